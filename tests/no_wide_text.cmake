@@ -1,0 +1,12 @@
+# Fails when a source file under src/ or include/ uses the 4-byte wide-character family.
+file(GLOB_RECURSE files ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/src/*.def ${ROOT}/include/*.h)
+set(bad "")
+foreach(f ${files})
+  file(STRINGS ${f} lines REGEX "(wchar_t|[^A-Za-z0-9_]L\"|wcout|swprintf|wprintf)")
+  if(lines)
+    list(APPEND bad "${f}: ${lines}")
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "wide-character text found:\n${bad}")
+endif()
