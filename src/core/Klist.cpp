@@ -1,0 +1,60 @@
+// The out-of-line parts of the list templates: block allocation and the error texts.
+#include "core/Klist.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "core/Kexceptions.h"
+#include "core/Kstrings.h"
+
+namespace KListDetail {
+
+void *Reallocate(void *block, size_t bytes) {
+    void *moved = std::realloc(block, bytes);
+    if (moved == nullptr) ThrowOutOfMemory();
+    return moved;
+}
+
+void *Allocate(size_t bytes) {
+    void *block = std::malloc(bytes);
+    if (block == nullptr) ThrowOutOfMemory();
+    return block;
+}
+
+void Free(void *block) noexcept { std::free(block); }
+
+namespace {
+
+// Appends the decimal text of n.
+void AppendNumber(UString &text, long long n) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, n);
+    char16_t units[24];
+    int length = 0;
+    for (const char *p = digits; p != result.ptr; ++p) units[length++] = char16_t(*p);
+    text += UString(units, length);
+}
+
+}  // namespace
+
+void Throw(const char16_t *text) { throw EKListError(UString(text)); }
+
+void Throw(const char16_t *head, long long n, const char16_t *tail) {
+    UString text(head);
+    AppendNumber(text, n);
+    text += UString(tail);
+    throw EKListError(std::move(text));
+}
+
+void Throw(const char16_t *head, long long n, const char16_t *middle, long long m, const char16_t *tail) {
+    UString text(head);
+    AppendNumber(text, n);
+    text += UString(middle);
+    AppendNumber(text, m);
+    text += UString(tail);
+    throw EKListError(std::move(text));
+}
+
+void ThrowIndexError(long long i, long long count) { Throw(u"List invalid index ", i, u" (>=", count, u")"); }
+
+}  // namespace KListDetail

@@ -1,0 +1,136 @@
+// Raw byte storages: KMemStorage, a growable block of bytes (base of the code buffer, the RTTI image
+// and the machine stack), and KMemStorageUnidirect, an append-only sequence of variable-size
+// records. Both grow in steps of 500 bytes; a failed allocation throws the out-of-memory KException.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace KStorageDetail {
+// realloc; 0 bytes frees the block and gives null; a failed allocation or more than 32 bits of
+// bytes throws the out-of-memory KException.
+uint8_t *Reallocate(uint8_t *block, uint64_t bytes);
+void Free(void *block) noexcept;
+[[noreturn]] void ThrowOutOfMemory();
+[[noreturn]] void ThrowOutOfStorage();
+}  // namespace KStorageDetail
+
+class KMemStorage {
+public:
+    static constexpr uint32_t Step = 500;
+
+    KMemStorage() noexcept = default;
+    KMemStorage(const KMemStorage &) = delete;
+    KMemStorage &operator=(const KMemStorage &) = delete;
+    ~KMemStorage() { KStorageDetail::Free(block); }
+
+    // withStep and a capacity below n: the block grows to n + 500 bytes. Otherwise the block
+    // becomes exactly n bytes; n below the size throws EKListError "Invalid allocate size".
+    void Allocate(uint32_t n, bool withStep);
+
+    // Adds n bytes (zeroed) to the end, growing the block to the new size + 500 when it is short;
+    // returns where they begin.
+    uint8_t *Expand(uint32_t n);
+
+    uint8_t *Block() noexcept { return block; }
+    const uint8_t *Block() const noexcept { return block; }
+    uint32_t Size() const noexcept { return size; }
+    uint32_t Capacity() const noexcept { return capacity; }
+
+protected:
+    uint8_t *block = nullptr;
+    uint32_t size = 0;      // bytes in use
+    uint32_t capacity = 0;  // bytes allocated
+};
+
+// Records {header, item bytes} one after the other, only ever appended. The header is 8 bytes
+// (the item's byte count as a signed 32-bit number, then 4 zero bytes) and each item takes its size
+// rounded up to 8, so every item is 8-aligned. `last` points to the header of the last record.
+template <class T>
+class KMemStorageUnidirect {
+public:
+    static constexpr uint32_t HeaderSize = 8;
+    static constexpr uint32_t RecordAlignment = 8;
+    static_assert(alignof(T) <= RecordAlignment, "items are 8-aligned");
+
+    static constexpr uint64_t RoundUp(uint64_t n) { return (n + RecordAlignment - 1) & ~uint64_t(RecordAlignment - 1); }
+
+    KMemStorageUnidirect() noexcept = default;
+    KMemStorageUnidirect(const KMemStorageUnidirect &) = delete;
+    KMemStorageUnidirect &operator=(const KMemStorageUnidirect &) = delete;
+    ~KMemStorageUnidirect() { KStorageDetail::Free(block); }
+
+    // Appends a record for an item of itemSize bytes (zeroed) and returns the item's place.
+    T *Add(uint32_t itemSize) {
+        const uint64_t used = UsedBytes();
+        const uint64_t needed = used + HeaderSize + RoundUp(itemSize);
+        if (itemSize > uint32_t(INT32_MAX)) KStorageDetail::ThrowOutOfMemory();
+        if (needed > capacity) {
+            block = KStorageDetail::Reallocate(block, needed + step);
+            capacity = uint32_t(needed + step);
+        }
+        uint8_t *record = block + used;
+        std::memset(record, 0, size_t(needed - used));
+        const int32_t size = int32_t(itemSize);
+        std::memcpy(record, &size, sizeof size);
+        last = record;
+        return ItemOf(record);
+    }
+
+    // The last item; an empty storage throws KException "Out of storage".
+    T *Last() {
+        if (last == nullptr) KStorageDetail::ThrowOutOfStorage();
+        return ItemOf(last);
+    }
+
+    // The first item, or null when there is none.
+    T *First() noexcept { return last == nullptr ? nullptr : ItemOf(block); }
+    // The item after `item`, or null after the last one.
+    T *Next(const T *item) noexcept {
+        const uint8_t *record = RecordOf(item);
+        if (record == last) return nullptr;
+        return ItemOf(block + (record - block) + RecordBytes(record));
+    }
+    // The byte count the item was added with.
+    static int32_t ItemSize(const T *item) noexcept { return SizeField(RecordOf(item)); }
+
+    bool IsEmpty() const noexcept { return last == nullptr; }
+    uint32_t Capacity() const noexcept { return capacity; }
+    // Bytes occupied by the records.
+    uint32_t UsedBytes() const noexcept {
+        return last == nullptr ? 0 : uint32_t((last - block) + RecordBytes(last));
+    }
+
+    // Makes this storage a copy of `other`, record by record.
+    void Assign(const KMemStorageUnidirect &other) {
+        if (&other == this) return;
+        last = nullptr;
+        if (other.last == nullptr || other.capacity == 0) return;
+        if (capacity < other.capacity) {
+            block = KStorageDetail::Reallocate(block, other.capacity);
+            capacity = other.capacity;
+        }
+        std::memcpy(block, other.block, other.UsedBytes());
+        last = block + (other.last - other.block);
+    }
+
+private:
+    static int32_t SizeField(const uint8_t *record) noexcept {
+        int32_t size;
+        std::memcpy(&size, record, sizeof size);
+        return size;
+    }
+    static uint64_t RecordBytes(const uint8_t *record) noexcept {
+        return HeaderSize + RoundUp(uint32_t(SizeField(record)));
+    }
+    static T *ItemOf(uint8_t *record) noexcept { return reinterpret_cast<T *>(record + HeaderSize); }
+    static const uint8_t *RecordOf(const T *item) noexcept {
+        return reinterpret_cast<const uint8_t *>(item) - HeaderSize;
+    }
+
+    uint8_t *block = nullptr;
+    uint8_t *last = nullptr;  // header of the last record; null while there is none
+    uint32_t capacity = 0;
+    int32_t step = 500;
+};

@@ -1,0 +1,235 @@
+// Linux implementations of the platform services.
+#include "core/Platform.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <locale.h>
+#include <unistd.h>
+#include <vector>
+#include <wctype.h>
+
+#include "core/Kexceptions.h"
+
+void PlatformInitLocale()
+{
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+// ---- lenient UTF-8 -------------------------------------------------------------------------
+
+static void PutUtf8(std::string &out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string PlatformEncodeLenient(const char16_t *text, size_t count)
+{
+    std::string out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            PutUtf8(out, ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u) + 0x10000);
+            ++i;
+        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+            out += static_cast<char>(unit - 0xDC00);  // an escaped byte goes back as itself
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            PutUtf8(out, 0xFFFD);
+        } else {
+            PutUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+std::string PlatformEncodeLenient(const UString &text)
+{
+    return PlatformEncodeLenient(text.c_str(), static_cast<size_t>(text.Length()));
+}
+
+// Length of the well-formed UTF-8 sequence at `bytes` (RFC 3629: no overlong forms, no surrogates,
+// nothing above U+10FFFF), or 0 when it is not one; stores its code point.
+static size_t ValidSequence(const unsigned char *bytes, size_t available, uint32_t &cp)
+{
+    unsigned char lead = bytes[0];
+    size_t length;
+    uint32_t minimum;
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80, cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800, cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000, cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (available < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((bytes[i] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (bytes[i] & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+UString PlatformDecodeLenient(const char *bytes, size_t count)
+{
+    std::u16string units;
+    units.reserve(count);
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(bytes);
+    for (size_t i = 0; i < count;) {
+        uint32_t cp;
+        size_t length = ValidSequence(in + i, count - i, cp);
+        if (length == 0) {
+            units += static_cast<char16_t>(0xDC00 + in[i]);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(cp);
+        }
+        i += length;
+    }
+    if (units.size() > INT32_MAX) ThrowOutOfMemory();
+    return UString(units.data(), static_cast<int>(units.size()));
+}
+
+// ---- clock, language, program path ---------------------------------------------------------
+
+uint32_t PlatformTickCount()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+bool PlatformUserLanguageIsRussian()
+{
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char *value = std::getenv(name);
+        if (value == nullptr || *value == 0) continue;
+        size_t language = std::strcspn(value, "_.@");
+        return language == 2 && value[0] == 'r' && value[1] == 'u';
+    }
+    return false;
+}
+
+UString PlatformProgramPath(const char *argv0)
+{
+    std::vector<char> path(256);
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0) break;
+        if (static_cast<size_t>(length) < path.size()) return PlatformDecodeLenient(path.data(), static_cast<size_t>(length));
+        path.resize(path.size() * 2);
+    }
+    if (argv0 == nullptr) return UString();
+    return PlatformDecodeLenient(argv0, std::strlen(argv0));
+}
+
+// ---- case mapping --------------------------------------------------------------------------
+
+// The C library's Unicode tables, independent of the process locale; null when unavailable.
+static locale_t UnicodeCaseLocale()
+{
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return locale;
+}
+
+static bool IsSurrogate(uint32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+static char16_t MapUnit(char16_t unit, bool upper)
+{
+    if (IsSurrogate(unit)) return unit;
+    locale_t locale = UnicodeCaseLocale();
+    if (locale == static_cast<locale_t>(0)) {
+        if (upper && unit >= u'a' && unit <= u'z') return static_cast<char16_t>(unit - 32);
+        if (!upper && unit >= u'A' && unit <= u'Z') return static_cast<char16_t>(unit + 32);
+        return unit;
+    }
+    wint_t mapped = upper ? towupper_l(unit, locale) : towlower_l(unit, locale);
+    // Only a mapping that stays one non-surrogate unit keeps the text's length.
+    if (mapped > 0xFFFF || IsSurrogate(mapped)) return unit;
+    return static_cast<char16_t>(mapped);
+}
+
+char16_t PlatformToUpper(char16_t unit)
+{
+    return MapUnit(unit, true);
+}
+
+char16_t PlatformToLower(char16_t unit)
+{
+    return MapUnit(unit, false);
+}
+
+// ---- console -------------------------------------------------------------------------------
+
+std::string PlatformConsoleLineBytes(const char16_t *text)
+{
+    size_t length = 0;
+    if (text != nullptr)
+        while (text[length] != 0) ++length;
+    std::string bytes = length ? PlatformEncodeLenient(text, length) : std::string();
+    bytes += '\n';
+    return bytes;
+}
+
+void PlatformWriteConsoleLine(const char16_t *text)
+{
+    std::string bytes = PlatformConsoleLineBytes(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+// ---- numbers -------------------------------------------------------------------------------
+
+int PlatformFormatDouble(double value, char16_t *out, int capacity)
+{
+    char text[64];
+    const char *end;
+    if (std::isnan(value)) {
+        std::strcpy(text, "nan");
+        end = text + 3;
+    } else if (std::isinf(value)) {
+        std::strcpy(text, value < 0 ? "-inf" : "inf");
+        end = text + std::strlen(text);
+    } else {
+        // General format with 6 significant digits is exactly printf's "%g", in the "C" form.
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
+    }
+    int count = static_cast<int>(end - text);
+    if (count > capacity) return -1;
+    for (int i = 0; i < count; ++i) out[i] = static_cast<char16_t>(text[i]);
+    return count;
+}

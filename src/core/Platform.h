@@ -1,0 +1,42 @@
+// The one place where the system meets Linux: text encoding at the process boundary, the clock,
+// the user's language, case mapping, the program path, the console and number formatting.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/Kstrings.h"
+
+// Sets the process locale from the environment, but keeps numbers in the "C" form.
+void PlatformInitLocale();
+
+// UTF-16 to UTF-8 that never fails: U+DC80..U+DCFF standing alone become the byte they stand for,
+// other lone surrogates become U+FFFD.
+std::string PlatformEncodeLenient(const char16_t *text, size_t count);
+std::string PlatformEncodeLenient(const UString &text);
+// UTF-8 to UTF-16 that never fails: every byte that is not part of valid UTF-8 becomes U+DC00 + byte,
+// so any byte sequence (a Linux file name) survives the round trip.
+UString PlatformDecodeLenient(const char *bytes, size_t count);
+
+// Milliseconds of a monotonic clock; differences are taken as unsigned 32-bit values.
+uint32_t PlatformTickCount();
+
+// True when the first non-empty of LC_ALL, LC_MESSAGES, LANG names the language "ru".
+bool PlatformUserLanguageIsRussian();
+
+// Full path of the running program: /proc/self/exe, else argv0 as given.
+UString PlatformProgramPath(const char *argv0);
+
+// Case mapping of one UTF-16 unit, independent of the process locale; surrogates are unchanged.
+char16_t PlatformToUpper(char16_t unit);
+char16_t PlatformToLower(char16_t unit);
+
+// Writes the text up to its first NUL as UTF-8, then a line end, and flushes.
+void PlatformWriteConsoleLine(const char16_t *text);
+// The bytes PlatformWriteConsoleLine writes for the text.
+std::string PlatformConsoleLineBytes(const char16_t *text);
+
+// The double in printf's "%lg" form (6 significant digits), independent of the locale. Returns the
+// units written (no NUL is added) or -1 when they do not fit into `capacity`.
+int PlatformFormatDouble(double value, char16_t *out, int capacity);

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Kexceptions.h"
+#include "core/Kowners.h"
+#include "core/Kstorage.h"
+
+namespace {
+
+TEST(StorageTest, ExpandGrowsToNewSizePlus500) {
+    KMemStorage storage;
+    uint8_t *end = storage.Expand(1);
+    EXPECT_EQ(end, storage.Block());
+    EXPECT_EQ(storage.Size(), 1u);
+    EXPECT_EQ(storage.Capacity(), 501u);
+    EXPECT_EQ(storage.Expand(500) - storage.Block(), 1);  // fits exactly
+    EXPECT_EQ(storage.Size(), 501u);
+    EXPECT_EQ(storage.Capacity(), 501u);
+    storage.Expand(1);
+    EXPECT_EQ(storage.Capacity(), 1002u);
+}
+
+TEST(StorageTest, AllocateWithAndWithoutStep) {
+    KMemStorage storage;
+    storage.Allocate(10000, true);
+    EXPECT_EQ(storage.Capacity(), 10500u);
+    std::memset(storage.Expand(20), 0x5A, 20);
+    storage.Allocate(20, false);  // shrinks to the bytes in use
+    EXPECT_EQ(storage.Capacity(), 20u);
+    EXPECT_EQ(storage.Block()[19], 0x5A);
+    try {
+        storage.Allocate(19, false);
+        FAIL() << "no error";
+    } catch (const EKListError &error) {
+        EXPECT_STREQ(error.what(), "Invalid allocate size");
+    }
+    EXPECT_EQ(storage.Capacity(), 20u);
+}
+
+// An item with pointers, as the parsed sequences hold.
+struct Item {
+    void *pointer;
+    int32_t value;
+};
+
+using Records = KMemStorageUnidirect<Item>;
+
+TEST(StorageTest, RecordsAreEightAlignedAndGrowByStep) {
+    Records records;
+    const uint32_t itemBytes = Records::HeaderSize + uint32_t(Records::RoundUp(sizeof(Item)));
+    Item *first = records.Add(sizeof(Item));
+    EXPECT_EQ(records.Capacity(), itemBytes + 500);
+    EXPECT_EQ(records.Last(), first);
+    std::vector<uint32_t> sizes = {1, 13, 24, sizeof(Item)};
+    for (uint32_t size : sizes) {
+        Item *item = records.Add(size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(item) % 8, 0u);
+        EXPECT_EQ(records.Last(), item);
+    }
+    std::vector<int32_t> read;
+    for (Item *item = records.First(); item != nullptr; item = records.Next(item)) read.push_back(Records::ItemSize(item));
+    EXPECT_EQ(read, (std::vector<int32_t>{int32_t(sizeof(Item)), 1, 13, 24, int32_t(sizeof(Item))}));
+}
+
+TEST(StorageTest, LastOfEmptyRecordsIsOutOfStorage) {
+    Records records;
+    try {
+        records.Last();
+        FAIL() << "no error";
+    } catch (const EKListError &) {
+        FAIL() << "not a list error";
+    } catch (const KException &error) {
+        EXPECT_STREQ(error.what(), "Out of storage");
+    }
+}
+
+TEST(StorageTest, AssignRoundTripsRecords) {
+    static int targets[100];
+    Records source;
+    for (int k = 0; k < 100; ++k) {  // several growths
+        Item *item = source.Add(sizeof(Item));
+        item->pointer = &targets[k];
+        item->value = k;
+    }
+    Records target;
+    target.Add(3);
+    target.Assign(source);
+    int k = 0;
+    for (Item *a = source.First(), *b = target.First(); a != nullptr || b != nullptr;
+         a = source.Next(a), b = target.Next(b), ++k) {
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        EXPECT_EQ(b->value, k);
+        EXPECT_EQ(b->pointer, a->pointer);
+    }
+    EXPECT_EQ(k, 100);
+    EXPECT_EQ(target.Last()->value, 99);
+    EXPECT_EQ(target.UsedBytes(), source.UsedBytes());
+
+    target.Assign(target);  // onto itself: unchanged
+    EXPECT_EQ(target.Last()->value, 99);
+
+    Records empty;
+    target.Assign(empty);
+    EXPECT_TRUE(target.IsEmpty());
+    EXPECT_EQ(target.First(), nullptr);
+}
+
+struct Counted {
+    static inline int deleted = 0;
+    ~Counted() { ++deleted; }
+};
+
+TEST(OwnerTest, OnlyThePtrOwnerDeletes) {
+    Counted::deleted = 0;
+    Counted object;
+    { KObjectOwner<Counted *> borrowed(&object); }
+    EXPECT_EQ(Counted::deleted, 0);
+    { KObjectPtrOwner<Counted *> none; }
+    EXPECT_EQ(Counted::deleted, 0);
+    { KObjectPtrOwner<Counted *> owned(new Counted); }
+    EXPECT_EQ(Counted::deleted, 1);
+    Counted *kept;
+    {
+        KObjectPtrOwner<Counted *> owned(new Counted);
+        kept = owned.Release();
+    }
+    EXPECT_EQ(Counted::deleted, 1);
+    delete kept;
+    { KMemOwner block(std::malloc(16)); }  // freed (checked by the sanitizer build)
+}
+
+}  // namespace
