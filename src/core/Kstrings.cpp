@@ -189,7 +189,10 @@ UString &UString::Append(const UString &other)
 
     const char16_t *source = other.c_str();
     Header *own = Owned();
-    if (own == nullptr || own->refCount > 1) {
+    // A text that lies inside this very buffer (s += s) is copied into a fresh buffer too.
+    const char16_t *ownUnits = own ? Units(own) : nullptr;
+    bool inside = own && source >= ownUnits && source <= ownUnits + la;
+    if (own == nullptr || own->refCount > 1 || inside) {
         Header *joined = Allocate(la + lb);
         std::memcpy(Units(joined), c_str(), static_cast<size_t>(la) * sizeof(char16_t));
         std::memcpy(Units(joined) + la, source, static_cast<size_t>(lb) * sizeof(char16_t));
@@ -197,14 +200,9 @@ UString &UString::Append(const UString &other)
         TakeBuffer(joined);
         return *this;
     }
-    // The other text may lie inside this very buffer (s += s); find it again after the move.
-    const char16_t *ownUnits = Units(own);
-    bool inside = source >= ownUnits && source < ownUnits + la;
-    ptrdiff_t offset = source - ownUnits;
     own = Reallocate(own, la + lb);
     buffer_ = own;
-    if (inside) source = Units(own) + offset;
-    std::memmove(Units(own) + la, source, static_cast<size_t>(lb) * sizeof(char16_t));
+    std::memcpy(Units(own) + la, source, static_cast<size_t>(lb) * sizeof(char16_t));
     Units(own)[la + lb] = 0;
     own->length = static_cast<int32_t>(la + lb);
     return *this;
