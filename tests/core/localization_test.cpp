@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Kexceptions.h"
+#include "core/Klist.h"
+#include "core/Localization.h"
+
+namespace {
+
+std::u16string Text(const UString &s)
+{
+    return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
+}
+
+// Every test starts from the shipped table and English, and leaves them so.
+class LocalizationTest : public ::testing::Test {
+protected:
+    void SetUp() override { Restore(); }
+    void TearDown() override { Restore(); }
+    static void Restore()
+    {
+        InitInternationalMessages();
+        MessageLanguage = 1;
+    }
+
+    // Formats `text` as if it were message 57 in `language`.
+    static UString FormatAs(int language, const char16_t *text, const std::vector<UString> &args)
+    {
+        InternationalMessages[2 * 57 + language] = text;
+        MessageLanguage = language;
+        std::vector<const UString *> pointers;
+        for (const UString &a : args)
+            pointers.push_back(&a);
+        return GetInternationalMessage(57, pointers);
+    }
+};
+
+struct FormatCase {
+    const char16_t *text;
+    std::vector<UString> args;
+    const char16_t *expected;
+};
+
+TEST_F(LocalizationTest, FillsPlaceholdersInBothLanguages)
+{
+    const FormatCase cases[] = {
+        {u"%%", {}, u"%"},
+        {u"100%% sure, %0%%", {u"50"}, u"100% sure, 50%"},
+        {u"%0%1", {u"a", u"b"}, u"ab"},
+        {u"ends with %0", {u"x"}, u"ends with x"},
+        {u"%0 twice %0", {u"z"}, u"z twice z"},
+        {u"[%1|%0]", {u"a", u"b"}, u"[b|a]"},
+        {u"[%0]", {u"%0 %1 %"}, u"[%0 %1 %]"},
+        {u"no placeholder", {u"unused"}, u"no placeholder"},
+        {u"", {}, u""},
+    };
+    for (int language = 0; language <= 1; ++language)
+        for (const FormatCase &c : cases)
+            EXPECT_EQ(Text(FormatAs(language, c.text, c.args)), c.expected) << "language " << language;
+}
+
+struct FormatErrorCase {
+    const char16_t *text;
+    int argCount;
+    const char *error;
+};
+
+TEST_F(LocalizationTest, RejectsFaultyPlaceholdersWithTheirTexts)
+{
+    const FormatErrorCase cases[] = {
+        {u"%0", 0, "Get international message failed: no argement index 0"},
+        {u"%0 %2", 2, "Get international message failed: no argement index 2"},
+        {u"a %x b", 1, "Get international message failed: sign '%x' is invalid"},
+        {u"50%", 1, "Get international message failed: incomplete '%' sign"},
+        {u"%%%", 0, "Get international message failed: incomplete '%' sign"},
+    };
+    for (int language = 0; language <= 1; ++language) {
+        for (const FormatErrorCase &c : cases) {
+            const std::vector<UString> args(c.argCount, UString(u"a"));
+            try {
+                FormatAs(language, c.text, args);
+                ADD_FAILURE() << "no exception for " << c.error;
+            } catch (const EKInternalError &) {
+                ADD_FAILURE() << "internal error instead of " << c.error;
+            } catch (const KException &e) {
+                EXPECT_STREQ(e.what(), c.error);
+            }
+        }
+    }
+}
+
+TEST_F(LocalizationTest, MessageWithoutItsArgumentThrows)
+{
+    for (int language = 0; language <= 1; ++language) {
+        MessageLanguage = language;
+        try {
+            InternationalMessage(29);
+            ADD_FAILURE() << "no exception";
+        } catch (const KException &e) {
+            EXPECT_STREQ(e.what(), "Get international message failed: no argement index 0");
+        }
+    }
+}
+
+TEST_F(LocalizationTest, OutOfRangeNumberOrLanguageIsAnInternalError)
+{
+    for (int n : {-1, InternationalMessageCount, 1000})
+        EXPECT_THROW(InternationalMessage(n), EKInternalError) << n;
+    for (int language : {-1, 2}) {
+        MessageLanguage = language;
+        EXPECT_THROW(InternationalMessage(7), EKInternalError) << language;
+    }
+}
+
+TEST_F(LocalizationTest, FormatsTableMessages)
+{
+    EXPECT_EQ(Text(InternationalMessage(78, UString(u"0"))), u"[OK] Return code = 0");
+    const UString library(u"gdi");
+    KList<const UString *, int> args;
+    args.Add(&library);
+    EXPECT_EQ(Text(GetInternationalMessage(73, args)), u"When starting failed to load library 'gdi'");
+    MessageLanguage = 0;
+    EXPECT_EQ(Text(InternationalMessage(78, UString(u"0"))), u"[OK] Исполненное приложение вернуло код = 0");
+    EXPECT_EQ(Text(InternationalMessage(75, UString(u"M"), UString(u"L"))),
+              u"При запуске не удалось найти метод 'M' в библиотеке 'L'");
+    EXPECT_EQ(Text(InternationalMessage(48, UString(u"класс"), UString(u"A"), UString(u"поле"))),
+              u"Нельзя объявить класс 'A', уже существует поле с таким именем");
+}
+
+std::u16string Lines(const std::vector<std::pair<int, std::u16string>> &lines)
+{
+    std::u16string text;
+    for (const auto &[blanks, line] : lines)
+        text += std::u16string(blanks, u' ') + line + u"\n";
+    return text;
+}
+
+TEST_F(LocalizationTest, UsageTextFillsBothPlaceholders)
+{
+    const std::u16string russian = Lines({
+        {3, u"Синтаксис:"}, {0, u""}, {6, u"Для компиляции в .VM :"},
+        {9, u"tovic [параметры] ИмяФайлаИсходногоТекста.Tovic"}, {0, u""}, {12, u"[параметры]:"},
+        {15, u"-WriteDisasm     - записать листинг дизассемблера"},
+        {15, u"-WriteDebug      - записать отладочную информацию"},
+        {15, u"-Run             - исполнить после компиляции"},
+        {15, u"-EnglishMessages - show messages in English"}, {0, u""},
+        {6, u"Для исполнения .VM :"}, {9, u"tovic ИмяФайла.VM"}, {0, u""},
+    });
+    const std::u16string english = Lines({
+        {3, u"Syntax:"}, {0, u""}, {6, u"Compile to .VM :"},
+        {9, u"tovic [parameters] SourceFileName.Tovic"}, {0, u""}, {12, u"[parameters]:"},
+        {15, u"-WriteDisasm - write disassembler list"}, {15, u"-WriteDebug  - write debug info"},
+        {15, u"-Run         - run after compiling"}, {0, u""},
+        {6, u"Run .VM :"}, {9, u"tovic FileName.VM"}, {0, u""},
+    });
+    EXPECT_EQ(Text(InternationalMessage(1, UString(u"tovic"))), english);
+    EXPECT_EQ(english.find(u"-EnglishMessages"), std::u16string::npos);
+    MessageLanguage = 0;
+    EXPECT_EQ(Text(InternationalMessage(1, UString(u"tovic"))), russian);
+}
+
+struct TableText {
+    int n;
+    const char16_t *russian;
+    const char16_t *english;
+};
+
+TEST_F(LocalizationTest, TableHoldsTheShippedTexts)
+{
+    const TableText texts[] = {
+        {7, u"[Ошибка] ", u"[Error] "},
+        {9, u"Внутренняя ошибка компилятора: '%0'", u"Internal compiler error: '%0'"},
+        {15, u"Необработанная внутренняя ошибка: '%0'", u"Internal error: '%0'"},
+        {29, u"Ожидается '%0'", u"'%0' is expected"},
+        {45, u"Ожидается закрывающий апостроф '", u"'Closing apostrophe ' is expected"},
+        {48, u"Нельзя объявить %0 '%1', уже существует %2 с таким именем",
+         u"Cannot declare %0 '%1', %2 is already declared "},
+        {49, u"Предыдущий %0 c именем '%1'", u"Previous %0 name '%1'"},  // Latin c
+        {61, u"Ожидается ключевое слово '%0' или '%1'", u"Keywords '%0' or '%1' is expected"},
+        {76, u"[Необработанное исключение] %0", u"[Unhandled exception] %0"},
+        {78, u"[OK] Исполненное приложение вернуло код = %0", u"[OK] Return code = %0"},
+        {79, u"[Внутренняя ошибка виртуальной машины] %0", u"[Internal error of virtual machine] %0"},
+        {80, u"[Ошибка исполнения] %0", u"[Runtime error] %0"},
+        {81, u"Стэк исчерпан, необходимо его увеличение", u"Stack is exhausted, it is necessary to increase"},
+        {82, u"Стэк повреждён", u"Stack is corrupted"},
+        {83, u"Недопустимый параметр '%0'\n", u"Invalid parameter '%0'\n"},
+    };
+    for (const TableText &t : texts) {
+        EXPECT_EQ(std::u16string(InternationalMessages[2 * t.n]), t.russian) << t.n;
+        EXPECT_EQ(std::u16string(InternationalMessages[2 * t.n + 1]), t.english) << t.n;
+    }
+    // The "c" of Russian message 49 is Latin, not the Cyrillic U+0441.
+    EXPECT_EQ(std::u16string(InternationalMessages[2 * 49]).find(u'\u0441'), std::u16string::npos);
+    EXPECT_EQ(std::u16string(InternationalMessages[0]).rfind(u"\nПлатформа ВЕСТРАКО, версия 3 сборка %0, ", 0), 0u);
+    EXPECT_EQ(std::u16string(InternationalMessages[1]).rfind(u"\nPlatform VESTRAKO, version 3 build %0, ", 0), 0u);
+}
+
+TEST_F(LocalizationTest, EveryTableTextFormatsWithThreeArguments)
+{
+    const UString a(u"a"), b(u"b"), c(u"c");
+    for (int language = 0; language <= 1; ++language) {
+        MessageLanguage = language;
+        for (int n = 0; n < InternationalMessageCount; ++n) {
+            ASSERT_NE(InternationalMessages[2 * n + language], nullptr) << n;
+            const UString text = InternationalMessage(n, a, b, c);
+            EXPECT_EQ(Text(text).find(u'%'), std::u16string::npos) << n;
+        }
+    }
+}
+
+TEST_F(LocalizationTest, PrintsMessagesAsUtf8Lines)
+{
+    testing::internal::CaptureStdout();
+    PrintLine(UString());
+    PrintInternationalMessage(78, UString(u"7"));
+    MessageLanguage = 0;
+    PrintInternationalMessage(80, UString(u"ё"));
+    PrintInternationalMessage(6, UString(u".tovic"), UString(u".vm"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n"
+              "[OK] Return code = 7\n"
+              "[Ошибка исполнения] ё\n"
+              "Нельзя одновременно задать имена файлов *.tovic (для компиляции) и *.vm (для исполнения)\n");
+}
+
+} // namespace
