@@ -1,0 +1,137 @@
+// KCode: the source reader and lexer. It reads one decoded source text at a time, on demand (there
+// is no token list): the parsers ask it, at its position, for a punctuation word, a literal, a
+// keyword row, a name or a number. Line and column are kept in UTF-16 units (a TAB counts 8).
+//
+// A KCode is a small plain value: the parsers copy it to look ahead and keep or drop the copy's
+// position. Every copy refers to the one store of diagnostics of its compilation, which the reader
+// does not own (KSources does), so a diagnostic reported through a copy lands in that store.
+#pragma once
+
+#include "core/Klist.h"
+#include "core/Kstrings.h"
+#include "parser/SourcePosition.h"
+
+class KSources;
+
+class KCode {
+public:
+    // One row of the keyword table: the row's word, [0] Russian and [1] English, and a second word
+    // that must follow it (only the "else if" row). Value words are rows 39 to 47.
+    struct KKeywordDefinition {
+        const char16_t *const *Words;
+        const char16_t *const *SecondWords;
+        bool ValueWord;
+    };
+
+    // Up to five punctuation words tried in one step. The whole set offers FullCount words, the
+    // short set its first ShortCount words; unused slots are null.
+    struct KLexemeSet {
+        const char16_t *Words[5];
+        unsigned char FullCount;
+        unsigned char ShortCount;
+    };
+
+    enum : int { NumberAny = 0, NumberInteger = 1, NumberReal = 2 };
+    // A decimal constant: Kind NumberInteger with Integer, or NumberReal with Real.
+    struct KNumber {
+        union {
+            int Integer;
+            double Real;
+        } Value;
+        int Kind;
+    };
+
+    class KStoredMessage;   // parser/Diagnostics.h
+    class KStoredMessages;  // parser/Diagnostics.h
+
+    // The bilingual keyword table: empty until InitKeywordTable fills its 62 rows.
+    static KList<KKeywordDefinition, int> Keywords;
+    // The 14 punctuation words "=" "," ";" ":" "." "{" "}" "(" ")" "<" ">" "[" "]" "*". Matching
+    // operations return these very pointers, so callers tell the words apart by comparing them.
+    static const char16_t *const Lexemes[14];
+    static const KLexemeSet LexemeSets[21];
+
+    // A reader over no text that reports into `messages`, which must outlive it and its copies.
+    explicit KCode(KStoredMessages &messages) noexcept;
+
+    KStoredMessages &Messages() const noexcept { return *messages; }
+
+    // --- Source selection ---
+    // Points the reader at item `index` of the sources (the list's index error outside them).
+    void SelectSource(const KSources &sources, int index);
+    // Points the reader at a text of `length` units followed by a NUL; position {text, source, 1, 1},
+    // last token the no-position range. The stored messages stay.
+    void SetText(const char16_t *text, int length, int source) noexcept;
+
+    // --- Reading (each skipping operation first passes blanks, line ends and comments) ---
+    // Advances `position` over blanks, line ends and nested comments; reports messages 17, 18, 19.
+    void SkipBlanksAndComments(KSourcePosition &position);
+    // Skips at the reader's own position when a blank, line end or comment may start there.
+    void SkipBlanks();
+    // Without skipping, consumes everything up to and including `unit` (a TAB counts 1 here);
+    // the last token runs from the start to the unit. False when the text ends first.
+    bool ScanToChar(char16_t unit);
+    // The first word of the set (whole: FullCount words, else ShortCount) standing at the position,
+    // consumed; null when none does (then, with `report`, message 29 naming the whole set).
+    const char16_t *MatchLexemeSet(const KLexemeSet &set, bool whole, bool record, bool report);
+    // MatchLexemeSet on `first`, then on `second`; with `report`, message 29 naming both sets.
+    const char16_t *MatchEitherLexemeSet(const KLexemeSet &first, const KLexemeSet &second, bool record,
+                                         bool report, bool whole);
+    // Consumes `text` when it stands at the position (no word-boundary test).
+    bool MatchLiteral(const char16_t *text, bool record);
+    // Whether `text` stands at the position; consumes nothing beyond the blanks.
+    bool PeekLiteral(const char16_t *text);
+    // The keyword of `row` in Russian, then in English; consumed and recorded on success.
+    bool MatchKeyword(int row);
+    // One keyword with the word-boundary rules; `second` (or null) must follow after blanks.
+    bool MatchKeywordRow(const char16_t *word, const char16_t *second);
+    // The first of rows 0 to 38 whose keyword stands at the position, consumed; -1 when none.
+    int FindReservedKeyword();
+    // A name: a name letter, then letters and digits, and no reserved word; its range is the last
+    // token. With `keepStart` reading starts at the position without skipping, and the last token's
+    // begin stays as the caller set it. Messages 21, 22, 23 with `report`, else false.
+    bool ReadIdentifier(bool report, bool keepStart);
+    // A decimal constant at the position (no skipping; the caller sets the last token's begin).
+    // `expected` is NumberAny, NumberInteger or NumberReal; messages 26, 27, 28.
+    void ReadNumber(KNumber &number, int expected);
+
+    // The words of the set (full count) joined by blanks.
+    static UString LexemeSetText(const KLexemeSet &set);
+    // The words of both sets, quoted, joined by ", " and, before the last, by message 20 ("or").
+    static UString LexemeSetsText(const KLexemeSet &first, const KLexemeSet &second);
+
+    // --- Diagnostics: each stores a message; the Report... ones then throw KScriptParseError ---
+    [[noreturn]] void ReportError(const UString &text);
+    [[noreturn]] void ReportErrorAtPosition(const UString &text, const KSourcePosition &position);
+    [[noreturn]] void ReportErrorAt(const UString &text, const KScriptLexeme &lexeme);
+    [[noreturn]] void ReportErrorAtToken(const UString &text);
+    [[noreturn]] void ReportExpected(const char16_t *text);
+    [[noreturn]] void ReportExpectedKeyword(int row);
+    [[noreturn]] void ReportExpectedSet(const KLexemeSet &set);
+    [[noreturn]] void ReportExpectedSets(const KLexemeSet &first, const KLexemeSet &second);
+    void StoreErrorAtPosition(const UString &text, const KSourcePosition &position);
+    void StoreError(const UString &text, const KScriptLexeme &lexeme);
+    void StoreInfo(const UString &text, const KScriptLexeme &lexeme);
+    [[noreturn]] static void ThrowParseError();
+
+    // --- State, read and set by the parsers ---
+    const char16_t *TextBegin = nullptr;
+    const char16_t *TextEnd = nullptr;  // the unit here is the text's terminating NUL
+    KSourcePosition Position{nullptr, -1, 0, 0};
+    KScriptLexeme LastToken{{nullptr, -1, 0, 0}, {nullptr, -1, 0, 0}};
+
+    bool AtEnd() const noexcept { return Position.Pointer >= TextEnd; }
+
+private:
+    void Store(int kind, UString text, KScriptLexeme lexeme);
+
+    KStoredMessages *messages;
+};
+
+// Character classes of the lexer.
+inline bool IsNameLetter(char16_t unit) noexcept {
+    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'_' ||
+           (unit >= 0x0410 && unit <= 0x044F);
+}
+inline bool IsDigit(char16_t unit) noexcept { return unit >= u'0' && unit <= u'9'; }
+inline bool IsWordUnit(char16_t unit) noexcept { return IsNameLetter(unit) || IsDigit(unit); }

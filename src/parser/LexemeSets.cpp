@@ -1,0 +1,77 @@
+// The punctuation words, the 21 lexeme sets and the texts that name them in messages.
+#include "core/Localization.h"
+#include "parser/Code.h"
+
+namespace {
+
+// Each word is one object, so the pointers in the sets are the very pointers of KCode::Lexemes.
+constexpr char16_t Assign[] = u"=";
+constexpr char16_t Comma[] = u",";
+constexpr char16_t Semicolon[] = u";";
+constexpr char16_t Colon[] = u":";
+constexpr char16_t Dot[] = u".";
+constexpr char16_t OpenBrace[] = u"{";
+constexpr char16_t CloseBrace[] = u"}";
+constexpr char16_t OpenParen[] = u"(";
+constexpr char16_t CloseParen[] = u")";
+constexpr char16_t Less[] = u"<";
+constexpr char16_t Greater[] = u">";
+constexpr char16_t OpenBracket[] = u"[";
+constexpr char16_t CloseBracket[] = u"]";
+constexpr char16_t Asterisk[] = u"*";
+
+}  // namespace
+
+constinit const char16_t *const KCode::Lexemes[14] = {
+    Assign, Comma, Semicolon, Colon, Dot, OpenBrace, CloseBrace,
+    OpenParen, CloseParen, Less, Greater, OpenBracket, CloseBracket, Asterisk,
+};
+
+constinit const KCode::KLexemeSet KCode::LexemeSets[21] = {
+    {{Assign}, 1, 1},                                          // 0
+    {{Comma}, 1, 1},                                           // 1
+    {{Semicolon}, 1, 1},                                       // 2
+    {{OpenBrace}, 1, 1},                                       // 3
+    {{CloseParen}, 1, 1},                                      // 4
+    {{CloseBracket}, 1, 1},                                    // 5
+    {{OpenParen, Semicolon}, 2, 2},                            // 6
+    {{OpenParen, Assign}, 2, 2},                               // 7
+    {{OpenParen, Assign, Comma}, 3, 3},                        // 8
+    {{OpenParen, Assign, Comma, Semicolon}, 4, 4},             // 9
+    {{OpenParen, Assign, Comma, Semicolon, OpenBrace}, 5, 5},  // 10
+    {{Comma, OpenBrace}, 2, 2},                                // 11
+    {{Comma, CloseBrace}, 2, 2},                               // 12
+    {{Comma, Semicolon}, 2, 2},                                // 13
+    {{Comma, Assign, CloseBrace}, 3, 3},                       // 14
+    {{Comma, Greater}, 2, 2},                                  // 15
+    {{Colon, OpenBrace}, 2, 2},                                // 16
+    {{CloseParen}, 1, 0},                                      // 17
+    {{Comma, CloseParen}, 2, 1},                               // 18
+    {{Comma, CloseBracket}, 2, 1},                             // 19
+    {{Colon}, 1, 0},                                           // 20
+};
+
+UString KCode::LexemeSetText(const KLexemeSet &set) {
+    UString text;
+    for (int k = 0; k < set.FullCount; ++k) {
+        if (k > 0)
+            text += UString(u" ");
+        text += UString(set.Words[k]);
+    }
+    return text;
+}
+
+UString KCode::LexemeSetsText(const KLexemeSet &first, const KLexemeSet &second) {
+    const char16_t *words[10];
+    int count = 0;
+    for (const KLexemeSet *set : {&first, &second})
+        for (int k = 0; k < set->FullCount; ++k)
+            words[count++] = set->Words[k];
+    UString text;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0)
+            text += k + 1 < count ? UString(u", ") : UString(u" ") + InternationalMessage(20) + UString(u" ");
+        text += UString(u"'") + UString(words[k]) + UString(u"'");
+    }
+    return text;
+}

@@ -1,0 +1,167 @@
+// Positions, blanks and comments, and the matching of punctuation words and literals.
+#include "core/Localization.h"
+#include "parser/Code.h"
+#include "parser/Diagnostics.h"
+#include "parser/ReaderUnits.h"
+#include "parser/Sources.h"
+
+using ReaderUnits::Advance;
+using ReaderUnits::AddColumns;
+using ReaderUnits::TextLengthAt;
+
+namespace {
+constexpr int MessageCommentNotStarted = 17;
+constexpr int MessageCommentNotFinished = 18;
+constexpr int MessageNestedCommentNotFinished = 19;
+constexpr unsigned TabColumns = 8;
+
+bool MayStartBlanks(char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n' || unit == u'/' || unit == u'*';
+}
+
+// Consumes one line end at `position` (CR LF counts as one).
+void PassLineEnd(KSourcePosition &position, const char16_t *end) {
+    const bool crlf = position.Pointer[0] == u'\r' && position.Pointer + 1 < end && position.Pointer[1] == u'\n';
+    position.Pointer += crlf ? 2 : 1;
+    ++position.Line;
+    position.Column = 1;
+}
+}  // namespace
+
+KCode::KCode(KStoredMessages &messages) noexcept : messages(&messages) {}
+
+void KCode::SelectSource(const KSources &sources, int index) {
+    const KSourceItem &item = sources[index];
+    SetText(item.Text(), item.Length(), index);
+}
+
+void KCode::SetText(const char16_t *text, int length, int source) noexcept {
+    TextBegin = text;
+    TextEnd = text + length;
+    Position = {text, source, 1, 1};
+    LastToken = {{nullptr, -1, 0, 0}, {nullptr, -1, 0, 0}};
+}
+
+void KCode::SkipBlanksAndComments(KSourcePosition &position) {
+    bool lineComment = false;
+    int depth = 0;
+    while (position.Pointer < TextEnd) {
+        const char16_t unit = *position.Pointer;
+        const char16_t next = position.Pointer + 1 < TextEnd ? position.Pointer[1] : char16_t(0);
+        if (unit == u' ') {
+            Advance(position, 1);
+            continue;
+        }
+        if (unit == u'\t') {
+            ++position.Pointer;
+            AddColumns(position, TabColumns);
+            continue;
+        }
+        if (unit == u'\r' || unit == u'\n') {
+            PassLineEnd(position, TextEnd);
+            lineComment = false;
+            continue;
+        }
+        if (unit == u'/' && next == u'/' && depth == 0) {
+            lineComment = true;
+            Advance(position, 2);
+            continue;
+        }
+        if (unit == u'/' && next == u'*' && !lineComment) {
+            ++depth;
+            Advance(position, 2);
+            continue;
+        }
+        if (unit == u'*' && next == u'/' && !lineComment) {
+            if (depth == 0)
+                ReportErrorAtPosition(InternationalMessage(MessageCommentNotStarted), position);
+            --depth;
+            Advance(position, 2);
+            continue;
+        }
+        if (!lineComment && depth == 0)
+            return;
+        Advance(position, 1);
+    }
+    if (depth > 0)
+        ReportErrorAtPosition(
+            InternationalMessage(depth == 1 ? MessageCommentNotFinished : MessageNestedCommentNotFinished), position);
+}
+
+void KCode::SkipBlanks() {
+    if (Position.Pointer < TextEnd && MayStartBlanks(*Position.Pointer))
+        SkipBlanksAndComments(Position);
+}
+
+bool KCode::ScanToChar(char16_t unit) {
+    LastToken.Begin = Position;
+    while (Position.Pointer < TextEnd) {
+        const char16_t current = *Position.Pointer;
+        if (current == unit) {
+            LastToken.End = Position;
+            Advance(Position, 1);
+            return true;
+        }
+        if (current == u'\r' || current == u'\n')
+            PassLineEnd(Position, TextEnd);
+        else
+            Advance(Position, 1);
+    }
+    LastToken.End = Position;
+    return false;
+}
+
+const char16_t *KCode::MatchLexemeSet(const KLexemeSet &set, bool whole, bool record, bool report) {
+    SkipBlanks();
+    if (record)
+        LastToken.Begin = Position;
+    const int count = whole ? set.FullCount : set.ShortCount;
+    for (int k = 0; k < count; ++k) {
+        const char16_t *word = set.Words[k];
+        const int length = TextLengthAt(Position.Pointer, TextEnd, word);
+        if (length < 0)
+            continue;
+        // A longer word ending in a word unit must not run on into a name.
+        const char16_t *after = Position.Pointer + length;
+        if (length > 1 && IsWordUnit(word[length - 1]) && after < TextEnd && IsWordUnit(*after))
+            continue;
+        Advance(Position, length);
+        if (record)
+            LastToken.End = Position;
+        return word;
+    }
+    if (report)
+        ReportExpectedSet(set);
+    if (record)
+        LastToken.End = Position;
+    return nullptr;
+}
+
+const char16_t *KCode::MatchEitherLexemeSet(const KLexemeSet &first, const KLexemeSet &second, bool record,
+                                            bool report, bool whole) {
+    if (const char16_t *word = MatchLexemeSet(first, whole, record, false))
+        return word;
+    if (const char16_t *word = MatchLexemeSet(second, whole, record, false))
+        return word;
+    if (report)
+        ReportExpectedSets(first, second);
+    return nullptr;
+}
+
+bool KCode::MatchLiteral(const char16_t *text, bool record) {
+    SkipBlanks();
+    const int length = TextLengthAt(Position.Pointer, TextEnd, text);
+    if (length < 0)
+        return false;
+    if (record)
+        LastToken.Begin = Position;
+    Advance(Position, length);
+    if (record)
+        LastToken.End = Position;
+    return true;
+}
+
+bool KCode::PeekLiteral(const char16_t *text) {
+    SkipBlanks();
+    return TextLengthAt(Position.Pointer, TextEnd, text) >= 0;
+}

@@ -1,0 +1,29 @@
+// Small helpers shared by the reader's source files (not part of the reader's interface).
+#pragma once
+
+#include "parser/SourcePosition.h"
+
+namespace ReaderUnits {
+
+// Moves a position over `units` units of one line, one column each.
+inline void Advance(KSourcePosition &position, long units) noexcept {
+    position.Pointer += units;
+    position.Column += static_cast<int>(units);
+}
+
+// Adds columns with wrap-around instead of signed overflow (a TAB counts 8, so a pathological line
+// could pass INT_MAX).
+inline void AddColumns(KSourcePosition &position, unsigned columns) noexcept {
+    position.Column = static_cast<int>(static_cast<unsigned>(position.Column) + columns);
+}
+
+// The length of `text` when all its units stand at `at` before `end`, else -1.
+inline int TextLengthAt(const char16_t *at, const char16_t *end, const char16_t *text) noexcept {
+    int length = 0;
+    for (; text[length] != 0; ++length)
+        if (at + length >= end || at[length] != text[length])
+            return -1;
+    return length;
+}
+
+}  // namespace ReaderUnits

@@ -1,0 +1,113 @@
+// Keywords with their word-boundary rules, and names.
+#include "core/Localization.h"
+#include "parser/Code.h"
+#include "parser/KeywordTable.h"
+#include "parser/ReaderUnits.h"
+
+using ReaderUnits::Advance;
+using ReaderUnits::TextLengthAt;
+
+namespace {
+constexpr int MessageSourceEndNameExpected = 21;
+constexpr int MessageNameExpected = 22;
+constexpr int MessageKeywordAsName = 23;
+
+// Matches `word` at `position` and moves past it.
+bool PassWord(KSourcePosition &position, const char16_t *end, const char16_t *word) {
+    const int length = TextLengthAt(position.Pointer, end, word);
+    if (length < 0)
+        return false;
+    Advance(position, length);
+    return true;
+}
+
+// A word ending in a word unit must not run on into a name; the text end is fine.
+bool EndsAtBoundary(const KSourcePosition &position, const char16_t *end, const char16_t *word, int length) {
+    if (length == 0 || !IsWordUnit(word[length - 1]))
+        return true;
+    return position.Pointer >= end || !IsWordUnit(*position.Pointer);
+}
+
+int TextLength(const char16_t *text) { return UString::TextLength(text); }
+}  // namespace
+
+bool KCode::MatchKeywordRow(const char16_t *word, const char16_t *second) {
+    SkipBlanks();
+    KSourcePosition copy = Position;
+    if (!PassWord(copy, TextEnd, word))
+        return false;
+    if (second == nullptr) {
+        if (!EndsAtBoundary(copy, TextEnd, word, TextLength(word)))
+            return false;
+    } else {
+        if (copy.Pointer >= TextEnd || IsWordUnit(*copy.Pointer))
+            return false;
+        SkipBlanksAndComments(copy);
+        if (!PassWord(copy, TextEnd, second) || (copy.Pointer < TextEnd && IsWordUnit(*copy.Pointer)))
+            return false;
+    }
+    LastToken = {Position, copy};
+    Position = copy;
+    return true;
+}
+
+bool KCode::MatchKeyword(int row) {
+    const KKeywordDefinition &definition = Keywords[row];
+    for (int language = 0; language < 2; ++language) {
+        const char16_t *second = definition.SecondWords != nullptr ? definition.SecondWords[language] : nullptr;
+        if (MatchKeywordRow(definition.Words[language], second))
+            return true;
+    }
+    return false;
+}
+
+int KCode::FindReservedKeyword() {
+    for (int row = 0; row <= LastReservedKeywordRow; ++row)
+        if (MatchKeyword(row))
+            return row;
+    return -1;
+}
+
+namespace {
+// Whether [first, last), a name of at least one unit, is the first word of a reserved row in either
+// language (case matters).
+bool IsReservedWord(const char16_t *first, const char16_t *last) {
+    for (int row = 0; row <= LastReservedKeywordRow; ++row) {
+        const KCode::KKeywordDefinition &definition = KCode::Keywords[row];
+        for (const char16_t *word : {definition.Words[0], definition.Words[1]})
+            if (word[0] == *first && TextEqualsRange(word, first, last))
+                return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool KCode::ReadIdentifier(bool report, bool keepStart) {
+    if (!keepStart) {
+        SkipBlanks();
+        LastToken.Begin = Position;
+    }
+    if (AtEnd()) {
+        if (report)
+            ReportError(InternationalMessage(MessageSourceEndNameExpected));
+        return false;
+    }
+    if (!IsNameLetter(*Position.Pointer)) {
+        if (report)
+            ReportError(InternationalMessage(MessageNameExpected));
+        return false;
+    }
+    const char16_t *first = Position.Pointer;
+    const char16_t *last = first;
+    while (last < TextEnd && IsWordUnit(*last))
+        ++last;
+    Advance(Position, last - first);
+    // The range is set before the reserved-word test, so a report there covers the word.
+    LastToken.End = Position;
+    if (IsReservedWord(first, last)) {
+        if (report)
+            ReportErrorAtToken(InternationalMessage(MessageKeywordAsName));
+        return false;
+    }
+    return true;
+}

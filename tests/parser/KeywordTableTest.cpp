@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "ParserTestSupport.h"
+#include "core/Kexceptions.h"
+#include "core/Localization.h"
+#include "parser/Code.h"
+#include "parser/KeywordTable.h"
+
+namespace {
+
+TEST(KeywordTable, HoldsExactly62RowsAfterInit) {
+    InitKeywordTable();  // a second call writes the same rows again
+    EXPECT_EQ(KCode::Keywords.Count(), 62);
+    EXPECT_EQ(KCode::Keywords.Capacity(), 62);
+    EXPECT_TRUE(KCode::Keywords[39].ValueWord);
+    EXPECT_TRUE(KCode::Keywords[47].ValueWord);
+    EXPECT_FALSE(KCode::Keywords[38].ValueWord);
+    EXPECT_FALSE(KCode::Keywords[48].ValueWord);
+}
+
+TEST(KeywordTable, KeywordTexts) {
+    struct {
+        int row, language;
+        const char16_t *text;
+    } const cases[] = {
+        {12, 1, u"else if"}, {12, 0, u"иначе если"},  {7, 0, u"возврат"},          {38, 0, u"возврат"},
+        {38, 1, u"out"},     {0, 0, u"пространство"}, {61, 1, u"virtual method"}, {31, 1, u"deferred"},
+        {33, 1, u"deferred"}, {14, 0, u"{"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ToU16(GetKeywordText(c.row, c.language)), c.text) << c.row << "/" << c.language;
+}
+
+TEST(KeywordTable, RowOutsideTheTableIsTheListIndexError) {
+    try {
+        GetKeywordText(62, 0);
+        FAIL();
+    } catch (const EKListError &e) {
+        EXPECT_EQ(ToU16(e.Message()), u"List invalid index 62 (>=62)");
+    }
+    EXPECT_THROW(GetKeywordText(-1, 1), EKListError);
+}
+
+TEST(LexemeSets, CountsAndSharedWordPointers) {
+    const KCode::KLexemeSet &set18 = KCode::LexemeSets[18];
+    EXPECT_EQ(set18.FullCount, 2);
+    EXPECT_EQ(set18.ShortCount, 1);
+    EXPECT_EQ(set18.Words[0], KCode::Lexemes[1]);  // ","
+    EXPECT_EQ(set18.Words[1], KCode::Lexemes[8]);  // ")"
+    EXPECT_EQ(KCode::LexemeSets[17].ShortCount, 0);
+    EXPECT_EQ(KCode::LexemeSets[10].Words[4], KCode::Lexemes[5]);  // "{"
+}
+
+TEST(LexemeSets, ExpectedWordsTexts) {
+    EXPECT_EQ(ToU16(KCode::LexemeSetsText(KCode::LexemeSets[9], KCode::LexemeSets[3])), u"'(', '=', ',', ';' or '{'");
+    EXPECT_EQ(ToU16(KCode::LexemeSetsText(KCode::LexemeSets[1], KCode::LexemeSets[17])), u"',' or ')'");
+    EXPECT_EQ(ToU16(KCode::LexemeSetText(KCode::LexemeSets[18])), u", )");
+    MessageLanguage = 0;
+    EXPECT_EQ(ToU16(KCode::LexemeSetsText(KCode::LexemeSets[9], KCode::LexemeSets[3])), u"'(', '=', ',', ';' или '{'");
+    MessageLanguage = 1;
+}
+
+}  // namespace

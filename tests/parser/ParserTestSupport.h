@@ -1,0 +1,39 @@
+// Shared helpers of the parser tests: a reader over an in-memory text, console capture and the
+// texts of messages.
+#pragma once
+
+#include <string>
+
+#include "core/Kstrings.h"
+#include "parser/Code.h"
+#include "parser/Diagnostics.h"
+
+// A reader with its own store of diagnostics over a copy of `text` (source index 0).
+struct TestReader {
+    explicit TestReader(std::u16string text) : text(std::move(text)) {
+        code.SetText(this->text.c_str(), int(this->text.size()), 0);
+    }
+    TestReader(const TestReader &) = delete;
+
+    std::u16string text;
+    KCode::KStoredMessages messages;
+    KCode code{messages};
+};
+
+std::u16string ToU16(const UString &text);
+// The English text of message n with optional argument.
+std::u16string EnglishMessage(int n);
+std::u16string EnglishMessage(int n, const std::u16string &argument);
+
+// Redirects standard output to a temporary file while it lives; Text() returns what was written.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    std::string Text();
+
+private:
+    void Restore();
+    int savedFd = -1;
+    std::string path;
+};
