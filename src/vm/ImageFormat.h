@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "vm/Cage.h"
 #include "vm/VmMemory.h"
 
 // ---- Footer --------------------------------------------------------------------------------
@@ -117,12 +118,22 @@ inline int32_t RttiAncestorDelta(const uint8_t* k) { return ReadI32(k + kRttiAnc
 inline int32_t RttiRealDelta(const uint8_t* k) { return ReadI32(k + kRttiRealDelta); }
 inline bool RttiIsLast(const uint8_t* k) { return k[kRttiIsLast] != 0; }
 inline uint32_t RttiVirtualCount(const uint8_t* k) { return ReadU32(k + kRttiVirtualCount); }
-inline uint8_t* RttiVirtualEntry(uint8_t* k, uint32_t index) {
-  return k + kRttiVirtualEntries + static_cast<uintptr_t>(kVirtualEntrySize) * index;
+
+// The entry of slot `index` and the class pointer of the next row of the same class (valid
+// only when the row is not last), as machine addresses. Like every address a program makes
+// they are computed modulo 2^32: a damaged count or index cannot lead outside the cage.
+inline uint32_t RttiVirtualEntryAddr(uint32_t k, uint32_t index) {
+  return k + kRttiVirtualEntries + kVirtualEntrySize * index;
 }
-// The class pointer of the next row of the same class (valid only when the row is not last).
+inline uint32_t RttiNextRowAddr(uint32_t k, uint32_t virtualCount) {
+  return k + kRttiRowSize + kVirtualEntrySize * virtualCount;
+}
+// The same for a row in the cage, given and returned as host addresses.
+inline uint8_t* RttiVirtualEntry(uint8_t* k, uint32_t index) {
+  return KCage::Host(RttiVirtualEntryAddr(KCage::Offset(k), index));
+}
 inline uint8_t* RttiNextRow(uint8_t* k) {
-  return k + kRttiRowSize + static_cast<uintptr_t>(kVirtualEntrySize) * RttiVirtualCount(k);
+  return KCage::Host(RttiNextRowAddr(KCage::Offset(k), RttiVirtualCount(k)));
 }
 
 // ---- Native library and method tables -------------------------------------------------------

@@ -164,6 +164,50 @@ TEST_F(ImageLoad, ProgramWithoutNativeMethodsHasEmptyTablesAtTheCode) {
   EXPECT_TRUE(env.Methods.empty());
 }
 
+TEST_F(ImageLoad, RowWalksFollowTheRowFieldsAndStayInTheCage) {
+  KImageBuilder b;
+  const KClassRef base = b.AddClass(16);
+  const KLabel start = b.NewLabel(), routine = b.NewLabel();
+  KRowDef own;
+  own.MemorySize = 28;
+  own.Ancestor = base;
+  own.Virtuals = {{0, routine}, {8, routine}};
+  KRowDef second;
+  second.DeltaToWholeHeader = 12;
+  second.Ancestor = base;
+  const KClassRef cls = b.AddClass(KClassDef{false, true, {own, second}});
+  b.Startup(start);
+  b.Bind(start);
+  b.Op(KVMOp::Return);
+  b.Bind(routine);
+  b.Op(KVMOp::Return);
+  KAssemblyFile request;
+  request.FileImage = b.Build();
+  KScriptEnvironment env;
+  LoadImage(request, env);
+
+  uint8_t* k = KCage::Host(env.Image + b.ImageOffset(b.ClassPointer(cls)));
+  EXPECT_FALSE(RttiIsLast(k));
+  EXPECT_EQ(RttiMemorySize(k), 28u);
+  ASSERT_EQ(RttiVirtualCount(k), 2u);
+  const uint8_t* entry = RttiVirtualEntry(k, 1);
+  EXPECT_EQ(entry - k, 52 + 8);
+  EXPECT_EQ(ReadI32(entry + kVirtualThisDelta), 8);
+  EXPECT_EQ(KCage::Offset(entry) + ReadI32(entry + kVirtualCodeLink), env.Code + b.LabelPosition(routine));
+
+  uint8_t* next = RttiNextRow(k);
+  EXPECT_EQ(next - k, 56 + 2 * 8);
+  EXPECT_TRUE(RttiIsLast(next));
+  EXPECT_EQ(RttiDeltaToWholeHeader(next), 12u);
+  EXPECT_EQ(next + RttiRealDelta(next), k);
+  EXPECT_EQ(KCage::Offset(next + RttiAncestorDelta(next)), env.Image + b.ImageOffset(b.ClassPointer(base)));
+
+  // A damaged count or index wraps like any machine address instead of leaving the cage.
+  WriteU32(k + kRttiVirtualCount, 0xFFFFFFFFu);
+  EXPECT_EQ(RttiNextRow(k), k + 56 - 8);
+  EXPECT_EQ(RttiVirtualEntry(k, 0x20000000u), k + 52);
+}
+
 struct KMalformed {
   const char* Name;
   std::function<void(std::vector<uint8_t>&, const KSample&)> Damage;
