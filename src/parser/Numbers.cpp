@@ -50,6 +50,7 @@ void KCode::ReadNumber(KNumber &number, int expected) {
     if (AtEnd() || !IsDigit(*Position.Pointer))
         ReportError(InternationalMessage(ExpectedMessage(expected)));
     const KSourcePosition start = Position;
+    number.Value.Real = 0.0;  // all 8 value bytes defined: an integer fills only the first 4
 
     // Integer digits, kept exact up to the first value past 32 bits.
     uint64_t value = 0;

@@ -7,6 +7,7 @@
 
 using ReaderUnits::Advance;
 using ReaderUnits::AddColumns;
+using ReaderUnits::RunsIntoName;
 using ReaderUnits::TextLengthAt;
 
 namespace {
@@ -119,11 +120,8 @@ const char16_t *KCode::MatchLexemeSet(const KLexemeSet &set, bool whole, bool re
     for (int k = 0; k < count; ++k) {
         const char16_t *word = set.Words[k];
         const int length = TextLengthAt(Position.Pointer, TextEnd, word);
-        if (length < 0)
-            continue;
-        // A longer word ending in a word unit must not run on into a name.
-        const char16_t *after = Position.Pointer + length;
-        if (length > 1 && IsWordUnit(word[length - 1]) && after < TextEnd && IsWordUnit(*after))
+        // A word of one unit matches alone; a longer one must not run on into a name.
+        if (length < 0 || (length > 1 && RunsIntoName(word, length, Position.Pointer + length, TextEnd)))
             continue;
         Advance(Position, length);
         if (record)

@@ -1,20 +1,21 @@
 // Small helpers shared by the reader's source files (not part of the reader's interface).
 #pragma once
 
+#include "parser/Code.h"
 #include "parser/SourcePosition.h"
 
 namespace ReaderUnits {
 
+// Adds columns with wrap-around instead of signed overflow (a TAB counts 8, so a pathological line
+// could pass INT_MAX).
+inline void AddColumns(KSourcePosition &position, unsigned long columns) noexcept {
+    position.Column = static_cast<int>(static_cast<unsigned>(position.Column) + static_cast<unsigned>(columns));
+}
+
 // Moves a position over `units` units of one line, one column each.
 inline void Advance(KSourcePosition &position, long units) noexcept {
     position.Pointer += units;
-    position.Column += static_cast<int>(units);
-}
-
-// Adds columns with wrap-around instead of signed overflow (a TAB counts 8, so a pathological line
-// could pass INT_MAX).
-inline void AddColumns(KSourcePosition &position, unsigned columns) noexcept {
-    position.Column = static_cast<int>(static_cast<unsigned>(position.Column) + columns);
+    AddColumns(position, static_cast<unsigned long>(units));
 }
 
 // The length of `text` when all its units stand at `at` before `end`, else -1.
@@ -24,6 +25,12 @@ inline int TextLengthAt(const char16_t *at, const char16_t *end, const char16_t 
         if (at + length >= end || at[length] != text[length])
             return -1;
     return length;
+}
+
+// Whether a word of `length` units, matched just before `after`, runs on into a name: its last unit
+// and the unit after it (before `end`) are both word units.
+inline bool RunsIntoName(const char16_t *word, int length, const char16_t *after, const char16_t *end) noexcept {
+    return length > 0 && IsWordUnit(word[length - 1]) && after < end && IsWordUnit(*after);
 }
 
 }  // namespace ReaderUnits

@@ -1,40 +1,18 @@
 #include "parser/Sources.h"
 
-#include <cerrno>
 #include <climits>
 #include <new>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Localization.h"
-#include "core/Platform.h"
 #include "parser/Utf8Decoder.h"
 
 namespace {
 
 constexpr int MessageDuplicateFileName = 13;
 constexpr int MessageCannotOpenFile = 14;
-
-// A file descriptor closed on every path.
-class KFileDescriptor {
-public:
-    explicit KFileDescriptor(int fd) noexcept : fd(fd) {}
-    KFileDescriptor(const KFileDescriptor &) = delete;
-    KFileDescriptor &operator=(const KFileDescriptor &) = delete;
-    ~KFileDescriptor() {
-        if (fd >= 0)
-            close(fd);
-    }
-    int Get() const noexcept { return fd; }
-
-private:
-    int fd;
-};
 
 template <class T>
 std::unique_ptr<T[]> AllocateArray(size_t count) {
@@ -45,29 +23,20 @@ std::unique_ptr<T[]> AllocateArray(size_t count) {
 }
 
 // The whole contents of a regular file followed by one zero byte. False when the file cannot be
-// opened, is not a regular file, is too large for a text, or cannot be read in full.
+// opened for reading (KFile takes only regular files under 2 GiB), its size cannot be taken, or it
+// cannot be read in full.
 bool ReadWholeFile(const UString &path, std::unique_ptr<unsigned char[]> &bytes, int &size) {
-    // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.
-    const KFileDescriptor file(open(PlatformEncodeLenient(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.Get() < 0)
+    KFile file;
+    if (!file.Open(path, KFile::ModeRead))
         return false;
-    struct stat status;
-    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (file.Seek(0, 2) != 0 || (size = file.Tell()) < 0 || file.Seek(0, 0) != 0)
         return false;
     // The text and its NUL must be countable in an int.
-    if (status.st_size < 0 || status.st_size >= INT_MAX)
+    if (size == INT_MAX)
         return false;
-    size = static_cast<int>(status.st_size);
     bytes = AllocateArray<unsigned char>(size_t(size) + 1);
-    int done = 0;
-    while (done < size) {
-        const ssize_t got = read(file.Get(), bytes.get() + done, size_t(size - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;  // a failure, or the file shrank under us
-        done += static_cast<int>(got);
-    }
+    if (file.Read(bytes.get(), size) != size)
+        return false;  // a failure, or the file shrank under us
     bytes[size] = 0;
     return true;
 }

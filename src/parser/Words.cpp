@@ -5,6 +5,7 @@
 #include "parser/ReaderUnits.h"
 
 using ReaderUnits::Advance;
+using ReaderUnits::RunsIntoName;
 using ReaderUnits::TextLengthAt;
 
 namespace {
@@ -12,38 +13,29 @@ constexpr int MessageSourceEndNameExpected = 21;
 constexpr int MessageNameExpected = 22;
 constexpr int MessageKeywordAsName = 23;
 
-// Matches `word` at `position` and moves past it.
-bool PassWord(KSourcePosition &position, const char16_t *end, const char16_t *word) {
+// Moves `position` past `word` when it stands there; the word's length, or -1.
+int PassWord(KSourcePosition &position, const char16_t *end, const char16_t *word) {
     const int length = TextLengthAt(position.Pointer, end, word);
-    if (length < 0)
-        return false;
-    Advance(position, length);
-    return true;
+    if (length >= 0)
+        Advance(position, length);
+    return length;
 }
-
-// A word ending in a word unit must not run on into a name; the text end is fine.
-bool EndsAtBoundary(const KSourcePosition &position, const char16_t *end, const char16_t *word, int length) {
-    if (length == 0 || !IsWordUnit(word[length - 1]))
-        return true;
-    return position.Pointer >= end || !IsWordUnit(*position.Pointer);
-}
-
-int TextLength(const char16_t *text) { return UString::TextLength(text); }
 }  // namespace
 
 bool KCode::MatchKeywordRow(const char16_t *word, const char16_t *second) {
     SkipBlanks();
     KSourcePosition copy = Position;
-    if (!PassWord(copy, TextEnd, word))
+    const int length = PassWord(copy, TextEnd, word);
+    if (length < 0)
         return false;
     if (second == nullptr) {
-        if (!EndsAtBoundary(copy, TextEnd, word, TextLength(word)))
+        if (RunsIntoName(word, length, copy.Pointer, TextEnd))
             return false;
     } else {
         if (copy.Pointer >= TextEnd || IsWordUnit(*copy.Pointer))
             return false;
         SkipBlanksAndComments(copy);
-        if (!PassWord(copy, TextEnd, second) || (copy.Pointer < TextEnd && IsWordUnit(*copy.Pointer)))
+        if (PassWord(copy, TextEnd, second) < 0 || (copy.Pointer < TextEnd && IsWordUnit(*copy.Pointer)))
             return false;
     }
     LastToken = {Position, copy};

@@ -1,4 +1,6 @@
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -62,6 +64,7 @@ struct KeywordCase {
 const KeywordCase KeywordCases[] = {
     {u"возврат", 7, u"возврат"},
     {u"else /*c*/ if", 12, u"else /*c*/ if"},
+    {u"else/*c*/if", 12, u"else/*c*/if"},
     {u"else    if(", 12, u"else    if"},
     {u"иначе \n если", 12, u"иначе \n если"},
     {u"elseif", -1, u""},
@@ -108,14 +111,19 @@ TEST(Reader, ReadNumber) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
         TestReader reader(c.text);
-        KCode::KNumber number{};
+        KCode::KNumber number;
+        std::memset(&number, 0xFF, sizeof number);
         reader.code.LastToken.Begin = reader.code.Position;
         reader.code.ReadNumber(number, c.expected);
         ASSERT_EQ(number.Kind, c.kind);
-        if (c.kind == KCode::NumberReal)
+        if (c.kind == KCode::NumberReal) {
             EXPECT_EQ(number.Value.Real, c.value);
-        else
+        } else {
             EXPECT_EQ(number.Value.Integer, int(c.value));
+            uint32_t high;  // the value's other 4 bytes are defined as well
+            std::memcpy(&high, reinterpret_cast<const unsigned char *>(&number.Value) + 4, sizeof high);
+            EXPECT_EQ(high, 0u);
+        }
         EXPECT_EQ(reader.code.Position.Column, c.column);
         EXPECT_EQ(reader.code.LastToken.End.Column, c.column);
     }
