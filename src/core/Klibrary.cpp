@@ -265,32 +265,30 @@ void UString::MapUnits(char16_t (*map)(char16_t))
     for (int i = 0; i < length; ++i) units[i] = map(units[i]);
 }
 
+UString UString::CaseConverted(UString source, char16_t (*map)(char16_t))
+{
+    source.MapUnits(map);
+    return source;
+}
+
 UString LowerCaseString(const UString &source)
 {
-    UString result(source);
-    result.MapUnits(PlatformToLower);
-    return result;
+    return UString::CaseConverted(source, PlatformToLower);
 }
 
 UString LowerCaseString(UString &&source)
 {
-    UString result(static_cast<UString &&>(source));
-    result.MapUnits(PlatformToLower);
-    return result;
+    return UString::CaseConverted(static_cast<UString &&>(source), PlatformToLower);
 }
 
 UString UpperCaseString(const UString &source)
 {
-    UString result(source);
-    result.MapUnits(PlatformToUpper);
-    return result;
+    return UString::CaseConverted(source, PlatformToUpper);
 }
 
 UString UpperCaseString(UString &&source)
 {
-    UString result(static_cast<UString &&>(source));
-    result.MapUnits(PlatformToUpper);
-    return result;
+    return UString::CaseConverted(static_cast<UString &&>(source), PlatformToUpper);
 }
 
 UString SubString(const UString &source, unsigned start, unsigned count)

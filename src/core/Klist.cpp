@@ -1,7 +1,6 @@
 // The out-of-line parts of the list templates: block allocation and the error texts.
 #include "core/Klist.h"
 
-#include <charconv>
 #include <cstdlib>
 
 #include "core/Kexceptions.h"
@@ -27,12 +26,8 @@ namespace {
 
 // Appends the decimal text of n.
 void AppendNumber(UString &text, long long n) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, n);
-    char16_t units[24];
-    int length = 0;
-    for (const char *p = digits; p != result.ptr; ++p) units[length++] = char16_t(*p);
-    text += UString(units, length);
+    char16_t digits[21];
+    text += UString(digits, Int64ToText(n, digits));
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ protected:
 template <class T, class N>
 class KSimpleListBase : public KListBase<T, N> {
     using Base = KListBase<T, N>;
+    static_assert(std::is_trivially_destructible_v<T>, "a plain list runs nothing when its items leave");
 
 public:
     // Appends a copy of the item and returns its place.
@@ -320,6 +321,10 @@ public:
     void DestroyRange(int a, int b) noexcept {
         for (int k = b - 1; k >= a; --k) this->items[k].~T();
     }
+
+    // The same for items with a virtual destructor: it runs on items b - 1 down to a, whose places
+    // stay the list's; the count is the caller's.
+    void DestroyItems(int a, int b) noexcept { DestroyRange(a, b); }
 };
 
 // Pointers to objects the list owns. Delete and Decrease only drop a pointer; Clear and the

@@ -173,6 +173,8 @@ UString UString::Concat(const UString &a, const UString &b)
 
 UString UString::Concat(UString &&a, const UString &b)
 {
+    // Taking a's buffer would empty b too when both name one string.
+    if (&a == &b) return Concat(static_cast<const UString &>(a), b);
     if (b.IsEmpty()) return static_cast<UString &&>(a);
     if (a.IsEmpty()) return b;
     UString result(static_cast<UString &&>(a));

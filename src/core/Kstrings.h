@@ -114,6 +114,8 @@ public:
 private:
     // Applies `map` to every unit, first making the buffer this string's own.
     void MapUnits(char16_t (*map)(char16_t));
+    // The source with `map` applied; a buffer the source holds alone is converted in place.
+    static UString CaseConverted(UString source, char16_t (*map)(char16_t));
     friend UString LowerCaseString(const UString &source);
     friend UString LowerCaseString(UString &&source);
     friend UString UpperCaseString(const UString &source);

@@ -118,6 +118,17 @@ TEST(UStringTest, RvalueThatSharesItsBufferIsNotGrownInPlace)
     EXPECT_EQ(a.RefCount(), 1u);
 }
 
+TEST(UStringTest, RvalueJoinedWithItselfKeepsBothHalves)
+{
+    UString s(u"ab");
+    UString twice = std::move(s) + s;
+    EXPECT_EQ(Text(twice), u"abab");
+    UString t(u"cd");
+    t = std::move(t) + t;
+    EXPECT_EQ(Text(t), u"cdcd");
+    EXPECT_EQ(t.RefCount(), 1u);
+}
+
 TEST(UStringTest, AppendCopiesOnWrite)
 {
     UString a(u"one");
