@@ -1,0 +1,11 @@
+// Hardware faults of a running program. While `body` runs, SIGSEGV, SIGBUS and SIGFPE are
+// caught on an alternate signal stack: a memory fault inside the cage, or an arithmetic fault,
+// abandons `body` and returns control here, so the run ends with an error instead of a crash.
+// A memory fault outside the cage is a fault of the host program: it is not caught.
+// The previous handlers and signal stack are restored on every way out.
+#pragma once
+
+// True when `body` returned normally, false when a fault abandoned it. A C++ exception that
+// leaves `body` passes through. `body` must not rely on destructors of its own frames being
+// run when a fault abandons it.
+bool RunCatchingFaults(void (*body)(void*), void* argument);

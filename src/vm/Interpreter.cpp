@@ -1,0 +1,128 @@
+// The run loop: fetch, check and dispatch.
+//
+// Dispatch is GCC's computed goto over a 256-entry table made from Opcodes.def; each handler
+// ends with its own copy of the dispatch, which checks IP against the code (one compare),
+// writes the trace line when tracing and jumps to the next handler. Define
+// TOVIC_SWITCH_DISPATCH to use a plain switch instead. The loop is a template on the trace flag,
+// so a run without trace pays nothing for it.
+#include <string>
+
+#include "core/Kexceptions.h"
+#include "core/Localization.h"
+#include "vm/Interpreter.h"
+#include "vm/Trace.h"
+#include "vm/ops/Families.h"
+
+#if !defined(TOVIC_SWITCH_DISPATCH) && !defined(__GNUC__)
+#define TOVIC_SWITCH_DISPATCH
+#endif
+
+namespace {
+
+constexpr int kMessageNormalExit = 78;
+constexpr int kMessageInternalError = 79;
+
+UString Decimal(int64_t value) {
+  const std::string digits = std::to_string(value);
+  return UString(std::u16string(digits.begin(), digits.end()).c_str());
+}
+
+TOVIC_COLD KLoopEnd InvalidOpcode(const KRunContext& c, const uint8_t* ip) {
+  PrintInternationalMessage(kMessageInternalError,
+                            UString(u"OpOffset=") + Decimal(ip - c.CodeBegin) + UString(u"; ") +
+                                UString(u"Invalid opcode=") + Decimal(*ip));
+  return KLoopEnd{-1};
+}
+
+// NormalExit: the result is the int at the bottom of the stack, where the start procedure left it.
+TOVIC_COLD KLoopEnd NormalExit(const KRunContext& c) {
+  const int32_t result = ReadI32(c.StackBase);
+  PrintInternationalMessage(kMessageNormalExit, Decimal(result));
+  return KLoopEnd{result};
+}
+
+// Reported as a failure of the instruction at `from`, which sent IP to `to`.
+[[noreturn]] TOVIC_COLD void ThrowOutsideCode(const KRunContext& c, const uint8_t* from, const uint8_t* to) {
+  c.Env->IP = Addr(from);
+  ThrowInternal(UString(u"Instruction pointer outside the code: ") + Decimal(to - c.CodeBegin));
+}
+
+// A failure inside a handler is reported with the offset of r.IP, which handlers move only once
+// they cannot fail any more; `at` is the instruction being executed, for the check of the IP
+// that follows it.
+template <bool kTrace>
+KLoopEnd Loop(const KRunContext& c, KTraceWriter* trace) {
+  KRegs r = LoadRegs(c);
+  const uint8_t* const codeBegin = c.CodeBegin;
+  const uintptr_t codeSize = c.CodeSize;
+  const uint8_t* at = r.IP;
+  try {
+#define TOVIC_CHECK_AND_TRACE()                                                          \
+  if (TOVIC_UNLIKELY(static_cast<uintptr_t>(r.IP - codeBegin) >= codeSize)) {            \
+    goto outside_code;                                                                   \
+  }                                                                                      \
+  at = r.IP;                                                                             \
+  if constexpr (kTrace) trace->Line(static_cast<uint32_t>(r.IP - codeBegin));
+
+#define TOVIC_ENDING_OR_EXEC(name, next)                                                 \
+  if constexpr (KVMOp::name == KVMOp::NormalExit) {                                      \
+    return NormalExit(c);                                                                \
+  } else if constexpr (KVMOp::name == KVMOp::UnhandledExceptionExit) {                   \
+    return KLoopEnd{-1};                                                                 \
+  } else {                                                                               \
+    Exec<KVMOp::name>(r, c);                                                             \
+    next;                                                                                \
+  }
+
+#ifndef TOVIC_SWITCH_DISPATCH
+    const void* table[kVMOpcodeCount];
+    for (const void*& entry : table) entry = &&invalid_opcode;
+#define TOVIC_OP(number, name, ...) table[number] = &&op_##name;
+#define TOVIC_OP_NOT_RUN(number, name, ...)
+#include "vm/Opcodes.def"
+
+#define TOVIC_DISPATCH()     \
+  do {                       \
+    TOVIC_CHECK_AND_TRACE()  \
+    goto* table[*r.IP];      \
+  } while (0)
+
+    TOVIC_DISPATCH();
+#define TOVIC_OP(number, name, ...) \
+  op_##name : TOVIC_ENDING_OR_EXEC(name, TOVIC_DISPATCH())
+#define TOVIC_OP_NOT_RUN(number, name, ...)
+#include "vm/Opcodes.def"
+#undef TOVIC_DISPATCH
+
+  invalid_opcode:
+    return InvalidOpcode(c, r.IP);
+
+#else  // TOVIC_SWITCH_DISPATCH
+    for (;;) {
+      TOVIC_CHECK_AND_TRACE()
+      switch (*r.IP) {
+#define TOVIC_OP(number, name, ...) \
+  case number:                      \
+    TOVIC_ENDING_OR_EXEC(name, continue)
+#define TOVIC_OP_NOT_RUN(number, name, ...)
+#include "vm/Opcodes.def"
+        default:
+          return InvalidOpcode(c, r.IP);
+      }
+    }
+#endif
+#undef TOVIC_CHECK_AND_TRACE
+#undef TOVIC_ENDING_OR_EXEC
+  } catch (...) {
+    c.Env->IP = Addr(r.IP);
+    throw;
+  }
+outside_code:
+  ThrowOutsideCode(c, at, r.IP);
+}
+
+}  // namespace
+
+KLoopEnd RunLoop(const KRunContext& c, KTraceWriter* trace) {
+  return trace != nullptr ? Loop<true>(c, trace) : Loop<false>(c, nullptr);
+}

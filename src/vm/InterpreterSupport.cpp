@@ -1,0 +1,81 @@
+// The interpreter's out-of-line pieces: failures, the raise protocol and the register transfer
+// between the loop and the environment.
+#include <string>
+
+#include "core/Kexceptions.h"
+#include "core/Localization.h"
+#include "vm/Cage.h"
+#include "vm/Heap.h"
+#include "vm/Interpreter.h"
+
+namespace {
+
+constexpr int kMessageStackExhausted = 81;
+
+UString Decimal(int64_t value) {
+  const std::string digits = std::to_string(value);
+  return UString(std::u16string(digits.begin(), digits.end()).c_str());
+}
+
+}  // namespace
+
+void ThrowInternal(const UString& text) { throw KException(text); }
+
+void ThrowInternal(const char16_t* text) { throw KException(UString(text)); }
+
+void ThrowStackExhausted() { throw KRuntimeError(InternationalMessage(kMessageStackExhausted)); }
+
+void ThrowMachineOutOfMemory() {
+  // The machine's heap is full, not the host's: the text is the system's out-of-memory text.
+  static const char16_t text[] = u"Недостаточно оперативной памяти";
+  throw KRuntimeError(UString::Borrowed(text, static_cast<int>(sizeof text / sizeof text[0]) - 1));
+}
+
+void ThrowHeapFault(const char16_t* what, KHeapResult result) {
+  ThrowInternal(UString(what) + UString(u": ") + UString(HeapResultText(result)));
+}
+
+void ThrowNotImplemented(KVMOp op) {
+  ThrowInternal(UString(u"Instruction is not implemented: ") + UString(VMOpInfo(op).Name16));
+}
+
+void ThrowBlockOutside(uint32_t address, uint64_t length) {
+  ThrowInternal(UString(u"Memory block outside the machine's memory: address=") + Decimal(address) +
+                UString(u", length=") + Decimal(static_cast<int64_t>(length)));
+}
+
+void ThrowNegativeLength(int32_t length) { ThrowInternal(UString(u"Negative length: ") + Decimal(length)); }
+
+void ThrowStackUnderflow(uint64_t n) {
+  ThrowInternal(UString(u"Stack underflow: removing ") + Decimal(static_cast<int64_t>(n)) +
+                UString(u" bytes more than the stack holds"));
+}
+
+KRegs RaiseMachineException(KRegs r, const KRunContext& c, KRaisedException e, int32_t routeDisplacement) {
+  const KScriptEnvironment::KRaisedClass& raised = c.Env->Raised(e);
+  Reserve(r, c, 12);
+  const uint32_t block = c.Heap->Allocate(raised.Size);
+  if (block == 0) ThrowMachineOutOfMemory();
+  Store32(c, block, 1);
+  r.DP = block + kBlockToObject;
+  WriteU32(r.SP - 12, r.DP);
+  WriteU32(r.SP - 8, CodeRelative(r, routeDisplacement));
+  WriteU32(r.SP - 4, r.BP);
+  r.BP = Addr(r.SP);
+  r.IP = Host(c, raised.Constructor);
+  return r;
+}
+
+KRunContext MakeRunContext(KScriptEnvironment& env) {
+  KRunContext c;
+  c.Base = KCage::Base();
+  c.StackBase = env.Stack.Buffer();
+  c.StackLimit = c.StackBase + env.Stack.Capacity();
+  c.CodeBegin = KCage::Host(env.Code);
+  c.CodeSize = env.ImageSize - (env.Code - env.Image) - kFooterSize;
+  c.Image = env.Image;
+  c.ImageEnd = env.Image + env.ImageSize;
+  c.Env = &env;
+  c.Heap = &KCage::Heap();
+  return c;
+}

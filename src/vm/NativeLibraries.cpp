@@ -1,0 +1,99 @@
+#include "vm/NativeLibraries.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/Kexceptions.h"
+#include "core/Kfiles.h"
+#include "core/Localization.h"
+#include "core/Platform.h"
+#include "vm/AssemblyFile.h"
+#include "vm/Cage.h"
+#include "vm/Environment.h"
+#include "vm/NativeCall.h"
+#include "vm/RuntimeStrings.h"
+
+namespace {
+
+constexpr int kMessageLibraryNotLoaded = 73;
+constexpr int kMessageInitLibraryFailed = 74;
+constexpr int kMessageMethodNotFound = 75;
+
+// "_InitLibrary" as the machine calls it: the environment and the three callback words.
+using KInitLibrary = void (*)(KScriptEnvironment*, void*, void*, void*);
+
+// The name stored in a library or method record (units may sit at any 2-byte boundary).
+UString RecordName(uint32_t record, uint32_t lengthOffset, uint32_t nameOffset) {
+  const uint8_t* r = KCage::Host(record);
+  const uint32_t length = ReadU32(r + lengthOffset);
+  std::u16string name(length, u'\0');
+  std::memcpy(name.data(), r + nameOffset, 2 * uint64_t{length});
+  return UString(name.data(), static_cast<int>(length));
+}
+
+// The directory as dlopen must see it: with a '/', so no search path is ever consulted.
+UString LibraryDirectory(const KAssemblyFile& request) {
+  UString directory = request.Directory.IsEmpty() ? ProgramDirectory() : request.Directory;
+  for (int i = 0; i < directory.Length(); ++i)
+    if (directory[i] == u'/') return directory;
+  return UString(u"./") + directory;
+}
+
+void LoadLibrary(KScriptEnvironment& env, KScriptEnvironment::KNativeLibrary& library,
+                 const UString& directory) {
+  const UString name = RecordName(library.Record, kLibNameLength, kLibName);
+  const UString path = directory + name + UString(u".so");
+  library.Handle = dlopen(PlatformEncodeLenient(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library.Handle == nullptr) throw KRuntimeError(InternationalMessage(kMessageLibraryNotLoaded, path));
+
+  void* init = dlsym(library.Handle, "_InitLibrary");
+  if (init == nullptr)
+    throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, UString(u"_InitLibrary"), name));
+  try {
+    reinterpret_cast<KInitLibrary>(init)(&env, reinterpret_cast<void*>(&LibraryNewRTStringFromText),
+                                         nullptr, nullptr);
+  } catch (...) {
+    throw KRuntimeError(InternationalMessage(kMessageInitLibraryFailed, name));
+  }
+}
+
+void ResolveMethod(const KScriptEnvironment& env, KScriptEnvironment::KNativeMethod& method) {
+  const KScriptEnvironment::KNativeLibrary& library = env.Libraries[method.Library];
+  const UString exportName = UString(u"_") + RecordName(method.Record, kMethodNameLength, kMethodName);
+  try {
+    const AString utf8 = UStringToAString(exportName);
+    method.Address = dlsym(library.Handle, utf8.c_str());
+  } catch (const KException&) {
+    method.Address = nullptr;  // not valid UTF-16: no export can carry that name
+  }
+  if (method.Address == nullptr)
+    throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, exportName,
+                                             RecordName(library.Record, kLibNameLength, kLibName)));
+}
+
+}  // namespace
+
+UString ProgramDirectory() {
+  UString directory = ExtractDir(PlatformProgramPath(nullptr));
+  return directory.IsEmpty() ? UString(u"./") : directory;
+}
+
+void* LibraryNewRTStringFromText(KScriptEnvironment* environment, const char16_t* text) noexcept {
+  if (environment == nullptr || text == nullptr) return nullptr;
+  try {
+    return KCage::Host(NewRTStringFromText(*environment, text));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void LoadNativeLibraries(const KAssemblyFile& request, KScriptEnvironment& environment) {
+  ResetNativeCalls();
+  if (environment.Libraries.empty()) return;
+  const UString directory = LibraryDirectory(request);
+  for (KScriptEnvironment::KNativeLibrary& library : environment.Libraries)
+    LoadLibrary(environment, library, directory);
+  for (KScriptEnvironment::KNativeMethod& method : environment.Methods) ResolveMethod(environment, method);
+}

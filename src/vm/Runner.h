@@ -1,0 +1,17 @@
+// Running one bytecode image.
+#pragma once
+
+class KAssemblyFile;
+
+// Runs the request's image: resets the cage, builds the machine state, loads the image (its
+// checks come first), puts the result slot (int 0) and the empty argument string on the stack,
+// opens the trace file "<directory><base name>.run.log" when the request asks for it, and runs
+// the start-up stub until an ending instruction.
+//
+// Returns the start procedure's result (printed as message 78) or -1 after an unhandled script
+// exception, an invalid opcode or a failure (message 80 for a run-time error such as a full
+// stack, message 79 "OpOffset=<offset>; <text>" for an internal error of the machine, also for
+// a memory fault of the program). On every way out the trace is flushed and closed, the
+// argument string is released and the machine state is deleted (which reports an overwritten
+// stack guard with message 82).
+int RunAssembly(KAssemblyFile& request);

@@ -1,0 +1,71 @@
+// Running test images through RunAssembly with the console captured, and a small program
+// skeleton whose machine exceptions have real constructors.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ImageBuilder.h"
+
+struct KRunOutcome {
+  int Result = 0;
+  std::string Output;          // what the run printed, UTF-8, lines ending in '\n'
+  std::vector<uint8_t> Image;  // the image as the run left it (static fields and all)
+  uint32_t LiveBlocks = 0;     // heap blocks still allocated after the run
+  int32_t Static(uint32_t slot) const;  // static word number `slot`
+};
+
+// Runs the image (as a request for `fileName`, tracing when asked) and captures stdout.
+KRunOutcome RunImage(const std::vector<uint8_t>& image, bool trace = false,
+                     const std::u16string& fileName = u"test.vm");
+
+// The start procedure's frame: the result slot and the argument lie below the frame pair.
+inline constexpr int32_t kResultSlot = -16;
+inline constexpr int32_t kArgumentSlot = -12;
+
+// Stores the int on top of the stack into the result slot, removes it and returns.
+void EmitReturnTop(KImageBuilder& b);
+// Stores the int on top of the stack into static word `slot` and removes it; DP is kept.
+void Keep(KImageBuilder& b, uint32_t slot);
+// Stores SP - BP into static word `slot` (DP is changed).
+void KeepDepth(KImageBuilder& b, uint32_t slot);
+
+// A program with a static pool of kTestStatics words, whose classes all have a destructor
+// (virtual slot 0; the common one only returns) and whose machine exceptions are classes derived
+// from Exception (16-byte objects: header, class link, message) with constructors that set the
+// header and end with ReturnThrow. Code emitted after construction is the start procedure.
+inline constexpr uint32_t kTestStatics = 32;
+struct KTestProgram {
+  KImageBuilder b;
+  KLabel start, destructor;
+  KClassRef exception;
+  KClassRef raised[kRaisedExceptionCount];
+  KLabel constructors[kRaisedExceptionCount];
+
+  KTestProgram();
+  // A class of one row derived from `ancestor`, with the common destructor or `ownDestructor`.
+  KClassRef AddClass(uint32_t memorySize, KClassRef ancestor = {}, const KLabel* ownDestructor = nullptr);
+  KClassRef Raised(KRaisedException e) const { return raised[static_cast<uint32_t>(e)]; }
+  std::vector<uint8_t> Build();
+};
+
+// One case of a family table: the start procedure's code (it returns afterwards) and the static
+// words it must leave; the run must end normally with 0.
+struct KSnippet {
+  const char* Name;
+  std::function<void(KTestProgram&)> Emit;
+  std::vector<int32_t> Statics;
+};
+void RunSnippets(const std::vector<KSnippet>& cases);
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+};
+
+// The message lines the runs print, in English.
+std::string OkLine(int result);
+std::string InternalLine(const std::string& text);
