@@ -1,5 +1,6 @@
 // Process entry of the `tovic` command.
-int main(int, char **)
-{
-    return 255;
+#include "driver/ProgramEntry.h"
+
+int main(int argc, char **argv) {
+    return ProcessExitCode(ProgramEntry(argc, argv));
 }

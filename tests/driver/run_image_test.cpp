@@ -1,0 +1,93 @@
+// Running `.vm` images with the `tovic` command: result and exit code, run time, trace file, and
+// image files that cannot be read whole.
+#include <filesystem>
+#include <regex>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+#include "ImageBuilder.h"
+
+namespace {
+
+// An image whose start procedure returns `value`. In the start procedure the stack holds the
+// result slot, the argument string, the return address and the caller's BP; the pushed value is
+// copied down into the slot.
+std::vector<uint8_t> ImageReturning(int32_t value) {
+    KImageBuilder b;
+    const KLabel start = b.NewLabel();
+    b.Startup(start);
+    b.Bind(start);
+    b.Op(KVMOp::PushInt).I32(value);
+    b.Op(KVMOp::SPOff_MemCopy_SPOff).I32(-4).I32(-20).I32(4);
+    b.Op(KVMOp::SL_Remove);
+    b.Op(KVMOp::Return);
+    return b.Build();
+}
+
+const std::regex RunTimeLine("Run time = [0-9]+(\\.[0-9]+)?(e[-+][0-9]+)? sec\\.\n");
+
+class RunImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write("five.vm", ImageReturning(5));
+        dir.Write("img/minus.vm", ImageReturning(-1));
+    }
+    KScratchDirectory dir;
+};
+
+TEST_F(RunImage, ResultBecomesTheExitCodeAndTheRunIsTimed) {
+    const struct {
+        const char *Image;
+        const char *ReturnLine;
+        int ExitCode;
+    } cases[] = {
+        {"five.vm", "[OK] Return code = 5\n", 5},
+        {"img/minus.vm", "[OK] Return code = -1\n", 255},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Image);
+        const KProcessResult result = RunTovic(dir, {"-NoShowVer", c.Image});
+        const std::string returnLine = c.ReturnLine;
+        ASSERT_EQ(result.Out.substr(0, returnLine.size()), returnLine);
+        EXPECT_TRUE(std::regex_match(result.Out.substr(returnLine.size()), RunTimeLine)) << result.Out;
+        EXPECT_EQ(result.ExitCode, c.ExitCode);
+    }
+}
+
+TEST_F(RunImage, BannerFirstAndNoTimeOnRequest) {
+    const KProcessResult result = RunTovic(dir, {"-NoShowTime", "five.vm"});
+    EXPECT_EQ(result.Out, BannerLines(English) + "[OK] Return code = 5\n");
+    EXPECT_EQ(result.ExitCode, 5);
+}
+
+TEST_F(RunImage, RussianRunTime) {
+    const KProcessResult run = RunTovic(dir, {"-NoShowVer", "five.vm"}, "ru_RU.UTF-8");
+    EXPECT_EQ(run.Out.rfind("[OK] Исполненное приложение вернуло код = 5\nВремя исполнения = ", 0), 0u) << run.Out;
+}
+
+// The trace goes next to the image, whatever the working directory; an absolute image path is a
+// file name, not an option.
+TEST_F(RunImage, TraceLogIsWrittenNextToTheImage) {
+    const KProcessResult result = RunTovic(dir, {"-NoShowVer", "-NoShowTime", "/TraceLog", dir.PathOf("img/minus.vm")});
+    EXPECT_EQ(result.Out, "[OK] Return code = -1\n");
+    EXPECT_EQ(result.ExitCode, 255);
+    const std::string trace = dir.Read("img/minus.run.log");
+    ASSERT_GE(trace.size(), 6u);
+    EXPECT_EQ(trace.substr(0, 6), std::string("0\0\r\0\n\0", 6));
+    EXPECT_FALSE(dir.Exists("minus.run.log"));
+}
+
+// A file that yields fewer bytes than its size (as kernel attribute files do) is not run.
+TEST_F(RunImage, ShortReadIsAnUnreadableImage) {
+    const char *attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
+    if (access(attribute, R_OK) != 0)
+        GTEST_SKIP() << "no kernel attribute file to read short";
+    std::filesystem::create_symlink(attribute, dir.PathOf("short.vm"));
+    const KProcessResult result = RunTovic(dir, {"-NoShowVer", "short.vm"});
+    EXPECT_EQ(result.Out, "File 'short.vm' is not found\n");
+    EXPECT_EQ(result.ExitCode, 255);
+}
+
+}  // namespace
