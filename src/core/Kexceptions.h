@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Kstrings.h"
+#include "tovic_native.h"  // KLibraryThrow: one definition, shared with library authors
 
 class KException : public std::exception {
 public:
@@ -65,16 +66,6 @@ public:
 
 private:
     const char16_t *text_;
-};
-
-// Thrown by native library methods with a run-time string object of the virtual machine.
-class KLibraryThrow {
-public:
-    explicit KLibraryThrow(void *runtimeString) noexcept : runtimeString_(runtimeString) {}
-    void *RuntimeString() const noexcept { return runtimeString_; }
-
-private:
-    void *runtimeString_;
 };
 
 // Throws a KException with the NUL-terminated text.

@@ -6,12 +6,6 @@
 #include "vm/ops/ObjectOps.h"
 #include "vm/ops/TypeOps.h"
 
-#if __has_include("vm/ops/ArithmeticOps.h")
 #include "vm/ops/ArithmeticOps.h"
-#endif
-#if __has_include("vm/ops/StringOps.h")
 #include "vm/ops/StringOps.h"
-#endif
-#if __has_include("vm/ops/NativeOps.h")
 #include "vm/ops/NativeOps.h"
-#endif
