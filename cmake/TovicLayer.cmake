@@ -13,12 +13,12 @@ function(tovic_layer name dir)
   endif()
 endfunction()
 
-# One GoogleTest executable per test directory.
+# One GoogleTest executable per test directory, with the shared test support library.
 function(tovic_test_dir name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(sources)
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARGN} tovic_test_support GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
       TOVIC_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
       TOVIC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

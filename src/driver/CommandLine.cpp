@@ -19,6 +19,25 @@ constexpr char16_t FrameworkFileName[] = u"tovicframework.tovic";
 constexpr char16_t SourceExtension[] = u".tovic";
 constexpr char16_t ImageExtension[] = u".vm";
 
+// The option bit of the sources that a word sets; 0 for the words that set none.
+unsigned char SourcesOptionBit(KOptionWord word) {
+    struct KOptionBit {
+        KOptionWord Word;
+        unsigned char Bit;
+    };
+    static constexpr KOptionBit OptionBits[] = {
+        {KOptionWord::Run, KSources::RUN},
+        {KOptionWord::WriteDisasm, KSources::WRITEDISASM},
+        {KOptionWord::WriteDebug, KSources::WRITEDEBUG},
+        {KOptionWord::NoShowTime, KSources::NOSHOWTIME},
+        {KOptionWord::NoShowVer, KSources::NOSHOWVER},
+    };
+    for (const KOptionBit &option : OptionBits)
+        if (option.Word == word)
+            return option.Bit;
+    return 0;
+}
+
 bool SameText(const UString &text, const UString &other) {
     return RangesEqual(text.c_str(), text.c_str() + text.Length(), other.c_str(), other.c_str() + other.Length());
 }
@@ -63,18 +82,13 @@ bool KCommandLine::ReadArguments() {
 
 bool KCommandLine::ApplyOption(const UString &argument) {
     const KOptionArgument option = SplitOption(argument);
+    if (const unsigned char bit = SourcesOptionBit(option.Word)) {
+        sources.SetOption(bit);
+        return true;
+    }
     switch (option.Word) {
     case KOptionWord::End:
         optionsEnded = true;
-        return true;
-    case KOptionWord::Run:
-        sources.SetOption(KSources::RUN);
-        return true;
-    case KOptionWord::WriteDisasm:
-        sources.SetOption(KSources::WRITEDISASM);
-        return true;
-    case KOptionWord::WriteDebug:
-        sources.SetOption(KSources::WRITEDEBUG);
         return true;
     case KOptionWord::StartupMethod:
         // An empty name is kept too: it still keeps the default start names out.
@@ -85,16 +99,10 @@ bool KCommandLine::ApplyOption(const UString &argument) {
     case KOptionWord::TraceLog:
         request.Trace = true;
         return true;
-    case KOptionWord::NoShowTime:
-        sources.SetOption(KSources::NOSHOWTIME);
-        return true;
-    case KOptionWord::NoShowVer:
-        sources.SetOption(KSources::NOSHOWVER);
-        return true;
     case KOptionWord::EnglishMessages:
     case KOptionWord::RussianMessages:
         return true;  // applied by the first pass
-    case KOptionWord::None:
+    default:
         break;
     }
     PrintInternationalMessage(MessageUnknownParameter, argument);

@@ -1,62 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Platform.h"
+#include "support/TempDirectory.h"
+#include "support/ThrownText.h"
 
 namespace {
 
 std::u16string Text(const UString &s) { return std::u16string(s.c_str(), size_t(s.Length())); }
 
-// The text of the KException that `action` throws.
-std::string KExceptionText(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const KException &error) {
-        return error.what();
-    }
-    return "<no KException>";
-}
-
 // Each test works in a directory of its own.
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tovic-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    // The on-disk path of a UTF-8 (or arbitrary bytes) name in the directory.
-    std::string Path(const std::string &name) const { return dir + "/" + name; }
-    // The same path as the system names it.
+    // The on-disk path of a UTF-8 (or arbitrary bytes) name in the directory, as the system names it.
     UString Name(const std::string &name) const {
-        const std::string path = Path(name);
+        const std::string path = dir.PathOf(name);
         return PlatformDecodeLenient(path.data(), path.size());
     }
-    static bool Exists(const std::string &path) {
-        struct stat status;
-        return lstat(path.c_str(), &status) == 0;
-    }
-    static std::string Bytes(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void Put(const std::string &path, const std::string &bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
 
-    std::string dir;
+    KTempDirectory dir;
 };
 
 TEST_F(FilesTest, OpenModes) {
@@ -67,17 +34,17 @@ TEST_F(FilesTest, OpenModes) {
     EXPECT_FALSE(IsFileReadable(Name("")));
 
     EXPECT_TRUE(file.Open(Name("new"), KFile::ModeAppend));
-    EXPECT_TRUE(Exists(Path("new")));
+    EXPECT_TRUE(dir.Exists("new"));
     EXPECT_EQ(file.Write("ab", 2), 2);
     EXPECT_TRUE(file.Open(Name("new"), KFile::ModeAppendRead));  // closes the first file
     EXPECT_EQ(file.Write("c", 1), 1);
     EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(file.Close(), 0);
-    EXPECT_EQ(Bytes(Path("new")), "abc");
+    EXPECT_EQ(dir.Read("new"), "abc");
     EXPECT_TRUE(IsFileReadable(Name("new")));
 
     EXPECT_TRUE(file.Open(Name("new"), KFile::ModeRead));
-    EXPECT_EQ(KExceptionText([&] { file.Open(Name("new"), 3); }), "Invalid file open mode");
+    EXPECT_EQ(ThrownText<KException>([&] { file.Open(Name("new"), 3); }), "Invalid file open mode");
     EXPECT_FALSE(file.IsOpen());
 
     const UString withNul = Name("new") + UString(u"\0x", 2);
@@ -85,7 +52,7 @@ TEST_F(FilesTest, OpenModes) {
 }
 
 TEST_F(FilesTest, ReadSeekTell) {
-    Put(Path("data"), "hello");
+    dir.Write("data", "hello");
     KFile file;
     ASSERT_TRUE(file.Open(Name("data"), KFile::ModeRead));
     EXPECT_EQ(file.Seek(0, 2), 0);
@@ -96,7 +63,7 @@ TEST_F(FilesTest, ReadSeekTell) {
     EXPECT_EQ(std::string(buffer), "ello");
     file.Seek(0, 0);
     EXPECT_EQ(file.Read(buffer, 2), 2);
-    EXPECT_EQ(KExceptionText([&] { file.Seek(0, 3); }), "Invalid file seek mode");
+    EXPECT_EQ(ThrownText<KException>([&] { file.Seek(0, 3); }), "Invalid file seek mode");
 }
 
 TEST_F(FilesTest, ClosedFileIsNotOpen) {
@@ -112,16 +79,16 @@ TEST_F(FilesTest, ClosedFileIsNotOpen) {
             stream.Write(UString());
         },
     };
-    for (const auto &action : actions) EXPECT_EQ(KExceptionText(action), "File is not open");
+    for (const auto &action : actions) EXPECT_EQ(ThrownText<KException>(action), "File is not open");
 }
 
 TEST_F(FilesTest, CreateTruncates) {
-    Put(Path("image.vm"), "old image bytes");
+    dir.Write("image.vm", "old image bytes");
     KFile file;
     ASSERT_TRUE(file.Create(Name("image.vm")));
     file.Write("new", 3);
     file.Close();
-    EXPECT_EQ(Bytes(Path("image.vm")), "new");
+    EXPECT_EQ(dir.Read("image.vm"), "new");
     EXPECT_FALSE(file.Create(Name("no-such-dir/x")));
 }
 
@@ -129,16 +96,16 @@ TEST_F(FilesTest, DeleteFileIfExists) {
     EXPECT_TRUE(DeleteFileIfExists(Name("missing")));
     EXPECT_TRUE(DeleteFileIfExists(Name("no-such-dir/missing")));
 
-    Put(Path("old.vm"), "x");
+    dir.Write("old.vm", "x");
     EXPECT_TRUE(DeleteFileIfExists(Name("old.vm")));
-    EXPECT_FALSE(Exists(Path("old.vm")));
+    EXPECT_FALSE(dir.Exists("old.vm"));
 
     // A dangling link is removed itself, not written through.
-    ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(symlink(dir.PathOf("target").c_str(), dir.PathOf("link").c_str()), 0);
     EXPECT_FALSE(IsFileReadable(Name("link")));
     EXPECT_TRUE(DeleteFileIfExists(Name("link")));
-    EXPECT_FALSE(Exists(Path("link")));
-    EXPECT_FALSE(Exists(Path("target")));
+    EXPECT_FALSE(dir.Exists("link"));
+    EXPECT_FALSE(dir.Exists("target"));
 }
 
 TEST_F(FilesTest, NamesAreUtf8OnDiskAndAnyBytesRoundTrip) {
@@ -146,13 +113,13 @@ TEST_F(FilesTest, NamesAreUtf8OnDiskAndAnyBytesRoundTrip) {
     KFile file;
     ASSERT_TRUE(file.Open(cyrillic, KFile::ModeAppend));
     file.Close();
-    EXPECT_TRUE(Exists(Path("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.tovic")));
+    EXPECT_TRUE(dir.Exists("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.tovic"));
 
     const std::string invalid = "bad\xFF\xC0name";
-    Put(Path(invalid), "z");
+    dir.Write(invalid, "z");
     EXPECT_TRUE(IsFileReadable(Name(invalid)));
     EXPECT_TRUE(DeleteFileIfExists(Name(invalid)));
-    EXPECT_FALSE(Exists(Path(invalid)));
+    EXPECT_FALSE(dir.Exists(invalid));
 }
 
 TEST(PathsTest, Splitters) {
@@ -181,18 +148,18 @@ TEST_F(FilesTest, StreamWritesUtf16LeWithCrLf) {
     ASSERT_TRUE(stream.Open(Name("log"), KFile::ModeAppend));
     EXPECT_TRUE(stream.WriteLine(UString(u"abc")));
     stream.Close();
-    EXPECT_EQ(Bytes(Path("log")), std::string("a\0b\0c\0\r\0\n\0", 10));
+    EXPECT_EQ(dir.Read("log"), std::string("a\0b\0c\0\r\0\n\0", 10));
 
     ASSERT_TRUE(stream.Open(Name("empty"), KFile::ModeAppend));
     EXPECT_TRUE(stream.Write(UString()));
     stream.Close();
-    EXPECT_EQ(Bytes(Path("empty")), "");
+    EXPECT_EQ(dir.Read("empty"), "");
 
     ASSERT_TRUE(stream.Open(Name("mixed"), KFile::ModeAppend));
     EXPECT_TRUE(stream.Write(UString(u"Ж")));
     EXPECT_TRUE(stream.NewLine());
     stream.Close();
-    EXPECT_EQ(Bytes(Path("mixed")), std::string("\x16\x04\r\0\n\0", 6));
+    EXPECT_EQ(dir.Read("mixed"), std::string("\x16\x04\r\0\n\0", 6));
 }
 
 }  // namespace

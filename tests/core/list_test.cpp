@@ -6,18 +6,9 @@
 
 #include "core/Kexceptions.h"
 #include "core/Klist.h"
+#include "support/ThrownText.h"
 
 namespace {
-
-// The text of the EKListError that `action` throws.
-std::string ListErrorText(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const EKListError &error) {
-        return error.what();
-    }
-    return "<no EKListError>";
-}
 
 void Fill(KList<int, int> &list, int n) {
     for (int k = 0; k < n; ++k) list.Add(k * 10);
@@ -132,7 +123,7 @@ TEST(ListTest, EveryErrorHasItsTextAndLeavesTheListUnchanged) {
         {[&] { strings.SetCount(-4); }, "Set invalid count -4"},
         {[&] { three.SetCapacity(1); }, "Set invalid list capacity 1 (<3)"},
     };
-    for (const auto &c : cases) EXPECT_EQ(ListErrorText(c.action), c.text);
+    for (const auto &c : cases) EXPECT_EQ(ThrownText<EKListError>(c.action), c.text);
 
     EXPECT_EQ(std::vector<int>(three.begin(), three.end()), (std::vector<int>{0, 10, 20}));
     EXPECT_EQ(three.Capacity(), 101);
@@ -217,15 +208,15 @@ TEST(ListTest, UnsignedShortListRefusesItem65536AndStaysIntact) {
     for (int k = 0; k < 65535; ++k) list.Add(k);
     EXPECT_EQ(list.Count(), 65535);
     EXPECT_EQ(list.Capacity(), 65535);
-    EXPECT_EQ(ListErrorText([&] { list.Add(65535); }), "Set invalid list capacity 65636 (<65535)");
-    EXPECT_EQ(ListErrorText([&] { list.Insert(0, -1); }), "Set invalid list capacity 65636 (<65535)");
+    EXPECT_EQ(ThrownText<EKListError>([&] { list.Add(65535); }), "Set invalid list capacity 65636 (<65535)");
+    EXPECT_EQ(ThrownText<EKListError>([&] { list.Insert(0, -1); }), "Set invalid list capacity 65636 (<65535)");
     EXPECT_EQ(list.Count(), 65535);
     EXPECT_EQ(list[0], 0);
     EXPECT_EQ(list.Last(), 65534);
 
     KListObjects<UString, unsigned short> strings;
     strings.SetCount(65535);
-    EXPECT_EQ(ListErrorText([&] { strings.Add(UString(u"x")); }), "Set invalid list capacity 65636 (<65535)");
+    EXPECT_EQ(ThrownText<EKListError>([&] { strings.Add(UString(u"x")); }), "Set invalid list capacity 65636 (<65535)");
     EXPECT_EQ(strings.Count(), 65535);
 }
 

@@ -6,6 +6,7 @@
 #include "core/Kexceptions.h"
 #include "core/Klist.h"
 #include "core/Localization.h"
+#include "support/StdoutCapture.h"
 
 namespace {
 
@@ -212,13 +213,13 @@ TEST_F(LocalizationTest, EveryTableTextFormatsWithThreeArguments)
 
 TEST_F(LocalizationTest, PrintsMessagesAsUtf8Lines)
 {
-    testing::internal::CaptureStdout();
+    KStdoutCapture console;
     PrintLine(UString());
     PrintInternationalMessage(78, UString(u"7"));
     MessageLanguage = 0;
     PrintInternationalMessage(80, UString(u"ё"));
     PrintInternationalMessage(6, UString(u".tovic"), UString(u".vm"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(console.Text(),
               "\n"
               "[OK] Return code = 7\n"
               "[Ошибка исполнения] ё\n"

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/Platform.h"
+#include "support/StdoutCapture.h"
 
 namespace {
 
@@ -141,28 +142,11 @@ TEST(PlatformTest, CaseMappingKeepsSurrogatesAndLength)
     EXPECT_EQ(PlatformToUpper(u'7'), u'7');
 }
 
-// Captures what the console writer puts on stdout by pointing stdout at a temporary file.
-std::string CaptureConsole(void (*write)())
-{
-    std::fflush(stdout);
-    FILE *capture = std::tmpfile();
-    int saved = dup(fileno(stdout));
-    dup2(fileno(capture), fileno(stdout));
-    write();
-    dup2(saved, fileno(stdout));
-    close(saved);
-    std::string bytes;
-    std::rewind(capture);
-    for (int c; (c = std::fgetc(capture)) != EOF;) bytes += static_cast<char>(c);
-    std::fclose(capture);
-    return bytes;
-}
-
 TEST(ConsoleTest, WritesUtf8LinesWhateverTheLocale)
 {
     std::string saved = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
-    std::string bytes = CaptureConsole([] {
+    std::string bytes = CaptureStdout([] {
         PlatformWriteConsoleLine(u"Привет");
         PlatformWriteConsoleLine(u"lone \xD800 unit");
         PlatformWriteConsoleLine(u"after\0hidden");
@@ -177,7 +161,7 @@ TEST(ConsoleTest, WritesUtf8LinesWhateverTheLocale)
 
 TEST(ConsoleTest, EachLineIsFlushedAtOnce)
 {
-    std::string bytes = CaptureConsole([] {
+    std::string bytes = CaptureStdout([] {
         PlatformWriteConsoleLine(u"first");
         // Bypasses stdio: appears after "first" only when that line was already flushed.
         (void)!write(fileno(stdout), "raw\n", 4);

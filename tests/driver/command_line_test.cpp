@@ -32,7 +32,7 @@ protected:
         EXPECT_EQ(result.Err, "");
     }
 
-    KScratchDirectory dir;
+    KTempDirectory dir;
 };
 
 TEST_F(CommandLine, WithoutWorkShowsBannerAndUsageInTheUsersLanguage) {
@@ -70,6 +70,10 @@ TEST_F(CommandLine, ArgumentErrorsStopBeforeTheBanner) {
         {"Russian error", {"-Bogus"}, "ru_RU.UTF-8", "Неизвестный параметр '-Bogus'\n", 255},
         {"framework named by the user", {"sub/TovicFramework.TOVIC"}, "C",
          "[Error] 'tovicframework.tovic' is loaded automatically from the compiler directory\n", 255},
+        {"framework behind a backslash", {"x\\TovicFramework.tovic"}, "C",
+         "[Error] 'tovicframework.tovic' is loaded automatically from the compiler directory\n", 255},
+        {"an incomplete start name goes on to the next error", {"-startupmethod", "-Bogus"}, "C",
+         "Incomplete parameter '/StartupMethod'\nUnknown parameter '-Bogus'\n", 255},
         {"second image", {"a.vm", "b.vm"}, "C", "Specify only one name *.vm for run\n", 255},
         {"file of another kind", {"a.txt"}, "C", "Invalid parameter 'a.txt'\n\n" + usage, 255},
         {"file without extension", {"a"}, "C", "Invalid parameter 'a'\n\n" + usage, 255},
@@ -91,6 +95,9 @@ TEST_F(CommandLine, RequestErrorsFollowTheBanner) {
         {"sources together with an image", {"a.tovic", "b.vm"}, "C",
          banner + "Cannot simultaneously specify source file name *.tovic and file name for run *.vm\n", 255},
         {"missing image", {"missing.vm"}, "C", banner + "File 'missing.vm' is not found\n", 255},
+        {"image extension in any case", {"MISSING.Vm"}, "C", banner + "File 'MISSING.Vm' is not found\n", 255},
+        {"a name that is not UTF-8 comes back byte for byte", {"caf\xE9.vm"}, "C",
+         banner + "File 'caf\xE9.vm' is not found\n", 255},
         {"an absolute path is a file", {absent}, "C", banner + "File '" + absent + "' is not found\n", 255},
         {"Russian", {"missing.vm"}, "ru_RU.UTF-8", BannerLines(Russian) + "Файл 'missing.vm' не найден\n", 255},
     };
@@ -106,8 +113,9 @@ TEST_F(CommandLine, DirectoryNamedLikeAnImageIsNotFound) {
 // Until the compiler exists, a compile request says so and fails; it never claims success.
 TEST_F(CommandLine, CompileRequestFailsHonestly) {
     const std::vector<std::vector<std::string>> requests = {
-        {"a.tovic"}, {"-Run", "A.TOVIC.tovic"}, {"---", "-x.tovic"}, {"/--", "-x.tovic"}};
+        {"a.tovic"}, {"-Run", "A.TOVIC.tovic"}, {"b.TOVIC"}, {"---", "-x.tovic"}, {"/--", "-x.tovic"}};
     dir.Write("A.TOVIC.tovic", std::string());
+    dir.Write("b.TOVIC", std::string());
     for (const std::vector<std::string> &arguments : requests) {
         SCOPED_TRACE(arguments.back());
         const KProcessResult result = RunTovic(dir, arguments);
@@ -132,7 +140,7 @@ TEST_F(CommandLine, FrameworkComesFromTheProgramDirectory) {
 }
 
 TEST(Banner, NamesThisMachineAndTheCompiler) {
-    KScratchDirectory dir;
+    KTempDirectory dir;
     const KProcessResult result = RunTovic(dir, {});
     const std::string expected = std::string("build 222 beta release (GCC ") + __VERSION__ + " x86_64), ";
     EXPECT_NE(result.Out.find(expected), std::string::npos) << result.Out;

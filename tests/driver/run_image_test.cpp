@@ -33,8 +33,9 @@ protected:
     void SetUp() override {
         dir.Write("five.vm", ImageReturning(5));
         dir.Write("img/minus.vm", ImageReturning(-1));
+        dir.Write("caf\xE9.vm", ImageReturning(258));
     }
-    KScratchDirectory dir;
+    KTempDirectory dir;
 };
 
 TEST_F(RunImage, ResultBecomesTheExitCodeAndTheRunIsTimed) {
@@ -45,6 +46,7 @@ TEST_F(RunImage, ResultBecomesTheExitCodeAndTheRunIsTimed) {
     } cases[] = {
         {"five.vm", "[OK] Return code = 5\n", 5},
         {"img/minus.vm", "[OK] Return code = -1\n", 255},
+        {"caf\xE9.vm", "[OK] Return code = 258\n", 2},  // a name in no encoding; the exit code's low 8 bits
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Image);

@@ -1,12 +1,6 @@
 #include "ParserTestSupport.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/Localization.h"
 #include "parser/KeywordTable.h"
@@ -41,36 +35,4 @@ std::u16string EnglishMessage(int n, const std::u16string &argument) {
     std::u16string text = ToU16(InternationalMessage(n, UString(argument.c_str(), int(argument.size()))));
     MessageLanguage = saved;
     return text;
-}
-
-ConsoleCapture::ConsoleCapture() {
-    char pattern[] = "/tmp/tovic-console-XXXXXX";
-    const int fd = mkstemp(pattern);
-    path = pattern;
-    std::fflush(stdout);
-    savedFd = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-}
-
-ConsoleCapture::~ConsoleCapture() {
-    Restore();
-    std::remove(path.c_str());
-}
-
-void ConsoleCapture::Restore() {
-    if (savedFd < 0)
-        return;
-    std::fflush(stdout);
-    dup2(savedFd, STDOUT_FILENO);
-    close(savedFd);
-    savedFd = -1;
-}
-
-std::string ConsoleCapture::Text() {
-    Restore();
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
 }

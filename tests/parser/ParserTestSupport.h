@@ -1,5 +1,4 @@
-// Shared helpers of the parser tests: a reader over an in-memory text, console capture and the
-// texts of messages.
+// Shared helpers of the parser tests: a reader over an in-memory text and the texts of messages.
 #pragma once
 
 #include <string>
@@ -24,16 +23,3 @@ std::u16string ToU16(const UString &text);
 // The English text of message n with optional argument.
 std::u16string EnglishMessage(int n);
 std::u16string EnglishMessage(int n, const std::u16string &argument);
-
-// Redirects standard output to a temporary file while it lives; Text() returns what was written.
-class ConsoleCapture {
-public:
-    ConsoleCapture();
-    ~ConsoleCapture();
-    std::string Text();
-
-private:
-    void Restore();
-    int savedFd = -1;
-    std::string path;
-};

@@ -1,6 +1,3 @@
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,41 +6,26 @@
 #include "ParserTestSupport.h"
 #include "core/Kexceptions.h"
 #include "parser/Sources.h"
+#include "support/StdoutCapture.h"
+#include "support/TempDirectory.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class SourcesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tovic-sources-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    // Writes a file under the root and returns its path.
-    std::string Write(const std::string &relative, const std::string &bytes) {
-        const fs::path path = root / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
     static UString U(const std::string &path) { return UString(std::u16string(path.begin(), path.end()).c_str()); }
 
-    fs::path root;
+    KTempDirectory root;
     KSources sources;
 };
 
 TEST_F(SourcesTest, AddsDecodedTextWithDirectoryAndName) {
-    const std::string path = Write("d/main.tovic", "\xEF\xBB\xBF" "класс A");
+    const std::string path = root.Write("d/main.tovic", "\xEF\xBB\xBF" "класс A");
     ASSERT_TRUE(sources.AddFile(U(path)));
     ASSERT_EQ(sources.Count(), 1);
     const KSourceItem &item = sources[0];
     EXPECT_EQ(ToU16(item.FileName()), u"main.tovic");
-    EXPECT_EQ(ToU16(item.Directory()), std::u16string(U((root / "d/").string()).c_str()));
+    EXPECT_EQ(ToU16(item.Directory()), std::u16string(U(root.PathOf("d/")).c_str()));
     EXPECT_EQ(std::u16string(item.Text()), u"класс A");
     EXPECT_EQ(item.Length(), 7);
 
@@ -54,32 +36,32 @@ TEST_F(SourcesTest, AddsDecodedTextWithDirectoryAndName) {
 }
 
 TEST_F(SourcesTest, EmptyFileIsASingleNul) {
-    ASSERT_TRUE(sources.AddFile(U(Write("empty.tovic", ""))));
+    ASSERT_TRUE(sources.AddFile(U(root.Write("empty.tovic", ""))));
     EXPECT_EQ(sources[0].Length(), 0);
     EXPECT_EQ(sources[0].Text()[0], u'\0');
 }
 
 TEST_F(SourcesTest, DuplicateNamePrintsMessage13AndKeepsOneItem) {
-    ASSERT_TRUE(sources.AddFile(U(Write("a/x.tovic", "a"))));
-    ConsoleCapture console;
-    EXPECT_FALSE(sources.AddFile(U(Write("b/x.tovic", "b"))));
+    ASSERT_TRUE(sources.AddFile(U(root.Write("a/x.tovic", "a"))));
+    KStdoutCapture console;
+    EXPECT_FALSE(sources.AddFile(U(root.Write("b/x.tovic", "b"))));
     // Checked before the file is opened: a missing file of the same name is a duplicate too.
-    EXPECT_FALSE(sources.AddFile(U((root / "c/x.tovic").string())));
+    EXPECT_FALSE(sources.AddFile(U(root.PathOf("c/x.tovic"))));
     EXPECT_EQ(console.Text(), "Duplicate of file name 'x.tovic' in the command line\n"
                               "Duplicate of file name 'x.tovic' in the command line\n");
     EXPECT_EQ(sources.Count(), 1);
-    EXPECT_TRUE(sources.AddFile(U(Write("a/X.tovic", "c"))));  // names compare case-sensitively
+    EXPECT_TRUE(sources.AddFile(U(root.Write("a/X.tovic", "c"))));  // names compare case-sensitively
 }
 
 TEST_F(SourcesTest, UnreadablePathsPrintMessage14WithThePathAsGiven) {
-    Write("dir.tovic/inner", "");
-    const std::string fifo = (root / "fifo.tovic").string();
+    root.Write("dir.tovic/inner", "");
+    const std::string fifo = root.PathOf("fifo.tovic");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string paths[] = {(root / "missing.tovic").string(), (root / "dir.tovic").string(), fifo,
-                                 (root / "./missing.tovic").string()};
+    const std::string paths[] = {root.PathOf("missing.tovic"), root.PathOf("dir.tovic"), fifo,
+                                 root.PathOf("./missing.tovic")};
     for (const std::string &path : paths) {
         SCOPED_TRACE(path);
-        ConsoleCapture console;
+        KStdoutCapture console;
         EXPECT_FALSE(sources.AddFile(U(path)));
         EXPECT_EQ(console.Text(), "Cannot open file '" + path + "'\n");
     }
@@ -87,16 +69,16 @@ TEST_F(SourcesTest, UnreadablePathsPrintMessage14WithThePathAsGiven) {
 }
 
 TEST_F(SourcesTest, InvalidUtf8LeavesNoItem) {
-    ASSERT_TRUE(sources.AddFile(U(Write("ok.tovic", "x"))));
+    ASSERT_TRUE(sources.AddFile(U(root.Write("ok.tovic", "x"))));
     try {
-        sources.AddFile(U(Write("a/bad.tovic", "ab\xC3")));
+        sources.AddFile(U(root.Write("a/bad.tovic", "ab\xC3")));
         FAIL() << "no KUTFError";
     } catch (const KUTFError &e) {
         EXPECT_EQ(std::u16string(e.Text()), u"Invalid UTF8 sequence");
     }
     EXPECT_EQ(sources.Count(), 1);
     // Nothing half-made stays behind to block the name.
-    EXPECT_TRUE(sources.AddFile(U(Write("b/bad.tovic", "ok"))));
+    EXPECT_TRUE(sources.AddFile(U(root.Write("b/bad.tovic", "ok"))));
     EXPECT_EQ(sources.Count(), 2);
 }
 
