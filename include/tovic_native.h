@@ -23,17 +23,19 @@
 //
 // ---- Types ---------------------------------------------------------------------------------------
 //
-//   declared type   C type             notes
-//   void            void               result only
-//   byte            char16_t           one UTF-16 unit
-//   int             int32_t
-//   double          double
-//   bool            int32_t            0 or 1
-//   pointer         void* (or T*)      null stays null; a result must be null or point into the
-//                                      machine's memory (an argument, or memory reached from one)
-//   struct          a struct           by value, laid out as the program's struct: 4-byte integers
-//                                      (and 2-byte units); a reference or pointer field inside it is
-//                                      a 32-bit machine address, not a C pointer
+//   code  declared type   C type             notes
+//   1     void            void               result only
+//   2     byte            char16_t           one UTF-16 unit
+//   3     int             int32_t
+//   4     double          double
+//   5     bool            int32_t            0 or 1
+//   6     pointer         void* (or T*)      null stays null; a result must be null or point into
+//                                            the machine's memory (an argument, or memory reached
+//                                            from one)
+//   7     struct          a struct           by value, laid out as the program's struct: 4-byte
+//                                            integers (and 2-byte units); a reference or pointer
+//                                            field inside it is a 32-bit machine address, not a C
+//                                            pointer
 //
 // The machine's memory is a 32-bit world inside the host process. Pointers it passes stay valid
 // for the call; objects the program frees later go away, so do not keep them beyond it.

@@ -7,11 +7,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "vm/ImageFormat.h"
 
 class KScriptEnvironment;
+
+// The checked CallLibrary instructions of a run with their native call interfaces (NativeCall.cpp).
+class KNativeCallTable;
+struct KNativeCallTableDelete {
+  void operator()(KNativeCallTable* table) const noexcept;
+};
 
 // Makes room for `n` more bytes on top of the stack; throws KRuntimeError with message 81 when
 // they do not fit, leaving the stack as it was.
@@ -104,6 +111,8 @@ class KScriptEnvironment {
   // word of a method record hold index + 1 into these; the host values stay here.
   std::vector<KNativeLibrary> Libraries;
   std::vector<KNativeMethod> Methods;
+  // Made by the first native call of the run; goes with the run.
+  std::unique_ptr<KNativeCallTable, KNativeCallTableDelete> NativeCalls;
 };
 
 inline void ReserveStack(KScriptEnvironment& environment, uint32_t n) { environment.Stack.Reserve(n); }

@@ -13,6 +13,7 @@
 #include "vm/Heap.h"
 #include "vm/Interpreter.h"
 #include "vm/NativeFfi.h"
+#include "vm/NativeLibraries.h"
 #include "vm/NativeSignature.h"
 #include "vm/RuntimeStrings.h"
 
@@ -30,17 +31,17 @@ struct KNativeCall {
   KNativeCallInterface Interface;
 };
 
-// The calls met in the current run, by instruction address.
-struct KNativeCalls {
-  const KScriptEnvironment* Environment = nullptr;
-  uint32_t Image = 0;
+}  // namespace
+
+// The calls met in a run, by instruction address.
+class KNativeCallTable {
+ public:
   std::unordered_map<uint32_t, std::unique_ptr<KNativeCall>> ByAddress;
 };
 
-KNativeCalls& Calls() {
-  static KNativeCalls calls;
-  return calls;
-}
+void KNativeCallTableDelete::operator()(KNativeCallTable* table) const noexcept { delete table; }
+
+namespace {
 
 const KScriptEnvironment::KNativeMethod& MethodAt(const KScriptEnvironment& env, uint32_t record) {
   const auto it = std::lower_bound(env.Methods.begin(), env.Methods.end(), record,
@@ -59,37 +60,13 @@ std::unique_ptr<KNativeCall> BuildCall(const KScriptEnvironment& env, uint32_t i
   return std::make_unique<KNativeCall>(signature, method.Record, method.Address);
 }
 
-KNativeCall& CallAt(const KScriptEnvironment& env, uint32_t ip) {
-  KNativeCalls& calls = Calls();
-  if (calls.Environment != &env || calls.Image != env.Image) {
-    calls.ByAddress.clear();
-    calls.Environment = &env;
-    calls.Image = env.Image;
-  }
-  std::unique_ptr<KNativeCall>& call = calls.ByAddress[ip];
-  if (!call) {
-    try {
-      call = BuildCall(env, ip);
-    } catch (...) {
-      calls.ByAddress.erase(ip);
-      throw;
-    }
-  }
-  return *call;
-}
-
-// Bytes the result takes below the arguments.
-uint32_t ResultRoom(const KNativeValue& result) {
-  switch (result.Type) {
-    case KNativeType::Char: return 2;
-    case KNativeType::Int:
-    case KNativeType::Bool:
-    case KNativeType::Pointer: return 4;
-    case KNativeType::Double: return 8;
-    case KNativeType::Struct: return result.Size;
-    case KNativeType::Void: return 0;
-  }
-  return 0;
+// The instruction at `ip`, checked and prepared on its first execution in this run.
+KNativeCall& CallAt(KScriptEnvironment& env, uint32_t ip) {
+  if (!env.NativeCalls) env.NativeCalls.reset(new KNativeCallTable);
+  auto& calls = env.NativeCalls->ByAddress;
+  if (const auto it = calls.find(ip); it != calls.end()) return *it->second;
+  std::unique_ptr<KNativeCall> call = BuildCall(env, ip);
+  return *calls.emplace(ip, std::move(call)).first->second;
 }
 
 // ---- Failures ------------------------------------------------------------------------------
@@ -175,14 +152,6 @@ void RaiseLibraryException(KScriptEnvironment& env, const KNativeFailure& failur
   env.IP = withString ? env.LibraryStringConstructor : env.Raised(KRaisedException::Library).Constructor;
 }
 
-UString MethodExportName(uint32_t record) {
-  const uint8_t* r = KCage::Host(record);
-  const uint32_t length = ReadU32(r + kMethodNameLength);
-  std::u16string name(length, u'\0');
-  std::memcpy(name.data(), r + kMethodName, 2 * uint64_t{length});
-  return UString(u"_") + UString(name.data(), static_cast<int>(length));
-}
-
 // Stores the result below the arguments; false when a pointer result cannot be narrowed.
 bool StoreResult(const KNativeCall& call, uint8_t* to) {
   const uint8_t* result = call.Interface.Result();
@@ -212,7 +181,7 @@ void CallLibraryMethod(KScriptEnvironment& env) {
   const uint32_t ip = env.IP;
   KNativeCall& call = CallAt(env, ip);
   const KNativeSignature& signature = call.Signature();
-  if (uint64_t{signature.StackSize} + ResultRoom(signature.Result) > env.Stack.Used())
+  if (uint64_t{signature.StackSize} + signature.Result.Size > env.Stack.Used())
     ThrowInternal(u"CallLibrary: the stack does not hold the arguments and the result");
 
   uint8_t* args = env.Stack.SP() - signature.StackSize;
@@ -220,7 +189,7 @@ void CallLibraryMethod(KScriptEnvironment& env) {
   KNativeFailure failure = Invoke(env, call, args);
   if (failure.Road == KNativeFailure::KRoad::None && !StoreResult(call, args)) {
     failure.Road = KNativeFailure::KRoad::Text;
-    failure.Text = UString(u"Method '") + MethodExportName(call.Method) +
+    failure.Text = UString(u"Method '") + NativeMethodExportName(call.Method) +
                    UString(u"' returned a pointer outside the machine's memory");
   }
   if (failure.Road != KNativeFailure::KRoad::None) {
@@ -228,11 +197,4 @@ void CallLibraryMethod(KScriptEnvironment& env) {
     return;
   }
   env.IP = next;
-}
-
-void ResetNativeCalls() {
-  KNativeCalls& calls = Calls();
-  calls.ByAddress.clear();
-  calls.Environment = nullptr;
-  calls.Image = 0;
 }

@@ -7,7 +7,8 @@ class KScriptEnvironment;
 
 // Executes the CallLibrary instruction at the environment's IP, with SP at the stack's used size.
 // The first execution of an instruction checks its record and method (a fault throws
-// KException, the machine's internal error) and keeps its call interface for the run. Then:
+// KException, the machine's internal error) and keeps its call interface in the environment for
+// the rest of the run. Then:
 //   - the arguments are the top CallingStackSize bytes of the stack; they stay there;
 //   - the result is stored right below them (char 2 bytes, int, bool and pointer 4, double 8, a
 //     struct its size; nothing for void) and IP moves past the instruction;
@@ -16,6 +17,3 @@ class KScriptEnvironment;
 //     instruction, and the program goes on there with the exception pending.
 // Throws KRuntimeError when the stack or the heap has no room for the raise.
 void CallLibraryMethod(KScriptEnvironment& environment);
-
-// Forgets the call interfaces kept so far; a new run starts.
-void ResetNativeCalls();

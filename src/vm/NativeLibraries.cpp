@@ -12,7 +12,6 @@
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
 #include "vm/Environment.h"
-#include "vm/NativeCall.h"
 #include "vm/RuntimeStrings.h"
 
 namespace {
@@ -33,6 +32,13 @@ UString RecordName(uint32_t record, uint32_t lengthOffset, uint32_t nameOffset) 
   return UString(name.data(), static_cast<int>(length));
 }
 
+// A NUL inside a name would cut the text dlopen or dlsym sees short: that name names nothing.
+bool HoldsNul(const UString& name) {
+  for (int i = 0; i < name.Length(); ++i)
+    if (name[i] == u'\0') return true;
+  return false;
+}
+
 // The directory as dlopen must see it: with a '/', so no search path is ever consulted.
 UString LibraryDirectory(const KAssemblyFile& request) {
   UString directory = request.Directory.IsEmpty() ? ProgramDirectory() : request.Directory;
@@ -45,7 +51,7 @@ void LoadLibrary(KScriptEnvironment& env, KScriptEnvironment::KNativeLibrary& li
                  const UString& directory) {
   const UString name = RecordName(library.Record, kLibNameLength, kLibName);
   const UString path = directory + name + UString(u".so");
-  library.Handle = dlopen(PlatformEncodeLenient(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!HoldsNul(path)) library.Handle = dlopen(PlatformEncodeLenient(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library.Handle == nullptr) throw KRuntimeError(InternationalMessage(kMessageLibraryNotLoaded, path));
 
   void* init = dlsym(library.Handle, "_InitLibrary");
@@ -61,12 +67,12 @@ void LoadLibrary(KScriptEnvironment& env, KScriptEnvironment::KNativeLibrary& li
 
 void ResolveMethod(const KScriptEnvironment& env, KScriptEnvironment::KNativeMethod& method) {
   const KScriptEnvironment::KNativeLibrary& library = env.Libraries[method.Library];
-  const UString exportName = UString(u"_") + RecordName(method.Record, kMethodNameLength, kMethodName);
+  const UString exportName = NativeMethodExportName(method.Record);
+  method.Address = nullptr;
   try {
-    const AString utf8 = UStringToAString(exportName);
-    method.Address = dlsym(library.Handle, utf8.c_str());
+    if (!HoldsNul(exportName)) method.Address = dlsym(library.Handle, UStringToAString(exportName).c_str());
   } catch (const KException&) {
-    method.Address = nullptr;  // not valid UTF-16: no export can carry that name
+    // not valid UTF-16: no export can carry that name
   }
   if (method.Address == nullptr)
     throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, exportName,
@@ -74,6 +80,10 @@ void ResolveMethod(const KScriptEnvironment& env, KScriptEnvironment::KNativeMet
 }
 
 }  // namespace
+
+UString NativeMethodExportName(uint32_t record) {
+  return UString(u"_") + RecordName(record, kMethodNameLength, kMethodName);
+}
 
 UString ProgramDirectory() {
   UString directory = ExtractDir(PlatformProgramPath(nullptr));
@@ -90,7 +100,7 @@ void* LibraryNewRTStringFromText(KScriptEnvironment* environment, const char16_t
 }
 
 void LoadNativeLibraries(const KAssemblyFile& request, KScriptEnvironment& environment) {
-  ResetNativeCalls();
+  environment.NativeCalls.reset();
   if (environment.Libraries.empty()) return;
   const UString directory = LibraryDirectory(request);
   for (KScriptEnvironment::KNativeLibrary& library : environment.Libraries)

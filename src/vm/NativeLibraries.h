@@ -3,6 +3,8 @@
 // export of its library, which is looked up before the program starts.
 #pragma once
 
+#include <cstdint>
+
 #include "core/Kstrings.h"
 
 class KAssemblyFile;
@@ -15,9 +17,12 @@ class KScriptEnvironment;
 //   - its "_InitLibrary" is called with the environment and the library callbacks;
 //   - a method is the export "_" + its name in UTF-8.
 // Failures throw KRuntimeError with the text of message 73 (the full path), 74 (an exception
-// left "_InitLibrary") or 75 (a missing export and its library). Also forgets the call
-// interfaces of a previous run.
+// left "_InitLibrary") or 75 (a missing export and its library). Also forgets any call
+// interfaces the environment kept from an earlier image.
 void LoadNativeLibraries(const KAssemblyFile& request, KScriptEnvironment& environment);
+
+// The export of the method record at `record`: "_" + the method's name.
+UString NativeMethodExportName(uint32_t record);
 
 // The directory native libraries are loaded from when the request names none: the one holding
 // the running program, with its trailing '/'.

@@ -1,8 +1,7 @@
 #include "vm/NativeSignature.h"
 
-#include <charconv>
-
 #include "core/Kexceptions.h"
+#include "core/Kstrings.h"
 #include "vm/Opcodes.h"
 #include "vm/VmMemory.h"
 
@@ -11,12 +10,8 @@ namespace {
 constexpr uint32_t kEntrySize = 4;
 
 UString Decimal(uint64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  char16_t units[24];
-  int count = 0;
-  for (const char* c = digits; c != end; ++c) units[count++] = static_cast<char16_t>(*c);
-  return UString(units, count);
+  char16_t units[21];
+  return UString(units, UInt64ToText(value, units));
 }
 
 [[noreturn]] void ThrowInvalidRecord(const UString& what) {

@@ -100,7 +100,12 @@ uint32_t NewRTStringFromMemory(uint32_t stringClass, uint32_t text) {
 uint32_t NewRTStringFromRange(uint32_t stringClass, int32_t begin, int32_t end) {
   const int64_t bytes = int64_t{end} - int64_t{begin};
   const uint64_t count = bytes > 0 ? static_cast<uint64_t>(bytes) / kUnitSize : 0;
-  return NewRTString(stringClass, KCage::Host(static_cast<uint32_t>(begin)), count);
+  CheckUnits(count);
+  // The copy may read its source in any order, so the whole range must be machine memory.
+  const auto from = static_cast<uint32_t>(begin);
+  const uint64_t size = count * kUnitSize;
+  if (size != 0 && uint64_t{from} + size > kCageWindowEnd) ThrowBlockOutside(from, size);
+  return NewRTString(stringClass, KCage::Host(from), count);
 }
 
 bool RTStringsEqual(uint32_t left, uint32_t right) {

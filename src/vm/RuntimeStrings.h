@@ -48,7 +48,8 @@ uint32_t NewRTStringFromDouble(uint32_t stringClass, double value);
 // A new string of the zero-terminated UTF-16 text at the machine address `text`.
 uint32_t NewRTStringFromMemory(uint32_t stringClass, uint32_t text);
 // A new string of the units in [begin, end) (machine addresses, taken as signed); the unit
-// count is (end - begin) / 2 truncated toward zero, an empty string when end < begin.
+// count is (end - begin) / 2 truncated toward zero, an empty string when end < begin. A range
+// reaching past the machine's memory is an internal error (KException).
 uint32_t NewRTStringFromRange(uint32_t stringClass, int32_t begin, int32_t end);
 
 // Equality of two strings or nulls: units compared up to each one's first zero unit; two nulls

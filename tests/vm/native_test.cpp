@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ImageBuilder.h"
+#include "RunHarness.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "vm/AssemblyFile.h"
@@ -198,6 +199,31 @@ TEST_F(NativeCalls, TwoMethodsOfOneLibraryLoadAndInitialiseItOnce) {
   EXPECT_NE(env_->Methods[1].Address, nullptr);
   const uint8_t* args = Run(take, {}, 4);
   EXPECT_EQ(ReadI32(args - 4), 1);
+}
+
+TEST_F(NativeCalls, EachRunChecksItsRecordsAfresh) {
+  const KLabel seven = Call(Library(kLibrary), {u"Seven", {kInt}, {}, 0});
+  Load();
+  EXPECT_EQ(ReadI32(Run(seven, {}, 4) - 4), 7);
+  ASSERT_NE(env_->NativeCalls, nullptr);  // the checked call is kept by the run
+
+  // The same image with the result's type code spoiled, run again at the same addresses.
+  std::vector<uint8_t> image = request_.FileImage;
+  WriteU32(image.data() + (At(seven) - env_->Image) + KVMOp_CallLibrary::EntryCount + 4, 9);
+  env_.reset();
+  ASSERT_TRUE(KCage::Reset());
+  env_ = std::make_unique<KScriptEnvironment>();
+  request_ = KAssemblyFile();
+  request_.FileImage = image;
+  LoadImage(request_, *env_);
+  LoadNativeLibraries(request_, *env_);
+  env_->IP = At(seven);
+  try {
+    CallLibraryMethod(*env_);
+    ADD_FAILURE() << "the first run's check was used";
+  } catch (const KException& e) {
+    EXPECT_EQ(Text(e.Message()), u"Invalid CallLibrary record: invalid type code 9 of the result");
+  }
 }
 
 // ---- Failures ---------------------------------------------------------------------------------
@@ -393,6 +419,11 @@ TEST_F(NativeLoading, EachLoaderFailureHasItsMessage) {
   EXPECT_EQ(LoadError(kLibrary, u"Missing"),
             u"When starting failed to find method '_Missing' in library 'tovictestlib'");
   EXPECT_EQ(LoadError(kLibrary, u"Seven"), u"");
+
+  // A NUL inside a name must not open or find what the name before it names.
+  const std::u16string cutLibrary(u"tovictestlib.so\0x", 17), cutMethod(u"Seven\0x", 7);
+  EXPECT_EQ(LoadError(cutLibrary, u"Seven").rfind(u"When starting failed to load library '", 0), 0u);
+  EXPECT_EQ(LoadError(kLibrary, cutMethod).rfind(u"When starting failed to find method '_Seven", 0), 0u);
 }
 
 TEST_F(NativeLoading, ProgramDirectoryHoldsTheRunningProgram) {
@@ -446,16 +477,12 @@ struct KNativeProgram {
 TEST(NativePrograms, ANativeResultBecomesTheProgramsResult) {
   KNativeProgram program;
   KImageBuilder& b_ = program.b_;
-  b_.Op(KVMOp::BPOff_SetDP).I32(-16);  // the result slot
-  b_.Op(KVMOp::DP_Push);
   b_.Op(KVMOp::PushInt).I32(0);  // room for the int
   b_.Op(KVMOp::PushInt).I32(4);
   b_.Op(KVMOp::PushDouble).F64(2.5);
   b_.CallLibrary(b_.Method(b_.Library(kLibrary), u"Mix"), 12, {kInt, kInt, kDouble});
   b_.Op(KVMOp::Remove).U32(12);
-  b_.Op(KVMOp::SPOff_Copy_SPOffDrf).I32(-4).I32(-8);
-  b_.Op(KVMOp::Remove).U32(8);
-  b_.Op(KVMOp::Return);
+  EmitReturnTop(b_);
   const auto [result, output] = program.Run();
   EXPECT_EQ(result, 425);
   EXPECT_EQ(output, "[OK] Return code = 425\n");
@@ -505,12 +532,8 @@ TEST(NativePrograms, LoaderFailuresEndTheRunBeforeAnyInstruction) {
     KNativeProgram program;
     KImageBuilder& b = program.b_;
     b.Method(b.Library(c.Library), c.Method);
-    b.Op(KVMOp::BPOff_SetDP).I32(-16);  // would set the result 5 if it ran
-    b.Op(KVMOp::DP_Push);
-    b.Op(KVMOp::PushInt).I32(5);
-    b.Op(KVMOp::SPOff_Copy_SPOffDrf).I32(-4).I32(-8);
-    b.Op(KVMOp::Remove).U32(8);
-    b.Op(KVMOp::Return);
+    b.Op(KVMOp::PushInt).I32(5);  // would be the result if it ran
+    EmitReturnTop(b);
     const auto [result, output] = program.Run();
     EXPECT_EQ(result, -1);
     EXPECT_EQ(output, c.Output);

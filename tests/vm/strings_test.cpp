@@ -145,6 +145,20 @@ TEST_F(RuntimeStrings, ImpossibleSizesAreOutOfMemoryBeforeAnythingIsRead) {
   }
 }
 
+TEST_F(RuntimeStrings, ARangeReachingPastTheMachinesMemoryIsAnInternalError) {
+  const int32_t begin = -0x1000;  // 4 KiB below 2^32: 128 KiB from there leave the cage
+  try {
+    NewRTStringFromRange(stringClass, begin, begin + 0x20000);
+    FAIL() << "accepted";
+  } catch (const KRuntimeError&) {
+    FAIL() << "not an out-of-memory error";
+  } catch (const KException& e) {
+    EXPECT_EQ(std::u16string(e.Message().c_str()),
+              u"Memory block outside the machine's memory: address=4294963200, length=131072");
+  }
+  ExpectFresh(NewRTStringFromRange(stringClass, begin, begin + 1), u"");  // nothing is read
+}
+
 // ---- Equality and concatenation ----
 
 TEST_F(RuntimeStrings, EqualityComparesUnitsUpToTheFirstZeroAndTellsNullFromEmpty) {

@@ -84,7 +84,7 @@ TOVIC_ALWAYS_INLINE void DivideInPlace(KRegs& r, const KRunContext& c, uint32_t 
   constexpr uint32_t resultAt = leftAt + StackWidth<double>();
   const R divisor = ReadAs<R>(r.SP - rightAt);
   if (TOVIC_UNLIKELY(IsZeroDivisor(divisor))) {
-    r = RaiseMachineException(r, c, KRaisedException::DivideByZero, Operand<int32_t>(r, routeAt));
+    RaiseAtRoute(r, c, KRaisedException::DivideByZero, routeAt);
     return;
   }
   WriteAs<double>(r.SP - resultAt, static_cast<double>(ReadAs<L>(r.SP - leftAt)) / divisor);
@@ -122,30 +122,18 @@ TOVIC_ALWAYS_INLINE void AddToDoubleAtDP(const KRegs& r, const KRunContext& c, d
   WriteF64(at, ReadF64(at) + n);
 }
 
-TOVIC_HANDLER(DPDrf_IntInc) {
-  AddToIntAtDP(r, c, 1);
-  Advance<KVMOp::DPDrf_IntInc>(r);
-}
-TOVIC_HANDLER(DPDrf_IntDec) {
-  AddToIntAtDP(r, c, -1);
-  Advance<KVMOp::DPDrf_IntDec>(r);
-}
-TOVIC_HANDLER(DPDrf_DoubleInc) {
-  AddToDoubleAtDP(r, c, 1.0);
-  Advance<KVMOp::DPDrf_DoubleInc>(r);
-}
-TOVIC_HANDLER(DPDrf_DoubleDec) {
-  AddToDoubleAtDP(r, c, -1.0);
-  Advance<KVMOp::DPDrf_DoubleDec>(r);
-}
-TOVIC_HANDLER(DPDrf_IntAddValue) {
-  AddToIntAtDP(r, c, Operand<int32_t>(r, KVMOp_DPDrf_IntAddValue::Value));
-  Advance<KVMOp::DPDrf_IntAddValue>(r);
-}
-TOVIC_HANDLER(DPDrf_IntSubtractValue) {
-  AddToIntAtDP(r, c, IntNegate(Operand<int32_t>(r, KVMOp_DPDrf_IntSubtractValue::Value)));
-  Advance<KVMOp::DPDrf_IntSubtractValue>(r);
-}
+#define TOVIC_DP_OP(name, addAtDP, amount) \
+  TOVIC_HANDLER(name) {                     \
+    addAtDP(r, c, amount);                  \
+    Advance<KVMOp::name>(r);                \
+  }
+
+TOVIC_DP_OP(DPDrf_IntInc, AddToIntAtDP, 1)
+TOVIC_DP_OP(DPDrf_IntDec, AddToIntAtDP, -1)
+TOVIC_DP_OP(DPDrf_DoubleInc, AddToDoubleAtDP, 1.0)
+TOVIC_DP_OP(DPDrf_DoubleDec, AddToDoubleAtDP, -1.0)
+TOVIC_DP_OP(DPDrf_IntAddValue, AddToIntAtDP, TOVIC_OPND_I32(DPDrf_IntAddValue, Value))
+TOVIC_DP_OP(DPDrf_IntSubtractValue, AddToIntAtDP, IntNegate(TOVIC_OPND_I32(DPDrf_IntSubtractValue, Value)))
 
 // ---- Logic: both operands were evaluated ---------------------------------------------------
 
@@ -179,6 +167,7 @@ TOVIC_BINARY_OP(SLPBool_CompareE_SLBool_SLPP, KBool, KBool, KBool, a == b)
 TOVIC_BINARY_OP(SLPBool_CompareNE_SLBool_SLPP, KBool, KBool, KBool, a != b)
 
 #undef TOVIC_ORDER_OPS
+#undef TOVIC_DP_OP
 #undef TOVIC_DIVIDE_OP
 #undef TOVIC_UNARY_OP
 #undef TOVIC_BINARY_OP
