@@ -5,7 +5,6 @@
 // writes the trace line when tracing and jumps to the next handler. Define
 // TOVIC_SWITCH_DISPATCH to use a plain switch instead. The loop is a template on the trace flag,
 // so a run without trace pays nothing for it.
-#include <string>
 
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
@@ -22,29 +21,24 @@ namespace {
 constexpr int kMessageNormalExit = 78;
 constexpr int kMessageInternalError = 79;
 
-UString Decimal(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return UString(std::u16string(digits.begin(), digits.end()).c_str());
-}
-
 TOVIC_COLD KLoopEnd InvalidOpcode(const KRunContext& c, const uint8_t* ip) {
   PrintInternationalMessage(kMessageInternalError,
-                            UString(u"OpOffset=") + Decimal(ip - c.CodeBegin) + UString(u"; ") +
-                                UString(u"Invalid opcode=") + Decimal(*ip));
+                            UString(u"OpOffset=") + DecimalText(ip - c.CodeBegin) + UString(u"; ") +
+                                UString(u"Invalid opcode=") + DecimalText(*ip));
   return KLoopEnd{-1};
 }
 
 // NormalExit: the result is the int at the bottom of the stack, where the start procedure left it.
 TOVIC_COLD KLoopEnd NormalExit(const KRunContext& c) {
   const int32_t result = ReadI32(c.StackBase);
-  PrintInternationalMessage(kMessageNormalExit, Decimal(result));
+  PrintInternationalMessage(kMessageNormalExit, DecimalText(result));
   return KLoopEnd{result};
 }
 
 // Reported as a failure of the instruction at `from`, which sent IP to `to`.
 [[noreturn]] TOVIC_COLD void ThrowOutsideCode(const KRunContext& c, const uint8_t* from, const uint8_t* to) {
   c.Env->IP = Addr(from);
-  ThrowInternal(UString(u"Instruction pointer outside the code: ") + Decimal(to - c.CodeBegin));
+  ThrowInternal(UString(u"Instruction pointer outside the code: ") + DecimalText(to - c.CodeBegin));
 }
 
 // A failure inside a handler is reported with the offset of r.IP, which handlers move only once

@@ -21,8 +21,7 @@
 //    Keep handlers short; put slow or rare paths into a .cpp of the family as ordinary
 //    functions that take the values they need and return the new registers (KRegs by value),
 //    so the loop's registers never have their address taken.
-// 2. Add the header to src/vm/ops/Families.h. (ArithmeticOps.h, StringOps.h and NativeOps.h
-//    are picked up there already when they exist.)
+// 2. Add the header to src/vm/ops/Families.h.
 // 3. Nothing else: the dispatch table comes from Opcodes.def. An opcode that has no handler
 //    ends the run with message 79 "Instruction is not implemented: <name>".
 //
@@ -140,12 +139,23 @@ TOVIC_ALWAYS_INLINE void Advance(KRegs& r) {
 TOVIC_ALWAYS_INLINE void Jump(KRegs& r, int32_t displacement) { r.IP += displacement; }
 // Continues at the route of an E_ instruction whose ExceptionJump is at byte `at`.
 TOVIC_ALWAYS_INLINE void TakeRoute(KRegs& r, uint32_t at) { r.IP += Operand<int32_t>(r, at); }
+// Byte offset of the ExceptionJump of the E_ instruction `op`.
+constexpr uint32_t RouteOperandAt(KVMOp op) {
+  const KVMOpInfo& info = VMOpInfo(op);
+  for (int i = 0; i < info.OperandCount; ++i) {
+    if (info.Operands[i].Kind == KVMOperandKind::Route) return info.Operands[i].Offset;
+  }
+  return 0;
+}
 // Continues at a machine address read from memory (a return address).
 TOVIC_ALWAYS_INLINE void JumpToAddress(KRegs& r, const KRunContext& c, uint32_t address) {
   r.IP = Host(c, address);
 }
 
 // ---- Failures (each ends the run; the loop adds the instruction's offset) -------------------
+
+// A number in signed decimal, for the machine's messages.
+UString DecimalText(int64_t value);
 
 // Message 79: "OpOffset=<offset>; <text>".
 [[noreturn]] TOVIC_COLD void ThrowInternal(const UString& text);

@@ -1,7 +1,5 @@
 // The interpreter's out-of-line pieces: failures, the raise protocol and the register transfer
 // between the loop and the environment.
-#include <string>
-
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "vm/Cage.h"
@@ -12,12 +10,12 @@ namespace {
 
 constexpr int kMessageStackExhausted = 81;
 
-UString Decimal(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return UString(std::u16string(digits.begin(), digits.end()).c_str());
-}
-
 }  // namespace
+
+UString DecimalText(int64_t value) {
+  char16_t digits[21];
+  return UString(digits, Int64ToText(value, digits));
+}
 
 void ThrowInternal(const UString& text) { throw KException(text); }
 
@@ -40,14 +38,14 @@ void ThrowNotImplemented(KVMOp op) {
 }
 
 void ThrowBlockOutside(uint32_t address, uint64_t length) {
-  ThrowInternal(UString(u"Memory block outside the machine's memory: address=") + Decimal(address) +
-                UString(u", length=") + Decimal(static_cast<int64_t>(length)));
+  ThrowInternal(UString(u"Memory block outside the machine's memory: address=") + DecimalText(address) +
+                UString(u", length=") + DecimalText(static_cast<int64_t>(length)));
 }
 
-void ThrowNegativeLength(int32_t length) { ThrowInternal(UString(u"Negative length: ") + Decimal(length)); }
+void ThrowNegativeLength(int32_t length) { ThrowInternal(UString(u"Negative length: ") + DecimalText(length)); }
 
 void ThrowStackUnderflow(uint64_t n) {
-  ThrowInternal(UString(u"Stack underflow: removing ") + Decimal(static_cast<int64_t>(n)) +
+  ThrowInternal(UString(u"Stack underflow: removing ") + DecimalText(static_cast<int64_t>(n)) +
                 UString(u" bytes more than the stack holds"));
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <string>
 
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
@@ -24,15 +23,10 @@ namespace {
 constexpr int kMessageInternalError = 79;
 constexpr int kMessageRuntimeError = 80;
 
-UString Decimal(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return UString(std::u16string(digits.begin(), digits.end()).c_str());
-}
-
 // Message 79's text: the offset of the failing instruction first, unless it is 0.
 UString InternalErrorText(int32_t offset, const UString& text) {
   if (offset == 0) return text;
-  return UString(u"OpOffset=") + Decimal(offset) + UString(u"; ") + text;
+  return UString(u"OpOffset=") + DecimalText(offset) + UString(u"; ") + text;
 }
 
 struct KGuardedLoop {

@@ -317,8 +317,13 @@ uint32_t KImageBuilder::ImageOffset(KImageRef ref) const {
   switch (ref.Place) {
     case KImageRef::KPlace::Static:
       return ref.Index;
-    case KImageRef::KPlace::ClassPointer:
-      return staticSize_ + classRowStart_.at(ref.Index) + kRttiClassPointerInRow;
+    case KImageRef::KPlace::ClassPointer: {
+      const std::vector<KRowDef>& rows = classes_.at(ref.Index).Rows;
+      if (ref.Row >= rows.size()) Misuse("the class has no row " + std::to_string(ref.Row));
+      uint32_t start = classRowStart_.at(ref.Index);
+      for (uint32_t i = 0; i < ref.Row; ++i) start += RowBytes(rows[i]);
+      return staticSize_ + start + kRttiClassPointerInRow;
+    }
     case KImageRef::KPlace::Object:
       return ObjectPointer(ref.Index);
     case KImageRef::KPlace::LibraryRecord:

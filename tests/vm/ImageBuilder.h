@@ -37,6 +37,7 @@ struct KImageRef {
   enum class KPlace : uint8_t { Static, ClassPointer, Object, LibraryRecord, MethodRecord, Raw };
   KPlace Place = KPlace::Raw;
   uint32_t Index = 0;  // pool offset, class id, object id, record id, or image offset (Raw)
+  uint32_t Row = 0;    // ClassPointer: which of the class's rows
 };
 
 // One virtual routine slot of a row.
@@ -71,7 +72,11 @@ class KImageBuilder {
   KClassRef AddClass(const KClassDef& def);
   // A class of one row with the given object size and parent.
   KClassRef AddClass(uint32_t memorySize, KClassRef ancestor = {});
-  KImageRef ClassPointer(KClassRef cls) const { return {KImageRef::KPlace::ClassPointer, uint32_t(cls.Id)}; }
+  // The class pointer of the class's row number `row`: 0 is its own, first row; a later one
+  // describes one of its parts.
+  KImageRef ClassPointer(KClassRef cls, uint32_t row = 0) const {
+    return {KImageRef::KPlace::ClassPointer, uint32_t(cls.Id), row};
+  }
   // The class whose rows are the row class links (0 when never set).
   void SetMetatypeClass(KClassRef cls) { metatype_ = cls; }
 

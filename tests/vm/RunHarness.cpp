@@ -1,10 +1,7 @@
 #include "RunHarness.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "core/Localization.h"
+#include "support/StdoutCapture.h"
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
 #include "vm/Heap.h"
@@ -16,26 +13,38 @@ KRunOutcome RunImage(const std::vector<uint8_t>& image, bool trace, const std::u
   request.FileImage = image;
   request.Trace = trace;
 
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  std::FILE* capture = std::tmpfile();
-  dup2(fileno(capture), STDOUT_FILENO);
   KRunOutcome outcome;
+  KStdoutCapture capture;
   outcome.Result = RunAssembly(request);
   if (request.IsLoaded()) {
     outcome.Image.assign(request.ImageHost(), request.ImageHost() + request.ImageSize);
   }
   outcome.LiveBlocks = KCage::Heap().Stats().liveBlocks;
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-
-  std::rewind(capture);
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, capture)) > 0) outcome.Output.append(chunk, n);
-  std::fclose(capture);
+  outcome.Output = capture.Text();
   return outcome;
+}
+
+KRunOutcome RunStartProcedure(const KEmit& body, bool trace, const std::u16string& fileName) {
+  KImageBuilder b;
+  const KLabel start = b.NewLabel();
+  b.Startup(start);
+  b.Bind(start);
+  body(b);
+  b.Op(KVMOp::Return);
+  return RunImage(b.Build(), trace, fileName);
+}
+
+void RunFailures(const std::vector<KFailureCase>& cases) {
+  for (const KFailureCase& t : cases) {
+    SCOPED_TRACE(t.Name);
+    const KRunOutcome run = RunStartProcedure(t.Body);
+    EXPECT_EQ(run.Result, -1);
+    if (!t.Output.empty() && t.Output.back() == '\n') {
+      EXPECT_EQ(run.Output, t.Output);
+    } else {
+      EXPECT_EQ(run.Output.substr(0, t.Output.size()), t.Output);
+    }
+  }
 }
 
 void EmitReturnTop(KImageBuilder& b) {
@@ -56,12 +65,16 @@ void Keep(KImageBuilder& b, uint32_t slot) {
   b.Op(KVMOp::Remove).U32(8);
 }
 
+void EmitDifference(KImageBuilder& b) {
+  b.Op(KVMOp::SLP_SLSubtractDivide_SLP).I32(1);
+  b.Op(KVMOp::Remove).U32(4);
+}
+
 void KeepDepth(KImageBuilder& b, uint32_t slot) {
   b.Op(KVMOp::SPOff_PushAddr).I32(0);
   b.Op(KVMOp::BPOff_SetDP).I32(0);
   b.Op(KVMOp::DP_Push);
-  b.Op(KVMOp::SLP_SLSubtractDivide_SLP).I32(1);
-  b.Op(KVMOp::Remove).U32(4);
+  EmitDifference(b);
   Keep(b, slot);
 }
 
@@ -97,13 +110,33 @@ KClassRef KTestProgram::AddClass(uint32_t memorySize, KClassRef ancestor, const 
 
 std::vector<uint8_t> KTestProgram::Build() { return b.Build(); }
 
+KRunOutcome KTestProgram::Run() {
+  b.Op(KVMOp::Return);
+  return RunImage(Build());
+}
+
+void KTestProgram::KeepRaisedAndDrop(KRaisedException e, uint32_t slot) {
+  b.Op(KVMOp::PushInt).I32(0);
+  b.Op(KVMOp::Exception_Is).Ref(b.ClassPointer(Raised(e)));
+  Keep(b, slot);
+  b.Op(KVMOp::Exception_Drop);
+}
+
+void KTestProgram::SkipBad(KLabel bad, uint32_t slot) {
+  const KLabel end = b.NewLabel();
+  b.Op(KVMOp::Jump).To(end);
+  b.Bind(bad);
+  b.Op(KVMOp::PushInt).I32(-1);
+  Keep(b, slot);
+  b.Bind(end);
+}
+
 void RunSnippets(const std::vector<KSnippet>& cases) {
   for (const KSnippet& t : cases) {
     SCOPED_TRACE(t.Name);
     KTestProgram p;
     t.Emit(p);
-    p.b.Op(KVMOp::Return);
-    const KRunOutcome run = RunImage(p.Build());
+    const KRunOutcome run = p.Run();
     EXPECT_EQ(run.Output, OkLine(0));
     std::vector<int32_t> statics;
     for (uint32_t i = 0; i < t.Statics.size(); ++i) statics.push_back(run.Static(i));

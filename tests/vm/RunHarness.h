@@ -22,6 +22,23 @@ struct KRunOutcome {
 KRunOutcome RunImage(const std::vector<uint8_t>& image, bool trace = false,
                      const std::u16string& fileName = u"test.vm");
 
+// Code written into a builder: a start procedure's body, for instance.
+using KEmit = std::function<void(KImageBuilder&)>;
+
+// Runs an image of the start-up stub and a start procedure (at code offset 22, entered with 16
+// bytes on the stack) made of `body` and a final Return.
+KRunOutcome RunStartProcedure(const KEmit& body, bool trace = false, const std::u16string& fileName = u"test.vm");
+
+// One case of a table of runs that fail: the start procedure's body and what the run prints; the
+// run must return -1. An Output without a final line end is matched against the start of what
+// was printed (for texts that hold addresses).
+struct KFailureCase {
+  const char* Name;
+  KEmit Body;
+  std::string Output;
+};
+void RunFailures(const std::vector<KFailureCase>& cases);
+
 // The start procedure's frame: the result slot and the argument lie below the frame pair.
 inline constexpr int32_t kResultSlot = -16;
 inline constexpr int32_t kArgumentSlot = -12;
@@ -32,6 +49,8 @@ void EmitReturnTop(KImageBuilder& b);
 void Keep(KImageBuilder& b, uint32_t slot);
 // Stores SP - BP into static word `slot` (DP is changed).
 void KeepDepth(KImageBuilder& b, uint32_t slot);
+// Replaces the two words on top by one: their difference SLP - SL.
+void EmitDifference(KImageBuilder& b);
 
 // A program with a static pool of kTestStatics words, whose classes all have a destructor
 // (virtual slot 0; the common one only returns) and whose machine exceptions are classes derived
@@ -50,6 +69,15 @@ struct KTestProgram {
   KClassRef AddClass(uint32_t memorySize, KClassRef ancestor = {}, const KLabel* ownDestructor = nullptr);
   KClassRef Raised(KRaisedException e) const { return raised[static_cast<uint32_t>(e)]; }
   std::vector<uint8_t> Build();
+  // Ends the start procedure with a Return and runs the program.
+  KRunOutcome Run();
+
+  // Stores into static word `slot` whether the pending exception is of the raised class `e` (1
+  // or 0), then drops it.
+  void KeepRaisedAndDrop(KRaisedException e, uint32_t slot);
+  // Code at `bad` must not run: jumps over it to what follows; reaching `bad` sets static word
+  // `slot` to -1.
+  void SkipBad(KLabel bad, uint32_t slot);
 };
 
 // One case of a family table: the start procedure's code (it returns afterwards) and the static

@@ -36,7 +36,7 @@ TEST_F(RunControl, Jumps) {
       {"NoExceptionJump and E_ExceptionJump look at the pending exception",
        [](P& p) {
          auto& b = p.b;
-         const KLabel l1 = b.NewLabel(), l2 = b.NewLabel(), l3 = b.NewLabel(), bad = b.NewLabel(), end = b.NewLabel();
+         const KLabel l1 = b.NewLabel(), l2 = b.NewLabel(), bad = b.NewLabel();
          b.Op(Op::E_ExceptionJump).To(bad);
          b.Op(Op::NoExceptionJump).To(l1);
          b.Op(Op::Jump).To(bad);
@@ -49,18 +49,13 @@ TEST_F(RunControl, Jumps) {
          b.Op(Op::Exception_Drop);
          b.Op(Op::PushInt).I32(1);
          Keep(b, 0);
-         b.Op(Op::Jump).To(end);
-         b.Bind(bad);
-         b.Bind(l3);
-         b.Op(Op::PushInt).I32(-1);
-         Keep(b, 0);
-         b.Bind(end);
+         p.SkipBad(bad, 0);
        },
        {1}},
       {"the false jumps remove their bool on every path",
        [](P& p) {
          auto& b = p.b;
-         const KLabel f1 = b.NewLabel(), f2 = b.NewLabel(), route = b.NewLabel(), bad = b.NewLabel(), end = b.NewLabel();
+         const KLabel f1 = b.NewLabel(), f2 = b.NewLabel(), route = b.NewLabel(), bad = b.NewLabel();
          b.Op(Op::PushInt).I32(0);
          b.Op(Op::SLBoolDrf_FalseJump__Remove).To(f1);
          b.Op(Op::Jump).To(bad);
@@ -82,11 +77,7 @@ TEST_F(RunControl, Jumps) {
          KeepDepth(b, 0);
          b.Op(Op::PushInt).I32(1);
          Keep(b, 1);
-         b.Op(Op::Jump).To(end);
-         b.Bind(bad);
-         b.Op(Op::PushInt).I32(-1);
-         Keep(b, 1);
-         b.Bind(end);
+         p.SkipBad(bad, 1);
        },
        {0, 1}},
       {"the lazy operators and the conditional keep the left operand and write the slot only when skipping",
@@ -185,26 +176,22 @@ TEST_F(RunControl, VirtualCallsApplyTheEntrysThisDelta) {
     b.Op(Op::BPOffDrf_Push).I32(0);  // this
     b.Op(Op::CallVirtual).I32(-12).U32(index);
     b.Op(Op::BPOffDrf_Push).I32(0);
-    b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);  // this as the routine left it, minus the object
-    b.Op(Op::Remove).U32(4);
+    EmitDifference(b);  // this as the routine left it, minus the object
     Keep(b, index == 1 ? 0 : 2);
   }
   // PushCallVirtualAdress: the adjusted object and the routine's address.
   b.Op(Op::BPOffDrf_Push).I32(0);
   b.Op(Op::PushCallVirtualAdress).U32(1);
   b.Op(Op::PushCallAddress).To(p.g);
-  b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-  b.Op(Op::Remove).U32(4);
+  EmitDifference(b);
   Keep(b, 5);
   b.Op(Op::BPOffDrf_Push).I32(0);
-  b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-  b.Op(Op::Remove).U32(4);
+  EmitDifference(b);
   Keep(b, 4);
   b.Op(Op::Jump).To(end);
   p.Routines();
   b.Bind(end);
-  b.Op(Op::Return);
-  const KRunOutcome run = RunImage(p.Build());
+  const KRunOutcome run = p.Run();
   EXPECT_EQ(run.Output, OkLine(0));
   EXPECT_EQ(run.Static(0), 8);
   EXPECT_EQ(run.Static(1), 77);
@@ -221,10 +208,7 @@ TEST_F(RunControl, VirtualCallOnNullRaisesAfterTheCall) {
   KeepDepth(b, 0);
   b.Op(Op::CallVirtual).I32(-12).U32(1);
   KeepDepth(b, 1);
-  b.Op(Op::PushInt).I32(0);
-  b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.Raised(KRaisedException::NoObject)));
-  Keep(b, 2);
-  b.Op(Op::Exception_Drop);
+  p.KeepRaisedAndDrop(KRaisedException::NoObject, 2);
   b.Op(Op::Return);
   p.Routines();
   const KRunOutcome run = RunImage(p.Build());
@@ -253,6 +237,7 @@ TEST_F(RunControl, VirtualAddressOfNullEndsTheRun) {
 // address at word 6, its count at word 7), the items from word 8.
 struct KEventProgram : KTestProgram {
   KLabel withObject = b.NewLabel(), withoutObject = b.NewLabel();
+  bool firstThrows = false;  // the first handler returns with an exception pending
 
   void Handlers(int32_t count) {
     b.Op(KVMOp::AssemblyOff_Push).Ref(b.Static(32));
@@ -268,7 +253,8 @@ struct KEventProgram : KTestProgram {
     b.Op(KVMOp::PushCallAddress).To(withoutObject);
     Keep(b, 11);
   }
-  // Invokes the event; then keeps the result (word 0) and the counter (word 1).
+  // Invokes the event; then keeps the result (word 0), the counter (word 1) and whether a
+  // string object is pending (word 13, which is then dropped).
   void Invoke(bool nullEvent) {
     const KLabel done = b.NewLabel();
     if (nullEvent) b.Op(KVMOp::PushInt).I32(0);
@@ -287,19 +273,32 @@ struct KEventProgram : KTestProgram {
     b.Op(KVMOp::DP_PushMem).U32(4);
     Keep(b, 1);
     b.Op(KVMOp::Remove).U32(20);
+    if (nullEvent) return;
+    b.Op(KVMOp::PushInt).I32(0);
+    b.Op(KVMOp::Exception_Is).Ref(b.ClassPointer(b.StringClass()));
+    Keep(b, 13);
+    b.Op(KVMOp::Exception_Drop);
   }
-  // The first handler keeps its this and argument and returns 11; the second returns 22.
-  void Routines() {
+  // The first handler keeps its this and argument and returns 11; the second marks word 12
+  // and returns 22. They are placed after the start procedure, which then runs.
+  KRunOutcome Finish() {
+    const KLabel end = b.NewLabel();
+    b.Op(KVMOp::Jump).To(end);
     b.Bind(withObject);
     b.Op(KVMOp::BPOffDrf_Push).I32(-16);
     Keep(b, 2);
     b.Op(KVMOp::BPOffDrf_Push).I32(-12);
     Keep(b, 3);
     StoreResult(-20, 11);
+    if (firstThrows) MakePending(b);
     b.Op(KVMOp::Return);
     b.Bind(withoutObject);
+    b.Op(KVMOp::PushInt).I32(1);
+    Keep(b, 12);
     StoreResult(-16, 22);
     b.Op(KVMOp::Return);
+    b.Bind(end);
+    return Run();
   }
   void StoreResult(int32_t at, int32_t value) {
     b.Op(KVMOp::BPOff_SetDP).I32(at);
@@ -314,23 +313,27 @@ TEST_F(RunControl, EventsCallEveryHandlerInTurn) {
   struct Case {
     const char* Name;
     int32_t Handlers;
-    int32_t Result, Counter;
+    bool FirstThrows;
+    int32_t Result, Counter, SecondRan, Pending;
   };
-  for (const Case& t : {Case{"two handlers, the second without object", 2, 22, 2},
-                        Case{"one handler with an object", 1, 11, 1}, Case{"no handler", 0, -5, 0}}) {
+  const Case cases[] = {
+      {"two handlers, the second without object", 2, false, 22, 2, 1, 0},
+      {"one handler with an object", 1, false, 11, 1, 0, 0},
+      {"no handler", 0, false, -5, 0, 0, 0},
+      {"two handlers, the first leaves an exception", 2, true, 11, 1, 0, 1},
+  };
+  for (const Case& t : cases) {
     SCOPED_TRACE(t.Name);
     KEventProgram p;
-    const KLabel end = p.b.NewLabel();
+    p.firstThrows = t.FirstThrows;
     p.Handlers(t.Handlers);
     p.Invoke(false);
-    p.b.Op(KVMOp::Jump).To(end);
-    p.Routines();
-    p.b.Bind(end);
-    p.b.Op(KVMOp::Return);
-    const KRunOutcome run = RunImage(p.Build());
+    const KRunOutcome run = p.Finish();
     EXPECT_EQ(run.Output, OkLine(0));
     EXPECT_EQ(run.Static(0), t.Result);
     EXPECT_EQ(run.Static(1), t.Counter);
+    EXPECT_EQ(run.Static(12), t.SecondRan);
+    EXPECT_EQ(run.Static(13), t.Pending);
     if (t.Handlers > 0) {
       EXPECT_EQ(run.Static(2), run.Static(8));  // the first handler's this slot held its object
       EXPECT_EQ(run.Static(3), 5);
@@ -340,17 +343,9 @@ TEST_F(RunControl, EventsCallEveryHandlerInTurn) {
 
 TEST_F(RunControl, ANullEventRaisesExceptionNoObject) {
   KEventProgram p;
-  const KLabel end = p.b.NewLabel();
   p.Invoke(true);
-  p.b.Op(KVMOp::PushInt).I32(0);
-  p.b.Op(KVMOp::Exception_Is).Ref(p.b.ClassPointer(p.Raised(KRaisedException::NoObject)));
-  Keep(p.b, 2);
-  p.b.Op(KVMOp::Exception_Drop);
-  p.b.Op(KVMOp::Jump).To(end);
-  p.Routines();
-  p.b.Bind(end);
-  p.b.Op(KVMOp::Return);
-  const KRunOutcome run = RunImage(p.Build());
+  p.KeepRaisedAndDrop(KRaisedException::NoObject, 2);
+  const KRunOutcome run = p.Finish();
   EXPECT_EQ(run.Output, OkLine(0));
   EXPECT_EQ(run.Static(0), -5);
   EXPECT_EQ(run.Static(2), 1);
@@ -362,7 +357,7 @@ TEST_F(RunControl, ThePendingExceptionMovesWithoutCounts) {
        [](P& p) {
          auto& b = p.b;
          const KImageRef x = b.String(u"x");
-         const KLabel route = b.NewLabel(), l1 = b.NewLabel(), l2 = b.NewLabel(), bad = b.NewLabel(), end = b.NewLabel();
+         const KLabel route = b.NewLabel(), l1 = b.NewLabel(), l2 = b.NewLabel(), bad = b.NewLabel();
          b.Op(Op::PushStringRef).Ref(x);  // count 2
          b.Op(Op::E_Throw).To(route);
          b.Op(Op::Jump).To(bad);
@@ -374,8 +369,7 @@ TEST_F(RunControl, ThePendingExceptionMovesWithoutCounts) {
          b.Bind(l1);
          b.Op(Op::BPOffDrf_Push).I32(0);
          b.Op(Op::AssemblyOff_Push).Ref(x);
-         b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-         b.Op(Op::Remove).U32(4);
+         EmitDifference(b);
          Keep(b, 0);  // the variable holds the thrown object
          b.Op(Op::BPOffDrf_Push).I32(0);
          b.Op(Op::Exception_Pop);
@@ -384,8 +378,7 @@ TEST_F(RunControl, ThePendingExceptionMovesWithoutCounts) {
          b.Bind(l2);
          b.Op(Op::Exception_PushHide);
          b.Op(Op::AssemblyOff_Push).Ref(x);
-         b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-         b.Op(Op::Remove).U32(4);
+         EmitDifference(b);
          Keep(b, 1);  // the pushed object
          b.Op(Op::E_ExceptionJump).To(bad);
          MakePending(b);
@@ -399,11 +392,7 @@ TEST_F(RunControl, ThePendingExceptionMovesWithoutCounts) {
          b.Op(Op::Remove).U32(4);
          b.Op(Op::DP_PushMem).U32(4);
          Keep(b, 2);  // still the one count of the push
-         b.Op(Op::Jump).To(end);
-         b.Bind(bad);
-         b.Op(Op::PushInt).I32(-1);
-         Keep(b, 3);
-         b.Bind(end);
+         p.SkipBad(bad, 3);
        },
        {0, 0, 2, 0}},
   });

@@ -1,13 +1,7 @@
 // The run loop around the instructions: results, invalid opcodes, the trace, unhandled script
 // exceptions, a full stack, wild jumps and wild memory accesses.
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "RunHarness.h"
+#include "support/TempDirectory.h"
 
 namespace {
 
@@ -23,17 +17,11 @@ TEST_F(RunLoop, StartProcedureResultBecomesTheRunResult) {
   };
   for (const Case& t : {Case{"returns 5", true, 5}, Case{"returns -7", true, -7}, Case{"sets none", false, 0}}) {
     SCOPED_TRACE(t.Name);
-    KImageBuilder b;
-    const KLabel start = b.NewLabel();
-    b.Startup(start);
-    b.Bind(start);
-    if (t.SetsResult) {
+    const KRunOutcome run = RunStartProcedure([&](KImageBuilder& b) {
+      if (!t.SetsResult) return;
       b.Op(Op::PushInt).I32(t.Value);
       EmitReturnTop(b);
-    } else {
-      b.Op(Op::Return);
-    }
-    const KRunOutcome run = RunImage(b.Build());
+    });
     EXPECT_EQ(run.Result, t.Value);
     EXPECT_EQ(run.Output, OkLine(t.Value));
   }
@@ -48,14 +36,12 @@ TEST_F(RunLoop, InvalidOpcodesEndTheRunNamingTheirOffset) {
     EXPECT_EQ(run.Output, InternalLine("OpOffset=0; Invalid opcode=0"));
   }
   for (const uint8_t opcode : {uint8_t{11}, uint8_t{186}, uint8_t{190}, uint8_t{255}}) {
-    KImageBuilder b;
-    const KLabel start = b.NewLabel();
-    b.Startup(start);
-    b.Bind(start);
-    b.Op(Op::PushInt).I32(1);
-    const uint32_t at = b.CodeSize();
-    b.Bytes({opcode});
-    const KRunOutcome run = RunImage(b.Build());
+    uint32_t at = 0;
+    const KRunOutcome run = RunStartProcedure([&](KImageBuilder& b) {
+      b.Op(Op::PushInt).I32(1);
+      at = b.CodeSize();
+      b.Bytes({opcode});
+    });
     EXPECT_EQ(run.Result, -1);
     EXPECT_EQ(run.Output, InternalLine("OpOffset=" + std::to_string(at) + "; Invalid opcode=" +
                                        std::to_string(opcode)));
@@ -63,11 +49,6 @@ TEST_F(RunLoop, InvalidOpcodesEndTheRunNamingTheirOffset) {
 }
 
 // ---- Trace ---------------------------------------------------------------------------------
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Utf16Lines(std::initializer_list<const char*> lines) {
   std::string bytes;
@@ -80,56 +61,39 @@ std::string Utf16Lines(std::initializer_list<const char*> lines) {
 
 class RunTrace : public RunTest {
  protected:
-  void SetUp() override {
-    RunTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() / ("tovic_trace_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
+  // The run request's file name for a program in the scratch directory.
+  std::u16string Program(const std::string& name) const {
+    const std::string path = dir_.PathOf(name);
+    return std::u16string(path.begin(), path.end());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  KTempDirectory dir_;
 };
 
 TEST_F(RunTrace, WritesTheOffsetOfEveryExecutedInstructionAndReplacesAnOlderFile) {
-  KImageBuilder b;
-  const KLabel start = b.NewLabel();
-  b.Startup(start);
-  b.Bind(start);  // code offset 22
-  b.Op(Op::Return);
-  const std::vector<uint8_t> image = b.Build();
-
-  const std::filesystem::path log = dir_ / "prog.run.log";
-  { std::ofstream(log, std::ios::binary) << "an older trace that must go"; }
-  const std::u16string name = (dir_ / "prog.vm").u16string();
-  const KRunOutcome run = RunImage(image, true, name);
+  dir_.Write("prog.run.log", std::string("an older trace that must go"));
+  const KRunOutcome run = RunStartProcedure([](KImageBuilder&) {}, true, Program("prog.vm"));  // code offset 22
   EXPECT_EQ(run.Result, 0);
   EXPECT_EQ(run.Output, OkLine(0));
   // Call, Return, E_ExceptionJump, NormalExit.
-  EXPECT_EQ(ReadFile(log), Utf16Lines({"0", "22", "8", "16"}));
+  EXPECT_EQ(dir_.Read("prog.run.log"), Utf16Lines({"0", "22", "8", "16"}));
 }
 
 TEST_F(RunTrace, ATraceFileThatCannotOpenEndsTheRunBeforeAnyInstruction) {
-  KImageBuilder b;
-  const KLabel start = b.NewLabel();
-  b.Startup(start);
-  b.Bind(start);
-  b.Op(Op::Return);
-  const std::u16string name = (dir_ / "missing" / "prog.vm").u16string();
-  const KRunOutcome run = RunImage(b.Build(), true, name);
+  const KRunOutcome run = RunStartProcedure([](KImageBuilder&) {}, true, Program("missing/prog.vm"));
   EXPECT_EQ(run.Result, -1);
   EXPECT_EQ(run.Output, InternalLine("File is not open"));
 }
 
 TEST_F(RunTrace, IsFlushedWhenTheRunFails) {
-  KImageBuilder b;
-  const KLabel start = b.NewLabel();
-  b.Startup(start);
-  b.Bind(start);
-  b.Op(Op::PushInt).I32(0);
-  b.Op(Op::SLPtr_SetDP);
-  b.Op(Op::E_DPDrfNN_SetDP).To(start);  // reads address 0: a memory fault
-  const KRunOutcome run = RunImage(b.Build(), true, (dir_ / "fault.vm").u16string());
+  const KRunOutcome run = RunStartProcedure(
+      [](KImageBuilder& b) {
+        b.Op(Op::PushInt).I32(0);
+        b.Op(Op::SLPtr_SetDP);
+        b.Op(Op::E_DPDrfNN_SetDP).I32(0);  // reads address 0: a memory fault
+      },
+      true, Program("fault.vm"));
   EXPECT_EQ(run.Result, -1);
-  EXPECT_EQ(ReadFile(dir_ / "fault.run.log"), Utf16Lines({"0", "22", "30", "31"}));
+  EXPECT_EQ(dir_.Read("fault.run.log"), Utf16Lines({"0", "22", "30", "31"}));
 }
 
 // ---- Unhandled script exceptions -----------------------------------------------------------
@@ -166,8 +130,7 @@ TEST_F(RunLoop, UnhandledExceptionsPrintTheirText) {
     }
     b.Op(Op::E_Throw).To(out);
     b.Bind(out);
-    b.Op(Op::Return);
-    const KRunOutcome run = RunImage(p.Build());
+    const KRunOutcome run = p.Run();
     EXPECT_EQ(run.Result, -1);
     EXPECT_EQ(run.Output, t.Expected);
   }
@@ -183,10 +146,10 @@ TEST_F(RunLoop, ThrowOfNullLeavesExceptionNoObjectPendingAtTheSameRoute) {
   EmitReturnTop(b);
   b.Bind(route);
   b.Op(Op::PushInt).I32(0);
-  b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.raised[0]));
+  b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.Raised(KRaisedException::NoObject)));
   b.Op(Op::Exception_Drop);
   EmitReturnTop(b);
-  const KRunOutcome run = RunImage(p.Build());
+  const KRunOutcome run = p.Run();
   EXPECT_EQ(run.Result, 1);
   EXPECT_EQ(run.Output, OkLine(1));
 }
@@ -203,12 +166,10 @@ TEST_F(RunLoop, PopupWithNothingPendingPrintsAnEmptyText) {
 // ---- Failures that end the run -------------------------------------------------------------
 
 TEST_F(RunLoop, DeepRecursionExhaustsTheStack) {
-  KImageBuilder b;
-  const KLabel start = b.NewLabel();
-  b.Startup(start);
-  b.Bind(start);
-  b.Op(Op::Call).To(start);
-  const KRunOutcome run = RunImage(b.Build());
+  const KRunOutcome run = RunStartProcedure([](KImageBuilder& b) {
+    const KLabel self = b.Here();
+    b.Op(Op::Call).To(self);
+  });
   EXPECT_EQ(run.Result, -1);
   EXPECT_EQ(run.Output, "[Runtime error] Stack is exhausted, it is necessary to increase\n");
 }
@@ -222,30 +183,26 @@ TEST_F(RunLoop, ControlOutsideTheCodeEndsTheRunAtTheInstructionThatLeft) {
   for (const Case& t : {Case{"a jump far ahead", 1 << 20, "1048598"}, Case{"a jump back before the code", -100, "-78"},
                         Case{"a return to a wild address", 0, ""}}) {
     SCOPED_TRACE(t.Name);
-    KImageBuilder b;
-    const KLabel start = b.NewLabel();
-    b.Startup(start);
-    b.Bind(start);
-    uint32_t at;
-    if (t.Jump != 0) {
-      at = b.CodeSize();
-      b.Op(Op::Jump).I32(t.Jump);
-    } else {
+    uint32_t at = 0;
+    const KRunOutcome run = RunStartProcedure([&](KImageBuilder& b) {
+      if (t.Jump != 0) {
+        at = b.CodeSize();
+        b.Op(Op::Jump).I32(t.Jump);
+        return;
+      }
       b.Op(Op::BPOff_SetDP).I32(-8);        // the return address ...
       b.Op(Op::DP_Push);
       b.Op(Op::PushInt).I32(0x40000000);    // ... becomes a data address
       b.Op(Op::SLInt_Copy_PrevDrf);
       b.Op(Op::Remove).U32(8);
-      at = b.CodeSize();
-      b.Op(Op::Return);
-    }
-    const KRunOutcome run = RunImage(b.Build());
+      at = b.CodeSize();                    // the Return appended to the body
+    });
     EXPECT_EQ(run.Result, -1);
     const std::string prefix =
-        InternalLine("OpOffset=" + std::to_string(at) + "; Instruction pointer outside the code: ");
-    EXPECT_EQ(run.Output.substr(0, prefix.size() - 1), prefix.substr(0, prefix.size() - 1));
+        "[Internal error of virtual machine] OpOffset=" + std::to_string(at) + "; Instruction pointer outside the code: ";
+    EXPECT_EQ(run.Output.substr(0, prefix.size()), prefix);
     if (!t.Target.empty()) {
-      EXPECT_EQ(run.Output, prefix.substr(0, prefix.size() - 1) + t.Target + "\n");
+      EXPECT_EQ(run.Output, prefix + t.Target + "\n");
     }
   }
 }
@@ -268,47 +225,38 @@ TEST_F(RunLoop, WildMemoryAccessesEndTheRunAndTheProcessGoesOn) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.Name);
-    KImageBuilder b;
-    const KLabel start = b.NewLabel();
-    b.Startup(start);
-    b.Bind(start);                     // 22
-    b.Op(Op::PushInt).U32(t.Address);  // 22
-    b.Op(Op::SLPtr_SetDP);             // 30
-    if (t.Kind == Access::Write) {
-      b.Op(Op::PushInt).I32(1);
-      b.Op(Op::SLInt_Copy_PrevDrf);
-    } else if (t.Kind == Access::Read) {
-      b.Op(Op::E_DPDrfNN_SetDP).To(start);
-    } else {
-      b.Op(Op::DP_PushMem).U32(4);     // 31
-    }
-    b.Op(Op::Return);
-    const KRunOutcome run = RunImage(b.Build());
+    const KRunOutcome run = RunStartProcedure([&](KImageBuilder& b) {
+      b.Op(Op::PushInt).U32(t.Address);  // 22
+      b.Op(Op::SLPtr_SetDP);             // 30
+      if (t.Kind == Access::Write) {
+        b.Op(Op::PushInt).I32(1);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+      } else if (t.Kind == Access::Read) {
+        b.Op(Op::E_DPDrfNN_SetDP).I32(0);
+      } else {
+        b.Op(Op::DP_PushMem).U32(4);     // 31
+      }
+    });
     EXPECT_EQ(run.Result, -1);
     EXPECT_EQ(run.Output, InternalLine(t.Text));
   }
   // The machine still runs.
-  KImageBuilder b;
-  const KLabel start = b.NewLabel();
-  b.Startup(start);
-  b.Bind(start);
-  b.Op(Op::PushInt).I32(3);
-  EmitReturnTop(b);
-  EXPECT_EQ(RunImage(b.Build()).Result, 3);
+  const KRunOutcome run = RunStartProcedure([](KImageBuilder& b) {
+    b.Op(Op::PushInt).I32(3);
+    EmitReturnTop(b);
+  });
+  EXPECT_EQ(run.Result, 3);
 }
 
 TEST_F(RunLoop, AnOverwrittenStackGuardIsReportedAfterTheResult) {
-  KImageBuilder b;
-  const KLabel start = b.NewLabel();
-  b.Startup(start);
-  b.Bind(start);
-  b.Op(Op::SPOff_PushAddr).I32(10500 - 16);  // SP is 16 bytes up: the guard's address
-  b.Op(Op::PushInt).I32(7);
-  b.Op(Op::SLInt_Copy_PrevDrf);
-  b.Op(Op::Remove).U32(8);
-  b.Op(Op::PushInt).I32(3);
-  EmitReturnTop(b);
-  const KRunOutcome run = RunImage(b.Build());
+  const KRunOutcome run = RunStartProcedure([](KImageBuilder& b) {
+    b.Op(Op::SPOff_PushAddr).I32(10500 - 16);  // SP is 16 bytes up: the guard's address
+    b.Op(Op::PushInt).I32(7);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Op(Op::Remove).U32(8);
+    b.Op(Op::PushInt).I32(3);
+    EmitReturnTop(b);
+  });
   EXPECT_EQ(run.Result, 3);
   EXPECT_EQ(run.Output, OkLine(3) + "Stack is corrupted\n");
 }

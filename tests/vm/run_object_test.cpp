@@ -25,8 +25,7 @@ TEST_F(RunObjects, AllocationGivesAZeroedObjectWithCountOne) {
          b.Op(Op::AllocateObject_PushRef).U32(12);
          b.Op(Op::DP_Push);
          b.Op(Op::BPOffDrf_Push).I32(0);
-         b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-         b.Op(Op::Remove).U32(4);
+         EmitDifference(b);
          Keep(b, 0);  // DP and the top hold the object
          b.Op(Op::DPOff_SetDP).I32(kObjRefCount);
          b.Op(Op::DP_PushMem).U32(12);
@@ -55,8 +54,7 @@ TEST_F(RunObjects, AllocationGivesAZeroedObjectWithCountOne) {
            b.Op(Op::SLP_SLIntMultiplyOff_SLP).I32(1);  // ... plus the part: the class pointer
            b.Op(Op::Remove).U32(4);
            b.Op(Op::AssemblyOff_Push).Ref(b.ClassPointer(cls));
-           b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-           b.Op(Op::Remove).U32(4);
+           EmitDifference(b);
            Keep(b, part == 0 ? 1 : 3);
          }
        },
@@ -129,13 +127,15 @@ TEST_F(RunObjects, CountedPushesAndStores) {
 }
 
 // The release table: each first half with its second half, on an object with count 1 (the
-// destructor runs, then the block is freed) and with count 2 (the count drops, the second half
-// is skipped). The object is the first local, BP + 0; its destructor keeps its this in word 5.
+// destructor runs, then the block is freed), with count 2 (the count drops, the second half is
+// skipped) and on null (nothing is released, the second half is skipped). The object is the
+// first local, BP + 0; its destructor keeps its this in word 5.
 struct KReleaseForm {
   Op First;
   Op Second;
-  std::function<void(KImageBuilder&)> Setup;  // the stack and DP the first half needs
-  int32_t Depth;                              // SP - BP afterwards
+  KEmit Setup;         // the stack and DP the first half needs
+  int32_t Depth;       // SP - BP afterwards
+  bool KeepsVariable;  // BP + 0 still holds the object afterwards (else it was assigned)
 };
 
 TEST_F(RunObjects, ReleasesRunTheDestructorOnlyForTheLastReference) {
@@ -150,48 +150,52 @@ TEST_F(RunObjects, ReleasesRunTheDestructorOnlyForTheLastReference) {
          pushAddress(b, 0);
          b.Op(Op::BPOff_SetDP).I32(4);
        },
-       12},
+       12, false},
       {Op::SLDrf_SafeAssignRef2Ref_SLPDrf_1, Op::DestructorTail_2,
        [&](KImageBuilder& b) {
          b.Op(Op::PushInt).I32(0);
          pushAddress(b, 0);
          pushAddress(b, 4);
        },
-       16},
+       16, false},
       {Op::DP_AssignRef2Ref_SLDrf_1, Op::E_DestructorTail_2,
        [&](KImageBuilder& b) {
          pushAddress(b, 0);
          b.Op(Op::AssemblyOff_Assign_DP).Ref(b.String(u"new"));
        },
-       8},
+       8, false},
       {Op::SL_Assign2Ref_SLPDrf__SL_Nulling_1, Op::DestructorTail_2,
        [&](KImageBuilder& b) {
          pushAddress(b, 0);
          b.Op(Op::PushInt).I32(0);
        },
-       12},
-      {Op::Null_Assign2Ref_SLDrf_1, Op::E_DestructorTail_2, [&](KImageBuilder& b) { pushAddress(b, 0); }, 8},
+       12, false},
+      {Op::Null_Assign2Ref_SLDrf_1, Op::E_DestructorTail_2, [&](KImageBuilder& b) { pushAddress(b, 0); }, 8, false},
       {Op::DPOffSafeDrf_DecRefCatcher_1, Op::DestructorTail_2,
        [&](KImageBuilder& b) { b.Op(Op::BPOff_SetDP).I32(-8); },  // Off 8 below
-       4},
+       4, true},
       {Op::SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Op::DestructorTail_2,
-       [&](KImageBuilder& b) { b.Op(Op::BPOffDrf_Push).I32(0); }, 4},
+       [&](KImageBuilder& b) { b.Op(Op::BPOffDrf_Push).I32(0); }, 4, true},
       {Op::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Op::E_DestructorTail_2,
-       [&](KImageBuilder& b) { b.Op(Op::BPOffDrf_Push).I32(0); }, 4},
-      {Op::SL_SafeRefRemove_1, Op::DestructorTail_2, [&](KImageBuilder& b) { b.Op(Op::BPOffDrf_Push).I32(0); }, 4},
+       [&](KImageBuilder& b) { b.Op(Op::BPOffDrf_Push).I32(0); }, 4, true},
+      {Op::SL_SafeRefRemove_1, Op::DestructorTail_2, [&](KImageBuilder& b) { b.Op(Op::BPOffDrf_Push).I32(0); }, 4, true},
       {Op::E_SL_SafeRefRemove_1, Op::E_DestructorTail_2,
-       [&](KImageBuilder& b) { b.Op(Op::BPOffDrf_Push).I32(0); }, 4},
-      {Op::BPOffDrf_SafeRefRemove_1, Op::DestructorTail_2, [](KImageBuilder&) {}, 4},
+       [&](KImageBuilder& b) { b.Op(Op::BPOffDrf_Push).I32(0); }, 4, true},
+      {Op::BPOffDrf_SafeRefRemove_1, Op::DestructorTail_2, [](KImageBuilder&) {}, 4, true},
   };
   for (const KReleaseForm& form : forms) {
-    for (const int count : {1, 2}) {
+    for (const int count : {0, 1, 2}) {  // 0: the variable holds null
       SCOPED_TRACE(std::string(VMOpInfo(form.First).Name) + " at count " + std::to_string(count));
       KTestProgram p;
       auto& b = p.b;
       const KLabel destructor = b.NewLabel(), bad = b.NewLabel(), end = b.NewLabel();
       const KClassRef cls = p.AddClass(16, {}, &destructor);
-      b.Op(Op::AllocateObject_PushRef).U32(16);
-      b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(0);
+      if (count == 0) {
+        b.Op(Op::PushInt).I32(0);
+      } else {
+        b.Op(Op::AllocateObject_PushRef).U32(16);
+        b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(0);
+      }
       b.Op(Op::BPOffDrf_Push).I32(0);
       Keep(b, 6);
       if (count == 2) {
@@ -207,31 +211,37 @@ TEST_F(RunObjects, ReleasesRunTheDestructorOnlyForTheLastReference) {
       b.Op(form.Second);
       if (form.Second == Op::E_DestructorTail_2) b.To(bad);
       KeepDepth(b, 1);
+      b.Op(Op::BPOffDrf_Push).I32(0);
+      Keep(b, 4);  // the variable afterwards
       if (count == 2) {
         PushCountOf(b, 6);
         Keep(b, 2);
       }
+      p.SkipBad(bad, 7);
       b.Op(Op::Jump).To(end);
       b.Bind(destructor);
       b.Op(Op::BPOffDrf_Push).I32(-12);
       Keep(b, 5);
       b.Op(Op::Return);
-      b.Bind(bad);
-      b.Op(Op::PushInt).I32(-1);
-      Keep(b, 7);
       b.Bind(end);
-      b.Op(Op::Return);
-      const KRunOutcome run = RunImage(p.Build());
+      const KRunOutcome run = p.Run();
       EXPECT_EQ(run.Output, OkLine(0));
       EXPECT_EQ(run.Static(1), form.Depth);
       EXPECT_EQ(run.Static(7), 0);  // no route taken
-      if (count == 1) {
+      if (count == 0) {
+        EXPECT_EQ(run.Static(5), 0);  // no destructor, nothing to free
+        EXPECT_EQ(run.LiveBlocks, 0u);
+      } else if (count == 1) {
         EXPECT_EQ(run.Static(5), run.Static(6));  // the destructor ran with the object
         EXPECT_EQ(run.LiveBlocks, 0u);            // and the block went
       } else {
         EXPECT_EQ(run.Static(5), 0);
         EXPECT_EQ(run.Static(2), 2);  // 1, plus the one PushCountOf adds
         EXPECT_EQ(run.LiveBlocks, 1u);
+      }
+      if (count != 0) {
+        // The forms that release a variable or field in place leave the pointer in it.
+        EXPECT_EQ(run.Static(4) == run.Static(6), form.KeepsVariable);
       }
     }
   }
@@ -242,7 +252,7 @@ TEST_F(RunObjects, CheckedReleasesTakeTheirRouteWithAnExceptionPending) {
       {"count above 1: the count drops, the slot goes, the route is taken",
        [](P& p) {
          auto& b = p.b;
-         const KLabel route = b.NewLabel(), bad = b.NewLabel(), end = b.NewLabel();
+         const KLabel route = b.NewLabel(), bad = b.NewLabel();
          b.Op(Op::AllocateObject_PushRef).U32(16);
          b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(p.AddClass(16))).I32(0);
          Keep(b, 8);
@@ -258,17 +268,13 @@ TEST_F(RunObjects, CheckedReleasesTakeTheirRouteWithAnExceptionPending) {
          KeepDepth(b, 1);
          PushCountOf(b, 8);
          Keep(b, 2);
-         b.Op(Op::Jump).To(end);
-         b.Bind(bad);
-         b.Op(Op::PushInt).I32(-1);
-         Keep(b, 3);
-         b.Bind(end);
+         p.SkipBad(bad, 3);
        },
        {0, 0, 2, 0}},
       {"a destructor that leaves an exception sends E_DestructorTail_2 to its route",
        [](P& p) {
          auto& b = p.b;
-         const KLabel destructor = b.NewLabel(), route = b.NewLabel(), bad = b.NewLabel(), end = b.NewLabel();
+         const KLabel destructor = b.NewLabel(), route = b.NewLabel(), bad = b.NewLabel();
          const KClassRef cls = p.AddClass(16, {}, &destructor);
          b.Op(Op::AllocateObject_PushRef).U32(16);
          b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(0);
@@ -282,11 +288,7 @@ TEST_F(RunObjects, CheckedReleasesTakeTheirRouteWithAnExceptionPending) {
          b.Bind(route);
          b.Op(Op::Exception_Drop);
          KeepDepth(b, 0);
-         b.Op(Op::Jump).To(end);
-         b.Bind(bad);
-         b.Op(Op::PushInt).I32(-1);
-         Keep(b, 1);
-         b.Bind(end);
+         p.SkipBad(bad, 1);
        },
        {0, 0}},
   });
@@ -310,8 +312,7 @@ TEST_F(RunObjects, AssigningAVariableItsOwnObjectKeepsIt) {
   Keep(b, 5);
   b.Op(Op::Return);
   b.Bind(end);
-  b.Op(Op::Return);
-  const KRunOutcome run = RunImage(p.Build());
+  const KRunOutcome run = p.Run();
   EXPECT_EQ(run.Output, OkLine(0));
   EXPECT_EQ(run.Static(5), 0);
   EXPECT_EQ(run.LiveBlocks, 1u);
@@ -319,7 +320,7 @@ TEST_F(RunObjects, AssigningAVariableItsOwnObjectKeepsIt) {
 
 TEST_F(RunObjects, ObjectsOfTheImageAreNeverDestroyed) {
   RunSnippets({
-      {"an unbalanced release of a literal, a prebuilt object and a class row",
+      {"a balanced release of a literal, then unbalanced ones of it, a prebuilt object and a class row",
        [](P& p) {
          auto& b = p.b;
          const KLabel destructor = b.NewLabel(), end = b.NewLabel();
@@ -329,6 +330,9 @@ TEST_F(RunObjects, ObjectsOfTheImageAreNeverDestroyed) {
          Keep(b, 8);
          b.Op(Op::AssemblyOff_Push).Ref(prebuilt);
          Keep(b, 9);
+         b.Op(Op::PushStringRef).Ref(literal);  // count 2, back to 1
+         b.Op(Op::SL_SafeRefRemove_1);
+         b.Op(Op::DestructorTail_2);
          for (const KImageRef object : {literal, literal, prebuilt, prebuilt}) {
            b.Op(Op::AssemblyOff_Push).Ref(object);  // no count: the release is unbalanced
            b.Op(Op::SL_SafeRefRemove_1);
@@ -403,15 +407,9 @@ TEST_F(RunObjects, MemoryBlocks) {
 }
 
 TEST_F(RunObjects, FaultsOfObjectsAndBlocksEndTheRun) {
-  struct Case {
-    const char* Name;
-    std::function<void(KImageBuilder&)> Emit;
-    std::string Output;
-  };
   const std::string notLive = "Free or reallocation of a block that is not a live heap block";
-  const Case cases[] = {
-      {"an object larger than memory",
-       [](KImageBuilder& b) { b.Op(Op::AllocateObject_PushRef).U32(0xFFFFFFF0); },
+  RunFailures({
+      {"an object larger than memory", [](KImageBuilder& b) { b.Op(Op::AllocateObject_PushRef).U32(0xFFFFFFF0); },
        "[Runtime error] Недостаточно оперативной памяти\n"},
       {"a block freed twice",
        [](KImageBuilder& b) {
@@ -440,25 +438,21 @@ TEST_F(RunObjects, FaultsOfObjectsAndBlocksEndTheRun) {
          b.Op(Op::Nulling_SLPPDrf_SLPInt);
        },
        InternalLine("OpOffset=46; Negative length: -1")},
+      {"a move to the top of the 32-bit space",
+       [](KImageBuilder& b) {
+         b.Op(Op::PushInt).I32(0x20000);
+         b.Op(Op::PushInt).U32(0xFFFFFFF0);
+         b.Op(Op::PushInt).I32(32);
+         b.Op(Op::SLPPDrf_MemMoveSLInt_SLPDrf);
+       },
+       InternalLine("OpOffset=46; Memory block outside the machine's memory: address=4294967280, length=32")},
       {"an object tail over a literal",
        [](KImageBuilder& b) {
          b.Op(Op::PushStringRef).Ref(b.String(u"x"));
          b.Op(Op::DestructorTail_2);
        },
        InternalLine("OpOffset=30; Object release: " + notLive)},
-  };
-  for (const Case& t : cases) {
-    SCOPED_TRACE(t.Name);
-    KImageBuilder b;
-    const KLabel start = b.NewLabel();
-    b.Startup(start);
-    b.Bind(start);
-    t.Emit(b);
-    b.Op(Op::Return);
-    const KRunOutcome run = RunImage(b.Build());
-    EXPECT_EQ(run.Result, -1);
-    EXPECT_EQ(run.Output, t.Output);
-  }
+  });
 }
 
 TEST_F(RunObjects, NoRoomForAnExceptionObjectIsARuntimeError) {
@@ -477,8 +471,7 @@ TEST_F(RunObjects, NoRoomForAnExceptionObjectIsARuntimeError) {
   b.Bind(full);
   b.Op(Op::PushInt).I32(0);
   b.Op(Op::E_Throw).To(full);  // raises ExceptionNoObject
-  b.Op(Op::Return);
-  const KRunOutcome run = RunImage(p.Build());
+  const KRunOutcome run = p.Run();
   EXPECT_EQ(run.Result, -1);
   EXPECT_EQ(run.Output, "[Runtime error] Недостаточно оперативной памяти\n");
 }

@@ -78,8 +78,7 @@ TEST_F(RunStack, FrameAndDataPointerAddressing) {
          b.Op(Op::AssemblyOff_Push).Ref(b.Static(8));
          b.Op(Op::AssemblyOff_Assign_DP).Ref(b.Static(8));
          b.Op(Op::DP_Push);
-         b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-         b.Op(Op::Remove).U32(4);
+         EmitDifference(b);
          Keep(b, 0);
        },
        {0}},
@@ -275,8 +274,7 @@ TEST_F(RunStack, RemovalsFollowTheirRoutesOnlyWithAnExceptionPending) {
       {"with an exception pending",
        [](P& p) {
          auto& b = p.b;
-         const KLabel bad = b.NewLabel(), l2 = b.NewLabel(), l3 = b.NewLabel(), l4 = b.NewLabel(),
-                      end = b.NewLabel();
+         const KLabel bad = b.NewLabel(), l2 = b.NewLabel(), l3 = b.NewLabel();
          b.Op(Op::PushStringRef).Ref(b.String(u"x"));
          b.Op(Op::Exception_Pop);
          b.Op(Op::PushInt).I32(0);
@@ -296,33 +294,23 @@ TEST_F(RunStack, RemovalsFollowTheirRoutesOnlyWithAnExceptionPending) {
          b.Op(Op::SPOff_PushAddr).I32(0);
          b.Op(Op::BPOff_SetDP).I32(4);  // SP was BP: both removals took their bytes
          b.Op(Op::DP_Push);
-         b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-         b.Op(Op::Remove).U32(4);
+         EmitDifference(b);
          Keep(b, 2);
          b.Op(Op::Exception_Drop);
-         b.Op(Op::Jump).To(end);
-         b.Bind(bad);
-         b.Op(Op::PushInt).I32(-1);
-         Keep(b, 3);
-         b.Bind(l4);
-         b.Bind(end);
+         p.SkipBad(bad, 3);
        },
        {1, 2, -4, 0}},
       {"without one",
        [](P& p) {
          auto& b = p.b;
-         const KLabel bad = b.NewLabel(), end = b.NewLabel();
+         const KLabel bad = b.NewLabel();
          b.Op(Op::PushInt).I32(0);
          b.Op(Op::E_SL_Remove).To(bad);
          b.Op(Op::PushNulls).U32(8);
          b.Op(Op::E_Remove).To(bad).U32(8);
          b.Op(Op::PushInt).I32(1);
          Keep(b, 0);
-         b.Op(Op::Jump).To(end);
-         b.Bind(bad);
-         b.Op(Op::PushInt).I32(-1);
-         Keep(b, 0);
-         b.Bind(end);
+         p.SkipBad(bad, 0);
        },
        {1}},
   });
@@ -350,12 +338,8 @@ TEST_F(RunStack, NullFormsRaiseExceptionNoObjectAtTheirRoute) {
     b.Bind(route);
     b.Op(Op::SPOff_PushAddr).I32(0);
     Keep(b, 2);  // SP at the route
-    b.Op(Op::PushInt).I32(0);
-    b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.Raised(KRaisedException::NoObject)));
-    Keep(b, 1);
-    b.Op(Op::Exception_Drop);
-    b.Op(Op::Return);
-    const KRunOutcome run = RunImage(p.Build());
+    p.KeepRaisedAndDrop(KRaisedException::NoObject, 1);
+    const KRunOutcome run = p.Run();
     EXPECT_EQ(run.Output, OkLine(0));
     EXPECT_EQ(run.Static(1), 1);
     EXPECT_EQ(run.Static(0), run.Static(2));
@@ -363,41 +347,20 @@ TEST_F(RunStack, NullFormsRaiseExceptionNoObjectAtTheirRoute) {
 }
 
 TEST_F(RunStack, BadSizesAndRemovalsEndTheRunInsteadOfCorruptingIt) {
-  struct Case {
-    const char* Name;
-    std::function<void(KImageBuilder&)> Emit;
-    std::string Output;
-  };
   // The start procedure begins at code offset 22 with 16 bytes on the stack.
-  const Case cases[] = {
+  RunFailures({
       {"a removal below the stack", [](KImageBuilder& b) { b.Op(Op::Remove).U32(17); },
        InternalLine("OpOffset=22; Stack underflow: removing 17 bytes more than the stack holds")},
-      {"a return with an empty stack",
-       [](KImageBuilder& b) {
-         b.Op(Op::Remove).U32(16);
-         b.Op(Op::Return);
-       },
+      {"a return with an empty stack", [](KImageBuilder& b) { b.Op(Op::Remove).U32(16); },
        InternalLine("OpOffset=30; Stack underflow: removing 8 bytes more than the stack holds")},
       {"a push beyond the capacity", [](KImageBuilder& b) { b.Op(Op::Push).U32(0xFFFFFFFF); },
        "[Runtime error] Stack is exhausted, it is necessary to increase\n"},
-      {"a block copy longer than memory",
+      {"a block copy longer than memory",  // the line but for the block's address
        [](KImageBuilder& b) { b.Op(Op::SPOff_MemCopy_SPOff).I32(-4).I32(-8).U32(0xFFFFFFF0); },
        "[Internal error of virtual machine] OpOffset=22; Memory block outside the machine's memory: address="},
       {"a copy of a negative count of top bytes", [](KImageBuilder& b) { b.Op(Op::SPOff_MemCopy_PrevDrf).I32(4); },
        InternalLine("OpOffset=22; Negative length: -4")},
-  };
-  for (const Case& t : cases) {
-    SCOPED_TRACE(t.Name);
-    KImageBuilder b;
-    const KLabel start = b.NewLabel();
-    b.Startup(start);
-    b.Bind(start);
-    t.Emit(b);
-    b.Op(Op::Return);
-    const KRunOutcome run = RunImage(b.Build());
-    EXPECT_EQ(run.Result, -1);
-    EXPECT_EQ(run.Output.substr(0, t.Output.size()), t.Output);  // the whole line but for the block's numbers
-  }
+  });
 }
 
 }  // namespace

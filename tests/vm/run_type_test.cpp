@@ -13,10 +13,8 @@ constexpr int32_t kSecondPart = 12;
 
 struct KDiamond : KTestProgram {
   KClassRef a, b_, c, d, e;
-  KImageRef secondRow;  // D's second row, as a raw image offset
 
-  // `secondRowOffset` comes from a first build of the same program.
-  explicit KDiamond(uint32_t secondRowOffset) {
+  KDiamond() {
     a = AddClass(12);
     b_ = AddClass(12, a);
     c = AddClass(12, a);
@@ -31,30 +29,21 @@ struct KDiamond : KTestProgram {
     def.Rows = {own, cPart};
     d = b.AddClass(def);
     e = AddClass(12);
-    secondRow = KImageRef{KImageRef::KPlace::Raw, secondRowOffset};
-  }
-  uint32_t SecondRowOffset() const {
-    return b.ImageOffset(b.ClassPointer(d)) + kRttiRowSize + kVirtualEntrySize;
   }
   // A D object in the first local, BP + 0, with both parts' headers set.
   void NewD() {
     b.Op(KVMOp::AllocateObject_PushRef).U32(24);
     b.Op(KVMOp::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(d)).I32(0);
-    b.Op(KVMOp::AssemblyOffRtti_Init_BPOffDrf_OffObj).Ref(secondRow).I32(0).I32(kSecondPart);
+    b.Op(KVMOp::AssemblyOffRtti_Init_BPOffDrf_OffObj).Ref(b.ClassPointer(d, 1)).I32(0).I32(kSecondPart);
   }
 };
 
-// Builds the program twice: the second time with the true place of D's second row.
+// Runs a D program whose start procedure `emit` writes.
 template <typename Emit>
 KRunOutcome RunDiamond(Emit emit) {
-  KDiamond first(0);
-  emit(first);
-  first.b.Op(KVMOp::Return);
-  first.Build();
-  KDiamond p(first.SecondRowOffset());
+  KDiamond p;
   emit(p);
-  p.b.Op(KVMOp::Return);
-  return RunImage(p.Build());
+  return p.Run();
 }
 
 TEST_F(RunTypes, IsFindsAClassOnAnyChainAndNullIsOfNone) {
@@ -141,8 +130,7 @@ TEST_F(RunTypes, CastsMoveTheReferenceToTheTargetPart) {
       b.Op(Op::DP_PushMem).U32(4);
       b.Op(Op::BPOffDrf_Push).I32(0);
       b.Op(Op::SL_Inc).I32(t.From < 0 ? 0 : t.From);
-      b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-      b.Op(Op::Remove).U32(4);
+      EmitDifference(b);
       Keep(b, 0);
     });
     EXPECT_EQ(run.Output, OkLine(0));
@@ -166,8 +154,7 @@ TEST_F(RunTypes, MetatypeOfAnObjectIsItsClassRowCounted) {
       b.Op(Op::SLRef_2Rtti_SLPRef);
       b.Op(Op::Remove).U32(4);
       b.Op(Op::AssemblyOff_Push).Ref(b.ClassPointer(p.d));
-      b.Op(Op::SLP_SLSubtractDivide_SLP).I32(1);
-      b.Op(Op::Remove).U32(4);
+      EmitDifference(b);
       Keep(b, part == 0 ? 0 : 1);  // both are D's first row
     }
     b.Op(Op::PushInt).I32(-1);
@@ -226,8 +213,7 @@ TEST_F(RunTypes, ADamagedChainOfRowsEndsTheRun) {
   b.Op(Op::AssemblyOff_Push).Ref(b.ClassPointer(probe));
   const uint32_t at = b.CodeSize();
   b.Op(Op::SLPRef_Is_SLRtti_SLPP);
-  b.Op(Op::Return);
-  const KRunOutcome run = RunImage(p.Build());
+  const KRunOutcome run = p.Run();
   EXPECT_EQ(run.Result, -1);
   EXPECT_EQ(run.Output, InternalLine("OpOffset=" + std::to_string(at) + "; The class rows form an endless chain"));
 }

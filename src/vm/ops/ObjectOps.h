@@ -57,6 +57,16 @@ template <KVMOp first>
 TOVIC_ALWAYS_INLINE uint32_t TailAddress(const KRegs& r) {
   return Addr(r.IP) + kVMOpSize[VMOpByte(first)];
 }
+// Releases `object` for the first half `first`: a last reference calls the destructor with the
+// object pushed, which returns into the second half `second`; otherwise both halves are skipped.
+template <KVMOp first, KVMOp second>
+TOVIC_ALWAYS_INLINE void ReleasePushing(KRegs& r, const KRunContext& c, uint32_t object) {
+  if (ReleaseNeedsDestructor(c, object)) {
+    r = CallDestructorPushing(r, c, object, TailAddress<first>(r));
+  } else {
+    SkipTail<first, second>(r);
+  }
+}
 
 // ---- Allocation and header initialisation --------------------------------------------------
 
@@ -185,89 +195,87 @@ TOVIC_HANDLER(DPOff_IncObjCatcher) {
 // assigning a variable its own object never destroys it.
 
 TOVIC_HANDLER(DPDrf_SafeAssignRef2Ref_SLDrf_1) {
-  constexpr KVMOp self = KVMOp::DPDrf_SafeAssignRef2Ref_SLDrf_1;
   const uint32_t variable = StackU32(r, 1);
   r.DP = LoadU32(c, r.DP);
   if (r.DP != 0) AddReference(c, r.DP);
   const uint32_t old = LoadU32(c, variable);
   Store32(c, variable, r.DP);
-  if (ReleaseNeedsDestructor(c, old)) return void(r = CallDestructorPushing(r, c, old, TailAddress<self>(r)));
-  SkipTail<self, KVMOp::E_DestructorTail_2>(r);
+  ReleasePushing<KVMOp::DPDrf_SafeAssignRef2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(SLDrf_SafeAssignRef2Ref_SLPDrf_1) {
-  constexpr KVMOp self = KVMOp::SLDrf_SafeAssignRef2Ref_SLPDrf_1;
   const uint32_t variable = StackU32(r, 2);
   r.DP = LoadU32(c, StackU32(r, 1));
   if (r.DP != 0) AddReference(c, r.DP);
   const uint32_t old = LoadU32(c, variable);
   Store32(c, variable, r.DP);
-  if (ReleaseNeedsDestructor(c, old)) return void(r = CallDestructorPushing(r, c, old, TailAddress<self>(r)));
-  SkipTail<self, KVMOp::DestructorTail_2>(r);
+  ReleasePushing<KVMOp::SLDrf_SafeAssignRef2Ref_SLPDrf_1, KVMOp::DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(DP_AssignRef2Ref_SLDrf_1) {
-  constexpr KVMOp self = KVMOp::DP_AssignRef2Ref_SLDrf_1;
   const uint32_t variable = StackU32(r, 1);
   AddReference(c, r.DP);
   const uint32_t old = LoadU32(c, variable);
   Store32(c, variable, r.DP);
-  if (ReleaseNeedsDestructor(c, old)) return void(r = CallDestructorPushing(r, c, old, TailAddress<self>(r)));
-  SkipTail<self, KVMOp::E_DestructorTail_2>(r);
+  ReleasePushing<KVMOp::DP_AssignRef2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(SL_Assign2Ref_SLPDrf__SL_Nulling_1) {
-  constexpr KVMOp self = KVMOp::SL_Assign2Ref_SLPDrf__SL_Nulling_1;
   const uint32_t variable = StackU32(r, 2);
   const uint32_t old = LoadU32(c, variable);
   Store32(c, variable, StackU32(r, 1));  // moved: no count change
   SetStackU32(r, 1, 0);
-  if (ReleaseNeedsDestructor(c, old)) return void(r = CallDestructorPushing(r, c, old, TailAddress<self>(r)));
-  SkipTail<self, KVMOp::DestructorTail_2>(r);
+  ReleasePushing<KVMOp::SL_Assign2Ref_SLPDrf__SL_Nulling_1, KVMOp::DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(Null_Assign2Ref_SLDrf_1) {
-  constexpr KVMOp self = KVMOp::Null_Assign2Ref_SLDrf_1;
   const uint32_t variable = StackU32(r, 1);
   const uint32_t old = LoadU32(c, variable);
   Store32(c, variable, 0);
-  if (ReleaseNeedsDestructor(c, old)) return void(r = CallDestructorPushing(r, c, old, TailAddress<self>(r)));
-  SkipTail<self, KVMOp::E_DestructorTail_2>(r);
+  ReleasePushing<KVMOp::Null_Assign2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(DPOffSafeDrf_DecRefCatcher_1) {
   // The field keeps its value.
-  constexpr KVMOp self = KVMOp::DPOffSafeDrf_DecRefCatcher_1;
   const uint32_t object = LoadU32(c, Offset(r.DP, TOVIC_OPND_I32(DPOffSafeDrf_DecRefCatcher_1, Off)));
-  if (ReleaseNeedsDestructor(c, object)) return void(r = CallDestructorPushing(r, c, object, TailAddress<self>(r)));
-  SkipTail<self, KVMOp::DestructorTail_2>(r);
+  ReleasePushing<KVMOp::DPOffSafeDrf_DecRefCatcher_1, KVMOp::DestructorTail_2>(r, c, object);
 }
 
 TOVIC_HANDLER(BPOffDrf_SafeRefRemove_1) {
   // The variable keeps its value.
-  constexpr KVMOp self = KVMOp::BPOffDrf_SafeRefRemove_1;
   const uint32_t object = LoadU32(c, Offset(r.BP, TOVIC_OPND_I32(BPOffDrf_SafeRefRemove_1, Off)));
-  if (ReleaseNeedsDestructor(c, object)) return void(r = CallDestructorPushing(r, c, object, TailAddress<self>(r)));
-  SkipTail<self, KVMOp::DestructorTail_2>(r);
+  ReleasePushing<KVMOp::BPOffDrf_SafeRefRemove_1, KVMOp::DestructorTail_2>(r, c, object);
+}
+
+// The forms whose released reference is the stack top: when `destroy`, the destructor is
+// called with that slot as its this argument and returns into the second half `second`;
+// otherwise the slot goes and both halves are skipped, or, for a checked form (its second half
+// is E_DestructorTail_2), its route is taken with an exception pending.
+template <KVMOp first, KVMOp second>
+TOVIC_ALWAYS_INLINE void ReleaseOnTop(KRegs& r, const KRunContext& c, bool destroy) {
+  if (destroy) {
+    r = CallDestructorOnTop(r, c, TailAddress<first>(r));
+    return;
+  }
+  Drop(r, c, 4);
+  if constexpr (second == KVMOp::E_DestructorTail_2) {
+    static_assert(RouteOperandAt(first) != 0, "a checked release carries a route");
+    if (r.Exception != 0) return TakeRoute(r, RouteOperandAt(first));
+  }
+  SkipTail<first, second>(r);
 }
 
 TOVIC_HANDLER(SL_SafeRefRemove_1) {
-  constexpr KVMOp self = KVMOp::SL_SafeRefRemove_1;
-  if (ReleaseNeedsDestructor(c, StackU32(r, 1))) return void(r = CallDestructorOnTop(r, c, TailAddress<self>(r)));
-  Drop(r, c, 4);
-  SkipTail<self, KVMOp::DestructorTail_2>(r);
+  ReleaseOnTop<KVMOp::SL_SafeRefRemove_1, KVMOp::DestructorTail_2>(r, c, ReleaseNeedsDestructor(c, StackU32(r, 1)));
 }
 
 TOVIC_HANDLER(E_SL_SafeRefRemove_1) {
-  constexpr KVMOp self = KVMOp::E_SL_SafeRefRemove_1;
-  if (ReleaseNeedsDestructor(c, StackU32(r, 1))) return void(r = CallDestructorOnTop(r, c, TailAddress<self>(r)));
-  Drop(r, c, 4);
-  if (r.Exception != 0) return TakeRoute(r, KVMOp_E_SL_SafeRefRemove_1::ExceptionJump);
-  SkipTail<self, KVMOp::E_DestructorTail_2>(r);
+  ReleaseOnTop<KVMOp::E_SL_SafeRefRemove_1, KVMOp::E_DestructorTail_2>(r, c,
+                                                                        ReleaseNeedsDestructor(c, StackU32(r, 1)));
 }
 
 // Releases the whole object that contains the embedded part at SL + Off; when its destructor
-// runs, SL is replaced by the whole object.
+// must run, SL is replaced by the whole object.
 TOVIC_ALWAYS_INLINE bool ReleaseContainer(KRegs& r, const KRunContext& c, int32_t off) {
   const uint32_t part = StackU32(r, 1);
   if (part == 0) return false;
@@ -278,20 +286,13 @@ TOVIC_ALWAYS_INLINE bool ReleaseContainer(KRegs& r, const KRunContext& c, int32_
 }
 
 TOVIC_HANDLER(SLSafeDrfOff_DecObjCatcher__SL_Remove_1) {
-  constexpr KVMOp self = KVMOp::SLSafeDrfOff_DecObjCatcher__SL_Remove_1;
-  if (ReleaseContainer(r, c, TOVIC_OPND_I32(SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)))
-    return void(r = CallDestructorOnTop(r, c, TailAddress<self>(r)));
-  Drop(r, c, 4);
-  SkipTail<self, KVMOp::DestructorTail_2>(r);
+  ReleaseOnTop<KVMOp::SLSafeDrfOff_DecObjCatcher__SL_Remove_1, KVMOp::DestructorTail_2>(
+      r, c, ReleaseContainer(r, c, TOVIC_OPND_I32(SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)));
 }
 
 TOVIC_HANDLER(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1) {
-  constexpr KVMOp self = KVMOp::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1;
-  if (ReleaseContainer(r, c, TOVIC_OPND_I32(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)))
-    return void(r = CallDestructorOnTop(r, c, TailAddress<self>(r)));
-  Drop(r, c, 4);
-  if (r.Exception != 0) return TakeRoute(r, KVMOp_E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1::ExceptionJump);
-  SkipTail<self, KVMOp::E_DestructorTail_2>(r);
+  ReleaseOnTop<KVMOp::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, KVMOp::E_DestructorTail_2>(
+      r, c, ReleaseContainer(r, c, TOVIC_OPND_I32(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)));
 }
 
 // ---- Releases: second halves (the destroyed object is on top) -------------------------------
