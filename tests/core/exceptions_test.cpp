@@ -5,13 +5,9 @@
 #include <type_traits>
 
 #include "core/Kexceptions.h"
+#include "support/UText.h"
 
 namespace {
-
-std::u16string Text(const UString &s)
-{
-    return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
-}
 
 TEST(ExceptionTest, FixedTexts)
 {

@@ -9,10 +9,9 @@
 #include "core/Platform.h"
 #include "support/TempDirectory.h"
 #include "support/ThrownText.h"
+#include "support/UText.h"
 
 namespace {
-
-std::u16string Text(const UString &s) { return std::u16string(s.c_str(), size_t(s.Length())); }
 
 // Each test works in a directory of its own.
 class FilesTest : public ::testing::Test {

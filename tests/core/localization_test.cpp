@@ -7,13 +7,9 @@
 #include "core/Klist.h"
 #include "core/Localization.h"
 #include "support/StdoutCapture.h"
+#include "support/UText.h"
 
 namespace {
-
-std::u16string Text(const UString &s)
-{
-    return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
-}
 
 // Every test starts from the shipped table and English, and leaves them so.
 class LocalizationTest : public ::testing::Test {

@@ -11,13 +11,9 @@
 
 #include "core/Platform.h"
 #include "support/StdoutCapture.h"
+#include "support/UText.h"
 
 namespace {
-
-std::u16string Text(const UString &s)
-{
-    return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
-}
 
 std::string Encode(const std::u16string &units)
 {

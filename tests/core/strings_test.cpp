@@ -6,13 +6,9 @@
 
 #include "core/Kexceptions.h"
 #include "core/Kstrings.h"
+#include "support/UText.h"
 
 namespace {
-
-std::u16string Text(const UString &s)
-{
-    return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
-}
 
 TEST(UStringTest, EmptyFormsHaveNoBuffer)
 {

@@ -8,6 +8,7 @@
 #include "core/Localization.h"
 #include "vm/Cage.h"
 #include "vm/Environment.h"
+#include "support/UText.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ class Environment : public ::testing::Test {
     ASSERT_TRUE(KCage::Reset());
   }
 };
-
-std::u16string Text(const UString& s) { return std::u16string(s.c_str(), s.Length()); }
 
 // Reserves n bytes and returns the error text, or "" when the reservation succeeded.
 std::u16string Reserve(KScriptEnvironment& env, uint32_t n) {

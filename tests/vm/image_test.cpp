@@ -12,6 +12,7 @@
 #include "vm/Cage.h"
 #include "vm/Environment.h"
 #include "vm/Loader.h"
+#include "support/UText.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ class ImageLoad : public ::testing::Test {
     ASSERT_TRUE(KCage::Reset());
   }
 };
-
-std::u16string Text(const UString& s) { return std::u16string(s.c_str(), s.Length()); }
 
 uint32_t FooterWord(const std::vector<uint8_t>& image, uint32_t word) {
   return ReadU32(&image[image.size() - kFooterSize + 4 * word]);

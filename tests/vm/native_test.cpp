@@ -22,13 +22,12 @@
 #include "vm/NativeLibraries.h"
 #include "vm/Runner.h"
 #include "vm/RuntimeStrings.h"
+#include "support/UText.h"
 
 namespace {
 
 constexpr uint32_t kVoid = 1, kChar = 2, kInt = 3, kDouble = 4, kBool = 5, kPointer = 6, kStruct = 7;
 const std::u16string kLibrary = u"tovictestlib";
-
-std::u16string Text(const UString& s) { return std::u16string(s.c_str(), s.Length()); }
 
 std::u16string BinDir() {
   const std::string dir = TOVIC_BIN_DIR "/";
