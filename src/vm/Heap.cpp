@@ -91,8 +91,10 @@ KHeapResult KHeap::Reallocate(uint32_t block, uint32_t size, uint32_t& result) {
     const uint32_t moved = AllocateBlock(need, false);
     if (moved == 0) return corrupted_ ? KHeapResult::kCorrupted : KHeapResult::kExhausted;
     const uint32_t movedSize = SizeOf(Word(moved));
-    std::memcpy(KCage::Host(moved + kHeapHeaderSize), KCage::Host(b + kHeapHeaderSize),
-                current - kHeapHeaderSize);
+    // Blocks never overlap while the heap's records are its own; a program that forges a free
+    // block inside a live one can make them overlap, so the copy must allow it.
+    std::memmove(KCage::Host(moved + kHeapHeaderSize), KCage::Host(b + kHeapHeaderSize),
+                 current - kHeapHeaderSize);
     Zero(moved + current, moved + movedSize);
     ReleaseBlock(b, current);
     b = moved;

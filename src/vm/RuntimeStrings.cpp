@@ -65,8 +65,9 @@ uint32_t NewRTString(uint32_t stringClass, const uint8_t* units, uint64_t count,
   WriteI32(p + kObjRefCount, 1);
   WriteHeader(s, stringClass);
   WriteU32(p + kStrLength, static_cast<uint32_t>(total));
-  if (count != 0) std::memcpy(p + kStrChars, units, count * kUnitSize);
-  if (moreCount != 0) std::memcpy(p + kStrChars + count * kUnitSize, moreUnits, moreCount * kUnitSize);
+  // The sources are program memory and may overlap the new block (a wild reference).
+  if (count != 0) std::memmove(p + kStrChars, units, count * kUnitSize);
+  if (moreCount != 0) std::memmove(p + kStrChars + count * kUnitSize, moreUnits, moreCount * kUnitSize);
   WriteU16(p + kStrChars + total * kUnitSize, 0);
   return s;
 }

@@ -25,8 +25,11 @@ inline const uint8_t* RTStringUnits(uint32_t s) { return KCage::Host(s) + kStrCh
 inline uint32_t ObjectClassPointer(uint32_t o) {
   return o + static_cast<uint32_t>(ReadI32(KCage::Host(o) + kObjClassLink));
 }
-inline int32_t RTStringCount(uint32_t s) { return ReadI32(KCage::Host(s) + kObjRefCount); }
-inline void SetRTStringCount(uint32_t s, int32_t count) { WriteI32(KCage::Host(s) + kObjRefCount, count); }
+// The count lies below the object: the address wraps as a machine address, so a wild reference
+// still lands inside the cage.
+inline uint8_t* RTStringCountHost(uint32_t s) { return KCage::Host(s + static_cast<uint32_t>(kObjRefCount)); }
+inline int32_t RTStringCount(uint32_t s) { return ReadI32(RTStringCountHost(s)); }
+inline void SetRTStringCount(uint32_t s, int32_t count) { WriteI32(RTStringCountHost(s), count); }
 
 // ---- Making strings -------------------------------------------------------------------------
 
