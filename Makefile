@@ -1,4 +1,4 @@
-# make run   - build and run the sample program
+# make run   - build tovic and run it (the banner and usage until the compiler exists)
 # make test  - build and run every test
 # make test-sanitize - the same with AddressSanitizer and UndefinedBehaviorSanitizer
 JOBS ?= $(shell nproc)
