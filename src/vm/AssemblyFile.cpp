@@ -2,4 +2,4 @@
 
 #include "vm/Cage.h"
 
-uint8_t* KAssemblyFile::ImageHost() const { return Image ? KCage::Host(Image) : nullptr; }
+uint8_t *KAssemblyFile::ImageHost() const { return Image ? KCage::Host(Image) : nullptr; }

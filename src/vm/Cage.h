@@ -22,45 +22,45 @@
 
 class KHeap;
 
-inline constexpr uint64_t kCageAlignment = uint64_t{1} << 32;       // base is a multiple of 4 GiB
-inline constexpr uint32_t kCageNullGuardSize = 0x10000;             // offsets [0, 64 KiB) fault
+inline constexpr uint64_t kCageAlignment = uint64_t{1} << 32;  // base is a multiple of 4 GiB
+inline constexpr uint32_t kCageNullGuardSize = 0x10000;        // offsets [0, 64 KiB) fault
 inline constexpr uint64_t kCageReservedSize = kCageAlignment + kCageNullGuardSize;
-inline constexpr uint32_t kCageWindowEnd = 0x80000000u;             // usable offsets stay below 2^31
-inline constexpr uint32_t kCageGranule = 0x10000;                   // unit of commit and placement
-inline constexpr uint32_t kCageGapSize = kCageGranule;              // unmapped gap after a placed block
+inline constexpr uint32_t kCageWindowEnd = 0x80000000u;  // usable offsets stay below 2^31
+inline constexpr uint32_t kCageGranule = 0x10000;        // unit of commit and placement
+inline constexpr uint32_t kCageGapSize = kCageGranule;   // unmapped gap after a placed block
 
 class KCage {
- public:
-  // Reserves the cage on first use, then empties it: every page is given back (it reads as
-  // zero when handed out again), placed blocks are forgotten and the heap starts fresh.
-  // Returns false only when the address space cannot be reserved.
-  static bool Reset();
+public:
+    // Reserves the cage on first use, then empties it: every page is given back (it reads as
+    // zero when handed out again), placed blocks are forgotten and the heap starts fresh.
+    // Returns false only when the address space cannot be reserved.
+    static bool Reset();
 
-  // Base of the reservation; null until the first successful Reset.
-  static uint8_t* Base() { return base_; }
+    // Base of the reservation; null until the first successful Reset.
+    static uint8_t *Base() { return base_; }
 
-  // Translation between 32-bit machine references and host addresses.
-  static uint8_t* Host(uint32_t offset) { return base_ + offset; }
-  static uint32_t Offset(const void* host) {
-    return static_cast<uint32_t>(static_cast<const uint8_t*>(host) - base_);
-  }
+    // Translation between 32-bit machine references and host addresses.
+    static uint8_t *Host(uint32_t offset) { return base_ + offset; }
+    static uint32_t Offset(const void *host) {
+        return static_cast<uint32_t>(static_cast<const uint8_t *>(host) - base_);
+    }
 
-  // Places a zero-filled, readable and writable block of `size` bytes at a page-aligned
-  // offset below 2 GiB; it stays until the next Reset. Returns 0 when the window has no room
-  // (or before the first Reset). Used for the image copy and the machine stack.
-  static uint32_t PlaceBlock(uint32_t size);
+    // Places a zero-filled, readable and writable block of `size` bytes at a page-aligned
+    // offset below 2 GiB; it stays until the next Reset. Returns 0 when the window has no room
+    // (or before the first Reset). Used for the image copy and the machine stack.
+    static uint32_t PlaceBlock(uint32_t size);
 
-  // The script heap of the current run.
-  static KHeap& Heap();
+    // The script heap of the current run.
+    static KHeap &Heap();
 
-  // Makes the heap region [kCageNullGuardSize, end) readable and writable, in large steps.
-  // False when that would reach into the placed blocks (their gap included). For the heap.
-  static bool CommitHeapTo(uint32_t end);
+    // Makes the heap region [kCageNullGuardSize, end) readable and writable, in large steps.
+    // False when that would reach into the placed blocks (their gap included). For the heap.
+    static bool CommitHeapTo(uint32_t end);
 
- private:
-  static bool Reserve();
+private:
+    static bool Reserve();
 
-  static inline uint8_t* base_ = nullptr;
-  static inline uint32_t heapCommitted_ = kCageNullGuardSize;  // heap pages end here
-  static inline uint32_t placedFloor_ = kCageWindowEnd;        // lowest placed block (with gap)
+    static inline uint8_t *base_ = nullptr;
+    static inline uint32_t heapCommitted_ = kCageNullGuardSize;  // heap pages end here
+    static inline uint32_t placedFloor_ = kCageWindowEnd;        // lowest placed block (with gap)
 };

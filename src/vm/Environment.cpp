@@ -11,29 +11,27 @@ constexpr int kMessageStackExhausted = 81;
 constexpr int kMessageStackCorrupted = 82;
 }  // namespace
 
-KScriptEnvironment::KStack::KStack(uint32_t* bpWord) : bpWord_(bpWord) {
-  const uint32_t addr = KCage::PlaceBlock(kStackCapacity + kStackGuardSize);
-  if (addr == 0) ThrowOutOfMemory();
-  bufferAddr_ = addr;
-  buffer_ = KCage::Host(addr);
-  std::memcpy(buffer_ + kStackCapacity, kStackGuard, kStackGuardSize);
+KScriptEnvironment::KStack::KStack(uint32_t *bpWord) : bpWord_(bpWord) {
+    const uint32_t addr = KCage::PlaceBlock(kStackCapacity + kStackGuardSize);
+    if (addr == 0) ThrowOutOfMemory();
+    bufferAddr_ = addr;
+    buffer_ = KCage::Host(addr);
+    std::memcpy(buffer_ + kStackCapacity, kStackGuard, kStackGuardSize);
 }
 
 KScriptEnvironment::KStack::~KStack() {
-  if (GuardIntact()) return;
-  try {
-    PrintInternationalMessage(kMessageStackCorrupted);
-  } catch (...) {
-    // A destructor must not throw; the run's result stands either way.
-  }
+    if (GuardIntact()) return;
+    try {
+        PrintInternationalMessage(kMessageStackCorrupted);
+    } catch (...) {
+        // A destructor must not throw; the run's result stands either way.
+    }
 }
 
 bool KScriptEnvironment::KStack::GuardIntact() const {
-  return std::memcmp(buffer_ + kStackCapacity, kStackGuard, kStackGuardSize) == 0;
+    return std::memcmp(buffer_ + kStackCapacity, kStackGuard, kStackGuardSize) == 0;
 }
 
-void KScriptEnvironment::KStack::ThrowExhausted() {
-  throw KRuntimeError(InternationalMessage(kMessageStackExhausted));
-}
+void KScriptEnvironment::KStack::ThrowExhausted() { throw KRuntimeError(InternationalMessage(kMessageStackExhausted)); }
 
 KScriptEnvironment::KScriptEnvironment() : Stack(&BP) {}

@@ -13,64 +13,64 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 constexpr size_t kAltStackSize = 256 * 1024;
 
-sigjmp_buf* activeJump = nullptr;
+sigjmp_buf *activeJump = nullptr;
 struct sigaction previous[kSignalCount];  // the handlers in place before ours
 
-bool InCage(const void* address) {
-  const uint8_t* base = KCage::Base();
-  const auto* p = static_cast<const uint8_t*>(address);
-  return base != nullptr && p >= base && static_cast<uint64_t>(p - base) < kCageReservedSize;
+bool InCage(const void *address) {
+    const uint8_t *base = KCage::Base();
+    const auto *p = static_cast<const uint8_t *>(address);
+    return base != nullptr && p >= base && static_cast<uint64_t>(p - base) < kCageReservedSize;
 }
 
-void OnFault(int signal, siginfo_t* info, void*) {
-  if (activeJump != nullptr && (signal == SIGFPE || InCage(info->si_addr))) {
-    sigjmp_buf* jump = activeJump;
-    activeJump = nullptr;
-    siglongjmp(*jump, 1);
-  }
-  // Not ours: the fault happens again on return, for the handler that was there before.
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (kSignals[i] == signal) sigaction(signal, &previous[i], nullptr);
-  }
+void OnFault(int signal, siginfo_t *info, void *) {
+    if (activeJump != nullptr && (signal == SIGFPE || InCage(info->si_addr))) {
+        sigjmp_buf *jump = activeJump;
+        activeJump = nullptr;
+        siglongjmp(*jump, 1);
+    }
+    // Not ours: the fault happens again on return, for the handler that was there before.
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (kSignals[i] == signal) sigaction(signal, &previous[i], nullptr);
+    }
 }
 
 // Installs the handlers and the alternate stack; puts the old ones back when destroyed.
 class KFaultHandlers {
- public:
-  KFaultHandlers() {
-    static std::vector<uint8_t> altStack(kAltStackSize);
-    stack_t stack = {};
-    stack.ss_sp = altStack.data();
-    stack.ss_size = altStack.size();
-    stack.ss_flags = 0;
-    stackSet_ = sigaltstack(&stack, &oldStack_) == 0;
-    struct sigaction action = {};
-    action.sa_sigaction = OnFault;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &previous[i]);
-  }
-  ~KFaultHandlers() {
-    activeJump = nullptr;
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
-    if (stackSet_) sigaltstack(&oldStack_, nullptr);
-  }
-  KFaultHandlers(const KFaultHandlers&) = delete;
-  KFaultHandlers& operator=(const KFaultHandlers&) = delete;
+public:
+    KFaultHandlers() {
+        static std::vector<uint8_t> altStack(kAltStackSize);
+        stack_t stack = {};
+        stack.ss_sp = altStack.data();
+        stack.ss_size = altStack.size();
+        stack.ss_flags = 0;
+        stackSet_ = sigaltstack(&stack, &oldStack_) == 0;
+        struct sigaction action = {};
+        action.sa_sigaction = OnFault;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &previous[i]);
+    }
+    ~KFaultHandlers() {
+        activeJump = nullptr;
+        for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+        if (stackSet_) sigaltstack(&oldStack_, nullptr);
+    }
+    KFaultHandlers(const KFaultHandlers &) = delete;
+    KFaultHandlers &operator=(const KFaultHandlers &) = delete;
 
- private:
-  stack_t oldStack_ = {};
-  bool stackSet_ = false;
+private:
+    stack_t oldStack_ = {};
+    bool stackSet_ = false;
 };
 
 }  // namespace
 
-bool RunCatchingFaults(void (*body)(void*), void* argument) {
-  KFaultHandlers handlers;
-  sigjmp_buf jump;
-  if (sigsetjmp(jump, 1) != 0) return false;
-  activeJump = &jump;
-  body(argument);
-  activeJump = nullptr;
-  return true;
+bool RunCatchingFaults(void (*body)(void *), void *argument) {
+    KFaultHandlers handlers;
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) return false;
+    activeJump = &jump;
+    body(argument);
+    activeJump = nullptr;
+    return true;
 }

@@ -8,4 +8,4 @@
 // True when `body` returned normally, false when a fault abandoned it. A C++ exception that
 // leaves `body` passes through. `body` must not rely on destructors of its own frames being
 // run when a fault abandons it.
-bool RunCatchingFaults(void (*body)(void*), void* argument);
+bool RunCatchingFaults(void (*body)(void *), void *argument);

@@ -21,102 +21,100 @@ namespace {
 constexpr int kMessageNormalExit = 78;
 constexpr int kMessageInternalError = 79;
 
-TOVIC_COLD KLoopEnd InvalidOpcode(const KRunContext& c, const uint8_t* ip) {
-  PrintInternationalMessage(kMessageInternalError,
-                            UString(u"OpOffset=") + DecimalText(ip - c.CodeBegin) + UString(u"; ") +
-                                UString(u"Invalid opcode=") + DecimalText(*ip));
-  return KLoopEnd{-1};
+TOVIC_COLD KLoopEnd InvalidOpcode(const KRunContext &c, const uint8_t *ip) {
+    PrintInternationalMessage(kMessageInternalError, UString(u"OpOffset=") + DecimalText(ip - c.CodeBegin) +
+                                                         UString(u"; ") + UString(u"Invalid opcode=") +
+                                                         DecimalText(*ip));
+    return KLoopEnd{-1};
 }
 
 // NormalExit: the result is the int at the bottom of the stack, where the start procedure left it.
-TOVIC_COLD KLoopEnd NormalExit(const KRunContext& c) {
-  const int32_t result = ReadI32(c.StackBase);
-  PrintInternationalMessage(kMessageNormalExit, DecimalText(result));
-  return KLoopEnd{result};
+TOVIC_COLD KLoopEnd NormalExit(const KRunContext &c) {
+    const int32_t result = ReadI32(c.StackBase);
+    PrintInternationalMessage(kMessageNormalExit, DecimalText(result));
+    return KLoopEnd{result};
 }
 
 // Reported as a failure of the instruction at `from`, which sent IP to `to`.
-[[noreturn]] TOVIC_COLD void ThrowOutsideCode(const KRunContext& c, const uint8_t* from, const uint8_t* to) {
-  c.Env->IP = Addr(from);
-  ThrowInternal(UString(u"Instruction pointer outside the code: ") + DecimalText(to - c.CodeBegin));
+[[noreturn]] TOVIC_COLD void ThrowOutsideCode(const KRunContext &c, const uint8_t *from, const uint8_t *to) {
+    c.Env->IP = Addr(from);
+    ThrowInternal(UString(u"Instruction pointer outside the code: ") + DecimalText(to - c.CodeBegin));
 }
 
 // A failure inside a handler is reported with the offset of r.IP, which handlers move only once
 // they cannot fail any more; `at` is the instruction being executed, for the check of the IP
 // that follows it.
-template <bool kTrace>
-KLoopEnd Loop(const KRunContext& c, KTraceWriter* trace) {
-  KRegs r = LoadRegs(c);
-  const uint8_t* const codeBegin = c.CodeBegin;
-  const uintptr_t codeSize = c.CodeSize;
-  const uint8_t* at = r.IP;
-  try {
-#define TOVIC_CHECK_AND_TRACE()                                                          \
-  if (TOVIC_UNLIKELY(static_cast<uintptr_t>(r.IP - codeBegin) >= codeSize)) {            \
-    goto outside_code;                                                                   \
-  }                                                                                      \
-  at = r.IP;                                                                             \
-  if constexpr (kTrace) trace->Line(static_cast<uint32_t>(r.IP - codeBegin));
+template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) {
+    KRegs r = LoadRegs(c);
+    const uint8_t *const codeBegin = c.CodeBegin;
+    const uintptr_t codeSize = c.CodeSize;
+    const uint8_t *at = r.IP;
+    try {
+#define TOVIC_CHECK_AND_TRACE()                                                                                        \
+    if (TOVIC_UNLIKELY(static_cast<uintptr_t>(r.IP - codeBegin) >= codeSize)) {                                        \
+        goto outside_code;                                                                                             \
+    }                                                                                                                  \
+    at = r.IP;                                                                                                         \
+    if constexpr (kTrace) trace->Line(static_cast<uint32_t>(r.IP - codeBegin));
 
-#define TOVIC_ENDING_OR_EXEC(name, next)                                                 \
-  if constexpr (KVMOp::name == KVMOp::NormalExit) {                                      \
-    return NormalExit(c);                                                                \
-  } else if constexpr (KVMOp::name == KVMOp::UnhandledExceptionExit) {                   \
-    return KLoopEnd{-1};                                                                 \
-  } else {                                                                               \
-    Exec<KVMOp::name>(r, c);                                                             \
-    next;                                                                                \
-  }
+#define TOVIC_ENDING_OR_EXEC(name, next)                                                                               \
+    if constexpr (KVMOp::name == KVMOp::NormalExit) {                                                                  \
+        return NormalExit(c);                                                                                          \
+    } else if constexpr (KVMOp::name == KVMOp::UnhandledExceptionExit) {                                               \
+        return KLoopEnd{-1};                                                                                           \
+    } else {                                                                                                           \
+        Exec<KVMOp::name>(r, c);                                                                                       \
+        next;                                                                                                          \
+    }
 
 #ifndef TOVIC_SWITCH_DISPATCH
-    const void* table[kVMOpcodeCount];
-    for (const void*& entry : table) entry = &&invalid_opcode;
+        const void *table[kVMOpcodeCount];
+        for (const void *&entry : table) entry = &&invalid_opcode;
 #define TOVIC_OP(number, name, ...) table[number] = &&op_##name;
 #define TOVIC_OP_NOT_RUN(number, name, ...)
 #include "vm/Opcodes.def"
 
-#define TOVIC_DISPATCH()     \
-  do {                       \
-    TOVIC_CHECK_AND_TRACE()  \
-    goto* table[*r.IP];      \
-  } while (0)
+#define TOVIC_DISPATCH()                                                                                               \
+    do {                                                                                                               \
+        TOVIC_CHECK_AND_TRACE()                                                                                        \
+        goto *table[*r.IP];                                                                                            \
+    } while (0)
 
-    TOVIC_DISPATCH();
-#define TOVIC_OP(number, name, ...) \
-  op_##name : TOVIC_ENDING_OR_EXEC(name, TOVIC_DISPATCH())
+        TOVIC_DISPATCH();
+#define TOVIC_OP(number, name, ...) op_##name : TOVIC_ENDING_OR_EXEC(name, TOVIC_DISPATCH())
 #define TOVIC_OP_NOT_RUN(number, name, ...)
 #include "vm/Opcodes.def"
 #undef TOVIC_DISPATCH
 
-  invalid_opcode:
-    return InvalidOpcode(c, r.IP);
+    invalid_opcode:
+        return InvalidOpcode(c, r.IP);
 
 #else  // TOVIC_SWITCH_DISPATCH
-    for (;;) {
-      TOVIC_CHECK_AND_TRACE()
-      switch (*r.IP) {
-#define TOVIC_OP(number, name, ...) \
-  case number:                      \
-    TOVIC_ENDING_OR_EXEC(name, continue)
+        for (;;) {
+            TOVIC_CHECK_AND_TRACE()
+            switch (*r.IP) {
+#define TOVIC_OP(number, name, ...)                                                                                    \
+    case number:                                                                                                       \
+        TOVIC_ENDING_OR_EXEC(name, continue)
 #define TOVIC_OP_NOT_RUN(number, name, ...)
 #include "vm/Opcodes.def"
-        default:
-          return InvalidOpcode(c, r.IP);
-      }
-    }
+            default:
+                return InvalidOpcode(c, r.IP);
+            }
+        }
 #endif
 #undef TOVIC_CHECK_AND_TRACE
 #undef TOVIC_ENDING_OR_EXEC
-  } catch (...) {
-    c.Env->IP = Addr(r.IP);
-    throw;
-  }
+    } catch (...) {
+        c.Env->IP = Addr(r.IP);
+        throw;
+    }
 outside_code:
-  ThrowOutsideCode(c, at, r.IP);
+    ThrowOutsideCode(c, at, r.IP);
 }
 
 }  // namespace
 
-KLoopEnd RunLoop(const KRunContext& c, KTraceWriter* trace) {
-  return trace != nullptr ? Loop<true>(c, trace) : Loop<false>(c, nullptr);
+KLoopEnd RunLoop(const KRunContext &c, KTraceWriter *trace) {
+    return trace != nullptr ? Loop<true>(c, trace) : Loop<false>(c, nullptr);
 }

@@ -53,104 +53,98 @@ class KTraceWriter;
 enum class KHeapResult : uint8_t;
 
 #define TOVIC_ALWAYS_INLINE inline __attribute__((always_inline))
-#define TOVIC_COLD __attribute__((cold, noinline))
-#define TOVIC_LIKELY(x) __builtin_expect(!!(x), 1)
-#define TOVIC_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define TOVIC_COLD          __attribute__((cold, noinline))
+#define TOVIC_LIKELY(x)     __builtin_expect(!!(x), 1)
+#define TOVIC_UNLIKELY(x)   __builtin_expect(!!(x), 0)
 
 // The registers the loop keeps in host registers.
 struct KRegs {
-  uint8_t* IP;         // host address of the instruction being executed
-  uint8_t* SP;         // host address of the stack top (first free byte)
-  uint32_t BP;         // frame base (machine address)
-  uint32_t DP;         // data pointer (machine address)
-  uint32_t Exception;  // pending script exception object, 0 when none
+    uint8_t *IP;         // host address of the instruction being executed
+    uint8_t *SP;         // host address of the stack top (first free byte)
+    uint32_t BP;         // frame base (machine address)
+    uint32_t DP;         // data pointer (machine address)
+    uint32_t Exception;  // pending script exception object, 0 when none
 };
 
 // What stays fixed for the run.
 struct KRunContext {
-  uint8_t* Base = nullptr;        // cage base: host address = Base + machine address
-  uint8_t* StackBase = nullptr;   // first byte of the machine stack
-  uint8_t* StackLimit = nullptr;  // StackBase + capacity: the stack top never passes it
-  uint8_t* CodeBegin = nullptr;   // code offset 0
-  uint32_t CodeSize = 0;          // IP is valid in [CodeBegin, CodeBegin + CodeSize)
-  uint32_t Image = 0;             // machine addresses of the image: [Image, ImageEnd)
-  uint32_t ImageEnd = 0;
-  KScriptEnvironment* Env = nullptr;
-  KHeap* Heap = nullptr;
+    uint8_t *Base = nullptr;        // cage base: host address = Base + machine address
+    uint8_t *StackBase = nullptr;   // first byte of the machine stack
+    uint8_t *StackLimit = nullptr;  // StackBase + capacity: the stack top never passes it
+    uint8_t *CodeBegin = nullptr;   // code offset 0
+    uint32_t CodeSize = 0;          // IP is valid in [CodeBegin, CodeBegin + CodeSize)
+    uint32_t Image = 0;             // machine addresses of the image: [Image, ImageEnd)
+    uint32_t ImageEnd = 0;
+    KScriptEnvironment *Env = nullptr;
+    KHeap *Heap = nullptr;
 };
 
 // ---- Addresses and memory -----------------------------------------------------------------
 
-TOVIC_ALWAYS_INLINE uint8_t* Host(const KRunContext& c, uint32_t address) { return c.Base + address; }
+TOVIC_ALWAYS_INLINE uint8_t *Host(const KRunContext &c, uint32_t address) { return c.Base + address; }
 // The cage base is a multiple of 4 GiB, so a host address's low 32 bits are its machine address.
-TOVIC_ALWAYS_INLINE uint32_t Addr(const uint8_t* host) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host));
+TOVIC_ALWAYS_INLINE uint32_t Addr(const uint8_t *host) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host));
 }
-TOVIC_ALWAYS_INLINE int32_t Load32(const KRunContext& c, uint32_t address) { return ReadI32(Host(c, address)); }
-TOVIC_ALWAYS_INLINE uint32_t LoadU32(const KRunContext& c, uint32_t address) { return ReadU32(Host(c, address)); }
-TOVIC_ALWAYS_INLINE void Store32(const KRunContext& c, uint32_t address, uint32_t value) {
-  WriteU32(Host(c, address), value);
+TOVIC_ALWAYS_INLINE int32_t Load32(const KRunContext &c, uint32_t address) { return ReadI32(Host(c, address)); }
+TOVIC_ALWAYS_INLINE uint32_t LoadU32(const KRunContext &c, uint32_t address) { return ReadU32(Host(c, address)); }
+TOVIC_ALWAYS_INLINE void Store32(const KRunContext &c, uint32_t address, uint32_t value) {
+    WriteU32(Host(c, address), value);
 }
 // address + offset, wrapping in 32 bits.
 TOVIC_ALWAYS_INLINE uint32_t Offset(uint32_t address, int32_t offset) {
-  return address + static_cast<uint32_t>(offset);
+    return address + static_cast<uint32_t>(offset);
 }
 
 // A block of `length` bytes at `address` that a program names: it must lie inside the cage's
 // usable window (checked in 64 bits), else message 79. Returns its host address.
 [[noreturn]] TOVIC_COLD void ThrowBlockOutside(uint32_t address, uint64_t length);
-TOVIC_ALWAYS_INLINE uint8_t* CheckedBlock(const KRunContext& c, uint32_t address, uint64_t length) {
-  if (TOVIC_UNLIKELY(uint64_t{address} + length > kCageWindowEnd)) ThrowBlockOutside(address, length);
-  return Host(c, address);
+TOVIC_ALWAYS_INLINE uint8_t *CheckedBlock(const KRunContext &c, uint32_t address, uint64_t length) {
+    if (TOVIC_UNLIKELY(uint64_t{address} + length > kCageWindowEnd)) ThrowBlockOutside(address, length);
+    return Host(c, address);
 }
 // A length that a program keeps in memory (an int): negative is message 79.
 [[noreturn]] TOVIC_COLD void ThrowNegativeLength(int32_t length);
 TOVIC_ALWAYS_INLINE uint32_t CheckedLength(int32_t length) {
-  if (TOVIC_UNLIKELY(length < 0)) ThrowNegativeLength(length);
-  return static_cast<uint32_t>(length);
+    if (TOVIC_UNLIKELY(length < 0)) ThrowNegativeLength(length);
+    return static_cast<uint32_t>(length);
 }
 
 // ---- Operands -----------------------------------------------------------------------------
 
 // The operand at byte `at` of the current instruction: Operand<int32_t>(r, KVMOp_Jump::Jump).
-template <typename T>
-TOVIC_ALWAYS_INLINE T Operand(const KRegs& r, uint32_t at) {
-  return ReadAs<T>(r.IP + at);
-}
+template <typename T> TOVIC_ALWAYS_INLINE T Operand(const KRegs &r, uint32_t at) { return ReadAs<T>(r.IP + at); }
 // The named operand of the current instruction: TOVIC_OPND_I32(PushInt, Value).
 #define TOVIC_OPND_I32(op, field) Operand<int32_t>(r, KVMOp_##op::field)
 #define TOVIC_OPND_U32(op, field) Operand<uint32_t>(r, KVMOp_##op::field)
 #define TOVIC_OPND_I16(op, field) Operand<int16_t>(r, KVMOp_##op::field)
 // The machine address of the current instruction plus a displacement operand (AssemblyOff).
-TOVIC_ALWAYS_INLINE uint32_t CodeRelative(const KRegs& r, int32_t displacement) {
-  return Offset(Addr(r.IP), displacement);
+TOVIC_ALWAYS_INLINE uint32_t CodeRelative(const KRegs &r, int32_t displacement) {
+    return Offset(Addr(r.IP), displacement);
 }
 
 // ---- Control ------------------------------------------------------------------------------
 
 // IP past the current instruction.
-template <KVMOp op>
-TOVIC_ALWAYS_INLINE void Advance(KRegs& r) {
-  constexpr uint8_t size = kVMOpSize[VMOpByte(op)];
-  static_assert(size != 0, "variable-size instructions advance by their OpSize");
-  r.IP += size;
+template <KVMOp op> TOVIC_ALWAYS_INLINE void Advance(KRegs &r) {
+    constexpr uint8_t size = kVMOpSize[VMOpByte(op)];
+    static_assert(size != 0, "variable-size instructions advance by their OpSize");
+    r.IP += size;
 }
 // IP + displacement, counted from the instruction's first byte (jumps and routes).
-TOVIC_ALWAYS_INLINE void Jump(KRegs& r, int32_t displacement) { r.IP += displacement; }
+TOVIC_ALWAYS_INLINE void Jump(KRegs &r, int32_t displacement) { r.IP += displacement; }
 // Continues at the route of an E_ instruction whose ExceptionJump is at byte `at`.
-TOVIC_ALWAYS_INLINE void TakeRoute(KRegs& r, uint32_t at) { r.IP += Operand<int32_t>(r, at); }
+TOVIC_ALWAYS_INLINE void TakeRoute(KRegs &r, uint32_t at) { r.IP += Operand<int32_t>(r, at); }
 // Byte offset of the ExceptionJump of the E_ instruction `op`.
 constexpr uint32_t RouteOperandAt(KVMOp op) {
-  const KVMOpInfo& info = VMOpInfo(op);
-  for (int i = 0; i < info.OperandCount; ++i) {
-    if (info.Operands[i].Kind == KVMOperandKind::Route) return info.Operands[i].Offset;
-  }
-  return 0;
+    const KVMOpInfo &info = VMOpInfo(op);
+    for (int i = 0; i < info.OperandCount; ++i) {
+        if (info.Operands[i].Kind == KVMOperandKind::Route) return info.Operands[i].Offset;
+    }
+    return 0;
 }
 // Continues at a machine address read from memory (a return address).
-TOVIC_ALWAYS_INLINE void JumpToAddress(KRegs& r, const KRunContext& c, uint32_t address) {
-  r.IP = Host(c, address);
-}
+TOVIC_ALWAYS_INLINE void JumpToAddress(KRegs &r, const KRunContext &c, uint32_t address) { r.IP = Host(c, address); }
 
 // ---- Failures (each ends the run; the loop adds the instruction's offset) -------------------
 
@@ -158,50 +152,50 @@ TOVIC_ALWAYS_INLINE void JumpToAddress(KRegs& r, const KRunContext& c, uint32_t 
 UString DecimalText(int64_t value);
 
 // Message 79: "OpOffset=<offset>; <text>".
-[[noreturn]] TOVIC_COLD void ThrowInternal(const UString& text);
-[[noreturn]] TOVIC_COLD void ThrowInternal(const char16_t* text);
+[[noreturn]] TOVIC_COLD void ThrowInternal(const UString &text);
+[[noreturn]] TOVIC_COLD void ThrowInternal(const char16_t *text);
 // Message 80 with message 81's text.
 [[noreturn]] TOVIC_COLD void ThrowStackExhausted();
 // Message 80 with the out-of-memory text.
 [[noreturn]] TOVIC_COLD void ThrowMachineOutOfMemory();
 // Message 79: "<what>: <the heap's text for the result>" (a free of something that is not a
 // live block ...).
-[[noreturn]] TOVIC_COLD void ThrowHeapFault(const char16_t* what, KHeapResult result);
+[[noreturn]] TOVIC_COLD void ThrowHeapFault(const char16_t *what, KHeapResult result);
 // Message 79 for an instruction that has no handler yet.
 [[noreturn]] TOVIC_COLD void ThrowNotImplemented(KVMOp op);
 
 // ---- Stack --------------------------------------------------------------------------------
 
-TOVIC_ALWAYS_INLINE uintptr_t StackUsed(const KRegs& r, const KRunContext& c) {
-  return static_cast<uintptr_t>(r.SP - c.StackBase);
+TOVIC_ALWAYS_INLINE uintptr_t StackUsed(const KRegs &r, const KRunContext &c) {
+    return static_cast<uintptr_t>(r.SP - c.StackBase);
 }
 // Makes room for n bytes on top (not cleared).
-TOVIC_ALWAYS_INLINE void Reserve(KRegs& r, const KRunContext& c, uint64_t n) {
-  if (TOVIC_UNLIKELY(n > static_cast<uintptr_t>(c.StackLimit - r.SP))) ThrowStackExhausted();
-  r.SP += n;
+TOVIC_ALWAYS_INLINE void Reserve(KRegs &r, const KRunContext &c, uint64_t n) {
+    if (TOVIC_UNLIKELY(n > static_cast<uintptr_t>(c.StackLimit - r.SP))) ThrowStackExhausted();
+    r.SP += n;
 }
 // Removes n bytes from the top; the stack must hold them.
 [[noreturn]] TOVIC_COLD void ThrowStackUnderflow(uint64_t n);
-TOVIC_ALWAYS_INLINE void Drop(KRegs& r, const KRunContext& c, uint64_t n) {
-  if (TOVIC_UNLIKELY(n > StackUsed(r, c))) ThrowStackUnderflow(n);
-  r.SP -= n;
+TOVIC_ALWAYS_INLINE void Drop(KRegs &r, const KRunContext &c, uint64_t n) {
+    if (TOVIC_UNLIKELY(n > StackUsed(r, c))) ThrowStackUnderflow(n);
+    r.SP -= n;
 }
 // The word k words below the top: 1 is SL, 2 SLP, 3 SLPP.
-TOVIC_ALWAYS_INLINE int32_t StackI32(const KRegs& r, int k) { return ReadI32(r.SP - 4 * k); }
-TOVIC_ALWAYS_INLINE uint32_t StackU32(const KRegs& r, int k) { return ReadU32(r.SP - 4 * k); }
-TOVIC_ALWAYS_INLINE void SetStackI32(const KRegs& r, int k, int32_t v) { WriteI32(r.SP - 4 * k, v); }
-TOVIC_ALWAYS_INLINE void SetStackU32(const KRegs& r, int k, uint32_t v) { WriteU32(r.SP - 4 * k, v); }
-TOVIC_ALWAYS_INLINE void Push32(KRegs& r, const KRunContext& c, uint32_t v) {
-  Reserve(r, c, 4);
-  WriteU32(r.SP - 4, v);
+TOVIC_ALWAYS_INLINE int32_t StackI32(const KRegs &r, int k) { return ReadI32(r.SP - 4 * k); }
+TOVIC_ALWAYS_INLINE uint32_t StackU32(const KRegs &r, int k) { return ReadU32(r.SP - 4 * k); }
+TOVIC_ALWAYS_INLINE void SetStackI32(const KRegs &r, int k, int32_t v) { WriteI32(r.SP - 4 * k, v); }
+TOVIC_ALWAYS_INLINE void SetStackU32(const KRegs &r, int k, uint32_t v) { WriteU32(r.SP - 4 * k, v); }
+TOVIC_ALWAYS_INLINE void Push32(KRegs &r, const KRunContext &c, uint32_t v) {
+    Reserve(r, c, 4);
+    WriteU32(r.SP - 4, v);
 }
 
 // The frame pair of a call: pushes [return address, BP] and makes the stack top the new BP.
-TOVIC_ALWAYS_INLINE void PushFrame(KRegs& r, const KRunContext& c, uint32_t returnAddress) {
-  Reserve(r, c, 8);
-  WriteU32(r.SP - 8, returnAddress);
-  WriteU32(r.SP - 4, r.BP);
-  r.BP = Addr(r.SP);
+TOVIC_ALWAYS_INLINE void PushFrame(KRegs &r, const KRunContext &c, uint32_t returnAddress) {
+    Reserve(r, c, 8);
+    WriteU32(r.SP - 8, returnAddress);
+    WriteU32(r.SP - 4, r.BP);
+    r.BP = Addr(r.SP);
 }
 
 // ---- The machine's own exceptions ----------------------------------------------------------
@@ -210,53 +204,49 @@ TOVIC_ALWAYS_INLINE void PushFrame(KRegs& r, const KRunContext& c, uint32_t retu
 // (DP points at it), pushes [object, IP + routeDisplacement, BP], sets BP to the stack top and
 // continues at the class's constructor, whose ReturnThrow makes the object pending and returns
 // to the route. Out of memory is message 80.
-KRegs RaiseMachineException(KRegs r, const KRunContext& c, KRaisedException e, int32_t routeDisplacement);
+KRegs RaiseMachineException(KRegs r, const KRunContext &c, KRaisedException e, int32_t routeDisplacement);
 // The same with the route taken from the current instruction's ExceptionJump at byte `routeAt`.
-TOVIC_ALWAYS_INLINE void RaiseAtRoute(KRegs& r, const KRunContext& c, KRaisedException e, uint32_t routeAt) {
-  r = RaiseMachineException(r, c, e, Operand<int32_t>(r, routeAt));
+TOVIC_ALWAYS_INLINE void RaiseAtRoute(KRegs &r, const KRunContext &c, KRaisedException e, uint32_t routeAt) {
+    r = RaiseMachineException(r, c, e, Operand<int32_t>(r, routeAt));
 }
 
 // ---- Environment ---------------------------------------------------------------------------
 
 // Writes the registers into the environment (IP, stack used size, BP, DP, pending exception).
 // Inline, so that the loop's registers never have their address taken.
-TOVIC_ALWAYS_INLINE void SaveRegs(KRegs r, const KRunContext& c) {
-  KScriptEnvironment& env = *c.Env;
-  env.IP = Addr(r.IP);
-  env.Stack.SetUsed(static_cast<uint32_t>(r.SP - c.StackBase));
-  env.BP = r.BP;
-  env.DP = r.DP;
-  env.PendingException = r.Exception;
+TOVIC_ALWAYS_INLINE void SaveRegs(KRegs r, const KRunContext &c) {
+    KScriptEnvironment &env = *c.Env;
+    env.IP = Addr(r.IP);
+    env.Stack.SetUsed(static_cast<uint32_t>(r.SP - c.StackBase));
+    env.BP = r.BP;
+    env.DP = r.DP;
+    env.PendingException = r.Exception;
 }
 // Reads them back.
-TOVIC_ALWAYS_INLINE KRegs LoadRegs(const KRunContext& c) {
-  const KScriptEnvironment& env = *c.Env;
-  return KRegs{Host(c, env.IP), c.StackBase + env.Stack.Used(), env.BP, env.DP, env.PendingException};
+TOVIC_ALWAYS_INLINE KRegs LoadRegs(const KRunContext &c) {
+    const KScriptEnvironment &env = *c.Env;
+    return KRegs{Host(c, env.IP), c.StackBase + env.Stack.Used(), env.BP, env.DP, env.PendingException};
 }
 
 // ---- Handlers -----------------------------------------------------------------------------
 
 // The handler of each opcode; the general one ends the run as "not implemented".
-template <KVMOp op>
-TOVIC_ALWAYS_INLINE void Exec(KRegs&, const KRunContext&) {
-  ThrowNotImplemented(op);
-}
+template <KVMOp op> TOVIC_ALWAYS_INLINE void Exec(KRegs &, const KRunContext &) { ThrowNotImplemented(op); }
 
-#define TOVIC_HANDLER(name) \
-  template <>               \
-  TOVIC_ALWAYS_INLINE void Exec<KVMOp::name>(KRegs & r, [[maybe_unused]] const KRunContext & c)
+#define TOVIC_HANDLER(name)                                                                                            \
+    template <> TOVIC_ALWAYS_INLINE void Exec<KVMOp::name>(KRegs & r, [[maybe_unused]] const KRunContext &c)
 
 // ---- The loop -----------------------------------------------------------------------------
 
 // How a run ended inside the loop.
 struct KLoopEnd {
-  int Result = -1;
+    int Result = -1;
 };
 
 // Runs from the environment's registers until an ending instruction; failures throw (the
 // environment's IP then names the failing instruction). With a trace writer, one line per
 // dispatched instruction is written first.
-KLoopEnd RunLoop(const KRunContext& c, KTraceWriter* trace);
+KLoopEnd RunLoop(const KRunContext &c, KTraceWriter *trace);
 
 // Fills the run context from an environment whose image is loaded.
-KRunContext MakeRunContext(KScriptEnvironment& env);
+KRunContext MakeRunContext(KScriptEnvironment &env);

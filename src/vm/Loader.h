@@ -17,18 +17,18 @@ inline constexpr uint32_t kMaxRaisedObjectSize = 0x01000000;
 
 // What the checks learn about an image: its footer and the places of its native records.
 struct KImageLayout {
-  struct KMethodRecord {
-    uint32_t Offset = 0;   // image offset of the method record
-    uint32_t Library = 0;  // index of its library record
-  };
-  KImageFooter Footer;
-  std::vector<uint32_t> LibraryRecords;  // image offsets, in table order
-  std::vector<KMethodRecord> MethodRecords;
+    struct KMethodRecord {
+        uint32_t Offset = 0;   // image offset of the method record
+        uint32_t Library = 0;  // index of its library record
+    };
+    KImageFooter Footer;
+    std::vector<uint32_t> LibraryRecords;  // image offsets, in table order
+    std::vector<KMethodRecord> MethodRecords;
 };
 
 // Checks the footer and the native tables of an image of `size` bytes. Throws KRuntimeError
 // "Invalid image file: <what>" for the first fault found; reads nothing outside the image.
-KImageLayout ValidateImage(const uint8_t* image, uint64_t size);
+KImageLayout ValidateImage(const uint8_t *image, uint64_t size);
 
 // Checks the request's image, copies it into a block of the cage and fills the environment
 // as a run starts: class pointers, raised-exception sizes and constructors, the native tables,
@@ -39,4 +39,4 @@ KImageLayout ValidateImage(const uint8_t* image, uint64_t size);
 // Native libraries are not loaded here: the linker that follows takes the environment's
 // Libraries and Methods, loads each library from the request's directory, resolves each
 // method and stores the host handles and addresses in those tables.
-void LoadImage(KAssemblyFile& request, KScriptEnvironment& environment);
+void LoadImage(KAssemblyFile &request, KScriptEnvironment &environment);

@@ -16,4 +16,4 @@ class KScriptEnvironment;
 //     ExceptionLibrary instead: its constructor is entered with the return address after the
 //     instruction, and the program goes on there with the exception pending.
 // Throws KRuntimeError when the stack or the heap has no room for the raise.
-void CallLibraryMethod(KScriptEnvironment& environment);
+void CallLibraryMethod(KScriptEnvironment &environment);

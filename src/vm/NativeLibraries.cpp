@@ -21,89 +21,88 @@ constexpr int kMessageInitLibraryFailed = 74;
 constexpr int kMessageMethodNotFound = 75;
 
 // "_InitLibrary" as the machine calls it: the environment and the three callback words.
-using KInitLibrary = void (*)(KScriptEnvironment*, void*, void*, void*);
+using KInitLibrary = void (*)(KScriptEnvironment *, void *, void *, void *);
 
 // The name stored in a library or method record (units may sit at any 2-byte boundary).
 UString RecordName(uint32_t record, uint32_t lengthOffset, uint32_t nameOffset) {
-  const uint8_t* r = KCage::Host(record);
-  const uint32_t length = ReadU32(r + lengthOffset);
-  std::u16string name(length, u'\0');
-  std::memcpy(name.data(), r + nameOffset, 2 * uint64_t{length});
-  return UString(name.data(), static_cast<int>(length));
+    const uint8_t *r = KCage::Host(record);
+    const uint32_t length = ReadU32(r + lengthOffset);
+    std::u16string name(length, u'\0');
+    std::memcpy(name.data(), r + nameOffset, 2 * uint64_t{length});
+    return UString(name.data(), static_cast<int>(length));
 }
 
 // A NUL inside a name would cut the text dlopen or dlsym sees short: that name names nothing.
-bool HoldsNul(const UString& name) {
-  for (int i = 0; i < name.Length(); ++i)
-    if (name[i] == u'\0') return true;
-  return false;
+bool HoldsNul(const UString &name) {
+    for (int i = 0; i < name.Length(); ++i)
+        if (name[i] == u'\0') return true;
+    return false;
 }
 
 // The directory as dlopen must see it: with a '/', so no search path is ever consulted.
-UString LibraryDirectory(const KAssemblyFile& request) {
-  UString directory = request.Directory.IsEmpty() ? ProgramDirectory() : request.Directory;
-  for (int i = 0; i < directory.Length(); ++i)
-    if (directory[i] == u'/') return directory;
-  return UString(u"./") + directory;
+UString LibraryDirectory(const KAssemblyFile &request) {
+    UString directory = request.Directory.IsEmpty() ? ProgramDirectory() : request.Directory;
+    for (int i = 0; i < directory.Length(); ++i)
+        if (directory[i] == u'/') return directory;
+    return UString(u"./") + directory;
 }
 
-void LoadLibrary(KScriptEnvironment& env, KScriptEnvironment::KNativeLibrary& library,
-                 const UString& directory) {
-  const UString name = RecordName(library.Record, kLibNameLength, kLibName);
-  const UString path = directory + name + UString(u".so");
-  if (!HoldsNul(path)) library.Handle = dlopen(PlatformEncodeLenient(path).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library.Handle == nullptr) throw KRuntimeError(InternationalMessage(kMessageLibraryNotLoaded, path));
+void LoadLibrary(KScriptEnvironment &env, KScriptEnvironment::KNativeLibrary &library, const UString &directory) {
+    const UString name = RecordName(library.Record, kLibNameLength, kLibName);
+    const UString path = directory + name + UString(u".so");
+    if (!HoldsNul(path)) library.Handle = dlopen(PlatformEncodeLenient(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library.Handle == nullptr) throw KRuntimeError(InternationalMessage(kMessageLibraryNotLoaded, path));
 
-  void* init = dlsym(library.Handle, "_InitLibrary");
-  if (init == nullptr)
-    throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, UString(u"_InitLibrary"), name));
-  try {
-    reinterpret_cast<KInitLibrary>(init)(&env, reinterpret_cast<void*>(&LibraryNewRTStringFromText),
-                                         nullptr, nullptr);
-  } catch (...) {
-    throw KRuntimeError(InternationalMessage(kMessageInitLibraryFailed, name));
-  }
+    void *init = dlsym(library.Handle, "_InitLibrary");
+    if (init == nullptr)
+        throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, UString(u"_InitLibrary"), name));
+    try {
+        reinterpret_cast<KInitLibrary>(init)(&env, reinterpret_cast<void *>(&LibraryNewRTStringFromText), nullptr,
+                                             nullptr);
+    } catch (...) {
+        throw KRuntimeError(InternationalMessage(kMessageInitLibraryFailed, name));
+    }
 }
 
-void ResolveMethod(const KScriptEnvironment& env, KScriptEnvironment::KNativeMethod& method) {
-  const KScriptEnvironment::KNativeLibrary& library = env.Libraries[method.Library];
-  const UString exportName = NativeMethodExportName(method.Record);
-  method.Address = nullptr;
-  try {
-    if (!HoldsNul(exportName)) method.Address = dlsym(library.Handle, UStringToAString(exportName).c_str());
-  } catch (const KException&) {
-    // not valid UTF-16: no export can carry that name
-  }
-  if (method.Address == nullptr)
-    throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, exportName,
-                                             RecordName(library.Record, kLibNameLength, kLibName)));
+void ResolveMethod(const KScriptEnvironment &env, KScriptEnvironment::KNativeMethod &method) {
+    const KScriptEnvironment::KNativeLibrary &library = env.Libraries[method.Library];
+    const UString exportName = NativeMethodExportName(method.Record);
+    method.Address = nullptr;
+    try {
+        if (!HoldsNul(exportName)) method.Address = dlsym(library.Handle, UStringToAString(exportName).c_str());
+    } catch (const KException &) {
+        // not valid UTF-16: no export can carry that name
+    }
+    if (method.Address == nullptr)
+        throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, exportName,
+                                                 RecordName(library.Record, kLibNameLength, kLibName)));
 }
 
 }  // namespace
 
 UString NativeMethodExportName(uint32_t record) {
-  return UString(u"_") + RecordName(record, kMethodNameLength, kMethodName);
+    return UString(u"_") + RecordName(record, kMethodNameLength, kMethodName);
 }
 
 UString ProgramDirectory() {
-  UString directory = ExtractDir(PlatformProgramPath(nullptr));
-  return directory.IsEmpty() ? UString(u"./") : directory;
+    UString directory = ExtractDir(PlatformProgramPath(nullptr));
+    return directory.IsEmpty() ? UString(u"./") : directory;
 }
 
-void* LibraryNewRTStringFromText(KScriptEnvironment* environment, const char16_t* text) noexcept {
-  if (environment == nullptr || text == nullptr) return nullptr;
-  try {
-    return KCage::Host(NewRTStringFromText(*environment, text));
-  } catch (...) {
-    return nullptr;
-  }
+void *LibraryNewRTStringFromText(KScriptEnvironment *environment, const char16_t *text) noexcept {
+    if (environment == nullptr || text == nullptr) return nullptr;
+    try {
+        return KCage::Host(NewRTStringFromText(*environment, text));
+    } catch (...) {
+        return nullptr;
+    }
 }
 
-void LoadNativeLibraries(const KAssemblyFile& request, KScriptEnvironment& environment) {
-  environment.NativeCalls.reset();
-  if (environment.Libraries.empty()) return;
-  const UString directory = LibraryDirectory(request);
-  for (KScriptEnvironment::KNativeLibrary& library : environment.Libraries)
-    LoadLibrary(environment, library, directory);
-  for (KScriptEnvironment::KNativeMethod& method : environment.Methods) ResolveMethod(environment, method);
+void LoadNativeLibraries(const KAssemblyFile &request, KScriptEnvironment &environment) {
+    environment.NativeCalls.reset();
+    if (environment.Libraries.empty()) return;
+    const UString directory = LibraryDirectory(request);
+    for (KScriptEnvironment::KNativeLibrary &library : environment.Libraries)
+        LoadLibrary(environment, library, directory);
+    for (KScriptEnvironment::KNativeMethod &method : environment.Methods) ResolveMethod(environment, method);
 }

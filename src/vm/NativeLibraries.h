@@ -19,7 +19,7 @@ class KScriptEnvironment;
 // Failures throw KRuntimeError with the text of message 73 (the full path), 74 (an exception
 // left "_InitLibrary") or 75 (a missing export and its library). Also forgets any call
 // interfaces the environment kept from an earlier image.
-void LoadNativeLibraries(const KAssemblyFile& request, KScriptEnvironment& environment);
+void LoadNativeLibraries(const KAssemblyFile &request, KScriptEnvironment &environment);
 
 // The export of the method record at `record`: "_" + the method's name.
 UString NativeMethodExportName(uint32_t record);
@@ -30,4 +30,4 @@ UString ProgramDirectory();
 
 // The callback handed to "_InitLibrary": a new run-time string of the text, as a host address;
 // null when the machine's memory is exhausted.
-void* LibraryNewRTStringFromText(KScriptEnvironment* environment, const char16_t* text) noexcept;
+void *LibraryNewRTStringFromText(KScriptEnvironment *environment, const char16_t *text) noexcept;

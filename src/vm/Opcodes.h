@@ -26,21 +26,21 @@ enum class KVMOperandType : uint8_t { I16, U16, I32, U32, F64 };
 enum class KVMOperandKind : uint8_t { Value, Code, Route, Image };
 
 struct KVMOperandInfo {
-  uint8_t Offset = 0;
-  KVMOperandType Type = KVMOperandType::I32;
-  KVMOperandKind Kind = KVMOperandKind::Value;
-  const char* Name = nullptr;
+    uint8_t Offset = 0;
+    KVMOperandType Type = KVMOperandType::I32;
+    KVMOperandKind Kind = KVMOperandKind::Value;
+    const char *Name = nullptr;
 };
 
 inline constexpr int kVMMaxOperands = 4;
 
 struct KVMOpInfo {
-  const char* Name = nullptr;       // null: no instruction has this number
-  const char16_t* Name16 = nullptr;
-  uint8_t Size = 0;                 // 0: variable, the instruction's OpSize operand
-  bool Runs = false;                // the interpreter executes it
-  uint8_t OperandCount = 0;
-  KVMOperandInfo Operands[kVMMaxOperands] = {};
+    const char *Name = nullptr;  // null: no instruction has this number
+    const char16_t *Name16 = nullptr;
+    uint8_t Size = 0;   // 0: variable, the instruction's OpSize operand
+    bool Runs = false;  // the interpreter executes it
+    uint8_t OperandCount = 0;
+    KVMOperandInfo Operands[kVMMaxOperands] = {};
 };
 
 // CallLibrary: OpSize covers this fixed part, then one 32-bit type code per entry, then the
@@ -51,69 +51,63 @@ inline constexpr int kVMOpcodeCount = 256;
 
 namespace tovic_opcodes_detail {
 constexpr std::array<KVMOpInfo, kVMOpcodeCount> MakeOpTable() {
-  std::array<KVMOpInfo, kVMOpcodeCount> table{};
-#define TOVIC_OPND(offset, name, type, kind) \
-  KVMOperandInfo{offset, KVMOperandType::type, KVMOperandKind::kind, #name},
-#define TOVIC_OP(number, name, size, ...) \
-  table[number] = KVMOpInfo{#name, u"" #name, size, true, 0, {__VA_ARGS__}};
-#define TOVIC_OP_NOT_RUN(number, name, size, ...) \
-  table[number] = KVMOpInfo{#name, u"" #name, size, false, 0, {__VA_ARGS__}};
+    std::array<KVMOpInfo, kVMOpcodeCount> table{};
+#define TOVIC_OPND(offset, name, type, kind) KVMOperandInfo{offset, KVMOperandType::type, KVMOperandKind::kind, #name},
+#define TOVIC_OP(number, name, size, ...)    table[number] = KVMOpInfo{#name, u"" #name, size, true, 0, {__VA_ARGS__}};
+#define TOVIC_OP_NOT_RUN(number, name, size, ...)                                                                      \
+    table[number] = KVMOpInfo{#name, u"" #name, size, false, 0, {__VA_ARGS__}};
 #include "vm/Opcodes.def"
 #undef TOVIC_OPND
-  for (KVMOpInfo& info : table) {
-    while (info.OperandCount < kVMMaxOperands && info.Operands[info.OperandCount].Name)
-      ++info.OperandCount;
-  }
-  return table;
+    for (KVMOpInfo &info : table) {
+        while (info.OperandCount < kVMMaxOperands && info.Operands[info.OperandCount].Name) ++info.OperandCount;
+    }
+    return table;
 }
 
 constexpr std::array<uint8_t, kVMOpcodeCount> MakeSizeTable() {
-  std::array<uint8_t, kVMOpcodeCount> sizes{};
-  const auto table = MakeOpTable();
-  for (int op = 0; op < kVMOpcodeCount; ++op) sizes[op] = table[op].Size;
-  return sizes;
+    std::array<uint8_t, kVMOpcodeCount> sizes{};
+    const auto table = MakeOpTable();
+    for (int op = 0; op < kVMOpcodeCount; ++op) sizes[op] = table[op].Size;
+    return sizes;
 }
 
 constexpr std::array<bool, kVMOpcodeCount> MakeRunnableTable() {
-  std::array<bool, kVMOpcodeCount> runs{};
-  const auto table = MakeOpTable();
-  for (int op = 0; op < kVMOpcodeCount; ++op) runs[op] = table[op].Runs;
-  return runs;
+    std::array<bool, kVMOpcodeCount> runs{};
+    const auto table = MakeOpTable();
+    for (int op = 0; op < kVMOpcodeCount; ++op) runs[op] = table[op].Runs;
+    return runs;
 }
 }  // namespace tovic_opcodes_detail
 
 // Everything known about each opcode byte; unassigned numbers have a null Name.
-inline constexpr std::array<KVMOpInfo, kVMOpcodeCount> kVMOpTable =
-    tovic_opcodes_detail::MakeOpTable();
+inline constexpr std::array<KVMOpInfo, kVMOpcodeCount> kVMOpTable = tovic_opcodes_detail::MakeOpTable();
 
 // Size of each instruction, 0 for unassigned numbers and for CallLibrary.
-inline constexpr std::array<uint8_t, kVMOpcodeCount> kVMOpSize =
-    tovic_opcodes_detail::MakeSizeTable();
+inline constexpr std::array<uint8_t, kVMOpcodeCount> kVMOpSize = tovic_opcodes_detail::MakeSizeTable();
 
 // True for the opcodes the interpreter executes.
-inline constexpr std::array<bool, kVMOpcodeCount> kVMOpRunnable =
-    tovic_opcodes_detail::MakeRunnableTable();
+inline constexpr std::array<bool, kVMOpcodeCount> kVMOpRunnable = tovic_opcodes_detail::MakeRunnableTable();
 
 constexpr uint8_t VMOpByte(KVMOp op) { return static_cast<uint8_t>(op); }
-constexpr const KVMOpInfo& VMOpInfo(KVMOp op) { return kVMOpTable[VMOpByte(op)]; }
+constexpr const KVMOpInfo &VMOpInfo(KVMOp op) { return kVMOpTable[VMOpByte(op)]; }
 constexpr bool IsRunnableOpcode(uint8_t op) { return kVMOpRunnable[op]; }
 constexpr bool HasInstruction(uint8_t op) { return kVMOpTable[op].Name != nullptr; }
 constexpr bool IsVariableSize(KVMOp op) { return kVMOpSize[VMOpByte(op)] == 0; }
 
 // The size of the instruction at `ip` (reads OpSize for CallLibrary); 0 for an unassigned opcode.
-uint32_t VMInstructionSize(const uint8_t* ip);
+uint32_t VMInstructionSize(const uint8_t *ip);
 
 // The operand of `op` named `name`, or null.
-const KVMOperandInfo* FindOperand(KVMOp op, const char* name);
+const KVMOperandInfo *FindOperand(KVMOp op, const char *name);
 
 // One layout struct per instruction: `KVMOp_<name>::<operand>` is the operand's byte offset,
 // `Opcode` the opcode and `OpLength` the size (0 for CallLibrary).
 #define TOVIC_OPND(offset, name, type, kind) static constexpr uint32_t name = offset;
-#define TOVIC_OP(number, name, size, ...)          \
-  struct KVMOp_##name {                            \
-    static constexpr KVMOp Opcode = KVMOp::name;   \
-    static constexpr uint32_t OpLength = size;     \
-    __VA_ARGS__                                    \
-  };
+#define TOVIC_OP(number, name, size, ...)                                                                              \
+    struct KVMOp_##name {                                                                                              \
+        static constexpr KVMOp Opcode = KVMOp::name;                                                                   \
+        static constexpr uint32_t OpLength = size;                                                                     \
+        __VA_ARGS__                                                                                                    \
+    };
 #include "vm/Opcodes.def"
 #undef TOVIC_OPND

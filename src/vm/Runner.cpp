@@ -24,125 +24,126 @@ constexpr int kMessageInternalError = 79;
 constexpr int kMessageRuntimeError = 80;
 
 // Message 79's text: the offset of the failing instruction first, unless it is 0.
-UString InternalErrorText(int32_t offset, const UString& text) {
-  if (offset == 0) return text;
-  return UString(u"OpOffset=") + DecimalText(offset) + UString(u"; ") + text;
+UString InternalErrorText(int32_t offset, const UString &text) {
+    if (offset == 0) return text;
+    return UString(u"OpOffset=") + DecimalText(offset) + UString(u"; ") + text;
 }
 
 struct KGuardedLoop {
-  const KRunContext* Context;
-  KTraceWriter* Trace;
-  KLoopEnd End;
+    const KRunContext *Context;
+    KTraceWriter *Trace;
+    KLoopEnd End;
 };
 
-void RunGuardedLoop(void* argument) {
-  auto* loop = static_cast<KGuardedLoop*>(argument);
-  loop->End = RunLoop(*loop->Context, loop->Trace);
+void RunGuardedLoop(void *argument) {
+    auto *loop = static_cast<KGuardedLoop *>(argument);
+    loop->End = RunLoop(*loop->Context, loop->Trace);
 }
 
 // One run and everything that must be given back on every way out.
 class KRun {
- public:
-  explicit KRun(KAssemblyFile& request) : request_(request) {}
-  ~KRun() { End(); }
-  KRun(const KRun&) = delete;
-  KRun& operator=(const KRun&) = delete;
+public:
+    explicit KRun(KAssemblyFile &request) : request_(request) {}
+    ~KRun() { End(); }
+    KRun(const KRun &) = delete;
+    KRun &operator=(const KRun &) = delete;
 
-  // Loads and runs; failures throw.
-  int Execute();
-  // Offset of the instruction that failed: IP - code; 0 while loading.
-  int32_t FailureOffset() const;
-  // Closes the trace, releases the argument string and deletes the machine state.
-  void End() noexcept;
+    // Loads and runs; failures throw.
+    int Execute();
+    // Offset of the instruction that failed: IP - code; 0 while loading.
+    int32_t FailureOffset() const;
+    // Closes the trace, releases the argument string and deletes the machine state.
+    void End() noexcept;
 
- private:
-  void PushStartArguments();
-  void OpenTrace();
+private:
+    void PushStartArguments();
+    void OpenTrace();
 
-  KAssemblyFile& request_;
-  std::unique_ptr<KScriptEnvironment> env_;
-  std::unique_ptr<KTraceWriter> trace_;
-  uint32_t argument_ = 0;  // block of the argument string
+    KAssemblyFile &request_;
+    std::unique_ptr<KScriptEnvironment> env_;
+    std::unique_ptr<KTraceWriter> trace_;
+    uint32_t argument_ = 0;  // block of the argument string
 };
 
 int KRun::Execute() {
-  if (!KCage::Reset()) ThrowMachineOutOfMemory();
-  env_ = std::make_unique<KScriptEnvironment>();
-  LoadImage(request_, *env_);
-  LoadNativeLibraries(request_, *env_);
-  PushStartArguments();
-  if (request_.Trace) OpenTrace();
+    if (!KCage::Reset()) ThrowMachineOutOfMemory();
+    env_ = std::make_unique<KScriptEnvironment>();
+    LoadImage(request_, *env_);
+    LoadNativeLibraries(request_, *env_);
+    PushStartArguments();
+    if (request_.Trace) OpenTrace();
 
-  const KRunContext context = MakeRunContext(*env_);
-  KGuardedLoop loop{&context, trace_.get(), {}};
-  if (!RunCatchingFaults(RunGuardedLoop, &loop)) {
-    PrintInternationalMessage(kMessageInternalError, UString());
-    return -1;
-  }
-  return loop.End.Result;
+    const KRunContext context = MakeRunContext(*env_);
+    KGuardedLoop loop{&context, trace_.get(), {}};
+    if (!RunCatchingFaults(RunGuardedLoop, &loop)) {
+        PrintInternationalMessage(kMessageInternalError, UString());
+        return -1;
+    }
+    return loop.End.Result;
 }
 
 // The result slot, an int 0 at stack offset 0, then the start procedure's argument: an empty
 // run-time string with count 1.
 void KRun::PushStartArguments() {
-  KScriptEnvironment& env = *env_;
-  ReserveStack(env, 4);
-  WriteI32(env.Stack.Buffer(), 0);
+    KScriptEnvironment &env = *env_;
+    ReserveStack(env, 4);
+    WriteI32(env.Stack.Buffer(), 0);
 
-  argument_ = KCage::Heap().Allocate(kStrEmptyBlockSize);
-  if (argument_ == 0) ThrowMachineOutOfMemory();
-  const uint32_t string = argument_ + kBlockToObject;
-  uint8_t* p = KCage::Host(string);
-  WriteI32(p + kObjRefCount, 1);
-  WriteU32(p + kObjHeaderWord, ReadU32(KCage::Host(env.StringClass + kRttiDeltaToWholeHeader)));
-  WriteU32(p + kObjClassLink, env.StringClass - string);
-  WriteI32(p + kStrLength, 0);
-  WriteU16(p + kStrChars, 0);
+    argument_ = KCage::Heap().Allocate(kStrEmptyBlockSize);
+    if (argument_ == 0) ThrowMachineOutOfMemory();
+    const uint32_t string = argument_ + kBlockToObject;
+    uint8_t *p = KCage::Host(string);
+    WriteI32(p + kObjRefCount, 1);
+    WriteU32(p + kObjHeaderWord, ReadU32(KCage::Host(env.StringClass + kRttiDeltaToWholeHeader)));
+    WriteU32(p + kObjClassLink, env.StringClass - string);
+    WriteI32(p + kStrLength, 0);
+    WriteU16(p + kStrChars, 0);
 
-  ReserveStack(env, 4);
-  WriteU32(env.Stack.SP() - 4, string);
+    ReserveStack(env, 4);
+    WriteU32(env.Stack.SP() - 4, string);
 }
 
 void KRun::OpenTrace() {
-  const UString& file = request_.FileName;
-  trace_ = std::make_unique<KTraceWriter>();
-  trace_->Open(ExtractDir(file) + ExtractBaseName(file) + UString(u".run.log"));
+    const UString &file = request_.FileName;
+    trace_ = std::make_unique<KTraceWriter>();
+    trace_->Open(ExtractDir(file) + ExtractBaseName(file) + UString(u".run.log"));
 }
 
 int32_t KRun::FailureOffset() const {
-  if (!env_ || env_->Code == 0) return 0;
-  return static_cast<int32_t>(env_->IP - env_->Code);
+    if (!env_ || env_->Code == 0) return 0;
+    return static_cast<int32_t>(env_->IP - env_->Code);
 }
 
 void KRun::End() noexcept {
-  if (trace_) trace_->Close();
-  trace_.reset();
-  if (argument_ != 0) {
-    KHeap& heap = KCage::Heap();
-    if (heap.IsLive(argument_)) heap.Free(argument_);  // the program may have released it
-    argument_ = 0;
-  }
-  env_.reset();
+    if (trace_) trace_->Close();
+    trace_.reset();
+    if (argument_ != 0) {
+        KHeap &heap = KCage::Heap();
+        if (heap.IsLive(argument_)) heap.Free(argument_);  // the program may have released it
+        argument_ = 0;
+    }
+    env_.reset();
 }
 
 }  // namespace
 
-int RunAssembly(KAssemblyFile& request) {
-  KRun run(request);
-  int result = -1;
-  try {
-    result = run.Execute();
-  } catch (const KRuntimeError& e) {
-    PrintInternationalMessage(kMessageRuntimeError, e.Message());
-  } catch (const KException& e) {
-    PrintInternationalMessage(kMessageInternalError, InternalErrorText(run.FailureOffset(), e.Message()));
-  } catch (const std::exception& e) {
-    const char* what = e.what();
-    PrintInternationalMessage(kMessageInternalError,
-                              InternalErrorText(run.FailureOffset(), PlatformDecodeLenient(what, std::strlen(what))));
-  } catch (...) {
-    PrintInternationalMessage(kMessageInternalError, UString());
-  }
-  run.End();
-  return result;
+int RunAssembly(KAssemblyFile &request) {
+    KRun run(request);
+    int result = -1;
+    try {
+        result = run.Execute();
+    } catch (const KRuntimeError &e) {
+        PrintInternationalMessage(kMessageRuntimeError, e.Message());
+    } catch (const KException &e) {
+        PrintInternationalMessage(kMessageInternalError, InternalErrorText(run.FailureOffset(), e.Message()));
+    } catch (const std::exception &e) {
+        const char *what = e.what();
+        PrintInternationalMessage(
+            kMessageInternalError,
+            InternalErrorText(run.FailureOffset(), PlatformDecodeLenient(what, std::strlen(what))));
+    } catch (...) {
+        PrintInternationalMessage(kMessageInternalError, UString());
+    }
+    run.End();
+    return result;
 }

@@ -14,4 +14,4 @@ class KAssemblyFile;
 // a memory fault of the program). On every way out the trace is flushed and closed, the
 // argument string is released and the machine state is deleted (which reports an overwritten
 // stack guard with message 82).
-int RunAssembly(KAssemblyFile& request);
+int RunAssembly(KAssemblyFile &request);

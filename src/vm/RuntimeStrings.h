@@ -18,16 +18,16 @@ class KScriptEnvironment;
 
 // ---- Reading a string object ----------------------------------------------------------------
 
-inline uint8_t* RTStringHost(uint32_t s) { return KCage::Host(s); }
+inline uint8_t *RTStringHost(uint32_t s) { return KCage::Host(s); }
 inline uint32_t RTStringLength(uint32_t s) { return ReadU32(KCage::Host(s) + kStrLength); }
-inline const uint8_t* RTStringUnits(uint32_t s) { return KCage::Host(s) + kStrChars; }
+inline const uint8_t *RTStringUnits(uint32_t s) { return KCage::Host(s) + kStrChars; }
 // The class pointer of an object: the object plus its class link.
 inline uint32_t ObjectClassPointer(uint32_t o) {
-  return o + static_cast<uint32_t>(ReadI32(KCage::Host(o) + kObjClassLink));
+    return o + static_cast<uint32_t>(ReadI32(KCage::Host(o) + kObjClassLink));
 }
 // The count lies below the object: the address wraps as a machine address, so a wild reference
 // still lands inside the cage.
-inline uint8_t* RTStringCountHost(uint32_t s) { return KCage::Host(s + static_cast<uint32_t>(kObjRefCount)); }
+inline uint8_t *RTStringCountHost(uint32_t s) { return KCage::Host(s + static_cast<uint32_t>(kObjRefCount)); }
 inline int32_t RTStringCount(uint32_t s) { return ReadI32(RTStringCountHost(s)); }
 inline void SetRTStringCount(uint32_t s, int32_t count) { WriteI32(RTStringCountHost(s), count); }
 
@@ -35,12 +35,12 @@ inline void SetRTStringCount(uint32_t s, int32_t count) { WriteI32(RTStringCount
 
 // A new string of class `stringClass` (a class pointer) holding `count` units read from
 // `units` (host memory of any alignment) followed by `moreCount` units from `moreUnits`.
-uint32_t NewRTString(uint32_t stringClass, const uint8_t* units, uint64_t count,
-                     const uint8_t* moreUnits = nullptr, uint64_t moreCount = 0);
+uint32_t NewRTString(uint32_t stringClass, const uint8_t *units, uint64_t count, const uint8_t *moreUnits = nullptr,
+                     uint64_t moreCount = 0);
 
 // The string of the NUL-terminated `text`, of the environment's string class. Native
 // libraries receive this maker.
-uint32_t NewRTStringFromText(KScriptEnvironment& environment, const char16_t* text);
+uint32_t NewRTStringFromText(KScriptEnvironment &environment, const char16_t *text);
 // The value in signed decimal.
 uint32_t NewRTStringFromInt(uint32_t stringClass, int32_t value);
 // The value in printf's "%lg" form, whatever the process locale ("0.1", "1e+100", "inf").
@@ -68,4 +68,4 @@ uint32_t RTStringConcat(uint32_t left, uint32_t right);
 // slot's count; a sole target grows in place (it may move), unless it lives in the image, where
 // it is copied instead. A null target takes `right` with one more count; a null right changes
 // nothing.
-uint32_t RTStringAppend(const KScriptEnvironment& environment, uint32_t target, uint32_t right);
+uint32_t RTStringAppend(const KScriptEnvironment &environment, uint32_t target, uint32_t right);

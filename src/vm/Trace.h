@@ -9,29 +9,29 @@
 #include "core/Kstrings.h"
 
 class KTraceWriter {
- public:
-  KTraceWriter() = default;
-  KTraceWriter(const KTraceWriter&) = delete;
-  KTraceWriter& operator=(const KTraceWriter&) = delete;
-  ~KTraceWriter() { Close(); }
+public:
+    KTraceWriter() = default;
+    KTraceWriter(const KTraceWriter &) = delete;
+    KTraceWriter &operator=(const KTraceWriter &) = delete;
+    ~KTraceWriter() { Close(); }
 
-  // Deletes an earlier file of that name and opens the file for appending. Whether it opened
-  // is not looked at here: the first line then fails.
-  void Open(const UString& fileName);
-  // Adds the line of one instruction; throws KException "File is not open" when the file did
-  // not open.
-  void Line(uint32_t offset);
-  // Writes what is buffered and closes the file; safe to call more than once.
-  void Close() noexcept;
+    // Deletes an earlier file of that name and opens the file for appending. Whether it opened
+    // is not looked at here: the first line then fails.
+    void Open(const UString &fileName);
+    // Adds the line of one instruction; throws KException "File is not open" when the file did
+    // not open.
+    void Line(uint32_t offset);
+    // Writes what is buffered and closes the file; safe to call more than once.
+    void Close() noexcept;
 
- private:
-  void Flush();
+private:
+    void Flush();
 
-  static constexpr int kCapacity = 16384;  // units
-  static constexpr int kLineMax = 12;      // ten digits, CR, LF
+    static constexpr int kCapacity = 16384;  // units
+    static constexpr int kLineMax = 12;      // ten digits, CR, LF
 
-  KFile file_;
-  bool open_ = false;
-  int used_ = 0;
-  char16_t buffer_[kCapacity];
+    KFile file_;
+    bool open_ = false;
+    int used_ = 0;
+    char16_t buffer_[kCapacity];
 };

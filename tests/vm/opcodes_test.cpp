@@ -11,9 +11,9 @@
 namespace {
 
 struct KExpectedOp {
-  int Number;
-  const char* Name;
-  int Size;  // 0: the size is the instruction's OpSize operand
+    int Number;
+    const char *Name;
+    int Size;  // 0: the size is the instruction's OpSize operand
 };
 
 // Written out independently of Opcodes.def.
@@ -209,104 +209,107 @@ const KExpectedOp kExpected[] = {
 };
 
 TEST(OpcodeTable, EveryInstructionHasItsNumberNameAndSize) {
-  std::set<int> listed;
-  for (const KExpectedOp& e : kExpected) {
-    const KVMOpInfo& info = kVMOpTable[e.Number];
-    ASSERT_NE(info.Name, nullptr) << e.Number;
-    EXPECT_STREQ(info.Name, e.Name) << e.Number;
-    EXPECT_EQ(info.Size, e.Size) << e.Name;
-    EXPECT_EQ(kVMOpSize[e.Number], e.Size) << e.Name;
-    listed.insert(e.Number);
-  }
-  for (int op = 0; op < kVMOpcodeCount; ++op) {
-    if (!listed.count(op)) {
-      EXPECT_EQ(kVMOpTable[op].Name, nullptr) << op;
+    std::set<int> listed;
+    for (const KExpectedOp &e : kExpected) {
+        const KVMOpInfo &info = kVMOpTable[e.Number];
+        ASSERT_NE(info.Name, nullptr) << e.Number;
+        EXPECT_STREQ(info.Name, e.Name) << e.Number;
+        EXPECT_EQ(info.Size, e.Size) << e.Name;
+        EXPECT_EQ(kVMOpSize[e.Number], e.Size) << e.Name;
+        listed.insert(e.Number);
     }
-  }
+    for (int op = 0; op < kVMOpcodeCount; ++op) {
+        if (!listed.count(op)) {
+            EXPECT_EQ(kVMOpTable[op].Name, nullptr) << op;
+        }
+    }
 }
 
 TEST(OpcodeTable, InvalidOpcodesAreExactly0And11And186And190Up) {
-  for (int op = 0; op < kVMOpcodeCount; ++op) {
-    const bool invalid = op == 0 || op == 11 || op == 186 || op >= 190;
-    EXPECT_EQ(IsRunnableOpcode(static_cast<uint8_t>(op)), !invalid) << op;
-  }
-  EXPECT_TRUE(IsRunnableOpcode(VMOpByte(KVMOp::ConditionalIf)));
-  EXPECT_TRUE(HasInstruction(VMOpByte(KVMOp::Nop)));
+    for (int op = 0; op < kVMOpcodeCount; ++op) {
+        const bool invalid = op == 0 || op == 11 || op == 186 || op >= 190;
+        EXPECT_EQ(IsRunnableOpcode(static_cast<uint8_t>(op)), !invalid) << op;
+    }
+    EXPECT_TRUE(IsRunnableOpcode(VMOpByte(KVMOp::ConditionalIf)));
+    EXPECT_TRUE(HasInstruction(VMOpByte(KVMOp::Nop)));
 }
 
 TEST(OpcodeTable, OperandsLieInsideTheirInstructionWithoutOverlap) {
-  auto width = [](KVMOperandType t) {
-    switch (t) {
-      case KVMOperandType::I16:
-      case KVMOperandType::U16: return 2;
-      case KVMOperandType::I32:
-      case KVMOperandType::U32: return 4;
-      case KVMOperandType::F64: return 8;
+    auto width = [](KVMOperandType t) {
+        switch (t) {
+        case KVMOperandType::I16:
+        case KVMOperandType::U16:
+            return 2;
+        case KVMOperandType::I32:
+        case KVMOperandType::U32:
+            return 4;
+        case KVMOperandType::F64:
+            return 8;
+        }
+        return 0;
+    };
+    for (int op = 0; op < kVMOpcodeCount; ++op) {
+        const KVMOpInfo &info = kVMOpTable[op];
+        if (!info.Name) continue;
+        const int size = info.Size ? info.Size : static_cast<int>(kCallLibraryFixedSize);
+        std::vector<bool> used(size, false);
+        used[0] = true;
+        for (int i = 0; i < info.OperandCount; ++i) {
+            const KVMOperandInfo &operand = info.Operands[i];
+            for (int b = 0; b < width(operand.Type); ++b) {
+                ASSERT_LT(operand.Offset + b, size) << info.Name << " " << operand.Name;
+                EXPECT_FALSE(used[operand.Offset + b]) << info.Name << " " << operand.Name;
+                used[operand.Offset + b] = true;
+            }
+        }
     }
-    return 0;
-  };
-  for (int op = 0; op < kVMOpcodeCount; ++op) {
-    const KVMOpInfo& info = kVMOpTable[op];
-    if (!info.Name) continue;
-    const int size = info.Size ? info.Size : static_cast<int>(kCallLibraryFixedSize);
-    std::vector<bool> used(size, false);
-    used[0] = true;
-    for (int i = 0; i < info.OperandCount; ++i) {
-      const KVMOperandInfo& operand = info.Operands[i];
-      for (int b = 0; b < width(operand.Type); ++b) {
-        ASSERT_LT(operand.Offset + b, size) << info.Name << " " << operand.Name;
-        EXPECT_FALSE(used[operand.Offset + b]) << info.Name << " " << operand.Name;
-        used[operand.Offset + b] = true;
-      }
-    }
-  }
 }
 
 TEST(OpcodeTable, SpecialOperandLayouts) {
-  struct Case {
-    KVMOp Op;
-    const char* Operand;
-    int Offset;
-    KVMOperandType Type;
-    KVMOperandKind Kind;
-  };
-  const Case cases[] = {
-      {KVMOp::PushChar, "Value", 2, KVMOperandType::U16, KVMOperandKind::Value},
-      {KVMOp::ConditionalIf, "Jump", 2, KVMOperandType::I16, KVMOperandKind::Code},
-      {KVMOp::LazyLogicalAnd, "Jump", 2, KVMOperandType::I16, KVMOperandKind::Code},
-      {KVMOp::ShortJump, "ShortJump", 2, KVMOperandType::I16, KVMOperandKind::Code},
-      {KVMOp::SLBoolDrf_FalseJump__Remove, "ShortJump", 4, KVMOperandType::I32, KVMOperandKind::Code},
-      {KVMOp::E_SLBoolDrf_FalseJump__Remove, "ShortJump", 8, KVMOperandType::I32, KVMOperandKind::Code},
-      {KVMOp::E_DPDrfObj_Cast, "ExceptionJump", 8, KVMOperandType::U32, KVMOperandKind::Route},
-      {KVMOp::E_DPDrfObj_Cast, "AssemblyOff", 4, KVMOperandType::I32, KVMOperandKind::Image},
-      {KVMOp::E_Throw, "ExceptionJump", 1, KVMOperandType::U32, KVMOperandKind::Route},
-      {KVMOp::Call, "AssemblyDelta", 4, KVMOperandType::I32, KVMOperandKind::Code},
-      {KVMOp::PushDouble, "Value", 8, KVMOperandType::F64, KVMOperandKind::Value},
-      {KVMOp::ReturnThrow, "ParametersStackSize", 4, KVMOperandType::I32, KVMOperandKind::Value},
-      {KVMOp::CallLibrary, "OpSize", 8, KVMOperandType::U32, KVMOperandKind::Value},
-      {KVMOp::CallLibrary, "EntryCount", 20, KVMOperandType::U32, KVMOperandKind::Value},
-  };
-  for (const Case& c : cases) {
-    const KVMOperandInfo* operand = FindOperand(c.Op, c.Operand);
-    ASSERT_NE(operand, nullptr) << VMOpInfo(c.Op).Name << " " << c.Operand;
-    EXPECT_EQ(operand->Offset, c.Offset) << VMOpInfo(c.Op).Name;
-    EXPECT_EQ(operand->Type, c.Type) << VMOpInfo(c.Op).Name;
-    EXPECT_EQ(operand->Kind, c.Kind) << VMOpInfo(c.Op).Name;
-  }
-  static_assert(KVMOp_PushChar::Value == 2 && KVMOp_PushChar::OpLength == 4);
-  static_assert(KVMOp_E_DPDrfObj_Cast::ExceptionJump == 8);
-  EXPECT_EQ(std::u16string(VMOpInfo(KVMOp::NormalExit).Name16), u"NormalExit");
+    struct Case {
+        KVMOp Op;
+        const char *Operand;
+        int Offset;
+        KVMOperandType Type;
+        KVMOperandKind Kind;
+    };
+    const Case cases[] = {
+        {KVMOp::PushChar, "Value", 2, KVMOperandType::U16, KVMOperandKind::Value},
+        {KVMOp::ConditionalIf, "Jump", 2, KVMOperandType::I16, KVMOperandKind::Code},
+        {KVMOp::LazyLogicalAnd, "Jump", 2, KVMOperandType::I16, KVMOperandKind::Code},
+        {KVMOp::ShortJump, "ShortJump", 2, KVMOperandType::I16, KVMOperandKind::Code},
+        {KVMOp::SLBoolDrf_FalseJump__Remove, "ShortJump", 4, KVMOperandType::I32, KVMOperandKind::Code},
+        {KVMOp::E_SLBoolDrf_FalseJump__Remove, "ShortJump", 8, KVMOperandType::I32, KVMOperandKind::Code},
+        {KVMOp::E_DPDrfObj_Cast, "ExceptionJump", 8, KVMOperandType::U32, KVMOperandKind::Route},
+        {KVMOp::E_DPDrfObj_Cast, "AssemblyOff", 4, KVMOperandType::I32, KVMOperandKind::Image},
+        {KVMOp::E_Throw, "ExceptionJump", 1, KVMOperandType::U32, KVMOperandKind::Route},
+        {KVMOp::Call, "AssemblyDelta", 4, KVMOperandType::I32, KVMOperandKind::Code},
+        {KVMOp::PushDouble, "Value", 8, KVMOperandType::F64, KVMOperandKind::Value},
+        {KVMOp::ReturnThrow, "ParametersStackSize", 4, KVMOperandType::I32, KVMOperandKind::Value},
+        {KVMOp::CallLibrary, "OpSize", 8, KVMOperandType::U32, KVMOperandKind::Value},
+        {KVMOp::CallLibrary, "EntryCount", 20, KVMOperandType::U32, KVMOperandKind::Value},
+    };
+    for (const Case &c : cases) {
+        const KVMOperandInfo *operand = FindOperand(c.Op, c.Operand);
+        ASSERT_NE(operand, nullptr) << VMOpInfo(c.Op).Name << " " << c.Operand;
+        EXPECT_EQ(operand->Offset, c.Offset) << VMOpInfo(c.Op).Name;
+        EXPECT_EQ(operand->Type, c.Type) << VMOpInfo(c.Op).Name;
+        EXPECT_EQ(operand->Kind, c.Kind) << VMOpInfo(c.Op).Name;
+    }
+    static_assert(KVMOp_PushChar::Value == 2 && KVMOp_PushChar::OpLength == 4);
+    static_assert(KVMOp_E_DPDrfObj_Cast::ExceptionJump == 8);
+    EXPECT_EQ(std::u16string(VMOpInfo(KVMOp::NormalExit).Name16), u"NormalExit");
 }
 
 TEST(OpcodeTable, InstructionSizeReadsOpSizeOfCallLibrary) {
-  uint8_t code[32] = {};
-  code[0] = VMOpByte(KVMOp::CallLibrary);
-  WriteU32(code + KVMOp_CallLibrary::OpSize, 32);
-  EXPECT_EQ(VMInstructionSize(code), 32u);
-  code[0] = VMOpByte(KVMOp::PushChar);
-  EXPECT_EQ(VMInstructionSize(code), 4u);
-  code[0] = 11;
-  EXPECT_EQ(VMInstructionSize(code), 0u);
+    uint8_t code[32] = {};
+    code[0] = VMOpByte(KVMOp::CallLibrary);
+    WriteU32(code + KVMOp_CallLibrary::OpSize, 32);
+    EXPECT_EQ(VMInstructionSize(code), 32u);
+    code[0] = VMOpByte(KVMOp::PushChar);
+    EXPECT_EQ(VMInstructionSize(code), 4u);
+    code[0] = 11;
+    EXPECT_EQ(VMInstructionSize(code), 0u);
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 // ---- int: two's complement, wrapping --------------------------------------------------------
 
 inline int32_t IntAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 inline int32_t IntSubtract(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 inline int32_t IntMultiply(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 inline int32_t IntNegate(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 
@@ -30,10 +30,10 @@ inline bool IsZeroDivisor(double divisor) { return divisor == 0.0; }
 // result; NaN and values outside the 64-bit range give 0. (A plain C++ conversion of an
 // out-of-range double is undefined, so the range is tested first.)
 inline int32_t DoubleToInt(double value) {
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (!(value >= -kTwoTo63 && value < kTwoTo63)) return 0;
-  const auto wide = static_cast<uint64_t>(static_cast<int64_t>(value));
-  return static_cast<int32_t>(static_cast<uint32_t>(wide));
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (!(value >= -kTwoTo63 && value < kTwoTo63)) return 0;
+    const auto wide = static_cast<uint64_t>(static_cast<int64_t>(value));
+    return static_cast<int32_t>(static_cast<uint32_t>(wide));
 }
 
 // A byte is one UTF-16 unit, unsigned: it widens with zeros and an int narrows to its low 16 bits.
@@ -45,9 +45,9 @@ inline uint16_t IntToUnit(int32_t value) { return static_cast<uint16_t>(static_c
 // Equality with a double operand: equal, or closer than the larger magnitude times 2^-52
 // (strictly); false whenever a NaN takes part. Not-equal is the exact `!=`.
 inline bool DoublesNearlyEqual(double left, double right) {
-  if (left == right) return true;
-  const double a = std::fabs(left);
-  const double b = std::fabs(right);
-  const double larger = a > b ? a : b;  // with a NaN the difference below is NaN: false
-  return std::fabs(left - right) < larger * 0x1p-52;
+    if (left == right) return true;
+    const double a = std::fabs(left);
+    const double b = std::fabs(right);
+    const double larger = a > b ? a : b;  // with a NaN the difference below is NaN: false
+    return std::fabs(left - right) < larger * 0x1p-52;
 }

@@ -7,7 +7,7 @@
 #include "vm/NativeCall.h"
 
 TOVIC_HANDLER(CallLibrary) {
-  SaveRegs(r, c);
-  CallLibraryMethod(*c.Env);
-  r = LoadRegs(c);
+    SaveRegs(r, c);
+    CallLibraryMethod(*c.Env);
+    r = LoadRegs(c);
 }

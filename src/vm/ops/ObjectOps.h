@@ -11,183 +11,180 @@
 // ---- Counts --------------------------------------------------------------------------------
 
 // True for a machine address inside the image (literals, prebuilt objects, class rows).
-TOVIC_ALWAYS_INLINE bool IsImageAddress(const KRunContext& c, uint32_t address) {
-  return address - c.Image < c.ImageEnd - c.Image;
+TOVIC_ALWAYS_INLINE bool IsImageAddress(const KRunContext &c, uint32_t address) {
+    return address - c.Image < c.ImageEnd - c.Image;
 }
 // The reference count word of the whole object that contains the part `object`.
-TOVIC_ALWAYS_INLINE uint32_t CountWordOf(const KRunContext& c, uint32_t object) {
-  return object - LoadU32(c, object + kObjHeaderWord);
+TOVIC_ALWAYS_INLINE uint32_t CountWordOf(const KRunContext &c, uint32_t object) {
+    return object - LoadU32(c, object + kObjHeaderWord);
 }
 // +1 on the object's count.
-TOVIC_ALWAYS_INLINE void AddReference(const KRunContext& c, uint32_t object) {
-  const uint32_t countAt = CountWordOf(c, object);
-  Store32(c, countAt, LoadU32(c, countAt) + 1);
+TOVIC_ALWAYS_INLINE void AddReference(const KRunContext &c, uint32_t object) {
+    const uint32_t countAt = CountWordOf(c, object);
+    Store32(c, countAt, LoadU32(c, countAt) + 1);
 }
 // Releases one count kept at `countAt`: a count other than 1 goes down by one; a count of 1 is
 // the last reference and stays, and the result says that the destructor must run. An object
 // that lives in the image is never destroyed.
-TOVIC_ALWAYS_INLINE bool CountDown(const KRunContext& c, uint32_t countAt) {
-  const uint32_t count = LoadU32(c, countAt);
-  if (TOVIC_LIKELY(count != 1)) {
-    Store32(c, countAt, count - 1);
-    return false;
-  }
-  return !IsImageAddress(c, countAt);
+TOVIC_ALWAYS_INLINE bool CountDown(const KRunContext &c, uint32_t countAt) {
+    const uint32_t count = LoadU32(c, countAt);
+    if (TOVIC_LIKELY(count != 1)) {
+        Store32(c, countAt, count - 1);
+        return false;
+    }
+    return !IsImageAddress(c, countAt);
 }
 // The same for a reference; null releases nothing.
-TOVIC_ALWAYS_INLINE bool ReleaseNeedsDestructor(const KRunContext& c, uint32_t object) {
-  return object != 0 && CountDown(c, CountWordOf(c, object));
+TOVIC_ALWAYS_INLINE bool ReleaseNeedsDestructor(const KRunContext &c, uint32_t object) {
+    return object != 0 && CountDown(c, CountWordOf(c, object));
 }
 
 // Calls the destructor of `object` with it pushed as the this argument; it returns to
 // `returnAddress` (the second half of the release).
-KRegs CallDestructorPushing(KRegs r, const KRunContext& c, uint32_t object, uint32_t returnAddress);
+KRegs CallDestructorPushing(KRegs r, const KRunContext &c, uint32_t object, uint32_t returnAddress);
 // Calls the destructor of the object on top of the stack, which is its this argument.
-KRegs CallDestructorOnTop(KRegs r, const KRunContext& c, uint32_t returnAddress);
+KRegs CallDestructorOnTop(KRegs r, const KRunContext &c, uint32_t returnAddress);
 // Frees the block of a destroyed object (message 79 when it is not a live heap block).
-void FreeObjectBlock(const KRunContext& c, uint32_t object);
+void FreeObjectBlock(const KRunContext &c, uint32_t object);
 
 // IP past a first half and the second half that follows it.
-template <KVMOp first, KVMOp second>
-TOVIC_ALWAYS_INLINE void SkipTail(KRegs& r) {
-  r.IP += kVMOpSize[VMOpByte(first)] + kVMOpSize[VMOpByte(second)];
+template <KVMOp first, KVMOp second> TOVIC_ALWAYS_INLINE void SkipTail(KRegs &r) {
+    r.IP += kVMOpSize[VMOpByte(first)] + kVMOpSize[VMOpByte(second)];
 }
 // Return address of a destructor called by the current instruction: its second half.
-template <KVMOp first>
-TOVIC_ALWAYS_INLINE uint32_t TailAddress(const KRegs& r) {
-  return Addr(r.IP) + kVMOpSize[VMOpByte(first)];
+template <KVMOp first> TOVIC_ALWAYS_INLINE uint32_t TailAddress(const KRegs &r) {
+    return Addr(r.IP) + kVMOpSize[VMOpByte(first)];
 }
 // Releases `object` for the first half `first`: a last reference calls the destructor with the
 // object pushed, which returns into the second half `second`; otherwise both halves are skipped.
 template <KVMOp first, KVMOp second>
-TOVIC_ALWAYS_INLINE void ReleasePushing(KRegs& r, const KRunContext& c, uint32_t object) {
-  if (ReleaseNeedsDestructor(c, object)) {
-    r = CallDestructorPushing(r, c, object, TailAddress<first>(r));
-  } else {
-    SkipTail<first, second>(r);
-  }
+TOVIC_ALWAYS_INLINE void ReleasePushing(KRegs &r, const KRunContext &c, uint32_t object) {
+    if (ReleaseNeedsDestructor(c, object)) {
+        r = CallDestructorPushing(r, c, object, TailAddress<first>(r));
+    } else {
+        SkipTail<first, second>(r);
+    }
 }
 
 // ---- Allocation and header initialisation --------------------------------------------------
 
 TOVIC_HANDLER(AllocateObject_PushRef) {
-  const uint32_t block = c.Heap->Allocate(TOVIC_OPND_U32(AllocateObject_PushRef, Size));
-  if (TOVIC_UNLIKELY(block == 0)) ThrowMachineOutOfMemory();
-  Store32(c, block, 1);
-  r.DP = block + kBlockToObject;
-  Push32(r, c, r.DP);
-  Advance<KVMOp::AllocateObject_PushRef>(r);
+    const uint32_t block = c.Heap->Allocate(TOVIC_OPND_U32(AllocateObject_PushRef, Size));
+    if (TOVIC_UNLIKELY(block == 0)) ThrowMachineOutOfMemory();
+    Store32(c, block, 1);
+    r.DP = block + kBlockToObject;
+    Push32(r, c, r.DP);
+    Advance<KVMOp::AllocateObject_PushRef>(r);
 }
 
 // Header of the object part `object` from the class row at `classPointer`.
-TOVIC_ALWAYS_INLINE void InitHeader(const KRunContext& c, uint32_t object, uint32_t classPointer) {
-  Store32(c, object + kObjHeaderWord, LoadU32(c, classPointer + kRttiDeltaToWholeHeader));
-  Store32(c, object + kObjClassLink, classPointer - object);
+TOVIC_ALWAYS_INLINE void InitHeader(const KRunContext &c, uint32_t object, uint32_t classPointer) {
+    Store32(c, object + kObjHeaderWord, LoadU32(c, classPointer + kRttiDeltaToWholeHeader));
+    Store32(c, object + kObjClassLink, classPointer - object);
 }
 
 TOVIC_HANDLER(AssemblyOffRtti_Init_BPOffDrfObj) {
-  const uint32_t classPointer = CodeRelative(r, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrfObj, AssemblyOff));
-  const uint32_t object = LoadU32(c, Offset(r.BP, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrfObj, BOOff)));
-  InitHeader(c, object, classPointer);
-  Advance<KVMOp::AssemblyOffRtti_Init_BPOffDrfObj>(r);
+    const uint32_t classPointer = CodeRelative(r, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrfObj, AssemblyOff));
+    const uint32_t object = LoadU32(c, Offset(r.BP, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrfObj, BOOff)));
+    InitHeader(c, object, classPointer);
+    Advance<KVMOp::AssemblyOffRtti_Init_BPOffDrfObj>(r);
 }
 
 TOVIC_HANDLER(AssemblyOffRtti_Init_BPOffDrf_OffObj) {
-  const uint32_t classPointer =
-      CodeRelative(r, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrf_OffObj, AssemblyOff));
-  const uint32_t whole = LoadU32(c, Offset(r.BP, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrf_OffObj, BOOff)));
-  InitHeader(c, Offset(whole, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrf_OffObj, Off)), classPointer);
-  Advance<KVMOp::AssemblyOffRtti_Init_BPOffDrf_OffObj>(r);
+    const uint32_t classPointer = CodeRelative(r, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrf_OffObj, AssemblyOff));
+    const uint32_t whole = LoadU32(c, Offset(r.BP, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrf_OffObj, BOOff)));
+    InitHeader(c, Offset(whole, TOVIC_OPND_I32(AssemblyOffRtti_Init_BPOffDrf_OffObj, Off)), classPointer);
+    Advance<KVMOp::AssemblyOffRtti_Init_BPOffDrf_OffObj>(r);
 }
 
 // ---- Counted pushes and stores -------------------------------------------------------------
 
 TOVIC_HANDLER(E_DPDrfNN_PushRef) {
-  r.DP = LoadU32(c, r.DP);
-  if (TOVIC_UNLIKELY(r.DP == 0))
-    return RaiseAtRoute(r, c, KRaisedException::NoObject, KVMOp_E_DPDrfNN_PushRef::ExceptionJump);
-  Push32(r, c, r.DP);
-  AddReference(c, r.DP);
-  Advance<KVMOp::E_DPDrfNN_PushRef>(r);
+    r.DP = LoadU32(c, r.DP);
+    if (TOVIC_UNLIKELY(r.DP == 0))
+        return RaiseAtRoute(r, c, KRaisedException::NoObject, KVMOp_E_DPDrfNN_PushRef::ExceptionJump);
+    Push32(r, c, r.DP);
+    AddReference(c, r.DP);
+    Advance<KVMOp::E_DPDrfNN_PushRef>(r);
 }
 
 TOVIC_HANDLER(E_DPDrfNNOff_PushRef) {
-  r.DP = LoadU32(c, r.DP);
-  if (TOVIC_UNLIKELY(r.DP == 0))
-    return RaiseAtRoute(r, c, KRaisedException::NoObject, KVMOp_E_DPDrfNNOff_PushRef::ExceptionJump);
-  const uint32_t part = Offset(r.DP, TOVIC_OPND_I32(E_DPDrfNNOff_PushRef, Off));
-  Push32(r, c, part);
-  AddReference(c, part);
-  Advance<KVMOp::E_DPDrfNNOff_PushRef>(r);
+    r.DP = LoadU32(c, r.DP);
+    if (TOVIC_UNLIKELY(r.DP == 0))
+        return RaiseAtRoute(r, c, KRaisedException::NoObject, KVMOp_E_DPDrfNNOff_PushRef::ExceptionJump);
+    const uint32_t part = Offset(r.DP, TOVIC_OPND_I32(E_DPDrfNNOff_PushRef, Off));
+    Push32(r, c, part);
+    AddReference(c, part);
+    Advance<KVMOp::E_DPDrfNNOff_PushRef>(r);
 }
 
 TOVIC_HANDLER(DPDrf_SafePushRef) {
-  r.DP = LoadU32(c, r.DP);
-  Push32(r, c, r.DP);
-  if (r.DP != 0) AddReference(c, r.DP);
-  Advance<KVMOp::DPDrf_SafePushRef>(r);
+    r.DP = LoadU32(c, r.DP);
+    Push32(r, c, r.DP);
+    if (r.DP != 0) AddReference(c, r.DP);
+    Advance<KVMOp::DPDrf_SafePushRef>(r);
 }
 
 TOVIC_HANDLER(DP_PushRef) {
-  Push32(r, c, r.DP);
-  AddReference(c, r.DP);
-  Advance<KVMOp::DP_PushRef>(r);
+    Push32(r, c, r.DP);
+    AddReference(c, r.DP);
+    Advance<KVMOp::DP_PushRef>(r);
 }
 
 TOVIC_HANDLER(DPOff_PushRef) {
-  const uint32_t part = Offset(r.DP, TOVIC_OPND_I32(DPOff_PushRef, Off));
-  Push32(r, c, part);
-  AddReference(c, part);
-  Advance<KVMOp::DPOff_PushRef>(r);
+    const uint32_t part = Offset(r.DP, TOVIC_OPND_I32(DPOff_PushRef, Off));
+    Push32(r, c, part);
+    AddReference(c, part);
+    Advance<KVMOp::DPOff_PushRef>(r);
 }
 
 TOVIC_HANDLER(PushStringRef) {
-  const uint32_t literal = CodeRelative(r, TOVIC_OPND_I32(PushStringRef, AssemblyOff));
-  Push32(r, c, literal);
-  AddReference(c, literal);
-  Advance<KVMOp::PushStringRef>(r);
+    const uint32_t literal = CodeRelative(r, TOVIC_OPND_I32(PushStringRef, AssemblyOff));
+    Push32(r, c, literal);
+    AddReference(c, literal);
+    Advance<KVMOp::PushStringRef>(r);
 }
 
 TOVIC_HANDLER(AssemblyOff_PushRef) {
-  const uint32_t object = CodeRelative(r, TOVIC_OPND_I32(AssemblyOff_PushRef, AssemblyOff));
-  Push32(r, c, object);
-  AddReference(c, object);
-  Advance<KVMOp::AssemblyOff_PushRef>(r);
+    const uint32_t object = CodeRelative(r, TOVIC_OPND_I32(AssemblyOff_PushRef, AssemblyOff));
+    Push32(r, c, object);
+    AddReference(c, object);
+    Advance<KVMOp::AssemblyOff_PushRef>(r);
 }
 
 TOVIC_HANDLER(DP_AssignRef_SL) {
-  SetStackU32(r, 1, r.DP);
-  AddReference(c, r.DP);
-  Advance<KVMOp::DP_AssignRef_SL>(r);
+    SetStackU32(r, 1, r.DP);
+    AddReference(c, r.DP);
+    Advance<KVMOp::DP_AssignRef_SL>(r);
 }
 
 TOVIC_HANDLER(DPDrf_SafeAssignRef_SLP) {
-  r.DP = LoadU32(c, r.DP);
-  SetStackU32(r, 2, r.DP);
-  if (r.DP != 0) AddReference(c, r.DP);
-  Advance<KVMOp::DPDrf_SafeAssignRef_SLP>(r);
+    r.DP = LoadU32(c, r.DP);
+    SetStackU32(r, 2, r.DP);
+    if (r.DP != 0) AddReference(c, r.DP);
+    Advance<KVMOp::DPDrf_SafeAssignRef_SLP>(r);
 }
 
 TOVIC_HANDLER(DP_AssignRef_SLP) {
-  SetStackU32(r, 2, r.DP);
-  AddReference(c, r.DP);
-  Advance<KVMOp::DP_AssignRef_SLP>(r);
+    SetStackU32(r, 2, r.DP);
+    AddReference(c, r.DP);
+    Advance<KVMOp::DP_AssignRef_SLP>(r);
 }
 
 TOVIC_HANDLER(Null_Assign_SLDrf) {
-  Store32(c, StackU32(r, 1), 0);
-  Advance<KVMOp::Null_Assign_SLDrf>(r);
+    Store32(c, StackU32(r, 1), 0);
+    Advance<KVMOp::Null_Assign_SLDrf>(r);
 }
 
 TOVIC_HANDLER(DPOffSafeDrf_IncRefCatcher) {
-  const uint32_t object = LoadU32(c, Offset(r.DP, TOVIC_OPND_I32(DPOffSafeDrf_IncRefCatcher, Off)));
-  if (object != 0) AddReference(c, object);
-  Advance<KVMOp::DPOffSafeDrf_IncRefCatcher>(r);
+    const uint32_t object = LoadU32(c, Offset(r.DP, TOVIC_OPND_I32(DPOffSafeDrf_IncRefCatcher, Off)));
+    if (object != 0) AddReference(c, object);
+    Advance<KVMOp::DPOffSafeDrf_IncRefCatcher>(r);
 }
 
 TOVIC_HANDLER(DPOff_IncObjCatcher) {
-  AddReference(c, Offset(r.DP, TOVIC_OPND_I32(DPOff_IncObjCatcher, Off)));
-  Advance<KVMOp::DPOff_IncObjCatcher>(r);
+    AddReference(c, Offset(r.DP, TOVIC_OPND_I32(DPOff_IncObjCatcher, Off)));
+    Advance<KVMOp::DPOff_IncObjCatcher>(r);
 }
 
 // ---- Releases: first halves ----------------------------------------------------------------
@@ -195,56 +192,56 @@ TOVIC_HANDLER(DPOff_IncObjCatcher) {
 // assigning a variable its own object never destroys it.
 
 TOVIC_HANDLER(DPDrf_SafeAssignRef2Ref_SLDrf_1) {
-  const uint32_t variable = StackU32(r, 1);
-  r.DP = LoadU32(c, r.DP);
-  if (r.DP != 0) AddReference(c, r.DP);
-  const uint32_t old = LoadU32(c, variable);
-  Store32(c, variable, r.DP);
-  ReleasePushing<KVMOp::DPDrf_SafeAssignRef2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
+    const uint32_t variable = StackU32(r, 1);
+    r.DP = LoadU32(c, r.DP);
+    if (r.DP != 0) AddReference(c, r.DP);
+    const uint32_t old = LoadU32(c, variable);
+    Store32(c, variable, r.DP);
+    ReleasePushing<KVMOp::DPDrf_SafeAssignRef2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(SLDrf_SafeAssignRef2Ref_SLPDrf_1) {
-  const uint32_t variable = StackU32(r, 2);
-  r.DP = LoadU32(c, StackU32(r, 1));
-  if (r.DP != 0) AddReference(c, r.DP);
-  const uint32_t old = LoadU32(c, variable);
-  Store32(c, variable, r.DP);
-  ReleasePushing<KVMOp::SLDrf_SafeAssignRef2Ref_SLPDrf_1, KVMOp::DestructorTail_2>(r, c, old);
+    const uint32_t variable = StackU32(r, 2);
+    r.DP = LoadU32(c, StackU32(r, 1));
+    if (r.DP != 0) AddReference(c, r.DP);
+    const uint32_t old = LoadU32(c, variable);
+    Store32(c, variable, r.DP);
+    ReleasePushing<KVMOp::SLDrf_SafeAssignRef2Ref_SLPDrf_1, KVMOp::DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(DP_AssignRef2Ref_SLDrf_1) {
-  const uint32_t variable = StackU32(r, 1);
-  AddReference(c, r.DP);
-  const uint32_t old = LoadU32(c, variable);
-  Store32(c, variable, r.DP);
-  ReleasePushing<KVMOp::DP_AssignRef2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
+    const uint32_t variable = StackU32(r, 1);
+    AddReference(c, r.DP);
+    const uint32_t old = LoadU32(c, variable);
+    Store32(c, variable, r.DP);
+    ReleasePushing<KVMOp::DP_AssignRef2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(SL_Assign2Ref_SLPDrf__SL_Nulling_1) {
-  const uint32_t variable = StackU32(r, 2);
-  const uint32_t old = LoadU32(c, variable);
-  Store32(c, variable, StackU32(r, 1));  // moved: no count change
-  SetStackU32(r, 1, 0);
-  ReleasePushing<KVMOp::SL_Assign2Ref_SLPDrf__SL_Nulling_1, KVMOp::DestructorTail_2>(r, c, old);
+    const uint32_t variable = StackU32(r, 2);
+    const uint32_t old = LoadU32(c, variable);
+    Store32(c, variable, StackU32(r, 1));  // moved: no count change
+    SetStackU32(r, 1, 0);
+    ReleasePushing<KVMOp::SL_Assign2Ref_SLPDrf__SL_Nulling_1, KVMOp::DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(Null_Assign2Ref_SLDrf_1) {
-  const uint32_t variable = StackU32(r, 1);
-  const uint32_t old = LoadU32(c, variable);
-  Store32(c, variable, 0);
-  ReleasePushing<KVMOp::Null_Assign2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
+    const uint32_t variable = StackU32(r, 1);
+    const uint32_t old = LoadU32(c, variable);
+    Store32(c, variable, 0);
+    ReleasePushing<KVMOp::Null_Assign2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
 }
 
 TOVIC_HANDLER(DPOffSafeDrf_DecRefCatcher_1) {
-  // The field keeps its value.
-  const uint32_t object = LoadU32(c, Offset(r.DP, TOVIC_OPND_I32(DPOffSafeDrf_DecRefCatcher_1, Off)));
-  ReleasePushing<KVMOp::DPOffSafeDrf_DecRefCatcher_1, KVMOp::DestructorTail_2>(r, c, object);
+    // The field keeps its value.
+    const uint32_t object = LoadU32(c, Offset(r.DP, TOVIC_OPND_I32(DPOffSafeDrf_DecRefCatcher_1, Off)));
+    ReleasePushing<KVMOp::DPOffSafeDrf_DecRefCatcher_1, KVMOp::DestructorTail_2>(r, c, object);
 }
 
 TOVIC_HANDLER(BPOffDrf_SafeRefRemove_1) {
-  // The variable keeps its value.
-  const uint32_t object = LoadU32(c, Offset(r.BP, TOVIC_OPND_I32(BPOffDrf_SafeRefRemove_1, Off)));
-  ReleasePushing<KVMOp::BPOffDrf_SafeRefRemove_1, KVMOp::DestructorTail_2>(r, c, object);
+    // The variable keeps its value.
+    const uint32_t object = LoadU32(c, Offset(r.BP, TOVIC_OPND_I32(BPOffDrf_SafeRefRemove_1, Off)));
+    ReleasePushing<KVMOp::BPOffDrf_SafeRefRemove_1, KVMOp::DestructorTail_2>(r, c, object);
 }
 
 // The forms whose released reference is the stack top: when `destroy`, the destructor is
@@ -252,92 +249,92 @@ TOVIC_HANDLER(BPOffDrf_SafeRefRemove_1) {
 // otherwise the slot goes and both halves are skipped, or, for a checked form (its second half
 // is E_DestructorTail_2), its route is taken with an exception pending.
 template <KVMOp first, KVMOp second>
-TOVIC_ALWAYS_INLINE void ReleaseOnTop(KRegs& r, const KRunContext& c, bool destroy) {
-  if (destroy) {
-    r = CallDestructorOnTop(r, c, TailAddress<first>(r));
-    return;
-  }
-  Drop(r, c, 4);
-  if constexpr (second == KVMOp::E_DestructorTail_2) {
-    static_assert(RouteOperandAt(first) != 0, "a checked release carries a route");
-    if (r.Exception != 0) return TakeRoute(r, RouteOperandAt(first));
-  }
-  SkipTail<first, second>(r);
+TOVIC_ALWAYS_INLINE void ReleaseOnTop(KRegs &r, const KRunContext &c, bool destroy) {
+    if (destroy) {
+        r = CallDestructorOnTop(r, c, TailAddress<first>(r));
+        return;
+    }
+    Drop(r, c, 4);
+    if constexpr (second == KVMOp::E_DestructorTail_2) {
+        static_assert(RouteOperandAt(first) != 0, "a checked release carries a route");
+        if (r.Exception != 0) return TakeRoute(r, RouteOperandAt(first));
+    }
+    SkipTail<first, second>(r);
 }
 
 TOVIC_HANDLER(SL_SafeRefRemove_1) {
-  ReleaseOnTop<KVMOp::SL_SafeRefRemove_1, KVMOp::DestructorTail_2>(r, c, ReleaseNeedsDestructor(c, StackU32(r, 1)));
+    ReleaseOnTop<KVMOp::SL_SafeRefRemove_1, KVMOp::DestructorTail_2>(r, c, ReleaseNeedsDestructor(c, StackU32(r, 1)));
 }
 
 TOVIC_HANDLER(E_SL_SafeRefRemove_1) {
-  ReleaseOnTop<KVMOp::E_SL_SafeRefRemove_1, KVMOp::E_DestructorTail_2>(r, c,
-                                                                        ReleaseNeedsDestructor(c, StackU32(r, 1)));
+    ReleaseOnTop<KVMOp::E_SL_SafeRefRemove_1, KVMOp::E_DestructorTail_2>(r, c,
+                                                                         ReleaseNeedsDestructor(c, StackU32(r, 1)));
 }
 
 // Releases the whole object that contains the embedded part at SL + Off; when its destructor
 // must run, SL is replaced by the whole object.
-TOVIC_ALWAYS_INLINE bool ReleaseContainer(KRegs& r, const KRunContext& c, int32_t off) {
-  const uint32_t part = StackU32(r, 1);
-  if (part == 0) return false;
-  const uint32_t countAt = CountWordOf(c, Offset(part, off));
-  if (!CountDown(c, countAt)) return false;
-  SetStackU32(r, 1, countAt + kBlockToObject);
-  return true;
+TOVIC_ALWAYS_INLINE bool ReleaseContainer(KRegs &r, const KRunContext &c, int32_t off) {
+    const uint32_t part = StackU32(r, 1);
+    if (part == 0) return false;
+    const uint32_t countAt = CountWordOf(c, Offset(part, off));
+    if (!CountDown(c, countAt)) return false;
+    SetStackU32(r, 1, countAt + kBlockToObject);
+    return true;
 }
 
 TOVIC_HANDLER(SLSafeDrfOff_DecObjCatcher__SL_Remove_1) {
-  ReleaseOnTop<KVMOp::SLSafeDrfOff_DecObjCatcher__SL_Remove_1, KVMOp::DestructorTail_2>(
-      r, c, ReleaseContainer(r, c, TOVIC_OPND_I32(SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)));
+    ReleaseOnTop<KVMOp::SLSafeDrfOff_DecObjCatcher__SL_Remove_1, KVMOp::DestructorTail_2>(
+        r, c, ReleaseContainer(r, c, TOVIC_OPND_I32(SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)));
 }
 
 TOVIC_HANDLER(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1) {
-  ReleaseOnTop<KVMOp::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, KVMOp::E_DestructorTail_2>(
-      r, c, ReleaseContainer(r, c, TOVIC_OPND_I32(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)));
+    ReleaseOnTop<KVMOp::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, KVMOp::E_DestructorTail_2>(
+        r, c, ReleaseContainer(r, c, TOVIC_OPND_I32(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)));
 }
 
 // ---- Releases: second halves (the destroyed object is on top) -------------------------------
 
 TOVIC_HANDLER(DestructorTail_2) {
-  Drop(r, c, 4);
-  FreeObjectBlock(c, ReadU32(r.SP));
-  Advance<KVMOp::DestructorTail_2>(r);
+    Drop(r, c, 4);
+    FreeObjectBlock(c, ReadU32(r.SP));
+    Advance<KVMOp::DestructorTail_2>(r);
 }
 
 TOVIC_HANDLER(E_DestructorTail_2) {
-  Drop(r, c, 4);
-  FreeObjectBlock(c, ReadU32(r.SP));
-  if (r.Exception != 0) return TakeRoute(r, KVMOp_E_DestructorTail_2::ExceptionJump);
-  Advance<KVMOp::E_DestructorTail_2>(r);
+    Drop(r, c, 4);
+    FreeObjectBlock(c, ReadU32(r.SP));
+    if (r.Exception != 0) return TakeRoute(r, KVMOp_E_DestructorTail_2::ExceptionJump);
+    Advance<KVMOp::E_DestructorTail_2>(r);
 }
 
 // ---- Memory blocks (raw heap blocks; the operands stay on the stack) ------------------------
 
 TOVIC_HANDLER(ReallocateMem_SLPP) {
-  // As realloc: a null block makes a new one; without room the result is 0 and the block stays.
-  uint32_t block = 0;
-  const KHeapResult result = c.Heap->Reallocate(StackU32(r, 2), CheckedLength(StackI32(r, 1)), block);
-  if (TOVIC_UNLIKELY(result != KHeapResult::kOk && result != KHeapResult::kExhausted))
-    ThrowHeapFault(u"ReallocateMem_SLPP", result);
-  SetStackU32(r, 3, block);
-  Advance<KVMOp::ReallocateMem_SLPP>(r);
+    // As realloc: a null block makes a new one; without room the result is 0 and the block stays.
+    uint32_t block = 0;
+    const KHeapResult result = c.Heap->Reallocate(StackU32(r, 2), CheckedLength(StackI32(r, 1)), block);
+    if (TOVIC_UNLIKELY(result != KHeapResult::kOk && result != KHeapResult::kExhausted))
+        ThrowHeapFault(u"ReallocateMem_SLPP", result);
+    SetStackU32(r, 3, block);
+    Advance<KVMOp::ReallocateMem_SLPP>(r);
 }
 
 TOVIC_HANDLER(FreeMem) {
-  const KHeapResult result = c.Heap->Free(StackU32(r, 1));
-  if (TOVIC_UNLIKELY(result != KHeapResult::kOk)) ThrowHeapFault(u"FreeMem", result);
-  Advance<KVMOp::FreeMem>(r);
+    const KHeapResult result = c.Heap->Free(StackU32(r, 1));
+    if (TOVIC_UNLIKELY(result != KHeapResult::kOk)) ThrowHeapFault(u"FreeMem", result);
+    Advance<KVMOp::FreeMem>(r);
 }
 
 TOVIC_HANDLER(SLPPDrf_MemMoveSLInt_SLPDrf) {
-  const uint32_t length = CheckedLength(StackI32(r, 1));
-  uint8_t* target = CheckedBlock(c, StackU32(r, 2), length);
-  const uint8_t* source = CheckedBlock(c, StackU32(r, 3), length);
-  std::memmove(target, source, length);
-  Advance<KVMOp::SLPPDrf_MemMoveSLInt_SLPDrf>(r);
+    const uint32_t length = CheckedLength(StackI32(r, 1));
+    uint8_t *target = CheckedBlock(c, StackU32(r, 2), length);
+    const uint8_t *source = CheckedBlock(c, StackU32(r, 3), length);
+    std::memmove(target, source, length);
+    Advance<KVMOp::SLPPDrf_MemMoveSLInt_SLPDrf>(r);
 }
 
 TOVIC_HANDLER(Nulling_SLPPDrf_SLPInt) {
-  const uint32_t length = CheckedLength(StackI32(r, 1));
-  std::memset(CheckedBlock(c, StackU32(r, 2), length), 0, length);
-  Advance<KVMOp::Nulling_SLPPDrf_SLPInt>(r);
+    const uint32_t length = CheckedLength(StackI32(r, 1));
+    std::memset(CheckedBlock(c, StackU32(r, 2), length), 0, length);
+    Advance<KVMOp::Nulling_SLPPDrf_SLPInt>(r);
 }

@@ -5,36 +5,36 @@
 #include "tovic_native.h"
 
 namespace {
-KScriptEnvironment* environment = nullptr;
+KScriptEnvironment *environment = nullptr;
 KNewRTStringFromText makeString = nullptr;
 int32_t initCalls = 0;
 int32_t hostWord = 0;
 
 struct Triple {
-  int32_t a, b, c;
+    int32_t a, b, c;
 };
 // Large enough to travel through memory rather than registers.
 struct Five {
-  int32_t v[5];
+    int32_t v[5];
 };
 // Six bytes in the machine: an int and one unit (C pads it to 8).
 struct IntAndUnit {
-  int32_t i;
-  char16_t u;
+    int32_t i;
+    char16_t u;
 };
 }  // namespace
 
-TOVIC_EXPORT void _InitLibrary(KScriptEnvironment* env, void* newRTStringFromText, void*, void*) {
-  environment = env;
-  makeString = reinterpret_cast<KNewRTStringFromText>(newRTStringFromText);
-  ++initCalls;
+TOVIC_EXPORT void _InitLibrary(KScriptEnvironment *env, void *newRTStringFromText, void *, void *) {
+    environment = env;
+    makeString = reinterpret_cast<KNewRTStringFromText>(newRTStringFromText);
+    ++initCalls;
 }
 
 // How often _InitLibrary ran since the last call of this method.
 TOVIC_EXPORT int32_t _TakeInitCalls() {
-  const int32_t calls = initCalls;
-  initCalls = 0;
-  return calls;
+    const int32_t calls = initCalls;
+    initCalls = 0;
+    return calls;
 }
 
 TOVIC_EXPORT int32_t _Seven() { return 7; }
@@ -50,12 +50,12 @@ TOVIC_EXPORT int32_t _SumFive(int32_t k, Five f) { return k + f.v[0] + f.v[1] + 
 TOVIC_EXPORT int32_t _OddStruct(IntAndUnit s, int32_t k) { return s.i * 1000 + s.u * 10 + k; }
 
 // Writes 99 through the pointer and returns the next int after it.
-TOVIC_EXPORT int32_t* _Advance(int32_t* p) {
-  *p = 99;
-  return p + 1;
+TOVIC_EXPORT int32_t *_Advance(int32_t *p) {
+    *p = 99;
+    return p + 1;
 }
-TOVIC_EXPORT int32_t _IsNull(void* p) { return p == nullptr ? 1 : 0; }
-TOVIC_EXPORT void* _Outside() { return &hostWord; }
+TOVIC_EXPORT int32_t _IsNull(void *p) { return p == nullptr ? 1 : 0; }
+TOVIC_EXPORT void *_Outside() { return &hostWord; }
 
 TOVIC_EXPORT void _ThrowBad() { throw KLibraryThrow(makeString(environment, u"bad")); }
 TOVIC_EXPORT void _ThrowStd() { throw std::runtime_error("runtime \xd0\x96 failure"); }
