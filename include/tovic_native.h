@@ -69,7 +69,7 @@ class KScriptEnvironment;
 // Makes a run-time string of the machine from a NUL-terminated UTF-16 text and returns its address
 // (the object pointer); null when the machine's memory is exhausted. The string has one reference,
 // which a KLibraryThrow hands over to the program.
-using KNewRTStringFromText = void* (*)(KScriptEnvironment* environment, const char16_t* text);
+using KNewRTStringFromText = void *(*)(KScriptEnvironment *environment, const char16_t *text);
 
 // Thrown by native library methods with a run-time string object of the virtual machine.
 class KLibraryThrow {

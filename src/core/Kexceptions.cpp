@@ -3,14 +3,15 @@
 
 #include "core/Platform.h"
 
-KException::KException(UString message)
-{
+KException::KException(UString message) {
     const char16_t *text = message.c_str();
     int length = message.Length();
     int visible = 0;
     while (visible < length && text[visible] != 0) ++visible;
-    if (visible < length) message_ = UString(text, visible);
-    else message_ = static_cast<UString &&>(message);
+    if (visible < length)
+        message_ = UString(text, visible);
+    else
+        message_ = static_cast<UString &&>(message);
     try {
         utf8_ = std::make_shared<const std::string>(PlatformEncodeLenient(message_));
     } catch (...) {
@@ -18,27 +19,17 @@ KException::KException(UString message)
     }
 }
 
-const char *KException::what() const noexcept
-{
-    return utf8_ ? utf8_->c_str() : "";
-}
+const char *KException::what() const noexcept { return utf8_ ? utf8_->c_str() : ""; }
 
 KScriptParseError::KScriptParseError() : KException(UString(u"?")) {}
 
 EKOverloadRequired::EKOverloadRequired() : EKInternalError(UString(u"Overload required")) {}
 
-EKUnexpectedExecutionPoint::EKUnexpectedExecutionPoint()
-    : EKInternalError(UString(u"Unexpected execution point"))
-{
-}
+EKUnexpectedExecutionPoint::EKUnexpectedExecutionPoint() : EKInternalError(UString(u"Unexpected execution point")) {}
 
-void ThrowKException(const char16_t *text)
-{
-    throw KException(UString(text));
-}
+void ThrowKException(const char16_t *text) { throw KException(UString(text)); }
 
-void ThrowOutOfMemory()
-{
+void ThrowOutOfMemory() {
     // Borrows the static text: making a buffer for it could fail again.
     static const char16_t text[] = u"Недостаточно оперативной памяти";
     throw KException(UString::Borrowed(text, static_cast<int>(sizeof text / sizeof text[0]) - 1));

@@ -59,10 +59,17 @@ bool KFile::Open(const UString &name, int mode) {
     Close();
     const char *openMode;
     switch (mode) {
-    case ModeRead: openMode = "rb"; break;
-    case ModeAppend: openMode = "ab"; break;
-    case ModeAppendRead: openMode = "a+b"; break;
-    default: ThrowKException(u"Invalid file open mode");
+    case ModeRead:
+        openMode = "rb";
+        break;
+    case ModeAppend:
+        openMode = "ab";
+        break;
+    case ModeAppendRead:
+        openMode = "a+b";
+        break;
+    default:
+        ThrowKException(u"Invalid file open mode");
     }
     std::string encoded;
     if (!EncodeName(name, encoded)) return false;
@@ -112,10 +119,17 @@ int KFile::Seek(int offset, int origin) {
     RequireOpen();
     int whence;
     switch (origin) {
-    case 0: whence = SEEK_SET; break;
-    case 1: whence = SEEK_CUR; break;
-    case 2: whence = SEEK_END; break;
-    default: ThrowKException(u"Invalid file seek mode");
+    case 0:
+        whence = SEEK_SET;
+        break;
+    case 1:
+        whence = SEEK_CUR;
+        break;
+    case 2:
+        whence = SEEK_END;
+        break;
+    default:
+        ThrowKException(u"Invalid file seek mode");
     }
     return fseeko(handle, off_t(offset), whence);
 }

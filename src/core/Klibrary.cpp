@@ -9,8 +9,7 @@
 
 // ---- decimal text --------------------------------------------------------------------------
 
-static int MagnitudeToText(uint64_t magnitude, bool negative, char16_t *buffer) noexcept
-{
+static int MagnitudeToText(uint64_t magnitude, bool negative, char16_t *buffer) noexcept {
     int count = 0;
     if (negative) buffer[count++] = u'-';
     int first = count;
@@ -27,35 +26,23 @@ static int MagnitudeToText(uint64_t magnitude, bool negative, char16_t *buffer) 
     return count;
 }
 
-int IntToText(int32_t value, char16_t *buffer) noexcept
-{
+int IntToText(int32_t value, char16_t *buffer) noexcept {
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     return MagnitudeToText(magnitude, value < 0, buffer);
 }
 
-int UIntToText(uint32_t value, char16_t *buffer) noexcept
-{
-    return MagnitudeToText(value, false, buffer);
-}
+int UIntToText(uint32_t value, char16_t *buffer) noexcept { return MagnitudeToText(value, false, buffer); }
 
-int UShortToText(uint16_t value, char16_t *buffer) noexcept
-{
-    return MagnitudeToText(value, false, buffer);
-}
+int UShortToText(uint16_t value, char16_t *buffer) noexcept { return MagnitudeToText(value, false, buffer); }
 
-int Int64ToText(int64_t value, char16_t *buffer) noexcept
-{
+int Int64ToText(int64_t value, char16_t *buffer) noexcept {
     uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     return MagnitudeToText(magnitude, value < 0, buffer);
 }
 
-int UInt64ToText(uint64_t value, char16_t *buffer) noexcept
-{
-    return MagnitudeToText(value, false, buffer);
-}
+int UInt64ToText(uint64_t value, char16_t *buffer) noexcept { return MagnitudeToText(value, false, buffer); }
 
-UString UStringFromUShort(unsigned short value)
-{
+UString UStringFromUShort(unsigned short value) {
     char16_t digits[6];
     int count = UShortToText(value, digits);
     return UString(digits, count);
@@ -73,18 +60,15 @@ namespace {
 class FormatSink {
 public:
     FormatSink(char16_t *out, int capacity) : out_(out), capacity_(capacity) {}
-    void Put(char16_t unit)
-    {
+    void Put(char16_t unit) {
         if (length_ < capacity_) out_[length_] = unit;
         ++length_;
     }
-    void Put(const char16_t *units, int count)
-    {
+    void Put(const char16_t *units, int count) {
         for (int i = 0; i < count; ++i) Put(units[i]);
     }
     // Writes the NUL when there is room and returns the full length, or -1 past INT_MAX units.
-    int Finish()
-    {
+    int Finish() {
         if (length_ < capacity_) out_[length_] = 0;
         return length_ > INT32_MAX ? -1 : static_cast<int>(length_);
     }
@@ -99,13 +83,12 @@ struct FieldFormat {
     bool leftAlign = false;
     bool zeroPad = false;
     int width = 0;
-    int longs = 0;   // number of 'l'
+    int longs = 0;  // number of 'l'
     bool half = false;
 };
 
 // Puts a field's text padded to its width; zero padding goes after a leading sign.
-void PutField(FormatSink &sink, const FieldFormat &field, const char16_t *text, int count, bool numeric)
-{
+void PutField(FormatSink &sink, const FieldFormat &field, const char16_t *text, int count, bool numeric) {
     int padding = field.width > count ? field.width - count : 0;
     if (field.leftAlign) {
         sink.Put(text, count);
@@ -124,21 +107,25 @@ void PutField(FormatSink &sink, const FieldFormat &field, const char16_t *text, 
 }
 
 // Reads one conversion after its '%' and puts its text; false when it is invalid.
-bool PutConversion(FormatSink &sink, const char16_t *&format, va_list &args)
-{
+bool PutConversion(FormatSink &sink, const char16_t *&format, va_list &args) {
     FieldFormat field;
     for (;; ++format) {
-        if (*format == u'-') field.leftAlign = true;
-        else if (*format == u'0') field.zeroPad = true;
-        else break;
+        if (*format == u'-')
+            field.leftAlign = true;
+        else if (*format == u'0')
+            field.zeroPad = true;
+        else
+            break;
     }
     for (; *format >= u'0' && *format <= u'9'; ++format) {
         if (field.width > 100000) return false;
         field.width = field.width * 10 + (*format - u'0');
     }
     for (; *format == u'l' || *format == u'h'; ++format) {
-        if (*format == u'l') ++field.longs;
-        else field.half = true;
+        if (*format == u'l')
+            ++field.longs;
+        else
+            field.half = true;
     }
     if (field.longs > 2) return false;
 
@@ -150,19 +137,27 @@ bool PutConversion(FormatSink &sink, const char16_t *&format, va_list &args)
         return true;
     case u'd':
     case u'i':
-        if (field.longs == 2) count = Int64ToText(va_arg(args, long long), text);
-        else if (field.longs == 1) count = Int64ToText(va_arg(args, long), text);
-        else if (field.half) count = IntToText(static_cast<short>(va_arg(args, int)), text);
-        else count = IntToText(va_arg(args, int), text);
+        if (field.longs == 2)
+            count = Int64ToText(va_arg(args, long long), text);
+        else if (field.longs == 1)
+            count = Int64ToText(va_arg(args, long), text);
+        else if (field.half)
+            count = IntToText(static_cast<short>(va_arg(args, int)), text);
+        else
+            count = IntToText(va_arg(args, int), text);
         break;
     case u'u':
     case u'x':
     case u'X': {
         uint64_t value;
-        if (field.longs == 2) value = va_arg(args, unsigned long long);
-        else if (field.longs == 1) value = va_arg(args, unsigned long);
-        else if (field.half) value = static_cast<unsigned short>(va_arg(args, unsigned));
-        else value = va_arg(args, unsigned);
+        if (field.longs == 2)
+            value = va_arg(args, unsigned long long);
+        else if (field.longs == 1)
+            value = va_arg(args, unsigned long);
+        else if (field.half)
+            value = static_cast<unsigned short>(va_arg(args, unsigned));
+        else
+            value = va_arg(args, unsigned);
         char16_t conversion = format[-1];
         if (conversion == u'u') {
             count = UInt64ToText(value, text);
@@ -197,15 +192,16 @@ bool PutConversion(FormatSink &sink, const char16_t *&format, va_list &args)
 
 // Formats into `out` (room for `capacity` units including the NUL). Returns the full length of the
 // text, which may exceed the room, or -1 for an invalid format.
-int FormatUnits(char16_t *out, int capacity, const char16_t *format, va_list args)
-{
+int FormatUnits(char16_t *out, int capacity, const char16_t *format, va_list args) {
     FormatSink sink(out, capacity);
     va_list local;
     va_copy(local, args);
     bool valid = true;
     while (valid && *format != 0) {
-        if (*format != u'%') sink.Put(*format++);
-        else valid = PutConversion(sink, ++format, local);
+        if (*format != u'%')
+            sink.Put(*format++);
+        else
+            valid = PutConversion(sink, ++format, local);
     }
     va_end(local);
     int length = sink.Finish();
@@ -220,8 +216,7 @@ struct KVaListRAII {
 
 }  // namespace
 
-int UString::Format(const char16_t *format, ...)
-{
+int UString::Format(const char16_t *format, ...) {
     char16_t text[100];
     KVaListRAII args;
     va_start(args.list, format);
@@ -232,16 +227,14 @@ int UString::Format(const char16_t *format, ...)
     return length;
 }
 
-UString VSNPrintf(const char16_t *format, va_list args)
-{
+UString VSNPrintf(const char16_t *format, va_list args) {
     char16_t text[31];
     int length = FormatUnits(text, 31, format, args);
     if (static_cast<unsigned>(length) >= 30) ThrowKException(u"'VSNPrintf' buffer is not enough");
     return UString(text, length);
 }
 
-UString FormatDisasmOffset(const char16_t *format, ...)
-{
+UString FormatDisasmOffset(const char16_t *format, ...) {
     KVaListRAII args;
     va_start(args.list, format);
     return VSNPrintf(format, args.list);
@@ -249,8 +242,7 @@ UString FormatDisasmOffset(const char16_t *format, ...)
 
 // ---- case, substrings, search --------------------------------------------------------------
 
-void UString::MapUnits(char16_t (*map)(char16_t))
-{
+void UString::MapUnits(char16_t (*map)(char16_t)) {
     int length = Length();
     if (length == 0) return;
     Header *own = Owned();
@@ -265,50 +257,38 @@ void UString::MapUnits(char16_t (*map)(char16_t))
     for (int i = 0; i < length; ++i) units[i] = map(units[i]);
 }
 
-UString UString::CaseConverted(UString source, char16_t (*map)(char16_t))
-{
+UString UString::CaseConverted(UString source, char16_t (*map)(char16_t)) {
     source.MapUnits(map);
     return source;
 }
 
-UString LowerCaseString(const UString &source)
-{
-    return UString::CaseConverted(source, PlatformToLower);
-}
+UString LowerCaseString(const UString &source) { return UString::CaseConverted(source, PlatformToLower); }
 
-UString LowerCaseString(UString &&source)
-{
+UString LowerCaseString(UString &&source) {
     return UString::CaseConverted(static_cast<UString &&>(source), PlatformToLower);
 }
 
-UString UpperCaseString(const UString &source)
-{
-    return UString::CaseConverted(source, PlatformToUpper);
-}
+UString UpperCaseString(const UString &source) { return UString::CaseConverted(source, PlatformToUpper); }
 
-UString UpperCaseString(UString &&source)
-{
+UString UpperCaseString(UString &&source) {
     return UString::CaseConverted(static_cast<UString &&>(source), PlatformToUpper);
 }
 
-UString SubString(const UString &source, unsigned start, unsigned count)
-{
+UString SubString(const UString &source, unsigned start, unsigned count) {
     unsigned length = static_cast<unsigned>(source.Length());
     if (start >= length || count == 0) return UString();
     unsigned n = length - start < count ? length - start : count;
     return UString(source.c_str() + start, static_cast<int>(n));
 }
 
-int FindCharPos(const UString &source, char16_t unit)
-{
+int FindCharPos(const UString &source, char16_t unit) {
     const char16_t *text = source.c_str();
     for (int i = 0, length = source.Length(); i < length; ++i)
         if (text[i] == unit) return i + 1;
     return 0;
 }
 
-UString CapitalizeFirst(const UString &source)
-{
+UString CapitalizeFirst(const UString &source) {
     int length = source.Length();
     if (length == 0) return UString();
     return UpperCaseString(SubString(source, 0, 1)) + SubString(source, 1, static_cast<unsigned>(length - 1));
@@ -316,16 +296,14 @@ UString CapitalizeFirst(const UString &source)
 
 // ---- raw range comparisons -----------------------------------------------------------------
 
-bool TextEqualsRange(const char16_t *text, const char16_t *first, const char16_t *last) noexcept
-{
+bool TextEqualsRange(const char16_t *text, const char16_t *first, const char16_t *last) noexcept {
     for (; first < last; ++first, ++text)
         if (*text == 0 || *text != *first) return false;
     return *text == 0;
 }
 
 bool RangesEqual(const char16_t *first1, const char16_t *last1, const char16_t *first2,
-                 const char16_t *last2) noexcept
-{
+                 const char16_t *last2) noexcept {
     if (last1 - first1 != last2 - first2) return false;
     return first1 == last1 || std::memcmp(first1, first2, static_cast<size_t>(last1 - first1) * sizeof(char16_t)) == 0;
 }
@@ -334,35 +312,28 @@ bool RangesEqual(const char16_t *first1, const char16_t *last1, const char16_t *
 
 namespace {
 
-bool AtEnd(const char16_t *position, const char16_t *end)
-{
-    return end != nullptr ? position >= end : *position == 0;
-}
+bool AtEnd(const char16_t *position, const char16_t *end) { return end != nullptr ? position >= end : *position == 0; }
 
 // Skips a leading byte-order mark and refuses big-endian text.
-void SkipByteOrderMark(const char16_t *&position, const char16_t *end)
-{
+void SkipByteOrderMark(const char16_t *&position, const char16_t *end) {
     if (AtEnd(position, end)) return;
     if (*position == 0xFFFE) throw KUTFError(u"UTF16BE is unsupported");
     if (*position == 0xFEFF) ++position;
 }
 
 // Reads one code point, a surrogate pair counting as one.
-uint32_t NextCodePoint(const char16_t *&position, const char16_t *end)
-{
+uint32_t NextCodePoint(const char16_t *&position, const char16_t *end) {
     uint32_t unit = *position++;
     if (unit >= 0xDC00 && unit <= 0xDFFF) throw KUTFError(u"Invalid UTF16 sequence");
     if (unit < 0xD800 || unit > 0xDBFF) return unit;
-    if (AtEnd(position, end) || *position < 0xDC00 || *position > 0xDFFF)
-        throw KUTFError(u"Invalid UTF16 sequence");
+    if (AtEnd(position, end) || *position < 0xDC00 || *position > 0xDFFF) throw KUTFError(u"Invalid UTF16 sequence");
     uint32_t low = *position++;
     return ((unit - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
 }
 
 }  // namespace
 
-int UTF8SymbolSize(uint32_t codePoint)
-{
+int UTF8SymbolSize(uint32_t codePoint) {
     if (codePoint < 0x80) return 1;
     if (codePoint < 0x800) return 2;
     if (codePoint < 0x10000) return 3;
@@ -370,16 +341,14 @@ int UTF8SymbolSize(uint32_t codePoint)
     throw KUTFError(u"Invalid unicode symbol");
 }
 
-int64_t CountUTF8Bytes(const char16_t *&position, const char16_t *end)
-{
+int64_t CountUTF8Bytes(const char16_t *&position, const char16_t *end) {
     int64_t bytes = 0;
     SkipByteOrderMark(position, end);
     while (!AtEnd(position, end)) bytes += UTF8SymbolSize(NextCodePoint(position, end));
     return bytes;
 }
 
-int64_t EncodeUTF8(const char16_t *&position, const char16_t *end, char *&output)
-{
+int64_t EncodeUTF8(const char16_t *&position, const char16_t *end, char *&output) {
     const char *start = output;
     SkipByteOrderMark(position, end);
     while (!AtEnd(position, end)) {
@@ -413,8 +382,7 @@ int64_t EncodeUTF8(const char16_t *&position, const char16_t *end, char *&output
     return output - start;
 }
 
-AString::AString(const char16_t *text, int count)
-{
+AString::AString(const char16_t *text, int count) {
     if (text == nullptr) return;
     const char16_t *end = count < 0 ? nullptr : text + count;
     try {
@@ -432,7 +400,4 @@ AString::AString(const char16_t *text, int count)
     }
 }
 
-AString UStringToAString(const UString &source)
-{
-    return AString(source.c_str(), source.Length());
-}
+AString UStringToAString(const UString &source) { return AString(source.c_str(), source.Length()); }

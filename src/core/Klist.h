@@ -32,13 +32,11 @@ void Free(void *block) noexcept;
 // EKListError with a text, head + number + tail, or head + number + middle + number + tail.
 [[noreturn]] void Throw(const char16_t *text);
 [[noreturn]] void Throw(const char16_t *head, long long n, const char16_t *tail = u"");
-[[noreturn]] void Throw(const char16_t *head, long long n, const char16_t *middle, long long m,
-                        const char16_t *tail);
+[[noreturn]] void Throw(const char16_t *head, long long n, const char16_t *middle, long long m, const char16_t *tail);
 [[noreturn]] void ThrowIndexError(long long i, long long count);
 }  // namespace KListDetail
 
-template <class T, class N>
-class KListBase {
+template <class T, class N> class KListBase {
     static_assert(std::is_same_v<N, int> || std::is_same_v<N, unsigned short>,
                   "lists are indexed by int or unsigned short");
     static_assert(alignof(T) <= alignof(std::max_align_t), "item blocks come from malloc");
@@ -181,8 +179,7 @@ protected:
 
 // A list of plain values or of pointers it does not own: items are copied in, and nothing is run
 // when they leave.
-template <class T, class N>
-class KSimpleListBase : public KListBase<T, N> {
+template <class T, class N> class KSimpleListBase : public KListBase<T, N> {
     using Base = KListBase<T, N>;
     static_assert(std::is_trivially_destructible_v<T>, "a plain list runs nothing when its items leave");
 
@@ -249,13 +246,11 @@ public:
 };
 
 // The list of values; its destructor empties the list and frees the block (in KListBase).
-template <class T, class N>
-class KList : public KSimpleListBase<T, N> {};
+template <class T, class N> class KList : public KSimpleListBase<T, N> {};
 
 // Objects of class T stored in place. New places are made by T's default constructor (the item
 // type's range initialiser); leaving items are destroyed, from the last to the first.
-template <class T, class N>
-class KListObjects : public KListBase<T, N> {
+template <class T, class N> class KListObjects : public KListBase<T, N> {
     using Base = KListBase<T, N>;
 
 public:
@@ -329,8 +324,7 @@ public:
 
 // Pointers to objects the list owns. Delete and Decrease only drop a pointer; Clear and the
 // destructor delete the pointees.
-template <class P, class N>
-class KListOwner : public KSimpleListBase<P, N> {
+template <class P, class N> class KListOwner : public KSimpleListBase<P, N> {
     static_assert(std::is_pointer_v<P>, "an owner list holds pointers");
 
 public:

@@ -6,8 +6,7 @@
 #include <type_traits>
 
 // Keeps a pointer without owning it: the destructor does nothing.
-template <class P>
-class KObjectOwner {
+template <class P> class KObjectOwner {
     static_assert(std::is_pointer_v<P>, "a holder keeps a pointer");
 
 public:
@@ -23,8 +22,7 @@ protected:
 };
 
 // Owns the pointee: the destructor deletes it when the pointer is not null.
-template <class P>
-class KObjectPtrOwner : public KObjectOwner<P> {
+template <class P> class KObjectPtrOwner : public KObjectOwner<P> {
 public:
     explicit KObjectPtrOwner(P object = nullptr) noexcept : KObjectOwner<P>(object) {}
     KObjectPtrOwner(const KObjectPtrOwner &) = delete;

@@ -47,8 +47,7 @@ protected:
 // Records {header, item bytes} one after the other, only ever appended. The header is 8 bytes
 // (the item's byte count as a signed 32-bit number, then 4 zero bytes) and each item takes its size
 // rounded up to 8, so every item is 8-aligned. `last` points to the header of the last record.
-template <class T>
-class KMemStorageUnidirect {
+template <class T> class KMemStorageUnidirect {
 public:
     static constexpr uint32_t HeaderSize = 8;
     static constexpr uint32_t RecordAlignment = 8;
@@ -98,9 +97,7 @@ public:
     bool IsEmpty() const noexcept { return last == nullptr; }
     uint32_t Capacity() const noexcept { return capacity; }
     // Bytes occupied by the records.
-    uint32_t UsedBytes() const noexcept {
-        return last == nullptr ? 0 : uint32_t((last - block) + RecordBytes(last));
-    }
+    uint32_t UsedBytes() const noexcept { return last == nullptr ? 0 : uint32_t((last - block) + RecordBytes(last)); }
 
     // Makes this storage a copy of `other`, record by record.
     void Assign(const KMemStorageUnidirect &other) {

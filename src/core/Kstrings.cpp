@@ -11,12 +11,9 @@
 
 // ---- buffers -------------------------------------------------------------------------------
 
-template <typename T>
-const T KTovicStringBase<T>::EmptyText[1] = {};
+template <typename T> const T KTovicStringBase<T>::EmptyText[1] = {};
 
-template <typename T>
-typename KTovicStringBase<T>::Header *KTovicStringBase<T>::Allocate(int64_t count)
-{
+template <typename T> typename KTovicStringBase<T>::Header *KTovicStringBase<T>::Allocate(int64_t count) {
     Header *header = Reallocate(nullptr, count);
     header->refCount = 1;
     header->length = static_cast<int32_t>(count);
@@ -25,34 +22,27 @@ typename KTovicStringBase<T>::Header *KTovicStringBase<T>::Allocate(int64_t coun
 }
 
 template <typename T>
-typename KTovicStringBase<T>::Header *KTovicStringBase<T>::Reallocate(Header *header, int64_t count)
-{
+typename KTovicStringBase<T>::Header *KTovicStringBase<T>::Reallocate(Header *header, int64_t count) {
     if (count < 0 || count > INT32_MAX) ThrowOutOfMemory();
     void *block = std::realloc(header, BufferBytes(static_cast<uint64_t>(count)));
     if (block == nullptr) ThrowOutOfMemory();
     return static_cast<Header *>(block);
 }
 
-template <typename T>
-void KTovicStringBase<T>::Init(const T *text, int count)
-{
+template <typename T> void KTovicStringBase<T>::Init(const T *text, int count) {
     if (text == nullptr || count <= 0) return;
     Header *header = Allocate(count);
     std::memcpy(Units(header), text, static_cast<size_t>(count) * sizeof(T));
     TakeBuffer(header);
 }
 
-template <typename T>
-void KTovicStringBase<T>::TakeBuffer(Header *header) noexcept
-{
+template <typename T> void KTovicStringBase<T>::TakeBuffer(Header *header) noexcept {
     buffer_ = header;
     length_ = 0;
     kind_ = KindShared;
 }
 
-template <typename T>
-void KTovicStringBase<T>::Release() noexcept
-{
+template <typename T> void KTovicStringBase<T>::Release() noexcept {
     if (Header *header = Owned(); header != nullptr && --header->refCount == 0) std::free(header);
     buffer_ = nullptr;
     length_ = 0;
@@ -63,23 +53,19 @@ void KTovicStringBase<T>::Release() noexcept
 
 template <typename T>
 KTovicStringBase<T>::KTovicStringBase(const KTovicStringBase &other) noexcept
-    : buffer_(other.buffer_), length_(other.length_), kind_(other.kind_)
-{
+    : buffer_(other.buffer_), length_(other.length_), kind_(other.kind_) {
     if (Header *header = Owned()) ++header->refCount;
 }
 
 template <typename T>
 KTovicStringBase<T>::KTovicStringBase(KTovicStringBase &&other) noexcept
-    : buffer_(other.buffer_), length_(other.length_), kind_(other.kind_)
-{
+    : buffer_(other.buffer_), length_(other.length_), kind_(other.kind_) {
     other.buffer_ = nullptr;
     other.length_ = 0;
     other.kind_ = KindShared;
 }
 
-template <typename T>
-KTovicStringBase<T> &KTovicStringBase<T>::operator=(const KTovicStringBase &other) noexcept
-{
+template <typename T> KTovicStringBase<T> &KTovicStringBase<T>::operator=(const KTovicStringBase &other) noexcept {
     // Count the new hold before dropping the old one: both may be the same buffer (or string).
     void *buffer = other.buffer_;
     int32_t length = other.length_;
@@ -92,9 +78,7 @@ KTovicStringBase<T> &KTovicStringBase<T>::operator=(const KTovicStringBase &othe
     return *this;
 }
 
-template <typename T>
-KTovicStringBase<T> &KTovicStringBase<T>::operator=(KTovicStringBase &&other) noexcept
-{
+template <typename T> KTovicStringBase<T> &KTovicStringBase<T>::operator=(KTovicStringBase &&other) noexcept {
     if (this == &other) return *this;
     Release();
     buffer_ = other.buffer_;
@@ -106,22 +90,14 @@ KTovicStringBase<T> &KTovicStringBase<T>::operator=(KTovicStringBase &&other) no
     return *this;
 }
 
-template <typename T>
-KTovicStringBase<T>::~KTovicStringBase()
-{
-    Release();
-}
+template <typename T> KTovicStringBase<T>::~KTovicStringBase() { Release(); }
 
-template <typename T>
-uint32_t KTovicStringBase<T>::RefCount() const noexcept
-{
+template <typename T> uint32_t KTovicStringBase<T>::RefCount() const noexcept {
     const Header *header = Owned();
     return header != nullptr ? header->refCount : 0;
 }
 
-template <typename T>
-int KTovicStringBase<T>::TextLength(const T *text) noexcept
-{
+template <typename T> int KTovicStringBase<T>::TextLength(const T *text) noexcept {
     size_t length = 0;
     while (text[length] != 0) ++length;
     return length > INT32_MAX ? INT32_MAX : static_cast<int>(length);
@@ -132,27 +108,21 @@ template class KTovicStringBase<char>;
 
 // ---- UString -------------------------------------------------------------------------------
 
-UString::UString(const char16_t *text)
-{
+UString::UString(const char16_t *text) {
     if (text == nullptr) return;
     size_t length = std::char_traits<char16_t>::length(text);
     if (length > INT32_MAX) ThrowOutOfMemory();
     Init(text, static_cast<int>(length));
 }
 
-UString::UString(const char16_t *text, int count)
-{
-    Init(text, count);
-}
+UString::UString(const char16_t *text, int count) { Init(text, count); }
 
-UString::UString(int value)
-{
+UString::UString(int value) {
     char16_t digits[12];
     Init(digits, IntToText(value, digits));
 }
 
-UString UString::Borrowed(const char16_t *text, int count) noexcept
-{
+UString UString::Borrowed(const char16_t *text, int count) noexcept {
     UString result;
     if (text != nullptr && count > 0) {
         result.buffer_ = const_cast<char16_t *>(text);
@@ -162,8 +132,7 @@ UString UString::Borrowed(const char16_t *text, int count) noexcept
     return result;
 }
 
-UString UString::Concat(const UString &a, const UString &b)
-{
+UString UString::Concat(const UString &a, const UString &b) {
     if (b.IsEmpty()) return a;
     if (a.IsEmpty()) return b;
     UString result(a);
@@ -171,8 +140,7 @@ UString UString::Concat(const UString &a, const UString &b)
     return result;
 }
 
-UString UString::Concat(UString &&a, const UString &b)
-{
+UString UString::Concat(UString &&a, const UString &b) {
     // Taking a's buffer would empty b too when both name one string.
     if (&a == &b) return Concat(static_cast<const UString &>(a), b);
     if (b.IsEmpty()) return static_cast<UString &&>(a);
@@ -182,8 +150,7 @@ UString UString::Concat(UString &&a, const UString &b)
     return result;
 }
 
-UString &UString::Append(const UString &other)
-{
+UString &UString::Append(const UString &other) {
     int64_t lb = other.Length();
     if (lb == 0) return *this;
     int64_t la = Length();
@@ -210,25 +177,16 @@ UString &UString::Append(const UString &other)
     return *this;
 }
 
-UString &UString::Append(UString &&other)
-{
+UString &UString::Append(UString &&other) {
     if (IsEmpty()) return *this = static_cast<UString &&>(other);
     return Append(static_cast<const UString &>(other));
 }
 
-char16_t UString::operator[](int index) const
-{
+char16_t UString::operator[](int index) const {
     if (index < 0 || index >= Length()) ThrowKException(u"Index is out of bounds");
     return c_str()[index];
 }
 
-UString operator+(const UString &a, const UString &b)
-{
-    return UString::Concat(a, b);
-}
+UString operator+(const UString &a, const UString &b) { return UString::Concat(a, b); }
 
-UString operator+(UString &&a, const UString &b)
-{
-    return UString::Concat(static_cast<UString &&>(a), b);
-}
-
+UString operator+(UString &&a, const UString &b) { return UString::Concat(static_cast<UString &&>(a), b); }

@@ -13,8 +13,7 @@
 // borrows foreign text that it never counts or frees. Copies from lvalues share the buffer; moves
 // hand it over. Rvalue operands of concatenation and case conversion reuse their buffer when they
 // are its only holder.
-template <typename T>
-class KTovicStringBase {
+template <typename T> class KTovicStringBase {
 public:
     KTovicStringBase() noexcept = default;
     KTovicStringBase(const KTovicStringBase &other) noexcept;
@@ -24,14 +23,12 @@ public:
     ~KTovicStringBase();
 
     // Number of units.
-    int Length() const noexcept
-    {
+    int Length() const noexcept {
         if (buffer_ == nullptr) return 0;
         return kind_ == KindBorrowed ? length_ : static_cast<const Header *>(buffer_)->length;
     }
     // The text, always NUL-terminated; a static empty text for the empty string, never null.
-    const T *c_str() const noexcept
-    {
+    const T *c_str() const noexcept {
         if (buffer_ == nullptr) return EmptyText;
         if (kind_ == KindBorrowed) return static_cast<const T *>(buffer_);
         return Units(static_cast<Header *>(buffer_));
@@ -166,8 +163,7 @@ UString CapitalizeFirst(const UString &source);
 
 // Exact, case-sensitive comparisons of raw units.
 bool TextEqualsRange(const char16_t *text, const char16_t *first, const char16_t *last) noexcept;
-bool RangesEqual(const char16_t *first1, const char16_t *last1, const char16_t *first2,
-                 const char16_t *last2) noexcept;
+bool RangesEqual(const char16_t *first1, const char16_t *last1, const char16_t *first2, const char16_t *last2) noexcept;
 
 // UTF-16 to UTF-8. A null `end` means up to the NUL. A leading U+FEFF is skipped, a leading U+FFFE
 // throws KUTFError "UTF16BE is unsupported", a lone surrogate "Invalid UTF16 sequence".

@@ -7,8 +7,7 @@
 
 #include "core/Kstrings.h"
 
-template <class T, class N>
-class KList;
+template <class T, class N> class KList;
 
 inline constexpr int InternationalMessageCount = 84;
 
@@ -35,18 +34,16 @@ UString InternationalMessage(int n);
 UString InternationalMessage(int n, const UString &a0);
 UString InternationalMessage(int n, const UString &a0, const UString &a1);
 UString InternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2);
-UString InternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2,
-                             const UString &a3);
+UString InternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2, const UString &a3);
 
 // The message followed by a line end on the console, flushed.
 void PrintInternationalMessage(int n);
 void PrintInternationalMessage(int n, const UString &a0);
 void PrintInternationalMessage(int n, const UString &a0, const UString &a1);
 void PrintInternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2);
-void PrintInternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2,
-                               const UString &a3);
-void PrintInternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2,
-                               const UString &a3, const UString &a4);
+void PrintInternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2, const UString &a3);
+void PrintInternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2, const UString &a3,
+                               const UString &a4);
 
 // The text up to its first NUL, then a line end, flushed; an empty string writes only the line end.
 void PrintLine(const UString &text);

@@ -15,16 +15,14 @@
 
 #include "core/Kexceptions.h"
 
-void PlatformInitLocale()
-{
+void PlatformInitLocale() {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
 }
 
 // ---- lenient UTF-8 -------------------------------------------------------------------------
 
-static void PutUtf8(std::string &out, uint32_t cp)
-{
+static void PutUtf8(std::string &out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -42,8 +40,7 @@ static void PutUtf8(std::string &out, uint32_t cp)
     }
 }
 
-std::string PlatformEncodeLenient(const char16_t *text, size_t count)
-{
+std::string PlatformEncodeLenient(const char16_t *text, size_t count) {
     std::string out;
     out.reserve(count);
     for (size_t i = 0; i < count; ++i) {
@@ -62,15 +59,13 @@ std::string PlatformEncodeLenient(const char16_t *text, size_t count)
     return out;
 }
 
-std::string PlatformEncodeLenient(const UString &text)
-{
+std::string PlatformEncodeLenient(const UString &text) {
     return PlatformEncodeLenient(text.c_str(), static_cast<size_t>(text.Length()));
 }
 
 // Length of the well-formed UTF-8 sequence at `bytes` (RFC 3629: no overlong forms, no surrogates,
 // nothing above U+10FFFF), or 0 when it is not one; stores its code point.
-static size_t ValidSequence(const unsigned char *bytes, size_t available, uint32_t &cp)
-{
+static size_t ValidSequence(const unsigned char *bytes, size_t available, uint32_t &cp) {
     unsigned char lead = bytes[0];
     size_t length;
     uint32_t minimum;
@@ -95,8 +90,7 @@ static size_t ValidSequence(const unsigned char *bytes, size_t available, uint32
     return length;
 }
 
-UString PlatformDecodeLenient(const char *bytes, size_t count)
-{
+UString PlatformDecodeLenient(const char *bytes, size_t count) {
     std::u16string units;
     units.reserve(count);
     const unsigned char *in = reinterpret_cast<const unsigned char *>(bytes);
@@ -122,16 +116,14 @@ UString PlatformDecodeLenient(const char *bytes, size_t count)
 
 // ---- clock, language, program path ---------------------------------------------------------
 
-uint32_t PlatformTickCount()
-{
+uint32_t PlatformTickCount() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 
-bool PlatformUserLanguageIsRussian()
-{
+bool PlatformUserLanguageIsRussian() {
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char *value = std::getenv(name);
         if (value == nullptr || *value == 0) continue;
@@ -141,13 +133,13 @@ bool PlatformUserLanguageIsRussian()
     return false;
 }
 
-UString PlatformProgramPath(const char *argv0)
-{
+UString PlatformProgramPath(const char *argv0) {
     std::vector<char> path(256);
     for (;;) {
         ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
         if (length < 0) break;
-        if (static_cast<size_t>(length) < path.size()) return PlatformDecodeLenient(path.data(), static_cast<size_t>(length));
+        if (static_cast<size_t>(length) < path.size())
+            return PlatformDecodeLenient(path.data(), static_cast<size_t>(length));
         path.resize(path.size() * 2);
     }
     if (argv0 == nullptr) return UString();
@@ -157,19 +149,14 @@ UString PlatformProgramPath(const char *argv0)
 // ---- case mapping --------------------------------------------------------------------------
 
 // The C library's Unicode tables, independent of the process locale; null when unavailable.
-static locale_t UnicodeCaseLocale()
-{
+static locale_t UnicodeCaseLocale() {
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     return locale;
 }
 
-static bool IsSurrogate(uint32_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
+static bool IsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
-static char16_t MapUnit(char16_t unit, bool upper)
-{
+static char16_t MapUnit(char16_t unit, bool upper) {
     if (IsSurrogate(unit)) return unit;
     locale_t locale = UnicodeCaseLocale();
     if (locale == static_cast<locale_t>(0)) {
@@ -183,20 +170,13 @@ static char16_t MapUnit(char16_t unit, bool upper)
     return static_cast<char16_t>(mapped);
 }
 
-char16_t PlatformToUpper(char16_t unit)
-{
-    return MapUnit(unit, true);
-}
+char16_t PlatformToUpper(char16_t unit) { return MapUnit(unit, true); }
 
-char16_t PlatformToLower(char16_t unit)
-{
-    return MapUnit(unit, false);
-}
+char16_t PlatformToLower(char16_t unit) { return MapUnit(unit, false); }
 
 // ---- console -------------------------------------------------------------------------------
 
-std::string PlatformConsoleLineBytes(const char16_t *text)
-{
+std::string PlatformConsoleLineBytes(const char16_t *text) {
     size_t length = 0;
     if (text != nullptr)
         while (text[length] != 0) ++length;
@@ -205,8 +185,7 @@ std::string PlatformConsoleLineBytes(const char16_t *text)
     return bytes;
 }
 
-void PlatformWriteConsoleLine(const char16_t *text)
-{
+void PlatformWriteConsoleLine(const char16_t *text) {
     std::string bytes = PlatformConsoleLineBytes(text);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
@@ -214,8 +193,7 @@ void PlatformWriteConsoleLine(const char16_t *text)
 
 // ---- numbers -------------------------------------------------------------------------------
 
-int PlatformFormatDouble(double value, char16_t *out, int capacity)
-{
+int PlatformFormatDouble(double value, char16_t *out, int capacity) {
     char text[64];
     const char *end;
     if (std::isnan(value)) {

@@ -29,14 +29,8 @@ constexpr char BuildText[] = "222 beta release (" TOVIC_BUILD_COMPILER " " TOVIC
 
 }  // namespace
 
-UString BannerBuildText() {
-    return PlatformDecodeLenient(BuildText, std::strlen(BuildText));
-}
+UString BannerBuildText() { return PlatformDecodeLenient(BuildText, std::strlen(BuildText)); }
 
-void PrintBanner() {
-    PrintInternationalMessage(MessageBanner, BannerBuildText());
-}
+void PrintBanner() { PrintInternationalMessage(MessageBanner, BannerBuildText()); }
 
-void PrintUsage(const UString &programPath) {
-    PrintInternationalMessage(MessageUsage, ExtractName(programPath));
-}
+void PrintUsage(const UString &programPath) { PrintInternationalMessage(MessageUsage, ExtractName(programPath)); }

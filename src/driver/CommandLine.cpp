@@ -33,8 +33,7 @@ unsigned char SourcesOptionBit(KOptionWord word) {
         {KOptionWord::NoShowVer, KSources::NOSHOWVER},
     };
     for (const KOptionBit &option : OptionBits)
-        if (option.Word == word)
-            return option.Bit;
+        if (option.Word == word) return option.Bit;
     return 0;
 }
 
@@ -74,8 +73,7 @@ bool KCommandLine::ReadArguments() {
     for (int i = 1; i < argc; ++i) {
         const UString &argument = argv[i];
         const bool ok = !optionsEnded && IsOptionArgument(argument) ? ApplyOption(argument) : AddFileArgument(argument);
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     return true;
 }
@@ -92,8 +90,7 @@ bool KCommandLine::ApplyOption(const UString &argument) {
         return true;
     case KOptionWord::StartupMethod:
         // An empty name is kept too: it still keeps the default start names out.
-        if (option.Value.IsEmpty())
-            PrintInternationalMessage(MessageIncompleteParameter, UString(u"/StartupMethod"));
+        if (option.Value.IsEmpty()) PrintInternationalMessage(MessageIncompleteParameter, UString(u"/StartupMethod"));
         startNames.Add(option.Value);
         return true;
     case KOptionWord::TraceLog:
@@ -111,10 +108,8 @@ bool KCommandLine::ApplyOption(const UString &argument) {
 
 bool KCommandLine::AddFileArgument(const UString &argument) {
     const UString extension = UpperCaseString(ExtractExt(argument));
-    if (SameText(extension, UpperCaseString(SourceExtension)))
-        return AddSourceArgument(argument);
-    if (SameText(extension, UpperCaseString(ImageExtension)))
-        return AddImageArgument(argument);
+    if (SameText(extension, UpperCaseString(SourceExtension))) return AddSourceArgument(argument);
+    if (SameText(extension, UpperCaseString(ImageExtension))) return AddImageArgument(argument);
     PrintInternationalMessage(MessageInvalidParameter, argument);
     PrintUsage(programPath);
     return false;
@@ -126,8 +121,7 @@ bool KCommandLine::AddSourceArgument(const UString &argument) {
         PrintInternationalMessage(MessageFrameworkIsAutomatic, UString(FrameworkFileName));
         return false;
     }
-    if (sources.Count() == 0 && !AddSource(ExtractDir(programPath) + FrameworkFileName))
-        return false;
+    if (sources.Count() == 0 && !AddSource(ExtractDir(programPath) + FrameworkFileName)) return false;
     return AddSource(argument);
 }
 
@@ -150,16 +144,14 @@ bool KCommandLine::AddSource(const UString &path) {
 }
 
 int KCommandLine::Execute() {
-    if (!sources.HasOption(KSources::NOSHOWVER))
-        PrintBanner();
+    if (!sources.HasOption(KSources::NOSHOWVER)) PrintBanner();
     const bool hasSources = sources.Count() > 0;
     if (hasSources && !request.FileName.IsEmpty()) {
         PrintInternationalMessage(MessageSourcesAndImage, UString(SourceExtension), UString(ImageExtension));
         return -1;
     }
     if (hasSources) {
-        if (const std::optional<int> exitCode = RunCompileRequest(sources, startNames, request))
-            return *exitCode;
+        if (const std::optional<int> exitCode = RunCompileRequest(sources, startNames, request)) return *exitCode;
     }
     if (!request.FileName.IsEmpty())
         return RunImageRequest(request, programPath, !sources.HasOption(KSources::NOSHOWTIME));
@@ -173,7 +165,6 @@ int RunCommandLine(int argc, const UString *argv) {
     InitKeywordTable();
     ApplyLanguageOptions(argc, argv);
     KCommandLine commandLine(argc, argv);
-    if (!commandLine.ReadArguments())
-        return -1;
+    if (!commandLine.ReadArguments()) return -1;
     return commandLine.Execute();
 }

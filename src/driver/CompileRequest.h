@@ -12,5 +12,4 @@ class KSources;
 // Compiles the sources with the start names. Returns the exit code that ends the command, or
 // nothing after a successful compile with the run option, when the request names the image to
 // run next.
-std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames,
-                                     KAssemblyFile &request);
+std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames, KAssemblyFile &request);

@@ -29,9 +29,7 @@ bool StartsOption(const UString &argument) {
     return argument.Length() > 0 && (argument.c_str()[0] == u'-' || argument.c_str()[0] == u'/');
 }
 
-UString WithoutFirstUnit(const UString &argument) {
-    return SubString(argument, 1, unsigned(argument.Length() - 1));
-}
+UString WithoutFirstUnit(const UString &argument) { return SubString(argument, 1, unsigned(argument.Length() - 1)); }
 
 }  // namespace
 
@@ -39,8 +37,7 @@ KOptionWord FindOptionWord(const UString &upperName) {
     const char16_t *first = upperName.c_str();
     const char16_t *last = first + upperName.Length();
     for (const KOptionSpelling &spelling : OptionWords)
-        if (TextEqualsRange(spelling.Text, first, last))
-            return spelling.Word;
+        if (TextEqualsRange(spelling.Text, first, last)) return spelling.Word;
     return KOptionWord::None;
 }
 
@@ -59,21 +56,17 @@ KOptionArgument SplitOption(const UString &argument) {
 }
 
 bool IsOptionArgument(const UString &argument) {
-    if (!StartsOption(argument))
-        return false;
-    if (argument.c_str()[0] == u'-')
-        return true;
+    if (!StartsOption(argument)) return false;
+    if (argument.c_str()[0] == u'-') return true;
     return SplitOption(argument).Word != KOptionWord::None;
 }
 
 void ApplyLanguageOptions(int argc, const UString *argv) {
     for (int i = 1; i < argc; ++i) {
-        if (!IsOptionArgument(argv[i]))
-            continue;
+        if (!IsOptionArgument(argv[i])) continue;
         // The whole rest is compared, so a word with "=" changes nothing here.
         const KOptionWord word = FindOptionWord(UpperCaseString(WithoutFirstUnit(argv[i])));
-        if (word == KOptionWord::End)
-            return;
+        if (word == KOptionWord::End) return;
         if (word == KOptionWord::EnglishMessages)
             MessageLanguage = MessageLanguageEnglish;
         else if (word == KOptionWord::RussianMessages)

@@ -19,8 +19,7 @@ constexpr int MessageLanguageEnglish = 1;
 std::vector<UString> DecodeArguments(int argc, char **argv) {
     std::vector<UString> arguments;
     arguments.push_back(PlatformProgramPath(argc > 0 ? argv[0] : nullptr));
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(PlatformDecodeLenient(argv[i], std::strlen(argv[i])));
+    for (int i = 1; i < argc; ++i) arguments.push_back(PlatformDecodeLenient(argv[i], std::strlen(argv[i])));
     return arguments;
 }
 

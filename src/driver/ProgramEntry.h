@@ -6,6 +6,4 @@
 int ProgramEntry(int argc, char **argv);
 
 // The process keeps the low 8 bits of a result: -1 becomes 255.
-inline int ProcessExitCode(int result) {
-    return result & 0xFF;
-}
+inline int ProcessExitCode(int result) { return result & 0xFF; }

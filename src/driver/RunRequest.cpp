@@ -18,18 +18,15 @@ constexpr int SeekFromEnd = 2;
 
 // The size of the open file, its position left at the start; -1 when it cannot be measured.
 int MeasureFile(KFile &file) {
-    if (file.Seek(0, SeekFromEnd) != 0)
-        return -1;
+    if (file.Seek(0, SeekFromEnd) != 0) return -1;
     const int size = file.Tell();
-    if (size < 0 || file.Seek(0, SeekFromStart) != 0)
-        return -1;
+    if (size < 0 || file.Seek(0, SeekFromStart) != 0) return -1;
     return size;
 }
 
 bool ReadWhole(KFile &file, KAssemblyFile &request) {
     const int size = MeasureFile(file);
-    if (size < 0)
-        return false;
+    if (size < 0) return false;
     try {
         request.FileImage.assign(static_cast<size_t>(size), 0);
     } catch (const std::bad_alloc &) {
@@ -50,20 +47,17 @@ void PrintRunTime(uint32_t startTicks) {
 
 bool ReadImageFile(KAssemblyFile &request) {
     KFile file;
-    if (file.Open(request.FileName, KFile::ModeRead) && ReadWhole(file, request))
-        return true;
+    if (file.Open(request.FileName, KFile::ModeRead) && ReadWhole(file, request)) return true;
     request.FileImage.clear();
     PrintInternationalMessage(MessageFileNotFound, request.FileName);
     return false;
 }
 
 int RunImageRequest(KAssemblyFile &request, const UString &programPath, bool showTime) {
-    if (!ReadImageFile(request))
-        return -1;
+    if (!ReadImageFile(request)) return -1;
     request.Directory = ExtractDir(programPath);
     const uint32_t startTicks = showTime ? PlatformTickCount() : 0;
     const int result = RunAssembly(request);
-    if (showTime)
-        PrintRunTime(startTicks);
+    if (showTime) PrintRunTime(startTicks);
     return result;
 }

@@ -1,6 +1,4 @@
 // Process entry of the `tovic` command.
 #include "driver/ProgramEntry.h"
 
-int main(int argc, char **argv) {
-    return ProcessExitCode(ProgramEntry(argc, argv));
-}
+int main(int argc, char **argv) { return ProcessExitCode(ProgramEntry(argc, argv)); }

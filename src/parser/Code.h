@@ -75,8 +75,8 @@ public:
     // consumed; null when none does (then, with `report`, message 29 naming the whole set).
     const char16_t *MatchLexemeSet(const KLexemeSet &set, bool whole, bool record, bool report);
     // MatchLexemeSet on `first`, then on `second`; with `report`, message 29 naming both sets.
-    const char16_t *MatchEitherLexemeSet(const KLexemeSet &first, const KLexemeSet &second, bool record,
-                                         bool report, bool whole);
+    const char16_t *MatchEitherLexemeSet(const KLexemeSet &first, const KLexemeSet &second, bool record, bool report,
+                                         bool whole);
     // Consumes `text` when it stands at the position (no word-boundary test).
     bool MatchLiteral(const char16_t *text, bool record);
     // Whether `text` stands at the position; consumes nothing beyond the blanks.

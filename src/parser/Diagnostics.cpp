@@ -26,13 +26,9 @@ void KCode::StoreErrorAtPosition(const UString &text, const KSourcePosition &pos
     Store(KStoredMessage::Error, text, LexemeAt(position));
 }
 
-void KCode::StoreError(const UString &text, const KScriptLexeme &lexeme) {
-    Store(KStoredMessage::Error, text, lexeme);
-}
+void KCode::StoreError(const UString &text, const KScriptLexeme &lexeme) { Store(KStoredMessage::Error, text, lexeme); }
 
-void KCode::StoreInfo(const UString &text, const KScriptLexeme &lexeme) {
-    Store(KStoredMessage::Info, text, lexeme);
-}
+void KCode::StoreInfo(const UString &text, const KScriptLexeme &lexeme) { Store(KStoredMessage::Info, text, lexeme); }
 
 void KCode::ReportError(const UString &text) { ReportErrorAtPosition(text, Position); }
 
@@ -48,9 +44,7 @@ void KCode::ReportErrorAt(const UString &text, const KScriptLexeme &lexeme) {
 
 void KCode::ReportErrorAtToken(const UString &text) { ReportErrorAt(text, LastToken); }
 
-void KCode::ReportExpected(const char16_t *text) {
-    ReportError(InternationalMessage(MessageExpected, UString(text)));
-}
+void KCode::ReportExpected(const char16_t *text) { ReportError(InternationalMessage(MessageExpected, UString(text))); }
 
 void KCode::ReportExpectedKeyword(int row) {
     ReportError(InternationalMessage(MessageExpected, GetKeywordText(row, MessageLanguage)));

@@ -16,16 +16,13 @@ constexpr int MessageNumberExpected = 28;
 constexpr uint64_t LargestInteger = 0xFFFFFFFFu;
 
 int ExpectedMessage(int expected) {
-    if (expected == KCode::NumberInteger)
-        return MessageIntegerExpected;
-    if (expected == KCode::NumberReal)
-        return MessageRealExpected;
+    if (expected == KCode::NumberInteger) return MessageIntegerExpected;
+    if (expected == KCode::NumberReal) return MessageRealExpected;
     return MessageNumberExpected;
 }
 
 const char16_t *PassDigits(const char16_t *p, const char16_t *end) {
-    while (p < end && IsDigit(*p))
-        ++p;
+    while (p < end && IsDigit(*p)) ++p;
     return p;
 }
 
@@ -33,13 +30,11 @@ const char16_t *PassDigits(const char16_t *p, const char16_t *end) {
 // for a double.
 bool ConvertReal(const char16_t *first, const char16_t *last, double &value) {
     std::string text(first, last);  // digits and '.' only: each unit is its ASCII byte
-    if (text.back() == '.')
-        text.push_back('0');
+    if (text.back() == '.') text.push_back('0');
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (result.ec == std::errc::result_out_of_range) {
         // Too small is zero; too large is an error. Only an integer part beyond every double is too large.
-        if (text.find_first_not_of('0') < text.find('.'))
-            return false;
+        if (text.find_first_not_of('0') < text.find('.')) return false;
         value = 0.0;
     }
     return true;
@@ -47,8 +42,7 @@ bool ConvertReal(const char16_t *first, const char16_t *last, double &value) {
 }  // namespace
 
 void KCode::ReadNumber(KNumber &number, int expected) {
-    if (AtEnd() || !IsDigit(*Position.Pointer))
-        ReportError(InternationalMessage(ExpectedMessage(expected)));
+    if (AtEnd() || !IsDigit(*Position.Pointer)) ReportError(InternationalMessage(ExpectedMessage(expected)));
     const KSourcePosition start = Position;
     number.Value.Real = 0.0;  // all 8 value bytes defined: an integer fills only the first 4
 
@@ -70,9 +64,7 @@ void KCode::ReadNumber(KNumber &number, int expected) {
         number.Value.Integer = static_cast<int32_t>(static_cast<uint32_t>(value));
     }
 
-    if (expected != NumberAny && expected != number.Kind)
-        ReportError(InternationalMessage(ExpectedMessage(expected)));
-    if (!fits)
-        ReportErrorAt(InternationalMessage(ExpectedMessage(number.Kind)), {start, Position});
+    if (expected != NumberAny && expected != number.Kind) ReportError(InternationalMessage(ExpectedMessage(expected)));
+    if (!fits) ReportErrorAt(InternationalMessage(ExpectedMessage(number.Kind)), {start, Position});
     LastToken.End = Position;
 }

@@ -5,8 +5,8 @@
 #include "parser/ReaderUnits.h"
 #include "parser/Sources.h"
 
-using ReaderUnits::Advance;
 using ReaderUnits::AddColumns;
+using ReaderUnits::Advance;
 using ReaderUnits::RunsIntoName;
 using ReaderUnits::TextLengthAt;
 
@@ -74,14 +74,12 @@ void KCode::SkipBlanksAndComments(KSourcePosition &position) {
             continue;
         }
         if (unit == u'*' && next == u'/' && !lineComment) {
-            if (depth == 0)
-                ReportErrorAtPosition(InternationalMessage(MessageCommentNotStarted), position);
+            if (depth == 0) ReportErrorAtPosition(InternationalMessage(MessageCommentNotStarted), position);
             --depth;
             Advance(position, 2);
             continue;
         }
-        if (!lineComment && depth == 0)
-            return;
+        if (!lineComment && depth == 0) return;
         Advance(position, 1);
     }
     if (depth > 0)
@@ -90,8 +88,7 @@ void KCode::SkipBlanksAndComments(KSourcePosition &position) {
 }
 
 void KCode::SkipBlanks() {
-    if (Position.Pointer < TextEnd && MayStartBlanks(*Position.Pointer))
-        SkipBlanksAndComments(Position);
+    if (Position.Pointer < TextEnd && MayStartBlanks(*Position.Pointer)) SkipBlanksAndComments(Position);
 }
 
 bool KCode::ScanToChar(char16_t unit) {
@@ -114,48 +111,37 @@ bool KCode::ScanToChar(char16_t unit) {
 
 const char16_t *KCode::MatchLexemeSet(const KLexemeSet &set, bool whole, bool record, bool report) {
     SkipBlanks();
-    if (record)
-        LastToken.Begin = Position;
+    if (record) LastToken.Begin = Position;
     const int count = whole ? set.FullCount : set.ShortCount;
     for (int k = 0; k < count; ++k) {
         const char16_t *word = set.Words[k];
         const int length = TextLengthAt(Position.Pointer, TextEnd, word);
         // A word of one unit matches alone; a longer one must not run on into a name.
-        if (length < 0 || (length > 1 && RunsIntoName(word, length, Position.Pointer + length, TextEnd)))
-            continue;
+        if (length < 0 || (length > 1 && RunsIntoName(word, length, Position.Pointer + length, TextEnd))) continue;
         Advance(Position, length);
-        if (record)
-            LastToken.End = Position;
+        if (record) LastToken.End = Position;
         return word;
     }
-    if (report)
-        ReportExpectedSet(set);
-    if (record)
-        LastToken.End = Position;
+    if (report) ReportExpectedSet(set);
+    if (record) LastToken.End = Position;
     return nullptr;
 }
 
-const char16_t *KCode::MatchEitherLexemeSet(const KLexemeSet &first, const KLexemeSet &second, bool record,
-                                            bool report, bool whole) {
-    if (const char16_t *word = MatchLexemeSet(first, whole, record, false))
-        return word;
-    if (const char16_t *word = MatchLexemeSet(second, whole, record, false))
-        return word;
-    if (report)
-        ReportExpectedSets(first, second);
+const char16_t *KCode::MatchEitherLexemeSet(const KLexemeSet &first, const KLexemeSet &second, bool record, bool report,
+                                            bool whole) {
+    if (const char16_t *word = MatchLexemeSet(first, whole, record, false)) return word;
+    if (const char16_t *word = MatchLexemeSet(second, whole, record, false)) return word;
+    if (report) ReportExpectedSets(first, second);
     return nullptr;
 }
 
 bool KCode::MatchLiteral(const char16_t *text, bool record) {
     SkipBlanks();
     const int length = TextLengthAt(Position.Pointer, TextEnd, text);
-    if (length < 0)
-        return false;
-    if (record)
-        LastToken.Begin = Position;
+    if (length < 0) return false;
+    if (record) LastToken.Begin = Position;
     Advance(Position, length);
-    if (record)
-        LastToken.End = Position;
+    if (record) LastToken.End = Position;
     return true;
 }
 

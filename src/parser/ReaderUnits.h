@@ -22,8 +22,7 @@ inline void Advance(KSourcePosition &position, long units) noexcept {
 inline int TextLengthAt(const char16_t *at, const char16_t *end, const char16_t *text) noexcept {
     int length = 0;
     for (; text[length] != 0; ++length)
-        if (at + length >= end || at[length] != text[length])
-            return -1;
+        if (at + length >= end || at[length] != text[length]) return -1;
     return length;
 }
 

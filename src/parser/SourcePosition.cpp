@@ -7,5 +7,4 @@ constexpr int ResultTextLength = sizeof(ResultText) / sizeof(ResultText[0]) - 1;
 
 // Both are constant-initialised, so they hold their final values before any code runs.
 constinit const KScriptLexeme EmptyLexeme = {{nullptr, -1, 0, 0}, {nullptr, -1, 0, 0}};
-constinit const KScriptLexeme ResultLexeme = {{ResultText, -1, -1, -1},
-                                              {ResultText + ResultTextLength, -1, -1, -1}};
+constinit const KScriptLexeme ResultLexeme = {{ResultText, -1, -1, -1}, {ResultText + ResultTextLength, -1, -1, -1}};

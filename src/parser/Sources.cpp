@@ -14,11 +14,9 @@ namespace {
 constexpr int MessageDuplicateFileName = 13;
 constexpr int MessageCannotOpenFile = 14;
 
-template <class T>
-std::unique_ptr<T[]> AllocateArray(size_t count) {
+template <class T> std::unique_ptr<T[]> AllocateArray(size_t count) {
     T *block = new (std::nothrow) T[count];
-    if (block == nullptr)
-        ThrowOutOfMemory();
+    if (block == nullptr) ThrowOutOfMemory();
     return std::unique_ptr<T[]>(block);
 }
 
@@ -27,16 +25,12 @@ std::unique_ptr<T[]> AllocateArray(size_t count) {
 // cannot be read in full.
 bool ReadWholeFile(const UString &path, std::unique_ptr<unsigned char[]> &bytes, int &size) {
     KFile file;
-    if (!file.Open(path, KFile::ModeRead))
-        return false;
-    if (file.Seek(0, 2) != 0 || (size = file.Tell()) < 0 || file.Seek(0, 0) != 0)
-        return false;
+    if (!file.Open(path, KFile::ModeRead)) return false;
+    if (file.Seek(0, 2) != 0 || (size = file.Tell()) < 0 || file.Seek(0, 0) != 0) return false;
     // The text and its NUL must be countable in an int.
-    if (size == INT_MAX)
-        return false;
+    if (size == INT_MAX) return false;
     bytes = AllocateArray<unsigned char>(size_t(size) + 1);
-    if (file.Read(bytes.get(), size) != size)
-        return false;  // a failure, or the file shrank under us
+    if (file.Read(bytes.get(), size) != size) return false;  // a failure, or the file shrank under us
     bytes[size] = 0;
     return true;
 }

@@ -12,8 +12,7 @@ constexpr char16_t InvalidSymbol[] = u"Invalid unicode symbol";
 [[noreturn]] void Fail(const char16_t *text) { throw KUTFError(text); }
 
 const unsigned char *SkipByteOrderMark(const unsigned char *cursor, const unsigned char *end) {
-    if (end - cursor >= 3 && cursor[0] == 0xEF && cursor[1] == 0xBB && cursor[2] == 0xBF)
-        return cursor + 3;
+    if (end - cursor >= 3 && cursor[0] == 0xEF && cursor[1] == 0xBB && cursor[2] == 0xBF) return cursor + 3;
     return cursor;
 }
 
@@ -23,10 +22,8 @@ uint32_t ReadCodePoint(const unsigned char *&cursor) {
     const unsigned char lead = *cursor++;
     uint32_t value;
     int continuations;
-    if (lead < 0x80)
-        return lead;
-    if (lead < 0xC0)
-        Fail(InvalidSequence);
+    if (lead < 0x80) return lead;
+    if (lead < 0xC0) Fail(InvalidSequence);
     if (lead < 0xE0) {
         value = lead & 0x1Fu;
         continuations = 1;
@@ -42,13 +39,11 @@ uint32_t ReadCodePoint(const unsigned char *&cursor) {
     for (; continuations > 0; --continuations) {
         // The zero byte behind the contents is no continuation, so this never reads past it.
         const unsigned char next = *cursor;
-        if ((next & 0xC0) != 0x80)
-            Fail(InvalidSequence);
+        if ((next & 0xC0) != 0x80) Fail(InvalidSequence);
         value = (value << 6) | (next & 0x3Fu);
         ++cursor;
     }
-    if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-        Fail(InvalidSymbol);
+    if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) Fail(InvalidSymbol);
     return value;
 }
 
@@ -59,8 +54,7 @@ int UnitsOf(uint32_t codePoint) { return codePoint > 0xFFFF ? 2 : 1; }
 int CountUtf8Units(const unsigned char **cursor, const unsigned char *end) {
     const unsigned char *p = SkipByteOrderMark(*cursor, end);
     int64_t units = 0;
-    while (p < end)
-        units += UnitsOf(ReadCodePoint(p));
+    while (p < end) units += UnitsOf(ReadCodePoint(p));
     *cursor = end;
     // Every byte gives at most one unit, so the count fits whenever the byte count does.
     return static_cast<int>(units);

@@ -16,8 +16,7 @@ constexpr int MessageKeywordAsName = 23;
 // Moves `position` past `word` when it stands there; the word's length, or -1.
 int PassWord(KSourcePosition &position, const char16_t *end, const char16_t *word) {
     const int length = TextLengthAt(position.Pointer, end, word);
-    if (length >= 0)
-        Advance(position, length);
+    if (length >= 0) Advance(position, length);
     return length;
 }
 }  // namespace
@@ -26,17 +25,13 @@ bool KCode::MatchKeywordRow(const char16_t *word, const char16_t *second) {
     SkipBlanks();
     KSourcePosition copy = Position;
     const int length = PassWord(copy, TextEnd, word);
-    if (length < 0)
-        return false;
+    if (length < 0) return false;
     if (second == nullptr) {
-        if (RunsIntoName(word, length, copy.Pointer, TextEnd))
-            return false;
+        if (RunsIntoName(word, length, copy.Pointer, TextEnd)) return false;
     } else {
-        if (copy.Pointer >= TextEnd || IsWordUnit(*copy.Pointer))
-            return false;
+        if (copy.Pointer >= TextEnd || IsWordUnit(*copy.Pointer)) return false;
         SkipBlanksAndComments(copy);
-        if (PassWord(copy, TextEnd, second) < 0 || (copy.Pointer < TextEnd && IsWordUnit(*copy.Pointer)))
-            return false;
+        if (PassWord(copy, TextEnd, second) < 0 || (copy.Pointer < TextEnd && IsWordUnit(*copy.Pointer))) return false;
     }
     LastToken = {Position, copy};
     Position = copy;
@@ -47,16 +42,14 @@ bool KCode::MatchKeyword(int row) {
     const KKeywordDefinition &definition = Keywords[row];
     for (int language = 0; language < 2; ++language) {
         const char16_t *second = definition.SecondWords != nullptr ? definition.SecondWords[language] : nullptr;
-        if (MatchKeywordRow(definition.Words[language], second))
-            return true;
+        if (MatchKeywordRow(definition.Words[language], second)) return true;
     }
     return false;
 }
 
 int KCode::FindReservedKeyword() {
     for (int row = 0; row <= LastReservedKeywordRow; ++row)
-        if (MatchKeyword(row))
-            return row;
+        if (MatchKeyword(row)) return row;
     return -1;
 }
 
@@ -67,8 +60,7 @@ bool IsReservedWord(const char16_t *first, const char16_t *last) {
     for (int row = 0; row <= LastReservedKeywordRow; ++row) {
         const KCode::KKeywordDefinition &definition = KCode::Keywords[row];
         for (const char16_t *word : {definition.Words[0], definition.Words[1]})
-            if (word[0] == *first && TextEqualsRange(word, first, last))
-                return true;
+            if (word[0] == *first && TextEqualsRange(word, first, last)) return true;
     }
     return false;
 }
@@ -80,25 +72,21 @@ bool KCode::ReadIdentifier(bool report, bool keepStart) {
         LastToken.Begin = Position;
     }
     if (AtEnd()) {
-        if (report)
-            ReportError(InternationalMessage(MessageSourceEndNameExpected));
+        if (report) ReportError(InternationalMessage(MessageSourceEndNameExpected));
         return false;
     }
     if (!IsNameLetter(*Position.Pointer)) {
-        if (report)
-            ReportError(InternationalMessage(MessageNameExpected));
+        if (report) ReportError(InternationalMessage(MessageNameExpected));
         return false;
     }
     const char16_t *first = Position.Pointer;
     const char16_t *last = first;
-    while (last < TextEnd && IsWordUnit(*last))
-        ++last;
+    while (last < TextEnd && IsWordUnit(*last)) ++last;
     Advance(Position, last - first);
     // The range is set before the reserved-word test, so a report there covers the word.
     LastToken.End = Position;
     if (IsReservedWord(first, last)) {
-        if (report)
-            ReportErrorAtToken(InternationalMessage(MessageKeywordAsName));
+        if (report) ReportErrorAtToken(InternationalMessage(MessageKeywordAsName));
         return false;
     }
     return true;

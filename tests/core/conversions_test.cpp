@@ -13,16 +13,12 @@
 
 namespace {
 
-std::string Bytes(const AString &s)
-{
-    return std::string(s.c_str(), static_cast<size_t>(s.Length()));
-}
+std::string Bytes(const AString &s) { return std::string(s.c_str(), static_cast<size_t>(s.Length())); }
 
 // Runs a test body under another process locale and restores the old one.
 class LocaleGuard {
 public:
-    explicit LocaleGuard(const char *name) : saved_(std::setlocale(LC_ALL, nullptr))
-    {
+    explicit LocaleGuard(const char *name) : saved_(std::setlocale(LC_ALL, nullptr)) {
         applied_ = std::setlocale(LC_ALL, name) != nullptr;
     }
     ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
@@ -33,17 +29,14 @@ private:
     bool applied_;
 };
 
-template <typename F>
-std::u16string Digits(F toText, auto value)
-{
+template <typename F> std::u16string Digits(F toText, auto value) {
     char16_t buffer[24];
     int count = toText(value, buffer);
     EXPECT_EQ(buffer[count], u'\0');
     return std::u16string(buffer, static_cast<size_t>(count));
 }
 
-TEST(DecimalTextTest, ExactOverTheWholeRange)
-{
+TEST(DecimalTextTest, ExactOverTheWholeRange) {
     EXPECT_EQ(Digits(IntToText, INT32_MIN), u"-2147483648");
     EXPECT_EQ(Digits(IntToText, INT32_MAX), u"2147483647");
     EXPECT_EQ(Digits(IntToText, 0), u"0");
@@ -54,20 +47,26 @@ TEST(DecimalTextTest, ExactOverTheWholeRange)
     EXPECT_EQ(Digits(UInt64ToText, UINT64_MAX), u"18446744073709551615");
 }
 
-UString FormatDouble(double value)
-{
+UString FormatDouble(double value) {
     UString s;
     s.Format(u"%lg", value);
     return s;
 }
 
-TEST(FormatTest, GeneralDoubleIsLocaleIndependent)
-{
+TEST(FormatTest, GeneralDoubleIsLocaleIndependent) {
     const std::pair<double, std::u16string> cases[] = {
-        {1.5, u"1.5"},        {1e20, u"1e+20"},   {0.001, u"0.001"},   {1e-5, u"1e-05"},
-        {123456, u"123456"},  {1234567, u"1.23457e+06"}, {0, u"0"},    {-2.25, u"-2.25"},
-        {std::nan(""), u"nan"}, {-std::nan(""), u"nan"},
-        {std::numeric_limits<double>::infinity(), u"inf"}, {-std::numeric_limits<double>::infinity(), u"-inf"},
+        {1.5, u"1.5"},
+        {1e20, u"1e+20"},
+        {0.001, u"0.001"},
+        {1e-5, u"1e-05"},
+        {123456, u"123456"},
+        {1234567, u"1.23457e+06"},
+        {0, u"0"},
+        {-2.25, u"-2.25"},
+        {std::nan(""), u"nan"},
+        {-std::nan(""), u"nan"},
+        {std::numeric_limits<double>::infinity(), u"inf"},
+        {-std::numeric_limits<double>::infinity(), u"-inf"},
     };
     for (const char *locale : {"C", "ru_RU.UTF-8", "de_DE.UTF-8"}) {
         LocaleGuard guard(locale);
@@ -76,8 +75,7 @@ TEST(FormatTest, GeneralDoubleIsLocaleIndependent)
     }
 }
 
-TEST(FormatTest, CharactersAndIntegers)
-{
+TEST(FormatTest, CharactersAndIntegers) {
     UString s;
     EXPECT_EQ(s.Format(u"%lc", u'Ж'), 1);
     EXPECT_EQ(Text(s), u"Ж");
@@ -85,8 +83,7 @@ TEST(FormatTest, CharactersAndIntegers)
     EXPECT_EQ(Text(s), u"[-5|7   |-003|ff|3000000000|%]");
 }
 
-TEST(FormatTest, LimitsAndInvalidFormats)
-{
+TEST(FormatTest, LimitsAndInvalidFormats) {
     std::u16string longest(99, u'x'), tooLong(100, u'x');
     UString s;
     EXPECT_EQ(s.Format(longest.c_str()), 99);
@@ -102,8 +99,7 @@ TEST(FormatTest, LimitsAndInvalidFormats)
     }
 }
 
-TEST(FormatTest, DisasmOffset)
-{
+TEST(FormatTest, DisasmOffset) {
     EXPECT_EQ(Text(FormatDisasmOffset(u"%7d:", 42)), u"     42:");
     EXPECT_EQ(Text(FormatDisasmOffset(u"%7d:", 123456789)), u"123456789:");
     std::u16string longest(29, u'y'), tooLong(30, u'y');
@@ -111,10 +107,10 @@ TEST(FormatTest, DisasmOffset)
     EXPECT_THROW(FormatDisasmOffset(tooLong.c_str()), KException);
 }
 
-TEST(CaseTest, UnitByUnitWhateverTheLocale)
-{
+TEST(CaseTest, UnitByUnitWhateverTheLocale) {
     const std::pair<std::u16string, std::u16string> upper[] = {
-        {u"run", u"RUN"}, {u".tovic", u".TOVIC"}, {u"ёжик", u"ЁЖИК"}, {u"straße", u"STRAßE"}, {u"\U0001F600a", u"\U0001F600A"},
+        {u"run", u"RUN"},       {u".tovic", u".TOVIC"},           {u"ёжик", u"ЁЖИК"},
+        {u"straße", u"STRAßE"}, {u"\U0001F600a", u"\U0001F600A"},
     };
     for (const char *locale : {"C", "POSIX", "ru_RU.UTF-8"}) {
         LocaleGuard guard(locale);
@@ -126,8 +122,7 @@ TEST(CaseTest, UnitByUnitWhateverTheLocale)
     }
 }
 
-TEST(CaseTest, RvalueIsConvertedInItsOwnBuffer)
-{
+TEST(CaseTest, RvalueIsConvertedInItsOwnBuffer) {
     UString a(u"ab"), b(u"c");
     UString sum = a + b;
     UString upper = UpperCaseString(std::move(sum));
@@ -142,8 +137,7 @@ TEST(CaseTest, RvalueIsConvertedInItsOwnBuffer)
     EXPECT_TRUE(UpperCaseString(UString()).IsEmpty());
 }
 
-TEST(SubstringTest, CutsSearchesAndCapitalizes)
-{
+TEST(SubstringTest, CutsSearchesAndCapitalizes) {
     UString abc(u"abc");
     EXPECT_EQ(Text(SubString(abc, 1, 10)), u"bc");
     EXPECT_EQ(Text(SubString(abc, 0, 2)), u"ab");
@@ -156,8 +150,7 @@ TEST(SubstringTest, CutsSearchesAndCapitalizes)
     EXPECT_TRUE(CapitalizeFirst(UString()).IsEmpty());
 }
 
-TEST(RangeTest, ExactComparisons)
-{
+TEST(RangeTest, ExactComparisons) {
     const char16_t range[] = u"name";
     EXPECT_TRUE(TextEqualsRange(u"name", range, range + 4));
     EXPECT_FALSE(TextEqualsRange(u"nam", range, range + 4));
@@ -170,14 +163,15 @@ TEST(RangeTest, ExactComparisons)
     EXPECT_FALSE(RangesEqual(range, range + 3, other + 1, other + 5));
 }
 
-TEST(Utf8Test, EncodesCodePoints)
-{
+TEST(Utf8Test, EncodesCodePoints) {
     const std::pair<std::u16string, std::string> cases[] = {
         {u"A", "A"},
         {u"\u0416", "\xD0\x96"},
         {u"\u4E2D", "\xE4\xB8\xAD"},
         {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-        {u"\xFEFF" u"A", "A"},
+        {u"\xFEFF"
+         u"A",
+         "A"},
         {u"\xFEFF", ""},
     };
     for (const auto &[units, bytes] : cases) {
@@ -190,8 +184,7 @@ TEST(Utf8Test, EncodesCodePoints)
     EXPECT_TRUE(AString(u"").IsEmpty());
 }
 
-TEST(Utf8Test, PrefixConversionStopsAtItsCount)
-{
+TEST(Utf8Test, PrefixConversionStopsAtItsCount) {
     const char16_t text[] = u"A\u0416B";
     AString prefix(text, 2);
     EXPECT_EQ(Bytes(prefix), "A\xD0\x96");
@@ -201,14 +194,15 @@ TEST(Utf8Test, PrefixConversionStopsAtItsCount)
     EXPECT_EQ(position, text + 2);
 }
 
-TEST(Utf8Test, InvalidUtf16BecomesKException)
-{
+TEST(Utf8Test, InvalidUtf16BecomesKException) {
     const char16_t pair[] = u"\xD83D\xDE00";
     const std::pair<std::u16string, std::u16string> cases[] = {
         {u"\xDC00", u"Invalid UTF16 sequence"},
         {u"a\xD800", u"Invalid UTF16 sequence"},
         {u"\xD800z", u"Invalid UTF16 sequence"},
-        {u"\xFFFE" u"a", u"UTF16BE is unsupported"},
+        {u"\xFFFE"
+         u"a",
+         u"UTF16BE is unsupported"},
     };
     for (const auto &[units, message] : cases) {
         try {

@@ -9,16 +9,14 @@
 
 namespace {
 
-TEST(ExceptionTest, FixedTexts)
-{
+TEST(ExceptionTest, FixedTexts) {
     EXPECT_EQ(Text(KScriptParseError().Message()), u"?");
     EXPECT_EQ(Text(EKOverloadRequired().Message()), u"Overload required");
     EXPECT_EQ(Text(EKUnexpectedExecutionPoint().Message()), u"Unexpected execution point");
     EXPECT_STREQ(EKOverloadRequired().what(), "Overload required");
 }
 
-TEST(ExceptionTest, MessageStopsAtFirstNul)
-{
+TEST(ExceptionTest, MessageStopsAtFirstNul) {
     const char16_t text[] = u"before\0after";
     KException e(UString(text, 12));
     EXPECT_EQ(Text(e.Message()), u"before");
@@ -26,17 +24,14 @@ TEST(ExceptionTest, MessageStopsAtFirstNul)
     EXPECT_STREQ(KException(UString()).what(), "");
 }
 
-TEST(ExceptionTest, WhatIsUtf8AndCopiesKeepTheText)
-{
+TEST(ExceptionTest, WhatIsUtf8AndCopiesKeepTheText) {
     KRuntimeError original(UString(u"ошибка"));
     KRuntimeError copy = original;
     EXPECT_STREQ(copy.what(), "\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
     EXPECT_EQ(Text(copy.Message()), u"ошибка");
 }
 
-template <typename Caught, typename Thrown>
-bool Catches(Thrown thrown)
-{
+template <typename Caught, typename Thrown> bool Catches(Thrown thrown) {
     try {
         throw thrown;
     } catch (const Caught &) {
@@ -46,8 +41,7 @@ bool Catches(Thrown thrown)
     }
 }
 
-TEST(ExceptionTest, CatchRelations)
-{
+TEST(ExceptionTest, CatchRelations) {
     EXPECT_TRUE(Catches<EKInternalError>(EKOverloadRequired()));
     EXPECT_TRUE(Catches<KException>(EKOverloadRequired()));
     EXPECT_TRUE(Catches<EKInternalError>(EKUnexpectedExecutionPoint()));
@@ -62,8 +56,7 @@ TEST(ExceptionTest, CatchRelations)
     static_assert(!std::is_base_of_v<std::exception, KLibraryThrow>);
 }
 
-TEST(ExceptionTest, ThrowingHelpers)
-{
+TEST(ExceptionTest, ThrowingHelpers) {
     try {
         ThrowKException(u"File is not open");
     } catch (const KException &e) {

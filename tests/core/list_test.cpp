@@ -36,11 +36,11 @@ TEST(ListTest, AddOfItsOwnItemSurvivesGrowth) {
 
 TEST(ListTest, InsertAllocateDeleteAndNeighbours) {
     KList<int, int> list;
-    Fill(list, 3);                  // 0 10 20
+    Fill(list, 3);                       // 0 10 20
     EXPECT_EQ(*list.Insert(3, 30), 30);  // at count: appends
-    *list.Allocate(1) = 5;          // 0 5 10 20 30
-    list.Insert(0, -1);             // -1 0 5 10 20 30
-    list.Delete(2);                 // -1 0 10 20 30
+    *list.Allocate(1) = 5;               // 0 5 10 20 30
+    list.Insert(0, -1);                  // -1 0 5 10 20 30
+    list.Delete(2);                      // -1 0 10 20 30
     EXPECT_EQ(std::vector<int>(list.begin(), list.end()), (std::vector<int>{-1, 0, 10, 20, 30}));
     EXPECT_EQ(list.GetFromLast(0), 30);
     EXPECT_EQ(list.GetFromLast(-4), -1);

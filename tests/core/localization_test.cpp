@@ -16,20 +16,17 @@ class LocalizationTest : public ::testing::Test {
 protected:
     void SetUp() override { Restore(); }
     void TearDown() override { Restore(); }
-    static void Restore()
-    {
+    static void Restore() {
         InitInternationalMessages();
         MessageLanguage = 1;
     }
 
     // Formats `text` as if it were message 57 in `language`.
-    static UString FormatAs(int language, const char16_t *text, const std::vector<UString> &args)
-    {
+    static UString FormatAs(int language, const char16_t *text, const std::vector<UString> &args) {
         InternationalMessages[2 * 57 + language] = text;
         MessageLanguage = language;
         std::vector<const UString *> pointers;
-        for (const UString &a : args)
-            pointers.push_back(&a);
+        for (const UString &a : args) pointers.push_back(&a);
         return GetInternationalMessage(57, pointers);
     }
 };
@@ -40,8 +37,7 @@ struct FormatCase {
     const char16_t *expected;
 };
 
-TEST_F(LocalizationTest, FillsPlaceholdersInBothLanguages)
-{
+TEST_F(LocalizationTest, FillsPlaceholdersInBothLanguages) {
     const FormatCase cases[] = {
         {u"%%", {}, u"%"},
         {u"100%% sure, %0%%", {u"50"}, u"100% sure, 50%"},
@@ -64,8 +60,7 @@ struct FormatErrorCase {
     const char *error;
 };
 
-TEST_F(LocalizationTest, RejectsFaultyPlaceholdersWithTheirTexts)
-{
+TEST_F(LocalizationTest, RejectsFaultyPlaceholdersWithTheirTexts) {
     const FormatErrorCase cases[] = {
         {u"%0", 0, "Get international message failed: no argement index 0"},
         {u"%0 %2", 2, "Get international message failed: no argement index 2"},
@@ -88,8 +83,7 @@ TEST_F(LocalizationTest, RejectsFaultyPlaceholdersWithTheirTexts)
     }
 }
 
-TEST_F(LocalizationTest, MessageWithoutItsArgumentThrows)
-{
+TEST_F(LocalizationTest, MessageWithoutItsArgumentThrows) {
     for (int language = 0; language <= 1; ++language) {
         MessageLanguage = language;
         try {
@@ -101,18 +95,15 @@ TEST_F(LocalizationTest, MessageWithoutItsArgumentThrows)
     }
 }
 
-TEST_F(LocalizationTest, OutOfRangeNumberOrLanguageIsAnInternalError)
-{
-    for (int n : {-1, InternationalMessageCount, 1000})
-        EXPECT_THROW(InternationalMessage(n), EKInternalError) << n;
+TEST_F(LocalizationTest, OutOfRangeNumberOrLanguageIsAnInternalError) {
+    for (int n : {-1, InternationalMessageCount, 1000}) EXPECT_THROW(InternationalMessage(n), EKInternalError) << n;
     for (int language : {-1, 2}) {
         MessageLanguage = language;
         EXPECT_THROW(InternationalMessage(7), EKInternalError) << language;
     }
 }
 
-TEST_F(LocalizationTest, FormatsTableMessages)
-{
+TEST_F(LocalizationTest, FormatsTableMessages) {
     EXPECT_EQ(Text(InternationalMessage(78, UString(u"0"))), u"[OK] Return code = 0");
     const UString library(u"gdi");
     KList<const UString *, int> args;
@@ -126,31 +117,43 @@ TEST_F(LocalizationTest, FormatsTableMessages)
               u"Нельзя объявить класс 'A', уже существует поле с таким именем");
 }
 
-std::u16string Lines(const std::vector<std::pair<int, std::u16string>> &lines)
-{
+std::u16string Lines(const std::vector<std::pair<int, std::u16string>> &lines) {
     std::u16string text;
-    for (const auto &[blanks, line] : lines)
-        text += std::u16string(blanks, u' ') + line + u"\n";
+    for (const auto &[blanks, line] : lines) text += std::u16string(blanks, u' ') + line + u"\n";
     return text;
 }
 
-TEST_F(LocalizationTest, UsageTextFillsBothPlaceholders)
-{
+TEST_F(LocalizationTest, UsageTextFillsBothPlaceholders) {
     const std::u16string russian = Lines({
-        {3, u"Синтаксис:"}, {0, u""}, {6, u"Для компиляции в .VM :"},
-        {9, u"tovic [параметры] ИмяФайлаИсходногоТекста.Tovic"}, {0, u""}, {12, u"[параметры]:"},
+        {3, u"Синтаксис:"},
+        {0, u""},
+        {6, u"Для компиляции в .VM :"},
+        {9, u"tovic [параметры] ИмяФайлаИсходногоТекста.Tovic"},
+        {0, u""},
+        {12, u"[параметры]:"},
         {15, u"-WriteDisasm     - записать листинг дизассемблера"},
         {15, u"-WriteDebug      - записать отладочную информацию"},
         {15, u"-Run             - исполнить после компиляции"},
-        {15, u"-EnglishMessages - show messages in English"}, {0, u""},
-        {6, u"Для исполнения .VM :"}, {9, u"tovic ИмяФайла.VM"}, {0, u""},
+        {15, u"-EnglishMessages - show messages in English"},
+        {0, u""},
+        {6, u"Для исполнения .VM :"},
+        {9, u"tovic ИмяФайла.VM"},
+        {0, u""},
     });
     const std::u16string english = Lines({
-        {3, u"Syntax:"}, {0, u""}, {6, u"Compile to .VM :"},
-        {9, u"tovic [parameters] SourceFileName.Tovic"}, {0, u""}, {12, u"[parameters]:"},
-        {15, u"-WriteDisasm - write disassembler list"}, {15, u"-WriteDebug  - write debug info"},
-        {15, u"-Run         - run after compiling"}, {0, u""},
-        {6, u"Run .VM :"}, {9, u"tovic FileName.VM"}, {0, u""},
+        {3, u"Syntax:"},
+        {0, u""},
+        {6, u"Compile to .VM :"},
+        {9, u"tovic [parameters] SourceFileName.Tovic"},
+        {0, u""},
+        {12, u"[parameters]:"},
+        {15, u"-WriteDisasm - write disassembler list"},
+        {15, u"-WriteDebug  - write debug info"},
+        {15, u"-Run         - run after compiling"},
+        {0, u""},
+        {6, u"Run .VM :"},
+        {9, u"tovic FileName.VM"},
+        {0, u""},
     });
     EXPECT_EQ(Text(InternationalMessage(1, UString(u"tovic"))), english);
     EXPECT_EQ(english.find(u"-EnglishMessages"), std::u16string::npos);
@@ -164,8 +167,7 @@ struct TableText {
     const char16_t *english;
 };
 
-TEST_F(LocalizationTest, TableHoldsTheShippedTexts)
-{
+TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
     const TableText texts[] = {
         {7, u"[Ошибка] ", u"[Error] "},
         {9, u"Внутренняя ошибка компилятора: '%0'", u"Internal compiler error: '%0'"},
@@ -194,8 +196,7 @@ TEST_F(LocalizationTest, TableHoldsTheShippedTexts)
     EXPECT_EQ(std::u16string(InternationalMessages[1]).rfind(u"\nPlatform VESTRAKO, version 3 build %0, ", 0), 0u);
 }
 
-TEST_F(LocalizationTest, EveryTableTextFormatsWithThreeArguments)
-{
+TEST_F(LocalizationTest, EveryTableTextFormatsWithThreeArguments) {
     const UString a(u"a"), b(u"b"), c(u"c");
     for (int language = 0; language <= 1; ++language) {
         MessageLanguage = language;
@@ -207,8 +208,7 @@ TEST_F(LocalizationTest, EveryTableTextFormatsWithThreeArguments)
     }
 }
 
-TEST_F(LocalizationTest, PrintsMessagesAsUtf8Lines)
-{
+TEST_F(LocalizationTest, PrintsMessagesAsUtf8Lines) {
     KStdoutCapture console;
     PrintLine(UString());
     PrintInternationalMessage(78, UString(u"7"));
@@ -222,4 +222,4 @@ TEST_F(LocalizationTest, PrintsMessagesAsUtf8Lines)
               "Нельзя одновременно задать имена файлов *.tovic (для компиляции) и *.vm (для исполнения)\n");
 }
 
-} // namespace
+}  // namespace

@@ -15,31 +15,32 @@
 
 namespace {
 
-std::string Encode(const std::u16string &units)
-{
-    return PlatformEncodeLenient(units.data(), units.size());
-}
+std::string Encode(const std::u16string &units) { return PlatformEncodeLenient(units.data(), units.size()); }
 
-TEST(PlatformEncodingTest, LenientEncoding)
-{
+TEST(PlatformEncodingTest, LenientEncoding) {
     EXPECT_EQ(Encode(u"a\u0416\xD83D\xDE00"), "a\xD0\x96\xF0\x9F\x98\x80");
-    EXPECT_EQ(Encode(u"\xDC80\xDCFF"), "\x80\xFF");               // escaped bytes go back as bytes
-    EXPECT_EQ(Encode(u"\xD800" u"a"), "\xEF\xBF\xBD" "a");         // other lone surrogates
+    EXPECT_EQ(Encode(u"\xDC80\xDCFF"), "\x80\xFF");  // escaped bytes go back as bytes
+    EXPECT_EQ(Encode(u"\xD800"
+                     u"a"),
+              "\xEF\xBF\xBD"
+              "a");  // other lone surrogates
     EXPECT_EQ(Encode(u"\xDC00\xDFFF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(Encode(u"\xD83D"), "\xEF\xBF\xBD");                  // a pair cut by the count
+    EXPECT_EQ(Encode(u"\xD83D"), "\xEF\xBF\xBD");  // a pair cut by the count
 }
 
-TEST(PlatformEncodingTest, LenientDecoding)
-{
+TEST(PlatformEncodingTest, LenientDecoding) {
     EXPECT_EQ(Text(PlatformDecodeLenient("a\xD0\x96\xF0\x9F\x98\x80", 7)), u"a\u0416\xD83D\xDE00");
-    EXPECT_EQ(Text(PlatformDecodeLenient("\xFF" "a\xC0\xAF", 4)), u"\xDCFF" u"a\xDCC0\xDCAF");  // overlong
-    EXPECT_EQ(Text(PlatformDecodeLenient("\xED\xA0\x80", 3)), u"\xDCED\xDCA0\xDC80");          // surrogate
-    EXPECT_EQ(Text(PlatformDecodeLenient("\xD0", 1)), u"\xDCD0");                               // cut off
+    EXPECT_EQ(Text(PlatformDecodeLenient("\xFF"
+                                         "a\xC0\xAF",
+                                         4)),
+              u"\xDCFF"
+              u"a\xDCC0\xDCAF");                                                       // overlong
+    EXPECT_EQ(Text(PlatformDecodeLenient("\xED\xA0\x80", 3)), u"\xDCED\xDCA0\xDC80");  // surrogate
+    EXPECT_EQ(Text(PlatformDecodeLenient("\xD0", 1)), u"\xDCD0");                      // cut off
     EXPECT_TRUE(PlatformDecodeLenient("", 0).IsEmpty());
 }
 
-TEST(PlatformEncodingTest, AnyBytesSurviveTheRoundTrip)
-{
+TEST(PlatformEncodingTest, AnyBytesSurviveTheRoundTrip) {
     std::string bytes;
     for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
     bytes += "\xF4\x90\x80\x80 \xE2\x82 \xF0\x9F\x98\x80 файл.tovic";
@@ -51,29 +52,27 @@ TEST(PlatformEncodingTest, AnyBytesSurviveTheRoundTrip)
 class LocaleEnvironment : public ::testing::Test {
 protected:
     static constexpr const char *kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    void SetUp() override
-    {
+    void SetUp() override {
         for (int i = 0; i < 3; ++i) {
             const char *value = std::getenv(kNames[i]);
             saved_[i] = value ? std::optional<std::string>(value) : std::nullopt;
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (int i = 0; i < 3; ++i) Set(kNames[i], saved_[i] ? saved_[i]->c_str() : nullptr);
     }
-    static void Set(const char *name, const char *value)
-    {
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+    static void Set(const char *name, const char *value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
 
 private:
     std::optional<std::string> saved_[3];
 };
 
-TEST_F(LocaleEnvironment, LanguageFromFirstNonEmptyVariable)
-{
+TEST_F(LocaleEnvironment, LanguageFromFirstNonEmptyVariable) {
     struct Case {
         const char *lcAll, *lcMessages, *lang;
         bool russian;
@@ -93,12 +92,12 @@ TEST_F(LocaleEnvironment, LanguageFromFirstNonEmptyVariable)
         Set("LC_MESSAGES", c.lcMessages);
         Set("LANG", c.lang);
         EXPECT_EQ(PlatformUserLanguageIsRussian(), c.russian)
-            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+            << (c.lang ? c.lang : "-");
     }
 }
 
-TEST(PlatformTest, ClockAndProgramPath)
-{
+TEST(PlatformTest, ClockAndProgramPath) {
     uint32_t first = PlatformTickCount();
     usleep(20000);
     uint32_t elapsed = PlatformTickCount() - first;
@@ -111,16 +110,14 @@ TEST(PlatformTest, ClockAndProgramPath)
     EXPECT_NE(path.find(u"tovic_core_tests"), std::u16string::npos);
 }
 
-TEST(PlatformTest, LocaleKeepsNumbersInCForm)
-{
+TEST(PlatformTest, LocaleKeepsNumbersInCForm) {
     std::string saved = std::setlocale(LC_ALL, nullptr);
     PlatformInitLocale();
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-TEST(PlatformTest, DoubleTextFitsOrFails)
-{
+TEST(PlatformTest, DoubleTextFitsOrFails) {
     char16_t out[8];
     ASSERT_EQ(PlatformFormatDouble(1.5, out, 8), 3);
     EXPECT_EQ(std::u16string(out, 3), u"1.5");
@@ -128,8 +125,7 @@ TEST(PlatformTest, DoubleTextFitsOrFails)
     EXPECT_EQ(PlatformFormatDouble(1e20, out, 4), -1);
 }
 
-TEST(PlatformTest, CaseMappingKeepsSurrogatesAndLength)
-{
+TEST(PlatformTest, CaseMappingKeepsSurrogatesAndLength) {
     EXPECT_EQ(PlatformToUpper(u'ё'), u'Ё');
     EXPECT_EQ(PlatformToLower(u'Ж'), u'ж');
     EXPECT_EQ(PlatformToUpper(u'ß'), u'ß');
@@ -138,8 +134,7 @@ TEST(PlatformTest, CaseMappingKeepsSurrogatesAndLength)
     EXPECT_EQ(PlatformToUpper(u'7'), u'7');
 }
 
-TEST(ConsoleTest, WritesUtf8LinesWhateverTheLocale)
-{
+TEST(ConsoleTest, WritesUtf8LinesWhateverTheLocale) {
     std::string saved = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     std::string bytes = CaptureStdout([] {
@@ -155,8 +150,7 @@ TEST(ConsoleTest, WritesUtf8LinesWhateverTheLocale)
     EXPECT_EQ(PlatformConsoleLineBytes(nullptr), "\n");
 }
 
-TEST(ConsoleTest, EachLineIsFlushedAtOnce)
-{
+TEST(ConsoleTest, EachLineIsFlushedAtOnce) {
     std::string bytes = CaptureStdout([] {
         PlatformWriteConsoleLine(u"first");
         // Bypasses stdio: appears after "first" only when that line was already flushed.

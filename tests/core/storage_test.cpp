@@ -62,7 +62,8 @@ TEST(StorageTest, RecordsAreEightAlignedAndGrowByStep) {
         EXPECT_EQ(records.Last(), item);
     }
     std::vector<int32_t> read;
-    for (Item *item = records.First(); item != nullptr; item = records.Next(item)) read.push_back(Records::ItemSize(item));
+    for (Item *item = records.First(); item != nullptr; item = records.Next(item))
+        read.push_back(Records::ItemSize(item));
     EXPECT_EQ(read, (std::vector<int32_t>{int32_t(sizeof(Item)), 1, 13, 24, int32_t(sizeof(Item))}));
 }
 

@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(UStringTest, EmptyFormsHaveNoBuffer)
-{
+TEST(UStringTest, EmptyFormsHaveNoBuffer) {
     static const char16_t abc[] = u"abc";
     const UString forms[] = {UString(), UString(u""), UString(nullptr), UString(nullptr, 3), UString(abc, 0)};
     for (const UString &s : forms) {
@@ -23,15 +22,13 @@ TEST(UStringTest, EmptyFormsHaveNoBuffer)
     }
 }
 
-TEST(UStringTest, BufferSizeIsHeaderUnitsAndNul)
-{
+TEST(UStringTest, BufferSizeIsHeaderUnitsAndNul) {
     EXPECT_EQ(UString::BufferBytes(0), 10u);
     EXPECT_EQ(UString::BufferBytes(7), 24u);
     EXPECT_EQ(AString::BufferBytes(7), 16u);
 }
 
-TEST(UStringTest, ConstructionFromTextAndRange)
-{
+TEST(UStringTest, ConstructionFromTextAndRange) {
     UString whole(u"привет");
     EXPECT_EQ(Text(whole), u"привет");
     EXPECT_EQ(whole.RefCount(), 1u);
@@ -40,15 +37,13 @@ TEST(UStringTest, ConstructionFromTextAndRange)
     EXPECT_EQ(range.c_str()[5], u'\0');
 }
 
-TEST(UStringTest, NumberConstructors)
-{
+TEST(UStringTest, NumberConstructors) {
     EXPECT_EQ(Text(UString(INT32_MIN)), u"-2147483648");
     EXPECT_EQ(Text(UString(0)), u"0");
     EXPECT_EQ(Text(UStringFromUShort(65535)), u"65535");
 }
 
-TEST(UStringTest, CopiesShareAndReleaseTheBuffer)
-{
+TEST(UStringTest, CopiesShareAndReleaseTheBuffer) {
     UString a(u"text");
     {
         UString b = a;
@@ -63,8 +58,7 @@ TEST(UStringTest, CopiesShareAndReleaseTheBuffer)
     EXPECT_EQ(a.RefCount(), 1u);
 }
 
-TEST(UStringTest, NamedSumIsAnOrdinaryString)
-{
+TEST(UStringTest, NamedSumIsAnOrdinaryString) {
     UString a(u"ab"), b(u"cd");
     UString sum = a + b;
     EXPECT_EQ(sum.RefCount(), 1u);
@@ -76,8 +70,7 @@ TEST(UStringTest, NamedSumIsAnOrdinaryString)
     EXPECT_EQ(b.RefCount(), 1u);
 }
 
-TEST(UStringTest, ConcatenationWithEmptyOperands)
-{
+TEST(UStringTest, ConcatenationWithEmptyOperands) {
     UString empty, a(u"a");
     UString both = empty + empty;
     EXPECT_TRUE(both.IsEmpty());
@@ -89,8 +82,7 @@ TEST(UStringTest, ConcatenationWithEmptyOperands)
     EXPECT_EQ(a.RefCount(), 3u);
 }
 
-TEST(UStringTest, ChainGrowsOneBufferAndLeavesOperandsAlone)
-{
+TEST(UStringTest, ChainGrowsOneBufferAndLeavesOperandsAlone) {
     UString a(u"a"), b(u"bb"), c(u"ccc"), d(u"d");
     UString chain = a + b + c + d;
     EXPECT_EQ(Text(chain), u"abbcccd");
@@ -104,8 +96,7 @@ TEST(UStringTest, ChainGrowsOneBufferAndLeavesOperandsAlone)
     EXPECT_EQ(Text(u"x" + a), u"xa");
 }
 
-TEST(UStringTest, RvalueThatSharesItsBufferIsNotGrownInPlace)
-{
+TEST(UStringTest, RvalueThatSharesItsBufferIsNotGrownInPlace) {
     UString a(u"keep");
     UString copy = a;
     UString joined = std::move(copy) + UString(u"!");
@@ -114,8 +105,7 @@ TEST(UStringTest, RvalueThatSharesItsBufferIsNotGrownInPlace)
     EXPECT_EQ(a.RefCount(), 1u);
 }
 
-TEST(UStringTest, RvalueJoinedWithItselfKeepsBothHalves)
-{
+TEST(UStringTest, RvalueJoinedWithItselfKeepsBothHalves) {
     UString s(u"ab");
     UString twice = std::move(s) + s;
     EXPECT_EQ(Text(twice), u"abab");
@@ -125,8 +115,7 @@ TEST(UStringTest, RvalueJoinedWithItselfKeepsBothHalves)
     EXPECT_EQ(t.RefCount(), 1u);
 }
 
-TEST(UStringTest, AppendCopiesOnWrite)
-{
+TEST(UStringTest, AppendCopiesOnWrite) {
     UString a(u"one");
     UString shared = a;
     shared += UString(u"two");
@@ -143,8 +132,7 @@ TEST(UStringTest, AppendCopiesOnWrite)
     EXPECT_EQ(Text(alone), u"xxxx");
 }
 
-TEST(UStringTest, AppendToEmptyTakesTheSource)
-{
+TEST(UStringTest, AppendToEmptyTakesTheSource) {
     UString target, source(u"moved");
     target += std::move(source);
     EXPECT_TRUE(source.IsEmpty());  // NOLINT: taken over
@@ -155,8 +143,7 @@ TEST(UStringTest, AppendToEmptyTakesTheSource)
     EXPECT_EQ(other.RefCount(), 2u);
 }
 
-TEST(UStringTest, BorrowedTextIsNeverCountedOrChanged)
-{
+TEST(UStringTest, BorrowedTextIsNeverCountedOrChanged) {
     static const char16_t foreign[] = u"foreign";
     UString borrowed = UString::Borrowed(foreign, 7);
     EXPECT_TRUE(borrowed.IsBorrowed());
@@ -174,8 +161,7 @@ TEST(UStringTest, BorrowedTextIsNeverCountedOrChanged)
     EXPECT_EQ(std::u16string(foreign), u"foreign");
 }
 
-TEST(UStringTest, LengthBeyondInt32IsOutOfMemory)
-{
+TEST(UStringTest, LengthBeyondInt32IsOutOfMemory) {
     // A borrowed string may claim any length; the sum is refused before any unit is read.
     static const char16_t unit[] = u"x";
     UString huge = UString::Borrowed(unit, INT32_MAX);
@@ -194,8 +180,7 @@ TEST(UStringTest, LengthBeyondInt32IsOutOfMemory)
     EXPECT_EQ(own.RefCount(), 1u);
 }
 
-TEST(UStringTest, IndexedReadIsBoundsChecked)
-{
+TEST(UStringTest, IndexedReadIsBoundsChecked) {
     UString s(u"ab");
     EXPECT_EQ(s[0], u'a');
     EXPECT_EQ(s[1], u'b');

@@ -9,12 +9,10 @@
 KProcessResult RunTovic(const KTempDirectory &directory, const std::vector<std::string> &arguments,
                         const std::string &lang) {
     std::vector<std::string> environment;
-    if (!lang.empty())
-        environment.push_back("LANG=" + lang);
+    if (!lang.empty()) environment.push_back("LANG=" + lang);
     // A sanitizer build keeps its settings in the child.
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char *value = std::getenv(name))
-            environment.push_back(std::string(name) + "=" + value);
+        if (const char *value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     return RunProcess(std::string(TOVIC_BIN_DIR) + "/tovic", arguments, directory.Path(), environment);
 }
 
@@ -23,17 +21,12 @@ std::string MessageLine(KTestLanguage language, int n, const std::vector<UString
     const int saved = MessageLanguage;
     MessageLanguage = language;
     std::vector<const UString *> pointers;
-    for (const UString &argument : arguments)
-        pointers.push_back(&argument);
+    for (const UString &argument : arguments) pointers.push_back(&argument);
     const UString text = GetInternationalMessage(n, InternationalMessageArgs(pointers.data(), pointers.size()));
     MessageLanguage = saved;
     return PlatformConsoleLineBytes(text.c_str());
 }
 
-std::string BannerLines(KTestLanguage language) {
-    return MessageLine(language, 0, {BannerBuildText()});
-}
+std::string BannerLines(KTestLanguage language) { return MessageLine(language, 0, {BannerBuildText()}); }
 
-std::string UsageLines(KTestLanguage language) {
-    return MessageLine(language, 1, {UString(u"tovic")});
-}
+std::string UsageLines(KTestLanguage language) { return MessageLine(language, 1, {UString(u"tovic")}); }

@@ -12,8 +12,7 @@ namespace {
 
 std::vector<char *> PointerArray(std::vector<std::string> &texts) {
     std::vector<char *> pointers;
-    for (std::string &text : texts)
-        pointers.push_back(text.data());
+    for (std::string &text : texts) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -29,13 +28,11 @@ void Drain(int outFd, int errFd, KProcessResult &result) {
     int open = 2;
     while (open > 0) {
         if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             Fail("poll");
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buffer[4096];
             const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
             if (got > 0) {
@@ -60,16 +57,13 @@ KProcessResult RunProcess(const std::string &program, const std::vector<std::str
     std::vector<char *> envPointers = PointerArray(envp);
 
     int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
-        Fail("pipe");
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) Fail("pipe");
     const pid_t child = fork();
-    if (child < 0)
-        Fail("fork");
+    if (child < 0) Fail("fork");
     if (child == 0) {
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
-        if (chdir(workDirectory.c_str()) == 0)
-            execve(program.c_str(), argvPointers.data(), envPointers.data());
+        if (chdir(workDirectory.c_str()) == 0) execve(program.c_str(), argvPointers.data(), envPointers.data());
         _exit(127);
     }
     close(outPipe[1]);
@@ -79,8 +73,7 @@ KProcessResult RunProcess(const std::string &program, const std::vector<std::str
     Drain(outPipe[0], errPipe[0], result);
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            Fail("waitpid");
+        if (errno != EINTR) Fail("waitpid");
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

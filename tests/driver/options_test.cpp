@@ -6,28 +6,34 @@
 
 namespace {
 
-UString U(const char *text) {
-    return PlatformDecodeLenient(text, std::char_traits<char>::length(text));
-}
+UString U(const char *text) { return PlatformDecodeLenient(text, std::char_traits<char>::length(text)); }
 
-std::string Utf8(const UString &text) {
-    return PlatformEncodeLenient(text);
-}
+std::string Utf8(const UString &text) { return PlatformEncodeLenient(text); }
 
 TEST(Options, SlashStartsAnOptionOnlyForAnOptionWord) {
     const struct {
         const char *Argument;
         bool IsOption;
     } cases[] = {
-        {"-Run", true},           {"-anything", true},   {"-", true},
-        {"---", true},            {"/run", true},        {"/Run=yes", true},
-        {"/StartupMethod=Main", true}, {"/NOSHOWVER", true}, {"/--", true},
-        {"/EnglishMessages", true},    {"/home/user/a.tovic", false}, {"/run.vm", false},
-        {"/tmp/x=1.vm", false},   {"/-", false},         {"/", false},
-        {"a.tovic", false},       {"", false},
+        {"-Run", true},
+        {"-anything", true},
+        {"-", true},
+        {"---", true},
+        {"/run", true},
+        {"/Run=yes", true},
+        {"/StartupMethod=Main", true},
+        {"/NOSHOWVER", true},
+        {"/--", true},
+        {"/EnglishMessages", true},
+        {"/home/user/a.tovic", false},
+        {"/run.vm", false},
+        {"/tmp/x=1.vm", false},
+        {"/-", false},
+        {"/", false},
+        {"a.tovic", false},
+        {"", false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(IsOptionArgument(U(c.Argument)), c.IsOption) << c.Argument;
+    for (const auto &c : cases) EXPECT_EQ(IsOptionArgument(U(c.Argument)), c.IsOption) << c.Argument;
 }
 
 TEST(Options, NameIsUpperCasedValueKeepsItsCase) {

@@ -84,8 +84,7 @@ TEST_F(RunImage, TraceLogIsWrittenNextToTheImage) {
 // A file that yields fewer bytes than its size (as kernel attribute files do) is not run.
 TEST_F(RunImage, ShortReadIsAnUnreadableImage) {
     const char *attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
-    if (access(attribute, R_OK) != 0)
-        GTEST_SKIP() << "no kernel attribute file to read short";
+    if (access(attribute, R_OK) != 0) GTEST_SKIP() << "no kernel attribute file to read short";
     std::filesystem::create_symlink(attribute, dir.PathOf("short.vm"));
     const KProcessResult result = RunTovic(dir, {"-NoShowVer", "short.vm"});
     EXPECT_EQ(result.Out, "File 'short.vm' is not found\n");

@@ -72,8 +72,7 @@ TEST(Diagnostics, ThrowingReports) {
 TEST(Diagnostics, StoreGrowsWhileReferringToItself) {
     TestReader reader(u"x");
     reader.code.StoreError(UString(u"first"), EmptyLexeme);
-    for (int k = 0; k < 250; ++k)
-        reader.code.StoreInfo(reader.messages[0].Text, reader.messages[0].Lexeme);
+    for (int k = 0; k < 250; ++k) reader.code.StoreInfo(reader.messages[0].Text, reader.messages[0].Lexeme);
     ASSERT_EQ(reader.messages.Count(), 251);
     EXPECT_EQ(ToU16(reader.messages[250].Text), u"first");
 }

@@ -23,8 +23,8 @@ TEST(KeywordTable, KeywordTexts) {
         int row, language;
         const char16_t *text;
     } const cases[] = {
-        {12, 1, u"else if"}, {12, 0, u"иначе если"},  {7, 0, u"возврат"},          {38, 0, u"возврат"},
-        {38, 1, u"out"},     {0, 0, u"пространство"}, {61, 1, u"virtual method"}, {31, 1, u"deferred"},
+        {12, 1, u"else if"},  {12, 0, u"иначе если"},  {7, 0, u"возврат"},         {38, 0, u"возврат"},
+        {38, 1, u"out"},      {0, 0, u"пространство"}, {61, 1, u"virtual method"}, {31, 1, u"deferred"},
         {33, 1, u"deferred"}, {14, 0, u"{"},
     };
     for (const auto &c : cases)

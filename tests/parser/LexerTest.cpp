@@ -44,8 +44,7 @@ TEST(Reader, NamesAndTheirPositions) {
     for (const NameCase &c : NameCases) {
         SCOPED_TRACE(c.name);
         TestReader reader(c.text);
-        for (int k = 0; k < c.names; ++k)
-            ASSERT_TRUE(reader.code.ReadIdentifier(true, false));
+        for (int k = 0; k < c.names; ++k) ASSERT_TRUE(reader.code.ReadIdentifier(true, false));
         EXPECT_EQ(TokenText(reader.code), c.expected);
         EXPECT_EQ(reader.code.LastToken.Begin.Line, c.line);
         EXPECT_EQ(reader.code.LastToken.Begin.Column, c.column);
@@ -166,10 +165,11 @@ TEST(Reader, ReportsWithTheirPositions) {
         {"real where an integer is expected", u"3.5", Number(KCode::NumberInteger), EnglishMessage(26), 1, 4},
         {"no digit", u"x", Number(KCode::NumberAny), EnglishMessage(28), 1, 1},
         {"integer past 32 bits", u"4294967296", Number(KCode::NumberAny), EnglishMessage(26), 1, 1},
-        {"integer far past 64 bits", u"99999999999999999999999", Number(KCode::NumberInteger), EnglishMessage(26), 1, 1},
-        {"real past every double", std::u16string(400, u'9') + u".0", Number(KCode::NumberAny), EnglishMessage(27), 1, 1},
-        {"set asked short", u" )",
-         [](KCode &code) { code.MatchLexemeSet(KCode::LexemeSets[18], false, false, true); },
+        {"integer far past 64 bits", u"99999999999999999999999", Number(KCode::NumberInteger), EnglishMessage(26), 1,
+         1},
+        {"real past every double", std::u16string(400, u'9') + u".0", Number(KCode::NumberAny), EnglishMessage(27), 1,
+         1},
+        {"set asked short", u" )", [](KCode &code) { code.MatchLexemeSet(KCode::LexemeSets[18], false, false, true); },
          EnglishMessage(29, u", )"), 1, 2},
         {"either set", u"x",
          [](KCode &code) { code.MatchEitherLexemeSet(KCode::LexemeSets[1], KCode::LexemeSets[4], false, true, true); },

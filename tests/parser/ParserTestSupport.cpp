@@ -15,8 +15,7 @@ public:
         MessageLanguage = 1;
     }
 };
-[[maybe_unused]] ::testing::Environment *const environment =
-    ::testing::AddGlobalTestEnvironment(new ParserEnvironment);
+[[maybe_unused]] ::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new ParserEnvironment);
 }  // namespace
 
 std::u16string ToU16(const UString &text) { return std::u16string(text.c_str(), size_t(text.Length())); }

@@ -20,7 +20,8 @@ protected:
 };
 
 TEST_F(SourcesTest, AddsDecodedTextWithDirectoryAndName) {
-    const std::string path = root.Write("d/main.tovic", "\xEF\xBB\xBF" "класс A");
+    const std::string path = root.Write("d/main.tovic", "\xEF\xBB\xBF"
+                                                        "класс A");
     ASSERT_TRUE(sources.AddFile(U(path)));
     ASSERT_EQ(sources.Count(), 1);
     const KSourceItem &item = sources[0];

@@ -106,8 +106,7 @@ uint32_t RandomCodePoint(Random &r) {
 // zeros, byte-order marks, cut sequences.
 std::vector<unsigned char> RandomBytes(Random &r) {
     std::vector<unsigned char> bytes;
-    if (r.OneIn(4))
-        bytes = {0xEF, 0xBB, 0xBF};
+    if (r.OneIn(4)) bytes = {0xEF, 0xBB, 0xBF};
     for (uint32_t n = r.Below(24); n > 0; --n) {
         switch (r.Below(6)) {
         case 0:
@@ -124,8 +123,7 @@ std::vector<unsigned char> RandomBytes(Random &r) {
             break;
         default:
             AppendUtf8(bytes, RandomCodePoint(r));
-            if (r.OneIn(3))
-                bytes.pop_back();
+            if (r.OneIn(3)) bytes.pop_back();
         }
     }
     return bytes;
@@ -183,8 +181,7 @@ TEST(Robustness, RandomBytesDecodeOrFailWithTheDecodersError) {
         Random r(seed);
         const std::vector<unsigned char> bytes = RandomBytes(r);
         decoded += Decode(bytes, "seed " + std::to_string(seed) + ": " + Hex(bytes)).ok;
-        if (::testing::Test::HasFailure())
-            return;
+        if (::testing::Test::HasFailure()) return;
     }
     EXPECT_GT(decoded, 0);
 }
@@ -200,8 +197,7 @@ TEST(Robustness, DamagedUtf8DecodesOrFailsCleanly) {
             AppendUtf8(bytes, c);
             AppendUtf16(expected, c);
         }
-        if (!expected.empty() && expected[0] == 0xFEFF)
-            expected.erase(0, 1);  // a leading byte-order mark is skipped
+        if (!expected.empty() && expected[0] == 0xFEFF) expected.erase(0, 1);  // a leading byte-order mark is skipped
         const std::string name = "seed " + std::to_string(10000 + seed);
         const Decoded valid = Decode(bytes, name);
         EXPECT_TRUE(valid.ok && valid.text == expected) << name << ": " << Hex(bytes);
@@ -223,8 +219,7 @@ TEST(Robustness, DamagedUtf8DecodesOrFailsCleanly) {
             }
         }
         Decode(bytes, name + " damaged: " + Hex(bytes));
-        if (::testing::Test::HasFailure())
-            return;
+        if (::testing::Test::HasFailure()) return;
     }
 }
 
@@ -250,8 +245,7 @@ TEST(Robustness, SourceFilesOfRandomBytesAreAddedWholeOrNotAtAll) {
             EXPECT_EQ(std::u16string(e.Text()), expected.error) << name;
             EXPECT_EQ(sources.Count(), before) << name;
         }
-        if (::testing::Test::HasFailure())
-            return;
+        if (::testing::Test::HasFailure()) return;
     }
 }
 
@@ -260,11 +254,56 @@ TEST(Robustness, SourceFilesOfRandomBytesAreAddedWholeOrNotAtAll) {
 // Pieces of source text: keywords of both languages, names, numbers, comment marks, blanks and
 // line ends, punctuation, and units the lexer must pass over or refuse.
 const char16_t *const Pieces[] = {
-    u"класс", u"class", u"иначе", u"если", u"else", u"if", u"возврат", u"return", u"value",
-    u"Имя", u"name_1", u"_", u"Ёлка", u"x", u"12", u"7.", u"3.25", u"4294967296", u"0.000000000001",
-    u"99999999999999999999999999.5", u"/*", u"*/", u"//", u"/", u"*", u" ", u"\t", u"\r", u"\n", u"\r\n",
-    u"{", u"}", u"(", u")", u";", u",", u".", u"=", u"<", u">", u"[", u"]", u":", u"\"", u"'", u"\0",
-    u"\xD83D\xDE00", u"\xD800", u"\xFEFF", u"\x0401",
+    u"класс",
+    u"class",
+    u"иначе",
+    u"если",
+    u"else",
+    u"if",
+    u"возврат",
+    u"return",
+    u"value",
+    u"Имя",
+    u"name_1",
+    u"_",
+    u"Ёлка",
+    u"x",
+    u"12",
+    u"7.",
+    u"3.25",
+    u"4294967296",
+    u"0.000000000001",
+    u"99999999999999999999999999.5",
+    u"/*",
+    u"*/",
+    u"//",
+    u"/",
+    u"*",
+    u" ",
+    u"\t",
+    u"\r",
+    u"\n",
+    u"\r\n",
+    u"{",
+    u"}",
+    u"(",
+    u")",
+    u";",
+    u",",
+    u".",
+    u"=",
+    u"<",
+    u">",
+    u"[",
+    u"]",
+    u":",
+    u"\"",
+    u"'",
+    u"\0",
+    u"\xD83D\xDE00",
+    u"\xD800",
+    u"\xFEFF",
+    u"\x0401",
 };
 
 std::u16string RandomText(Random &r) {
@@ -391,8 +430,7 @@ bool ReadRandomly(const std::u16string &source, Random &r, const std::string &na
             return true;
         }
         ExpectSoundState(code, log);
-        if (::testing::Test::HasFailure())
-            return false;
+        if (::testing::Test::HasFailure()) return false;
         // A parser moves on over what it cannot use: consume the unit at the position now and then.
         still = code.Position.Pointer == before ? still + 1 : 0;
         if (still >= 3 && !code.AtEnd()) {
@@ -410,8 +448,7 @@ TEST(Robustness, ReaderOperationsOnRandomTextsEndCleanly) {
     for (uint32_t seed = 0; seed < texts; ++seed) {
         Random r(20000 + seed);
         errors += ReadRandomly(RandomText(r), r, "seed " + std::to_string(20000 + seed));
-        if (::testing::Test::HasFailure())
-            return;
+        if (::testing::Test::HasFailure()) return;
     }
     // Both ways of ending must occur, or the texts test little.
     EXPECT_GT(errors, 0);
@@ -426,8 +463,7 @@ TEST(Robustness, ReaderOperationsOnArbitraryUnitsEndCleanly) {
         for (uint32_t n = r.Below(32); n > 0; --n)
             text.push_back(static_cast<char16_t>(r.OneIn(2) ? r.Below(0x80) : r.Word()));
         ReadRandomly(text, r, "seed " + std::to_string(30000 + seed));
-        if (::testing::Test::HasFailure())
-            return;
+        if (::testing::Test::HasFailure()) return;
     }
 }
 

@@ -36,8 +36,8 @@ void FlushAll() {
     std::fflush(stdout);
 }
 
-[[noreturn]] void RunChild(const std::function<void(size_t)> &body, size_t first, size_t count, int outFd,
-                           int errFd, unsigned limitMs) {
+[[noreturn]] void RunChild(const std::function<void(size_t)> &body, size_t first, size_t count, int outFd, int errFd,
+                           unsigned limitMs) {
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     close(outFd);
@@ -70,8 +70,7 @@ public:
         for (;;) {
             const std::string marker = Marker(next);
             const size_t at = pending.find(marker);
-            if (at == std::string::npos)
-                break;
+            if (at == std::string::npos) break;
             Give(pending.substr(0, at));
             pending.erase(0, at + marker.size());
             current = next++;
@@ -86,8 +85,7 @@ public:
 
 private:
     void Give(const std::string &text) {
-        if (started)
-            outcomes[current].Output += text;
+        if (started) outcomes[current].Output += text;
     }
 
     std::vector<KChildOutcome> &outcomes;
@@ -107,19 +105,14 @@ bool ReadChild(int outFd, int errFd, KOutputSplitter &splitter, unsigned limitMs
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
+        if (left.count() <= 0) return false;
         const int ready = poll(fds, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;  // the deadline, or poll failed: the child is stopped either way
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;  // the deadline, or poll failed: the child is stopped either way
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 fds[i].fd = -1;  // poll skips negative descriptors
                 continue;
@@ -160,8 +153,7 @@ size_t RunChildFrom(size_t first, size_t count, const std::function<void(size_t)
                     std::vector<KChildOutcome> &outcomes) {
     int out[2];
     int err[2];
-    if (pipe(out) != 0)
-        return count;  // the remaining pieces stay NotStarted
+    if (pipe(out) != 0) return count;  // the remaining pieces stay NotStarted
     if (pipe(err) != 0) {
         close(out[0]);
         close(out[1]);
@@ -172,8 +164,7 @@ size_t RunChildFrom(size_t first, size_t count, const std::function<void(size_t)
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
-        for (const int fd : {out[0], out[1], err[0], err[1]})
-            close(fd);
+        for (const int fd : {out[0], out[1], err[0], err[1]}) close(fd);
         return count;
     }
     if (pid == 0) {
@@ -188,17 +179,13 @@ size_t RunChildFrom(size_t first, size_t count, const std::function<void(size_t)
     splitter.Finish();
     close(out[0]);
     close(err[0]);
-    if (!closed)
-        kill(pid, SIGKILL);
+    if (!closed) kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     const KChildOutcome end = EndOf(status, closed);
-    if (!splitter.Started())
-        return count;  // the child died before its first piece: nothing to blame, nothing to retry
+    if (!splitter.Started()) return count;  // the child died before its first piece: nothing to blame, nothing to retry
     const size_t last = splitter.Current();
-    for (size_t i = first; i < last; ++i)
-        outcomes[i].End = KChildOutcome::KEnd::Exited;
+    for (size_t i = first; i < last; ++i) outcomes[i].End = KChildOutcome::KEnd::Exited;
     if (end.ExitedCleanly() && last + 1 == count) {
         outcomes[last].End = KChildOutcome::KEnd::Exited;
         return count;
@@ -227,11 +214,11 @@ std::string KChildOutcome::Describe() const {
 
 std::vector<KChildOutcome> RunEachInChild(size_t count, const std::function<void(size_t)> &body, unsigned limitMs) {
     std::vector<KChildOutcome> outcomes(count);
-    for (size_t next = 0; next < count;)
-        next = RunChildFrom(next, count, body, limitMs, outcomes);
+    for (size_t next = 0; next < count;) next = RunChildFrom(next, count, body, limitMs, outcomes);
     return outcomes;
 }
 
 KChildOutcome RunInChild(const std::function<void()> &body, unsigned limitMs) {
-    return RunEachInChild(1, [&](size_t) { body(); }, limitMs)[0];
+    return RunEachInChild(
+        1, [&](size_t) { body(); }, limitMs)[0];
 }

@@ -7,12 +7,10 @@
 KStdoutCapture::KStdoutCapture() {
     std::fflush(stdout);
     file = std::tmpfile();
-    if (file == nullptr)
-        throw std::runtime_error("tmpfile failed");
+    if (file == nullptr) throw std::runtime_error("tmpfile failed");
     savedFd = dup(STDOUT_FILENO);
     if (savedFd < 0 || dup2(fileno(file), STDOUT_FILENO) < 0) {
-        if (savedFd >= 0)
-            close(savedFd);
+        if (savedFd >= 0) close(savedFd);
         std::fclose(file);
         throw std::runtime_error("redirecting stdout failed");
     }
@@ -24,8 +22,7 @@ KStdoutCapture::~KStdoutCapture() {
 }
 
 void KStdoutCapture::Restore() {
-    if (savedFd < 0)
-        return;
+    if (savedFd < 0) return;
     std::fflush(stdout);
     dup2(savedFd, STDOUT_FILENO);
     close(savedFd);
@@ -37,8 +34,7 @@ std::string KStdoutCapture::Text() {
     std::string bytes;
     std::rewind(file);
     char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.append(chunk, n);
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
     return bytes;
 }
 

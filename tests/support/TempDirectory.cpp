@@ -10,8 +10,7 @@ namespace fs = std::filesystem;
 
 KTempDirectory::KTempDirectory() {
     std::string pattern = (fs::temp_directory_path() / "tovic-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path = pattern;
 }
 

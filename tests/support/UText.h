@@ -5,7 +5,4 @@
 
 #include "core/Kstrings.h"
 
-inline std::u16string Text(const UString &s)
-{
-    return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
-}
+inline std::u16string Text(const UString &s) { return std::u16string(s.c_str(), static_cast<size_t>(s.Length())); }
