@@ -44,20 +44,32 @@ TEST_F(CommandLine, WithoutWorkShowsBannerAndUsageInTheUsersLanguage) {
         {"no arguments, Russian user", {}, "ru_RU.UTF-8", ru, 255},
         {"English forced", {"-EnglishMessages"}, "ru_RU.UTF-8", en, 255},
         {"Russian forced, any case, slash", {"/russianmessages"}, "C", ru, 255},
+        {"Russian forced with no locale variable at all", {"-RussianMessages"}, "", ru, 255},
         {"the last language option wins", {"-RussianMessages", "-ENGLISHMESSAGES"}, "C", en, 255},
         {"a language word with a value changes nothing", {"-EnglishMessages=1"}, "ru_RU.UTF-8", ru, 255},
-        {"language options after the end marker are files", {"---", "-EnglishMessages"}, "ru_RU.UTF-8",
-         MessageLine(Russian, 83, {UString(u"-EnglishMessages")}) + UsageLines(Russian), 255},
+        {"language options after the end marker are files",
+         {"---", "-EnglishMessages"},
+         "ru_RU.UTF-8",
+         MessageLine(Russian, 83, {UString(u"-EnglishMessages")}) + UsageLines(Russian),
+         255},
         {"no banner", {"-NoShowVer"}, "C", UsageLines(English), 255},
-        {"options with values and slashes", {"/RUN=yes", "/noshowver", "-WriteDisasm", "-WriteDebug", "-TraceLog"},
-         "C", UsageLines(English), 255},
-        {"start name without value goes on", {"-StartupMethod"}, "C",
-         "Incomplete parameter '/StartupMethod'\n" + en, 255},
-        {"start name with an empty value goes on", {"-startupmethod=", "-StartupMethod=Main"}, "C",
-         "Incomplete parameter '/StartupMethod'\n" + en, 255},
+        {"options with values and slashes",
+         {"/RUN=yes", "/noshowver", "-WriteDisasm", "-WriteDebug", "-TraceLog"},
+         "C",
+         UsageLines(English),
+         255},
+        {"start name without value goes on",
+         {"-StartupMethod"},
+         "C",
+         "Incomplete parameter '/StartupMethod'\n" + en,
+         255},
+        {"start name with an empty value goes on",
+         {"-startupmethod=", "-StartupMethod=Main"},
+         "C",
+         "Incomplete parameter '/StartupMethod'\n" + en,
+         255},
     };
-    for (const KCommandCase &c : cases)
-        Check(c);
+    for (const KCommandCase &c : cases) Check(c);
 }
 
 TEST_F(CommandLine, ArgumentErrorsStopBeforeTheBanner) {
@@ -65,44 +77,62 @@ TEST_F(CommandLine, ArgumentErrorsStopBeforeTheBanner) {
     const KCommandCase cases[] = {
         {"unknown option", {"-Bogus", "a.tovic"}, "C", "Unknown parameter '-Bogus'\n", 255},
         {"two hyphens are no end marker", {"--"}, "C", "Unknown parameter '--'\n", 255},
-        {"an error before the language option is in that language", {"-Bogus", "-EnglishMessages"},
-         "ru_RU.UTF-8", "Unknown parameter '-Bogus'\n", 255},
+        {"an error before the language option is in that language",
+         {"-Bogus", "-EnglishMessages"},
+         "ru_RU.UTF-8",
+         "Unknown parameter '-Bogus'\n",
+         255},
         {"Russian error", {"-Bogus"}, "ru_RU.UTF-8", "Неизвестный параметр '-Bogus'\n", 255},
-        {"framework named by the user", {"sub/TovicFramework.TOVIC"}, "C",
-         "[Error] 'tovicframework.tovic' is loaded automatically from the compiler directory\n", 255},
-        {"framework behind a backslash", {"x\\TovicFramework.tovic"}, "C",
-         "[Error] 'tovicframework.tovic' is loaded automatically from the compiler directory\n", 255},
-        {"an incomplete start name goes on to the next error", {"-startupmethod", "-Bogus"}, "C",
-         "Incomplete parameter '/StartupMethod'\nUnknown parameter '-Bogus'\n", 255},
+        {"framework named by the user",
+         {"sub/TovicFramework.TOVIC"},
+         "C",
+         "[Error] 'tovicframework.tovic' is loaded automatically from the compiler directory\n",
+         255},
+        {"framework behind a backslash",
+         {"x\\TovicFramework.tovic"},
+         "C",
+         "[Error] 'tovicframework.tovic' is loaded automatically from the compiler directory\n",
+         255},
+        {"an incomplete start name goes on to the next error",
+         {"-startupmethod", "-Bogus"},
+         "C",
+         "Incomplete parameter '/StartupMethod'\nUnknown parameter '-Bogus'\n",
+         255},
         {"second image", {"a.vm", "b.vm"}, "C", "Specify only one name *.vm for run\n", 255},
         {"file of another kind", {"a.txt"}, "C", "Invalid parameter 'a.txt'\n\n" + usage, 255},
         {"file without extension", {"a"}, "C", "Invalid parameter 'a'\n\n" + usage, 255},
         {"slash word that is no option is a file", {"/bogus"}, "C", "Invalid parameter '/bogus'\n\n" + usage, 255},
-        {"duplicate source name", {"a.tovic", "other/a.tovic"}, "C",
-         "Duplicate of file name 'a.tovic' in the command line\n", 255},
-        {"unreadable source", {"missing.tovic"}, "C", "Cannot open file 'missing.tovic'\n", 255},
-        {"source that is not UTF-8", {"bad.tovic"}, "C", "Internal error: 'bad.tovic: Invalid UTF8 sequence'\n",
+        {"duplicate source name",
+         {"a.tovic", "other/a.tovic"},
+         "C",
+         "Duplicate of file name 'a.tovic' in the command line\n",
          255},
+        {"unreadable source", {"missing.tovic"}, "C", "Cannot open file 'missing.tovic'\n", 255},
+        {"source that is not UTF-8", {"bad.tovic"}, "C", "Internal error: 'bad.tovic: Invalid UTF8 sequence'\n", 255},
     };
-    for (const KCommandCase &c : cases)
-        Check(c);
+    for (const KCommandCase &c : cases) Check(c);
 }
 
 TEST_F(CommandLine, RequestErrorsFollowTheBanner) {
     const std::string banner = BannerLines(English);
     const std::string absent = dir.PathOf("absent/x.vm");
     const KCommandCase cases[] = {
-        {"sources together with an image", {"a.tovic", "b.vm"}, "C",
-         banner + "Cannot simultaneously specify source file name *.tovic and file name for run *.vm\n", 255},
+        {"sources together with an image",
+         {"a.tovic", "b.vm"},
+         "C",
+         banner + "Cannot simultaneously specify source file name *.tovic and file name for run *.vm\n",
+         255},
         {"missing image", {"missing.vm"}, "C", banner + "File 'missing.vm' is not found\n", 255},
         {"image extension in any case", {"MISSING.Vm"}, "C", banner + "File 'MISSING.Vm' is not found\n", 255},
-        {"a name that is not UTF-8 comes back byte for byte", {"caf\xE9.vm"}, "C",
-         banner + "File 'caf\xE9.vm' is not found\n", 255},
+        {"a name that is not UTF-8 comes back byte for byte",
+         {"caf\xE9.vm"},
+         "C",
+         banner + "File 'caf\xE9.vm' is not found\n",
+         255},
         {"an absolute path is a file", {absent}, "C", banner + "File '" + absent + "' is not found\n", 255},
         {"Russian", {"missing.vm"}, "ru_RU.UTF-8", BannerLines(Russian) + "Файл 'missing.vm' не найден\n", 255},
     };
-    for (const KCommandCase &c : cases)
-        Check(c);
+    for (const KCommandCase &c : cases) Check(c);
 }
 
 TEST_F(CommandLine, DirectoryNamedLikeAnImageIsNotFound) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ImageBuilder.h"
+#include "RunHarness.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "vm/AssemblyFile.h"
@@ -304,6 +305,11 @@ TEST_F(ImageLoad, MalformedImagesAreRefusedWithTheirMessage) {
             EXPECT_EQ(Text(e.Message()), u"Invalid image file: " + c.What);
         }
         EXPECT_FALSE(request.IsLoaded());
+        // A run of it prints message 80 and ends with -1 before any instruction (the texts are ASCII).
+        const KRunOutcome run = RunImage(image);
+        EXPECT_EQ(run.Result, -1);
+        const std::string what(c.What.begin(), c.What.end());
+        EXPECT_EQ(run.Output, "[Runtime error] Invalid image file: " + what + "\n");
     }
 }
 
