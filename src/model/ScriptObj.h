@@ -1,0 +1,38 @@
+// KScriptObj: the root of the program model and of the parser's parsed types and expressions.
+// Every object carries its source range (messages about it are placed there) and its object kind,
+// a row number of the keyword table (70, 71 and 72 lie beyond it: parsed type, parsed expression,
+// built expression), so the kind's word in either message language is that row's text.
+#pragma once
+
+#include "core/Kexceptions.h"
+#include "core/Kstrings.h"
+#include "parser/SourcePosition.h"
+
+class KScriptObj : public KScriptLexeme {
+public:
+    enum : int {
+        KindParsedType = 70,
+        KindParsedExp = 71,
+        KindBuiltExp = 72,
+    };
+
+    explicit KScriptObj(int kind, const KScriptLexeme &range = EmptyLexeme) noexcept
+        : KScriptLexeme(range), ObjectKind(kind) {}
+    KScriptObj(const KScriptObj &) = default;
+    KScriptObj &operator=(const KScriptObj &) = delete;
+    virtual ~KScriptObj() = default;
+
+    // Hands a child to a container, which takes ownership; objects that take no children refuse.
+    virtual void AddChild(KScriptObj *child) {
+        (void)child;
+        throw EKOverloadRequired();
+    }
+    // Drops the contents of a reusable object.
+    virtual void Clear() {}
+    // The object's text for messages.
+    virtual UString GetText() const { throw EKUnexpectedExecutionPoint(); }
+
+    const KScriptLexeme &Range() const noexcept { return *this; }
+
+    int ObjectKind;
+};
