@@ -1,0 +1,73 @@
+// Lists of code positions kept sorted ascending and moved with the code: the post-link lists (plain
+// positions), the debug points and the route records (records whose `Position` field is the code
+// position). Positions are compared as non-negative numbers; searches scan from the end, where
+// most insertions happen.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "core/Kexceptions.h"
+#include "core/Klist.h"
+
+namespace KPositionList {
+
+inline int32_t &PositionOf(int32_t &entry) noexcept { return entry; }
+inline int32_t PositionOf(const int32_t &entry) noexcept { return entry; }
+template <class T> int32_t &PositionOf(T &entry) noexcept { return entry.Position; }
+template <class T> int32_t PositionOf(const T &entry) noexcept { return entry.Position; }
+
+inline bool Below(int32_t a, int32_t b) noexcept { return uint32_t(a) < uint32_t(b); }
+inline int32_t Moved(int32_t position, int32_t n) noexcept { return int32_t(uint32_t(position) + uint32_t(n)); }
+
+// Index of the first entry at or after p: one past the last entry below p (0 when there is none).
+template <class T> int FindIndex(const KList<T, int> &list, int32_t p) noexcept {
+    int index = list.Count();
+    while (index > 0 && !Below(PositionOf(list.Items()[index - 1]), p)) --index;
+    return index;
+}
+
+// Moves the entries from `index` to the end by n.
+template <class T> void ShiftFrom(KList<T, int> &list, int index, int32_t n) noexcept {
+    T *items = list.Items();
+    for (int k = index; k < list.Count(); ++k) PositionOf(items[k]) = Moved(PositionOf(items[k]), n);
+}
+
+// Moves every entry at or after p by n; returns the index of the first of them (the count when
+// there is none).
+template <class T> int Shift(KList<T, int> &list, int32_t p, int32_t n) noexcept {
+    const int index = FindIndex(list, p);
+    ShiftFrom(list, index, n);
+    return index;
+}
+
+// Puts copies of all entries of `source` at `index`, in their order, each moved by `offset`; the
+// list grows to count + source count + its delta when it is short.
+template <class T> void InsertMoved(KList<T, int> &list, int index, const KList<T, int> &source, int32_t offset) {
+    static_assert(std::is_trivially_copyable_v<T>, "position lists move their entries as bytes");
+    const int added = source.Count();
+    if (added == 0) return;
+    const int count = list.Count();
+    if (&source == &list || index < 0 || index > count) throw EKUnexpectedExecutionPoint();
+    list.Grow((long long)count + added, true);
+    list.SetCount(count + added);
+    T *items = list.Items();
+    std::memmove(static_cast<void *>(items + index + added), static_cast<const void *>(items + index),
+                 size_t(count - index) * sizeof(T));
+    for (int k = 0; k < added; ++k) {
+        items[index + k] = source.Items()[k];
+        PositionOf(items[index + k]) = Moved(PositionOf(items[index + k]), offset);
+    }
+}
+
+// The splice of `length` bytes of code at p whose own list is `source`: the entries at or after p
+// move by the length, then the source entries, moved by p, go in front of them. Returns the index
+// of the first inserted entry.
+template <class T> int Splice(KList<T, int> &list, int32_t p, const KList<T, int> &source, int32_t length) {
+    const int index = Shift(list, p, length);
+    InsertMoved(list, index, source, p);
+    return index;
+}
+
+}  // namespace KPositionList
