@@ -91,10 +91,14 @@ public:
         if (record == last) return nullptr;
         return ItemOf(block + (record - block) + RecordBytes(record));
     }
+    const T *First() const noexcept { return const_cast<KMemStorageUnidirect *>(this)->First(); }
+    const T *Next(const T *item) const noexcept { return const_cast<KMemStorageUnidirect *>(this)->Next(item); }
     // The byte count the item was added with.
     static int32_t ItemSize(const T *item) noexcept { return SizeField(RecordOf(item)); }
 
     bool IsEmpty() const noexcept { return last == nullptr; }
+    // Forgets every record; the block stays allocated for the next ones.
+    void Clear() noexcept { last = nullptr; }
     uint32_t Capacity() const noexcept { return capacity; }
     // Bytes occupied by the records.
     uint32_t UsedBytes() const noexcept { return last == nullptr ? 0 : uint32_t((last - block) + RecordBytes(last)); }

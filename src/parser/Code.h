@@ -11,6 +11,7 @@
 #include "core/Kstrings.h"
 #include "parser/SourcePosition.h"
 
+class KScriptParsedType;
 class KSources;
 
 class KCode {
@@ -60,7 +61,7 @@ public:
     // Points the reader at item `index` of the sources (the list's index error outside them).
     void SelectSource(const KSources &sources, int index);
     // Points the reader at a text of `length` units followed by a NUL; position {text, source, 1, 1},
-    // last token the no-position range. The stored messages stay.
+    // last token the no-position range, no nesting. The stored messages stay.
     void SetText(const char16_t *text, int length, int source) noexcept;
 
     // --- Reading (each skipping operation first passes blanks, line ends and comments) ---
@@ -95,6 +96,32 @@ public:
     // `expected` is NumberAny, NumberInteger or NumberReal; messages 26, 27, 28.
     void ReadNumber(KNumber &number, int expected);
 
+    // --- Type names ---
+    // Reads a type name (names joined by ".", each optionally with generic arguments, then
+    // optionally pointer stars) and appends its items. `reportName`: the first name must be there;
+    // `reportArgs`: the generic arguments of this name must be well formed. A "." not followed by a
+    // name is always reported. Without reporting a failure is false, keeping the items so far.
+    bool ParseTypeName(KScriptParsedType &parsed, bool reportName, bool reportArgs);
+    // Reads one generic argument list after its "<", consumed and recorded; arguments nested in it
+    // are read without reporting.
+    bool ParseTemplateArguments(KScriptParsedType &parsed, bool report);
+
+    // --- Nesting guard of every recursive parser ---
+    static constexpr int MaxNestingDepth = 256;
+    // One level of nested constructs for the length of a scope. Entering a level while
+    // MaxNestingDepth are active reports the nesting error at the last token.
+    class KNestingLevel {
+    public:
+        explicit KNestingLevel(KCode &code) : code(code) { code.EnterNesting(); }
+        KNestingLevel(const KNestingLevel &) = delete;
+        KNestingLevel &operator=(const KNestingLevel &) = delete;
+        ~KNestingLevel() { --code.NestingDepth; }
+
+    private:
+        KCode &code;
+    };
+    void EnterNesting();
+
     // The words of the set (full count) joined by blanks.
     static UString LexemeSetText(const KLexemeSet &set);
     // The words of both sets, quoted, joined by ", " and, before the last, by message 20 ("or").
@@ -119,6 +146,7 @@ public:
     const char16_t *TextEnd = nullptr;  // the unit here is the text's terminating NUL
     KSourcePosition Position{nullptr, -1, 0, 0};
     KScriptLexeme LastToken{{nullptr, -1, 0, 0}, {nullptr, -1, 0, 0}};
+    int NestingDepth = 0;  // levels of nested constructs being read; copied with the reader
 
     bool AtEnd() const noexcept { return Position.Pointer >= TextEnd; }
 

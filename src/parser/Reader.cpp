@@ -41,6 +41,7 @@ void KCode::SetText(const char16_t *text, int length, int source) noexcept {
     TextEnd = text + length;
     Position = {text, source, 1, 1};
     LastToken = {{nullptr, -1, 0, 0}, {nullptr, -1, 0, 0}};
+    NestingDepth = 0;
 }
 
 void KCode::SkipBlanksAndComments(KSourcePosition &position) {

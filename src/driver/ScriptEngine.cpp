@@ -1,0 +1,13 @@
+#include "driver/ScriptEngine.h"
+
+#include "parser/OperatorTable.h"
+#include "parser/ParsedType.h"
+
+KScriptEngine::KScriptEngine() : ExpressionEngine(std::make_unique<KExpressionEngine>(&Assembly.ObjsSize)) {}
+
+KScriptEngine::~KScriptEngine() = default;
+
+void KScriptEngine::InstallDebugHooks(bool writeDebug) noexcept {
+    OnDebugPosition = writeDebug ? &KBytecode::KDebugPoints::SetDebugPosition : nullptr;
+    OnDebugStepName = writeDebug ? &KBytecode::KDebugPoints::SetDebugStepName : nullptr;
+}

@@ -1,0 +1,148 @@
+// KScriptEngine: the compiler object of one compilation, the context that every compiler function
+// receives as its first argument. It holds the inputs (the sources and the start names, both lent
+// by the driver), the names of the output files, the debug and listing machinery, the image under
+// construction, the operator table and direct pointers to the built-in classes. The driver makes
+// one engine per compile and deletes it before any run; an engine is never reused, copied or moved
+// (the operator table keeps a pointer into the engine's assembly).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "codegen/expressions/Bytecode.h"
+#include "core/Klist.h"
+#include "core/Kstorage.h"
+#include "core/Kstrings.h"
+#include "parser/SourcePosition.h"
+
+class KCode;
+class KExpressionEngine;
+class KScriptClass;
+class KScriptObjRoutine;
+class KScriptParsedExp;
+class KScriptParsedType;
+class KSources;
+
+class KScriptEngine {
+public:
+    // The image while it is built: the static pool, the RTTI part, the objects area and the code,
+    // which the image writer puts into the file one after the other. Positions inside a part are
+    // relative to that part until the parts have their final sizes. Every member may still be
+    // empty when the engine goes (a compile that stopped early).
+    class KAssembly {
+    public:
+        // The RTTI part: a growable byte storage.
+        class KRtti : public KMemStorage {};
+
+        // Frees a block of the storages' allocator (KStorageDetail::Reallocate).
+        struct KFreeBlock {
+            void operator()(uint8_t *block) const noexcept { KStorageDetail::Free(block); }
+        };
+
+        KAssembly() noexcept = default;
+        KAssembly(const KAssembly &) = delete;
+        KAssembly &operator=(const KAssembly &) = delete;
+
+        // Byte size of the static pool, which is also the image offset of the RTTI part.
+        int StaticPoolSize = 0;
+        // The RTTI part; made empty just before the RTTI pass.
+        std::unique_ptr<KRtti> Rtti;
+        // Byte size of the objects area; the operator table keeps a pointer to it.
+        int ObjsSize = 0;
+        // The objects area, allocated (with KStorageDetail::Reallocate, every byte zeroed) when it
+        // is laid out.
+        std::unique_ptr<uint8_t[], KFreeBlock> Objs;
+        // Where the next string literal object goes in the objects area.
+        int ObjsFillPosition = 0;
+        // Running number of the string literals of the class being assembled.
+        int16_t TemplateLiteralIndex = 0;
+        // Objects-area offsets of the prebuilt ExceptionForBreak, ExceptionForContinue and
+        // ExceptionReturn objects.
+        int ExceptionForBreakObj = 0;
+        int ExceptionForContinueObj = 0;
+        int ExceptionReturnObj = 0;
+        // The code buffer of the whole program (AssemblyCode) is added with the code buffer.
+    };
+
+    KScriptEngine();
+    KScriptEngine(const KScriptEngine &) = delete;
+    KScriptEngine &operator=(const KScriptEngine &) = delete;
+    ~KScriptEngine();
+
+    // --- Debug announcements ---
+    // Sets both hooks when debug information is written, clears them otherwise.
+    void InstallDebugHooks(bool writeDebug) noexcept;
+    // Announce to the code buffer whose debug points are given, when the hooks are installed: the
+    // source range of the code that follows, or a comment line for code without source.
+    void AnnounceDebugPosition(KBytecode::KDebugPoints &points, const KScriptLexeme &range) {
+        if (OnDebugPosition != nullptr) (points.*OnDebugPosition)(this, range);
+    }
+    void AnnounceDebugStepName(KBytecode::KDebugPoints &points, UString text, bool pin) {
+        if (OnDebugStepName != nullptr) (points.*OnDebugStepName)(this, static_cast<UString &&>(text), pin);
+    }
+
+    // --- Inputs and outputs ---
+    KSources *Sources = nullptr;  // lent by the driver
+    UString OutputDirectory;      // of the first user source, with its trailing separator
+    UString OutputBaseName;       // the first user source's name without directory and extension
+    UString VmFileName;
+    UString DebugFileName;
+    UString DisasmFileName;
+    UString RttiDisasmFileName;
+    UString ObjsDisasmFileName;
+    KListObjects<UString, int> *StartupNames = nullptr;  // lent by the driver
+    // Static methods that may be the start procedure, in declaration order; borrowed.
+    KList<KScriptObjRoutine *, int> StartupCandidates;
+    KCode *Code = nullptr;  // the reader of the sources; every compile error goes through it
+
+    // The root namespace "Root" and its member "Internal" are added with the namespaces.
+
+    // Loop bodies around the statement being parsed (break and continue need one).
+    int LoopDepth = 0;
+
+    // The declared native libraries and methods with the running sizes of their tables are added
+    // with the native library lists.
+
+    // --- Debug information ---
+    KDebugPositionHook OnDebugPosition = nullptr;
+    KDebugStepNameHook OnDebugStepName = nullptr;
+    KBytecode::KDebugPoints::KShared DebugShared;
+
+    // The writers of the RTTI and objects listings are added with the listings.
+
+    // --- Reusable parse objects, owned for the time of a compile ---
+    std::unique_ptr<KScriptParsedType> ParsedType;
+    std::unique_ptr<KScriptParsedType> ParsedType2;
+    std::unique_ptr<KScriptParsedExp> ParsedExp;  // the expression of the statement being read
+
+    // --- The image under construction ---
+    KAssembly Assembly;
+    std::unique_ptr<KExpressionEngine> ExpressionEngine;  // the operator table
+
+    // The overload candidates of one resolution and the post-link lists of the RTTI image are added
+    // with code generation and the RTTI writer.
+
+    // --- Built-in classes, lent by the root namespace from their registration on ---
+    KScriptClass *ClassObject = nullptr;
+    KScriptClass *ClassObjectPointer = nullptr;
+    KScriptClass *ClassMetatype = nullptr;
+    KScriptClass *ClassByte = nullptr;
+    KScriptClass *ClassInt = nullptr;
+    KScriptClass *ClassDouble = nullptr;
+    KScriptClass *ClassString = nullptr;
+    KScriptClass *ClassBool = nullptr;
+    KScriptClass *ClassNull = nullptr;
+    KScriptClass *ClassException = nullptr;
+    KScriptClass *ClassExceptionForBreak = nullptr;
+    KScriptClass *ClassExceptionForContinue = nullptr;
+    KScriptClass *ClassExceptionReturn = nullptr;
+    KScriptClass *ClassExceptionNoObject = nullptr;
+    KScriptClass *ClassExceptionDivideByZero = nullptr;
+    KScriptClass *ClassExceptionInvalidCast = nullptr;
+    KScriptClass *ClassExceptionAmbiguousCast = nullptr;
+    KScriptClass *ClassExceptionLibrary = nullptr;
+    KScriptClass *ClassMemory = nullptr;
+
+    // The pool of expression work records and the link-target tables are added with the code
+    // buffer.
+};

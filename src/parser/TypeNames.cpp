@@ -1,0 +1,69 @@
+// Type names read into parsed-type items, and the nesting guard of the recursive parsers.
+#include "core/Localization.h"
+#include "parser/Code.h"
+#include "parser/OperatorTable.h"
+#include "parser/ParsedType.h"
+
+namespace {
+constexpr int MessageNameContinuationExpected = 24;
+constexpr int MessageTemplateArgumentExpected = 25;
+constexpr int LexemeSetCommaGreater = 15;
+
+const char16_t *const Dot = KCode::Lexemes[4];
+const char16_t *const Less = KCode::Lexemes[9];
+const char16_t *const Comma = KCode::Lexemes[1];
+const char16_t *const Greater = KCode::Lexemes[10];
+const char16_t *const Star = KCode::Lexemes[13];
+
+constexpr char16_t NestingTooDeep[] = u"Слишком глубокая вложенность конструкций (допускается не более 256 уровней)";
+
+void AppendName(KScriptParsedType &parsed, const KScriptLexeme &token) {
+    parsed.Append<KScriptParsedType::KSeqItemName>(token).Name = token;
+}
+}  // namespace
+
+void KCode::EnterNesting() {
+    if (NestingDepth >= MaxNestingDepth) ReportErrorAtToken(UString(NestingTooDeep));
+    ++NestingDepth;
+}
+
+bool KCode::ParseTypeName(KScriptParsedType &parsed, bool reportName, bool reportArgs) {
+    if (!ReadIdentifier(reportName, false)) return false;
+    AppendName(parsed, LastToken);
+    for (;;) {
+        if (MatchLiteral(Less, true) && !ParseTemplateArguments(parsed, reportArgs)) return false;
+        if (MatchLiteral(Dot, true)) {
+            parsed.AppendOperation(OpMember, LastToken);
+            if (!ReadIdentifier(false, false)) ReportError(InternationalMessage(MessageNameContinuationExpected));
+            AppendName(parsed, LastToken);
+            continue;
+        }
+        if (MatchLiteral(Star, false)) {
+            int count = 1;
+            while (MatchLiteral(Star, false)) ++count;
+            parsed.Append<KScriptParsedType::KSeqItemAsterisk>(EmptyLexeme).Count = count;
+        }
+        return true;
+    }
+}
+
+bool KCode::ParseTemplateArguments(KScriptParsedType &parsed, bool report) {
+    KNestingLevel level(*this);
+    parsed.Append<KScriptParsedType::KSeqItemTemplateParamsBegin>(LastToken);
+    for (;;) {
+        if (!ParseTypeName(parsed, false, false)) {
+            if (report) ReportError(InternationalMessage(MessageTemplateArgumentExpected));
+            return false;
+        }
+        if (MatchLiteral(Comma, true)) {
+            parsed.Append<KScriptParsedType::KSeqItemTemplateParamsDelimiter>(LastToken);
+            continue;
+        }
+        if (MatchLiteral(Greater, true)) {
+            parsed.Append<KScriptParsedType::KSeqItemTemplateParamsEnd>(EmptyLexeme);
+            return true;
+        }
+        if (report) ReportExpectedSet(LexemeSets[LexemeSetCommaGreater]);
+        return false;
+    }
+}
