@@ -8,6 +8,7 @@
 #include "core/Localization.h"
 #include "core/Platform.h"
 #include "driver/DriverMessages.h"
+#include "driver/ElapsedTime.h"
 #include "vm/AssemblyFile.h"
 #include "vm/Runner.h"
 
@@ -36,13 +37,6 @@ bool ReadWhole(KFile &file, KAssemblyFile &request) {
     return size == 0 || file.Read(request.FileImage.data(), size) == size;
 }
 
-void PrintRunTime(uint32_t startTicks) {
-    const uint32_t elapsed = PlatformTickCount() - startTicks;
-    UString seconds;
-    seconds.Format(u"%lg", elapsed * 0.001);
-    PrintInternationalMessage(MessageRunTime, seconds);
-}
-
 }  // namespace
 
 bool ReadImageFile(KAssemblyFile &request) {
@@ -58,6 +52,6 @@ int RunImageRequest(KAssemblyFile &request, const UString &programPath, bool sho
     request.Directory = ExtractDir(programPath);
     const uint32_t startTicks = showTime ? PlatformTickCount() : 0;
     const int result = RunAssembly(request);
-    if (showTime) PrintRunTime(startTicks);
+    if (showTime) PrintElapsedTime(MessageRunTime, startTicks);
     return result;
 }

@@ -1,0 +1,85 @@
+// The step table of a compile and the printing of stored diagnostics.
+#include <gtest/gtest.h>
+
+#include "core/Kexceptions.h"
+#include "core/Localization.h"
+#include "driver/CompileDiagnostics.h"
+#include "driver/CompileSteps.h"
+#include "parser/Diagnostics.h"
+#include "parser/Sources.h"
+#include "support/StdoutCapture.h"
+#include "support/TempDirectory.h"
+#include "support/UText.h"
+
+namespace {
+
+// The steps of these tests never touch their engine.
+KScriptEngine &NoEngine() {
+    alignas(64) static unsigned char storage[64];
+    return *reinterpret_cast<KScriptEngine *>(storage);
+}
+
+// A placeholder never returns: it ends the compile naming its step and function.
+TEST(CompileSteps, PlaceholderEndsTheCompileNamingItsStep) {
+    KCompileSteps steps;
+    try {
+        steps.Run(KCompileStep::BuiltinClasses, NoEngine());
+        FAIL() << "a placeholder returned";
+    } catch (const EKInternalError &error) {
+        EXPECT_EQ(Text(error.Message()), u"compile step not built yet: built-in classes (RegisterBuiltinClasses)");
+    }
+    int calls = 0;
+    steps.Set(KCompileStep::BuiltinClasses, [&calls](KScriptEngine &) { ++calls; });
+    EXPECT_TRUE(steps.IsBuilt(KCompileStep::BuiltinClasses));
+    steps.Run(KCompileStep::BuiltinClasses, NoEngine());
+    EXPECT_EQ(calls, 1);
+    steps.Set(KCompileStep::BuiltinClasses, nullptr);
+    EXPECT_FALSE(steps.IsBuilt(KCompileStep::BuiltinClasses));
+}
+
+TEST(CompileSteps, EveryStepHasATextNamingItsFunction) {
+    for (int i = 0; i < CompileStepCount; ++i) {
+        const std::u16string text = Text(CompileStepText(KCompileStep(i)));
+        SCOPED_TRACE(i);
+        EXPECT_GT(text.find(u" ("), 0u);
+        EXPECT_EQ(text.back(), u')');
+    }
+    EXPECT_EQ(Text(CompileStepText(KCompileStep::ReleaseTypes)),
+              u"release of unresolved types (ForEachClass with ReleaseUnresolvedTypes)");
+}
+
+class StoredDiagnostics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitInternationalMessages();
+        for (const char *name : {"tovicframework.tovic", "dir/a.tovic"}) {
+            dir.Write(name, std::string());
+            ASSERT_TRUE(sources.AddFile(UFromBytes(dir.PathOf(name))));
+        }
+    }
+    void TearDown() override { MessageLanguage = 1; }
+
+    KTempDirectory dir;
+    KSources sources;
+};
+
+TEST_F(StoredDiagnostics, PrintInStoredOrderWithPrefixAndPlaceThenEmptyTheStore) {
+    const KScriptLexeme at{{nullptr, 1, 3, 5}, {nullptr, 1, 3, 6}};
+    const KScriptLexeme inFramework{{nullptr, 0, 12, 1}, {nullptr, 0, 12, 1}};
+    KCode &code = sources.Code();
+    code.StoreError(UString(u"X"), at);
+    code.StoreInfo(UString(u"Y"), EmptyLexeme);
+    code.StoreInfo(UString(u"Z"), inFramework);
+    sources.Messages().Allocate(sources.Messages().Count())->Text = UString(u"no kind");
+    sources.Messages()[3].Kind = 2;
+    MessageLanguage = 1;
+    EXPECT_EQ(CaptureStdout([&] { PrintStoredDiagnostics(sources); }),
+              "[Error] a.tovic (3, 5): X\n[Info] Y\n[Info] tovicframework.tovic (12, 1): Z\nno kind\n");
+    EXPECT_EQ(sources.Messages().Count(), 0);
+
+    code.StoreError(UString(u"X"), at);
+    MessageLanguage = 0;
+    EXPECT_EQ(CaptureStdout([&] { PrintStoredDiagnostics(sources); }), "[Ошибка] a.tovic (3, 5): X\n");
+}
+
+}  // namespace
