@@ -13,6 +13,7 @@
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
+#include "output/LibraryTables.h"
 #include "parser/SourcePosition.h"
 
 class KCode;
@@ -100,8 +101,15 @@ public:
     // Loop bodies around the statement being parsed (break and continue need one).
     int LoopDepth = 0;
 
-    // The declared native libraries and methods with the running sizes of their tables are added
-    // with the native library lists.
+    // The declared native libraries and methods with the running sizes of their tables, in
+    // declaration order; the declaration parser fills them, the objects area and the link step
+    // read them.
+    using KLibraryItem = ::KLibraryItem;
+    using KLibraryMethodItem = ::KLibraryMethodItem;
+    using KLibraries = ::KLibraries;
+    using KLibrariesMethods = ::KLibrariesMethods;
+    KLibraries Libraries;
+    KLibrariesMethods LibrariesMethods;
 
     // --- Debug information ---
     KDebugPositionHook OnDebugPosition = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Kexceptions.h"
+#include "driver/ScriptEngine.h"
 #include "output/LibraryTables.h"
 #include "support/ThrownText.h"
 
@@ -69,6 +70,21 @@ TEST(LibraryTables, ATableBeyond32BitsIsOutOfMemory) {
     methods.TotalSize = INT_MAX - 32;
     methods.Add({0, Range(name)});
     EXPECT_EQ(methods.TotalSize, INT_MAX);
+}
+
+TEST(LibraryTables, TheEngineMakesThemEmptyAndFreesThem) {
+    const std::u16string name = u"kernel";
+    KScriptEngine engine;
+    EXPECT_EQ(engine.Libraries.Count(), 0);
+    EXPECT_EQ(engine.Libraries.TotalSize, 0);
+    EXPECT_EQ(engine.LibrariesMethods.Count(), 0);
+    EXPECT_EQ(engine.LibrariesMethods.TotalSize, 0);
+    for (int i = 0; i < 150; ++i) {  // past the first block
+        engine.Libraries.Add(KScriptEngine::KLibraryItem{Range(name)});
+        engine.LibrariesMethods.Add(KScriptEngine::KLibraryMethodItem{i, Range(name)});
+    }
+    EXPECT_EQ(engine.Libraries.TotalSize, 150 * 34);
+    EXPECT_EQ(engine.LibrariesMethods[149].RecordOffset, 149 * 38);
 }
 
 }  // namespace
