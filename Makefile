@@ -1,9 +1,10 @@
 # make run   - build tovic and run it (the banner and usage until the compiler exists)
 # make test  - build and run every test
 # make test-sanitize - the same with AddressSanitizer and UndefinedBehaviorSanitizer
+# make bench - the benchmark programs, timed beside Lua 5.4 when it is installed (Release build)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test build-sanitize test-sanitize clean
+.PHONY: deps build build-release run bench test build-sanitize test-sanitize clean
 
 deps:
 	@scripts/deps.sh
@@ -12,8 +13,16 @@ build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build -j $(JOBS)
 
-run: build
-	@build/bin/tovic; rc=$$?; [ $$rc -eq 255 ] || exit $$rc
+# The faster configuration, for running programs and for timing them.
+build-release: deps
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build-release -j $(JOBS) --target tovic tovic_bench_images
+
+run: build-release
+	@build-release/bin/tovic; rc=$$?; [ $$rc -eq 255 ] || exit $$rc
+
+bench: build-release
+	bench/run build-release
 
 test: build
 	ctest --test-dir build -j $(JOBS) --output-on-failure
@@ -26,4 +35,4 @@ test-sanitize: build-sanitize
 	ctest --test-dir build-sanitize -j $(JOBS) --output-on-failure
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-release build-sanitize
