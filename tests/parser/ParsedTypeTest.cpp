@@ -209,3 +209,26 @@ TEST(ParsedExp, StringValueIsItsTextOrItsRawRange) {
     EXPECT_EQ(ToU16(raw.Value()), u"text");
 }
 }  // namespace
+
+namespace {
+template <class... Items> std::vector<int> AppendEach(KScriptParsedExp &parsed) {
+    return {parsed.Append<Items>(EmptyLexeme).Kind...};
+}
+
+TEST(ParsedExp, EveryItemClassCarriesItsKind) {
+    using E = KScriptParsedExp;
+    KScriptParsedExp parsed;
+    const std::vector<int> kinds =
+        AppendEach<E::KSeqItemAsterisk, E::KSeqItemConditionalIfElse, E::KSeqItemConditionalIfEnd, E::KSeqItemName,
+                   E::KSeqItemTemplateParamsBegin, E::KSeqItemTemplateParamsDelimiter, E::KSeqItemTemplateParamsEnd,
+                   E::KSeqItemMethodArgsBegin, E::KSeqItemIndexerArgsBegin, E::KSeqItemArgsDelimiter,
+                   E::KSeqItemArgsEnd, E::KSeqItemOperation, E::KSeqItemChar, E::KSeqItemInt, E::KSeqItemDouble,
+                   E::KSeqItemString, E::KSeqItemBool, E::KSeqItemNull, E::KSeqItemThis>(parsed);
+    EXPECT_EQ(kinds, (std::vector<int>{24, 36, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54}));
+    EXPECT_EQ(Kinds(parsed), kinds);
+    // Records are walked by their byte counts, each item at its own class's size.
+    const KScriptParsedType::KSeqItem *item = parsed.First();
+    for (int k = 0; k < 14; ++k) item = parsed.Next(item);
+    EXPECT_EQ(KScriptParsedType::KItems::ItemSize(item), int32_t(sizeof(E::KSeqItemDouble)));
+}
+}  // namespace
