@@ -1,13 +1,43 @@
 #include "driver/CompileRequest.h"
 
+#include <cstdint>
+
+#include "core/Kexceptions.h"
+#include "core/Kowners.h"
 #include "core/Localization.h"
+#include "core/Platform.h"
+#include "driver/CompileDiagnostics.h"
+#include "driver/CompileSteps.h"
 #include "driver/DriverMessages.h"
+#include "driver/ElapsedTime.h"
+#include "driver/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "vm/AssemblyFile.h"
 
-std::optional<int> RunCompileRequest(KSources &, KListObjects<UString, int> &, KAssemblyFile &) {
-    // This build has no compile engine yet: say so instead of pretending that a compile happened.
-    PrintInternationalMessage(MessageInternalCompilerError,
-                              UString(u"the compiler is not built yet; this build runs .vm images only"));
-    return -1;
+std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames,
+                                     KAssemblyFile &request) {
+    return RunCompileRequest(sources, startNames, request, DefaultCompileSteps());
+}
+
+std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames, KAssemblyFile &request,
+                                     const KCompileSteps &steps) {
+    KObjectPtrOwner<KScriptEngine *> engine(new KScriptEngine);
+    const uint32_t startTicks = PlatformTickCount();
+    // The compile is the only guarded call of the command: every failure of it ends here.
+    try {
+        engine->Compile(&sources, &startNames, steps);
+    } catch (const KScriptParseError &) {
+        PrintStoredDiagnostics(sources);
+        return -1;
+    } catch (const KException &error) {
+        PrintInternationalMessage(MessageInternalCompilerError, error.Message());
+        return -1;
+    } catch (...) {
+        PrintInternationalMessage(MessageUnknownCompilerError);
+        return -1;
+    }
+    if (!sources.HasOption(KSources::NOSHOWTIME)) PrintElapsedTime(MessageCompileTime, startTicks);
+    if (!sources.HasOption(KSources::RUN)) return 0;
+    request.FileName = engine->VmFileName;
+    return std::nullopt;
 }

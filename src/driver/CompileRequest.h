@@ -7,9 +7,15 @@
 #include "core/Kstrings.h"
 
 class KAssemblyFile;
+class KCompileSteps;
 class KSources;
 
-// Compiles the sources with the start names. Returns the exit code that ends the command, or
-// nothing after a successful compile with the run option, when the request names the image to
-// run next.
+// Compiles the sources with the start names: creates the engine, compiles, prints the compile time
+// (unless NOSHOWTIME) and deletes the engine. A failed compile prints its stored diagnostics, or
+// message 9 or 10 for an internal failure, and gives -1. Returns the exit code that ends the
+// command, or nothing after a successful compile with the run option, when the request names the
+// image to run next.
 std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames, KAssemblyFile &request);
+// The same with a step table of the caller's own.
+std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames, KAssemblyFile &request,
+                                     const KCompileSteps &steps);

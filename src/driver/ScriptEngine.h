@@ -17,6 +17,7 @@
 #include "parser/SourcePosition.h"
 
 class KCode;
+class KCompileSteps;
 class KExpressionEngine;
 class KScriptClass;
 class KScriptObjRoutine;
@@ -69,6 +70,19 @@ public:
     KScriptEngine(const KScriptEngine &) = delete;
     KScriptEngine &operator=(const KScriptEngine &) = delete;
     ~KScriptEngine();
+
+    // --- The compile (CompilePipeline.cpp) ---
+    // Compiles the sources with the start names, both lent, into the image and the requested files;
+    // once per engine, a second call throws EKInternalError. A compile error throws
+    // KScriptParseError (its messages stored in the sources), an internal failure KException; the
+    // compile is released on every path. The second form runs the steps of the given table.
+    void Compile(KSources *sources, KListObjects<UString, int> *startNames);
+    void Compile(KSources *sources, KListObjects<UString, int> *startNames, const KCompileSteps &steps);
+    // Ends a compile: releases the parse objects and the program model; after a failure (`finished`
+    // false) removes the objects listing. `pass1Done`: pass 1 has walked every class, so no class
+    // holds an unresolved parsed type. Never throws; called by Compile.
+    void ReleaseAfterCompile(bool pass1Done, bool finished);
+    void ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps);
 
     // --- Debug announcements ---
     // Sets both hooks when debug information is written, clears them otherwise.

@@ -1,5 +1,7 @@
 #include "DriverTestSupport.h"
 
+#include "ImageBuilder.h"
+
 #include <cstdlib>
 
 #include "core/Localization.h"
@@ -30,3 +32,17 @@ std::string MessageLine(KTestLanguage language, int n, const std::vector<UString
 std::string BannerLines(KTestLanguage language) { return MessageLine(language, 0, {BannerBuildText()}); }
 
 std::string UsageLines(KTestLanguage language) { return MessageLine(language, 1, {UString(u"tovic")}); }
+
+// In the start procedure the stack holds the result slot, the argument string, the return address
+// and the caller's BP; the pushed value is copied down into the slot.
+std::vector<uint8_t> ImageReturning(int32_t value) {
+    KImageBuilder b;
+    const KLabel start = b.NewLabel();
+    b.Startup(start);
+    b.Bind(start);
+    b.Op(KVMOp::PushInt).I32(value);
+    b.Op(KVMOp::SPOff_MemCopy_SPOff).I32(-4).I32(-20).I32(4);
+    b.Op(KVMOp::SL_Remove);
+    b.Op(KVMOp::Return);
+    return b.Build();
+}

@@ -1,6 +1,7 @@
 // Running the built `tovic` in a temporary directory, and the console bytes it is expected to write.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,6 @@ std::string MessageLine(KTestLanguage language, int n, const std::vector<UString
 std::string BannerLines(KTestLanguage language);
 // The usage text with the program's name.
 std::string UsageLines(KTestLanguage language);
+
+// An image whose start procedure returns `value`.
+std::vector<uint8_t> ImageReturning(int32_t value);

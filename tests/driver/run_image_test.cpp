@@ -7,24 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
-#include "ImageBuilder.h"
 
 namespace {
-
-// An image whose start procedure returns `value`. In the start procedure the stack holds the
-// result slot, the argument string, the return address and the caller's BP; the pushed value is
-// copied down into the slot.
-std::vector<uint8_t> ImageReturning(int32_t value) {
-    KImageBuilder b;
-    const KLabel start = b.NewLabel();
-    b.Startup(start);
-    b.Bind(start);
-    b.Op(KVMOp::PushInt).I32(value);
-    b.Op(KVMOp::SPOff_MemCopy_SPOff).I32(-4).I32(-20).I32(4);
-    b.Op(KVMOp::SL_Remove);
-    b.Op(KVMOp::Return);
-    return b.Build();
-}
 
 const std::regex RunTimeLine("Run time = [0-9]+(\\.[0-9]+)?(e[-+][0-9]+)? sec\\.\n");
 

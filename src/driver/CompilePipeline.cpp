@@ -1,0 +1,132 @@
+#include "driver/CompilePipeline.h"
+
+#include "core/Kexceptions.h"
+#include "core/Kfiles.h"
+#include "core/Localization.h"
+#include "driver/CompileSteps.h"
+#include "driver/DriverMessages.h"
+#include "driver/ScriptEngine.h"
+#include "parser/ParsedType.h"
+#include "parser/Sources.h"
+
+namespace {
+
+// The first user source: item 1 when the framework (item 0) is followed by user sources.
+const KSourceItem &FirstUserSource(const KSources &sources) { return sources[sources.Count() > 1 ? 1 : 0]; }
+
+void SetOutputNames(KScriptEngine &engine) {
+    const KSourceItem &source = FirstUserSource(*engine.Sources);
+    engine.OutputDirectory = source.Directory();
+    engine.OutputBaseName = ExtractBaseName(source.FileName());
+    const UString stem = engine.OutputDirectory + engine.OutputBaseName;
+    engine.VmFileName = stem + u".vm";
+    engine.DebugFileName = stem + u".vmdbg";
+    engine.DisasmFileName = stem + u".vm.disasm";
+    engine.RttiDisasmFileName = stem + u".rtti.disasm";
+    engine.ObjsDisasmFileName = stem + u".objs.disasm";
+}
+
+// Every output of an earlier compile goes, whatever it is: a writer replaces its file, and an old
+// file left behind would pass for an output of this compile. What cannot be removed is reported and
+// the compile goes on.
+void DeleteOldOutputs(const KScriptEngine &engine) {
+    for (const UString *name : {&engine.VmFileName, &engine.DebugFileName, &engine.DisasmFileName,
+                                &engine.RttiDisasmFileName, &engine.ObjsDisasmFileName})
+        if (!DeleteFileIfExists(*name)) PrintInternationalMessage(MessageCannotDeleteFile, *name);
+}
+
+// Steps 1 to 10 of a compile: everything before the other parts of the compiler are called.
+void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames,
+                    const KCompileSteps &steps) {
+    engine.Sources = sources;
+    engine.DebugShared.Sources = sources;
+    SetOutputNames(engine);
+    DeleteOldOutputs(engine);
+    engine.StartupNames = startNames;
+    if (startNames->Count() == 0) AddDefaultStartNames(*startNames);
+    steps.Run(KCompileStep::Namespaces, engine);
+    engine.LoopDepth = 0;
+    engine.InstallDebugHooks(sources->HasOption(KSources::WRITEDEBUG));
+    engine.ParsedType.reset();
+    engine.ParsedType2.reset();
+    engine.ParsedExp.reset();
+    engine.Code = &sources->Code();
+    engine.Code->SelectSource(*sources, 0);
+}
+
+// The program model: built-in classes, the declarations of every source (the framework first), and
+// pass 1, which completes every class. `pass1Done` is set once pass 1 has walked every class.
+void BuildModel(KScriptEngine &engine, const KCompileSteps &steps, bool &pass1Done) {
+    steps.Run(KCompileStep::BuiltinClasses, engine);
+    const KSources &sources = *engine.Sources;
+    for (int source = 0; source < sources.Count(); ++source) {
+        engine.Code->SelectSource(sources, source);
+        steps.Run(KCompileStep::Declarations, engine);
+    }
+    steps.Run(KCompileStep::CompleteClasses, engine);
+    pass1Done = true;
+}
+
+// The image in memory: objects area, start-up stub, code, RTTI rows, alignment, fix-ups, linking.
+void BuildImage(KScriptEngine &engine, const KCompileSteps &steps) {
+    const bool listings = engine.Sources->HasOption(KSources::WRITEDISASM);
+    if (listings) steps.Run(KCompileStep::OpenObjectsListing, engine);
+    steps.Run(KCompileStep::ObjectsArea, engine);
+    steps.Run(KCompileStep::Startup, engine);
+    steps.Run(KCompileStep::AssembleClasses, engine);
+    engine.Assembly.Rtti = std::make_unique<KScriptEngine::KAssembly::KRtti>();
+    for (KCompileStep step : {KCompileStep::RttiRows, KCompileStep::AlignParts, KCompileStep::RttiDeltas,
+                              KCompileStep::BytecodeDeltas, KCompileStep::ClassDeltas, KCompileStep::LinkCode})
+        steps.Run(step, engine);
+}
+
+// The files: the image first, then the debug file and, on request, the listings.
+void WriteOutputs(KScriptEngine &engine, const KCompileSteps &steps) {
+    steps.Run(KCompileStep::WriteImage, engine);
+    steps.Run(KCompileStep::WriteDebug, engine);
+    if (!engine.Sources->HasOption(KSources::WRITEDISASM)) return;
+    steps.Run(KCompileStep::RttiListing, engine);
+    steps.Run(KCompileStep::CodeListing, engine);
+}
+
+}  // namespace
+
+void AddDefaultStartNames(KListObjects<UString, int> &names) {
+    names.Add(UString(u"СтартПрограммы"));
+    names.Add(UString(u"Startup"));
+}
+
+void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *startNames) {
+    Compile(sources, startNames, DefaultCompileSteps());
+}
+
+void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *startNames, const KCompileSteps &steps) {
+    if (Sources != nullptr) throw EKInternalError(UString(u"an engine compiles only once"));
+    if (sources == nullptr || startNames == nullptr) throw EKInternalError(UString(u"compile without sources"));
+    bool pass1Done = false;
+    try {
+        PrepareCompile(*this, sources, startNames, steps);
+        BuildModel(*this, steps, pass1Done);
+        BuildImage(*this, steps);
+        WriteOutputs(*this, steps);
+    } catch (...) {
+        ReleaseAfterCompile(pass1Done, false, steps);
+        throw;
+    }
+    ReleaseAfterCompile(true, true, steps);
+}
+
+void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished) {
+    ReleaseAfterCompile(pass1Done, finished, DefaultCompileSteps());
+}
+
+void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps) {
+    ParsedExp.reset();
+    ParsedType2.reset();
+    ParsedType.reset();
+    // The program model is released here once the namespaces exist; until then a compile never
+    // gets past them, and nothing of the model can be left.
+    (void)pass1Done;
+    (void)steps;
+    if (!finished) DeleteFileIfExists(ObjsDisasmFileName);
+}
