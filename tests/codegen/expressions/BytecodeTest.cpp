@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "codegen/expressions/Bytecode.h"
+#include "codegen/expressions/LinkTargets.h"
+#include "codegen/expressions/RtStackWind.h"
+#include "core/Kexceptions.h"
+#include "vm/VmMemory.h"
+
+namespace {
+
+using Positions = std::vector<int32_t>;
+
+Positions Read(const KList<int32_t, int> &list) { return {list.begin(), list.end()}; }
+void Fill(KList<int32_t, int> &list, const Positions &positions) {
+    for (int32_t position : positions) list.Add(position);
+}
+Positions PointPositions(const KBytecode &code) {
+    Positions positions;
+    for (const auto &point : code.DebugPoints) positions.push_back(point.Position);
+    return positions;
+}
+
+// Appends n bytes of filler code (one raw record of that length).
+void Pad(KBytecode &code, uint32_t n) {
+    if (n == 0) return;
+    const std::vector<uint8_t> filler(n, 0xAA);
+    AppendInstruction(code, nullptr, filler.data(), n);
+}
+
+// A buffer of `size` bytes whose post-link list 0 holds `entries`.
+void Prepare(KBytecode &code, uint32_t size, const Positions &entries) {
+    Pad(code, size);
+    Fill(code.PostLinks[KBytecode::PostLinkData], entries);
+}
+
+KBytecode::KDebugPoints::KShared shared;  // a pending announcement without source text
+
+void Announce(KBytecode &code) { code.DebugPoints.Pending = &shared; }
+
+TEST(BytecodeTest, InsertionMovesTheEntriesAtOrAfterItsPosition) {
+    const struct {
+        const char *name;
+        Positions entries;
+        int32_t at;
+        KInstruction instruction;
+        bool pending;
+        Positions after;
+        Positions points;
+    } cases[] = {
+        {"at the end: nothing moves, the pending position becomes a point at the old end",
+         {4, 12},
+         20,
+         KInstruction(KVMOp::PushInt),
+         true,
+         {4, 12},
+         {20}},
+        {"1 byte at p: an entry at p moves behind it, one at p - 1 stays",
+         {9, 10},
+         10,
+         KInstruction(KVMOp::DP_Push),
+         false,
+         {9, 11},
+         {}},
+        {"in the middle with a pending position", {0, 8, 16}, 8, KInstruction(KVMOp::PushInt), true, {0, 16, 24}, {8}},
+    };
+    for (const auto &c : cases) {
+        KBytecode code;
+        Prepare(code, 20, c.entries);
+        if (c.pending) Announce(code);
+        int32_t cursor = c.at;
+        EXPECT_EQ(InsertInstruction(code, nullptr, cursor, c.instruction), c.at) << c.name;
+        EXPECT_EQ(cursor, c.at + int32_t(c.instruction.Length())) << c.name;
+        EXPECT_EQ(code.End(), 20 + int32_t(c.instruction.Length())) << c.name;
+        EXPECT_EQ(Read(code.PostLinks[KBytecode::PostLinkData]), c.after) << c.name;
+        EXPECT_EQ(PointPositions(code), c.points) << c.name;
+        EXPECT_EQ(code.DebugPoints.Pending, nullptr) << c.name;
+    }
+}
+
+TEST(BytecodeTest, ACursorLaysInstructionsDownInOrderAndTheTailMoves) {
+    KBytecode code;
+    AppendInstruction(code, nullptr, KInstruction(KVMOp::Return));
+    int32_t cursor = 0;
+    InsertInstruction(code, nullptr, cursor, KInstruction(KVMOp::PushInt).Set(KVMOp_PushInt::Value, 5));
+    InsertInstruction(code, nullptr, cursor, KInstruction(KVMOp::DP_Push));
+    const std::vector<uint8_t> expected = {0x3D, 0, 0, 0, 5, 0, 0, 0, 27, 98};
+    EXPECT_EQ(std::vector<uint8_t>(code.Block(), code.Block() + code.End()), expected);
+    EXPECT_EQ(cursor, 9);
+}
+
+TEST(BytecodeTest, RouteRecordsComeWithTheInstruction) {
+    KBytecode code;
+    KRtStackWind routes;
+    Pad(code, 16);
+    routes.Append(8, 4);
+    routes.InsertMark(16);
+    int32_t cursor = 8;
+    InsertInstruction(code, &routes, cursor, KInstruction(KVMOp::E_Throw), KWindRecord::Routed(-4));
+    InsertInstruction(code, &routes, cursor, KInstruction(KVMOp::PushInt), KWindRecord::StackChange(4));
+    InsertInstruction(code, &routes, cursor, KInstruction(KVMOp::DP_Push));
+    AppendInstruction(code, &routes, KInstruction(KVMOp::E_DPDrfObj_Cast), KWindRecord::Routed());
+    const std::vector<std::vector<int32_t>> expected = {{8, -4, 1},
+                                                        {16, 4, KRtStackWindItem::NoRoute},
+                                                        {25, 4, KRtStackWindItem::NoRoute},
+                                                        {33, 0, KRtStackWindItem::NoRoute},
+                                                        {33, 0, 8}};
+    std::vector<std::vector<int32_t>> records;
+    for (const KRtStackWindItem &item : routes) records.push_back({item.Position, item.StackDelta, item.RouteOffset});
+    EXPECT_EQ(records, expected);
+
+    // An instruction without a route operand cannot take a route record; nothing changes.
+    cursor = 0;
+    EXPECT_THROW(InsertInstruction(code, &routes, cursor, KInstruction(KVMOp::PushInt), KWindRecord::Routed()),
+                 EKUnexpectedExecutionPoint);
+    EXPECT_EQ(code.End(), 45);
+    EXPECT_EQ(routes.Count(), 5);
+    EXPECT_EQ(cursor, 0);
+    cursor = 46;
+    EXPECT_THROW(InsertInstruction(code, nullptr, cursor, KInstruction(KVMOp::DP_Push)), EKListError);
+}
+
+TEST(BytecodeTest, SpliceMergesPostLinksAndPoints) {
+    const struct {
+        const char *name;
+        uint32_t sourceSize;
+        Positions sourceEntries;
+        bool pending;
+        Positions after;
+        Positions points;
+    } cases[] = {
+        {"source entries go in front of the moved entries", 10, {0, 5}, false, {40, 100, 105, 110, 130}, {}},
+        {"an empty splice moves nothing; the pending position becomes a point there",
+         0,
+         {},
+         true,
+         {40, 100, 120},
+         {100}},
+    };
+    for (const auto &c : cases) {
+        KBytecode code, source;
+        Prepare(code, 140, {40, 100, 120});
+        Prepare(source, c.sourceSize, c.sourceEntries);
+        if (c.pending) Announce(code);
+        code.InsertCode(100, source);
+        EXPECT_EQ(code.End(), int32_t(140 + c.sourceSize)) << c.name;
+        EXPECT_EQ(Read(code.PostLinks[KBytecode::PostLinkData]), c.after) << c.name;
+        EXPECT_EQ(Read(source.PostLinks[KBytecode::PostLinkData]), c.sourceEntries) << c.name;
+        EXPECT_EQ(PointPositions(code), c.points) << c.name;
+        EXPECT_EQ(code.DebugPoints.Pending, nullptr) << c.name;
+    }
+}
+
+TEST(BytecodeTest, ABufferThatStaysWithin500BytesIsAllocatedOnce) {
+    KBytecode code;
+    AppendInstruction(code, nullptr, KInstruction(KVMOp::PushInt));
+    const uint8_t *block = code.Block();
+    EXPECT_EQ(code.Capacity(), 508u);
+    for (int k = 1; k < 62; ++k) {
+        int32_t cursor = 0;
+        InsertInstruction(code, nullptr, cursor, KInstruction(KVMOp::PushInt));
+    }
+    EXPECT_EQ(code.End(), 496);
+    EXPECT_EQ(code.Capacity(), 508u);
+    EXPECT_EQ(code.Block(), block);
+}
+
+TEST(BytecodeTest, ResetEmptiesTheBufferAndKeepsItsBlock) {
+    KBytecode code;
+    Prepare(code, 30, {1, 2});
+    code.AddPostLink(KBytecode::PostLinkRoutine, 8);
+    Announce(code);
+    code.Reset();
+    EXPECT_EQ(code.End(), 0);
+    EXPECT_EQ(code.Capacity(), 530u);
+    for (int list = 0; list < KBytecode::PostLinkListCount; ++list) EXPECT_EQ(code.PostLinks[list].Count(), 0);
+    EXPECT_EQ(code.DebugPoints.Pending, nullptr);
+    EXPECT_THROW(code.PostLinks[KBytecode::PostLinkListCount], EKUnexpectedExecutionPoint);
+}
+
+TEST(BytecodeTest, ARoutineIndexSurvivesSplicesAndAppends) {
+    KLinkTargets targets;
+    char routines[2];
+    auto *other = reinterpret_cast<KScriptObjRoutine *>(&routines[0]);
+    auto *called = reinterpret_cast<KScriptObjRoutine *>(&routines[1]);
+    EXPECT_EQ(targets.Routines.IndexOf(other), 0);
+
+    KBytecode work, routineCode;
+    AppendInstruction(work, nullptr, KInstruction(KVMOp::PushInt));
+    const int32_t index = targets.Routines.IndexOf(called);
+    const int32_t at =
+        AppendInstruction(work, nullptr, KInstruction(KVMOp::Call).Set(KVMOp_Call::AssemblyDelta, index));
+    work.AddPostLink(KBytecode::PostLinkRoutine, at);
+
+    Pad(routineCode, 12);
+    routineCode.InsertCode(routineCode.End(), work);
+    routineCode.InsertCode(routineCode.End(), work);
+    EXPECT_EQ(Read(routineCode.PostLinks[KBytecode::PostLinkRoutine]), (Positions{20, 36}));
+    for (int32_t call : Read(routineCode.PostLinks[KBytecode::PostLinkRoutine])) {
+        EXPECT_EQ(routineCode.Block()[call], VMOpByte(KVMOp::Call));
+        EXPECT_EQ(targets.Routines.At(ReadI32(routineCode.Block() + call + KVMOp_Call::AssemblyDelta)), called);
+    }
+    EXPECT_EQ(targets.Routines.IndexOf(called), 1);
+    EXPECT_THROW(targets.Routines.At(2), EKListError);
+
+    int rtti = 0;
+    EXPECT_EQ(targets.RttiIndex(&rtti), 0);
+    EXPECT_EQ(targets.RttiAt<int>(0), &rtti);
+}
+
+}  // namespace
