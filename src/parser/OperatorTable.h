@@ -71,6 +71,9 @@ struct KExpOperation {
 // of the objects area, to which every string constant adds its room.
 class KExpressionEngine {
 public:
+    // What a caller of the expression parser asks for (parser/ExpressionParser.h).
+    struct KParseRequest;
+
     explicit KExpressionEngine(int *objectsSize);
     KExpressionEngine(const KExpressionEngine &) = delete;
     KExpressionEngine &operator=(const KExpressionEngine &) = delete;

@@ -1,0 +1,38 @@
+// Helpers of the expression parser tests: a parse of one text with its outcome as a short string.
+#pragma once
+
+#include <string>
+
+#include "ParserTestSupport.h"
+#include "parser/ExpressionParser.h"
+#include "parser/ParsedType.h"
+
+class KScriptObjRoutine;
+
+// The items of a sequence in a compact form: names as written, "O<id>" for operations, "*<n>" for
+// stars, "Int 5", "Double 2.5", "'c'" (the unit's number for a control unit), "\"text\"", "Bool 1",
+// "Null", "This", "43(37)" for an argument-list begin with its modifier, "45(-1)", and the bare kind
+// number for the other markers; separated by blanks.
+std::string ItemsText(const KScriptParsedType &parsed);
+
+// One expression read from a text, with its reader, engine and holder.
+struct ExpressionParse {
+    explicit ExpressionParse(std::u16string text, int objectsSize = 0);
+    ~ExpressionParse();
+    ExpressionParse(const ExpressionParse &) = delete;
+
+    // Runs ParseExpression with the lexeme set `endSet` (and `secondSet`, -1 none). The outcome is
+    // "<items> => <end word>" (the end word followed by the rest of the text in brackets when some
+    // is left), or "E<message> at <line>:<column>" for the first stored message (E? with its text
+    // when it is not one of the table).
+    std::string Run(int endSet = 2, int secondSet = -1, KScriptObj *parent = nullptr,
+                    KScriptObjRoutine *routine = nullptr);
+
+    TestReader reader;
+    int objectsSize;
+    KExpressionEngine engine{&objectsSize};
+    KScriptParsedExp *expression = new KScriptParsedExp();
+};
+
+// The outcome of reading `text` alone with end set 2.
+std::string ParseText(const std::u16string &text, int endSet = 2);
