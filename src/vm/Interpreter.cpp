@@ -1,10 +1,11 @@
-// The run loop: fetch, check and dispatch.
+// The run loop: fetch and dispatch.
 //
 // Dispatch is GCC's computed goto over a 256-entry table made from Opcodes.def; each handler
-// ends with its own copy of the dispatch, which checks IP against the code (one compare),
-// writes the trace line when tracing and jumps to the next handler. Define
-// TOVIC_SWITCH_DISPATCH to use a plain switch instead. The loop is a template on the trace flag,
-// so a run without trace pays nothing for it.
+// ends with its own copy of the dispatch, which writes the trace line when tracing and jumps to
+// the next handler. IP is not checked here: the handlers that move it other than linearly check
+// the target (JumpTo), and the bytes after the code read as opcode 0, an invalid opcode, so a
+// program that runs off the end stops there. Define TOVIC_SWITCH_DISPATCH to use a plain switch
+// instead. The loop is a template on the trace flag, so a run without trace pays nothing for it.
 
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
@@ -35,27 +36,13 @@ TOVIC_COLD KLoopEnd NormalExit(const KRunContext &c) {
     return KLoopEnd{result};
 }
 
-// Reported as a failure of the instruction at `from`, which sent IP to `to`.
-[[noreturn]] TOVIC_COLD void ThrowOutsideCode(const KRunContext &c, const uint8_t *from, const uint8_t *to) {
-    c.Env->IP = Addr(from);
-    ThrowInternal(UString(u"Instruction pointer outside the code: ") + DecimalText(to - c.CodeBegin));
-}
-
 // A failure inside a handler is reported with the offset of r.IP, which handlers move only once
-// they cannot fail any more; `at` is the instruction being executed, for the check of the IP
-// that follows it.
+// they cannot fail any more.
 template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) {
     KRegs r = LoadRegs(c);
-    const uint8_t *const codeBegin = c.CodeBegin;
-    const uintptr_t codeSize = c.CodeSize;
-    const uint8_t *at = r.IP;
     try {
-#define TOVIC_CHECK_AND_TRACE()                                                                                        \
-    if (TOVIC_UNLIKELY(static_cast<uintptr_t>(r.IP - codeBegin) >= codeSize)) {                                        \
-        goto outside_code;                                                                                             \
-    }                                                                                                                  \
-    at = r.IP;                                                                                                         \
-    if constexpr (kTrace) trace->Line(static_cast<uint32_t>(r.IP - codeBegin));
+#define TOVIC_TRACE()                                                                                        \
+    if constexpr (kTrace) trace->Line(static_cast<uint32_t>(r.IP - c.CodeBegin));
 
 #define TOVIC_ENDING_OR_EXEC(name, next)                                                                               \
     if constexpr (KVMOp::name == KVMOp::NormalExit) {                                                                  \
@@ -68,7 +55,9 @@ template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) 
     }
 
 #ifndef TOVIC_SWITCH_DISPATCH
-        const void *table[kVMOpcodeCount];
+        // Static, so the dispatch needs no frame register; the label addresses are the same on
+        // every call, so filling it again is harmless.
+        static const void *table[kVMOpcodeCount];
         for (const void *&entry : table) entry = &&invalid_opcode;
 #define TOVIC_OP(number, name, ...) table[number] = &&op_##name;
 #define TOVIC_OP_NOT_RUN(number, name, ...)
@@ -76,7 +65,7 @@ template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) 
 
 #define TOVIC_DISPATCH()                                                                                               \
     do {                                                                                                               \
-        TOVIC_CHECK_AND_TRACE()                                                                                        \
+        TOVIC_TRACE()                                                                                        \
         goto *table[*r.IP];                                                                                            \
     } while (0)
 
@@ -91,7 +80,7 @@ template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) 
 
 #else  // TOVIC_SWITCH_DISPATCH
         for (;;) {
-            TOVIC_CHECK_AND_TRACE()
+            TOVIC_TRACE()
             switch (*r.IP) {
 #define TOVIC_OP(number, name, ...)                                                                                    \
     case number:                                                                                                       \
@@ -103,17 +92,19 @@ template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) 
             }
         }
 #endif
-#undef TOVIC_CHECK_AND_TRACE
+#undef TOVIC_TRACE
 #undef TOVIC_ENDING_OR_EXEC
     } catch (...) {
         c.Env->IP = Addr(r.IP);
         throw;
     }
-outside_code:
-    ThrowOutsideCode(c, at, r.IP);
 }
 
 }  // namespace
+
+void ThrowOutsideCode(const KRunContext &c, const uint8_t *target) {
+    ThrowInternal(UString(u"Instruction pointer outside the code: ") + DecimalText(target - c.CodeBegin));
+}
 
 KLoopEnd RunLoop(const KRunContext &c, KTraceWriter *trace) {
     return trace != nullptr ? Loop<true>(c, trace) : Loop<false>(c, nullptr);

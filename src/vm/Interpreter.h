@@ -16,8 +16,9 @@
 //        }
 //
 //    A handler runs with r.IP at the instruction's first byte and must leave r.IP at the next
-//    instruction to run (Advance, Jump, TakeRoute, or an address read from memory). It never
-//    checks that target: the loop checks every IP against the code before it dispatches.
+//    instruction to run: Advance past it, or Jump, TakeRoute, JumpToAddress, which check that
+//    the target lies in the code. The loop does not check IP again: an instruction that runs
+//    off the end of the code meets the zero bytes that follow it (opcode 0 is invalid).
 //    Keep handlers short; put slow or rare paths into a .cpp of the family as ordinary
 //    functions that take the values they need and return the new registers (KRegs by value),
 //    so the loop's registers never have their address taken.
@@ -131,10 +132,22 @@ template <KVMOp op> TOVIC_ALWAYS_INLINE void Advance(KRegs &r) {
     static_assert(size != 0, "variable-size instructions advance by their OpSize");
     r.IP += size;
 }
+// A jump, call, return or route whose target lies outside the code: message 79, reported for
+// the instruction that jumps (r.IP has not moved yet).
+[[noreturn]] TOVIC_COLD void ThrowOutsideCode(const KRunContext &c, const uint8_t *target);
+// Continues at `target`, which must lie in the code.
+TOVIC_ALWAYS_INLINE void JumpTo(KRegs &r, const KRunContext &c, uint8_t *target) {
+    if (TOVIC_UNLIKELY(static_cast<uintptr_t>(target - c.CodeBegin) >= c.CodeSize)) ThrowOutsideCode(c, target);
+    r.IP = target;
+}
 // IP + displacement, counted from the instruction's first byte (jumps and routes).
-TOVIC_ALWAYS_INLINE void Jump(KRegs &r, int32_t displacement) { r.IP += displacement; }
+TOVIC_ALWAYS_INLINE void Jump(KRegs &r, const KRunContext &c, int32_t displacement) {
+    JumpTo(r, c, r.IP + displacement);
+}
 // Continues at the route of an E_ instruction whose ExceptionJump is at byte `at`.
-TOVIC_ALWAYS_INLINE void TakeRoute(KRegs &r, uint32_t at) { r.IP += Operand<int32_t>(r, at); }
+TOVIC_ALWAYS_INLINE void TakeRoute(KRegs &r, const KRunContext &c, uint32_t at) {
+    Jump(r, c, Operand<int32_t>(r, at));
+}
 // Byte offset of the ExceptionJump of the E_ instruction `op`.
 constexpr uint32_t RouteOperandAt(KVMOp op) {
     const KVMOpInfo &info = VMOpInfo(op);
@@ -144,7 +157,9 @@ constexpr uint32_t RouteOperandAt(KVMOp op) {
     return 0;
 }
 // Continues at a machine address read from memory (a return address).
-TOVIC_ALWAYS_INLINE void JumpToAddress(KRegs &r, const KRunContext &c, uint32_t address) { r.IP = Host(c, address); }
+TOVIC_ALWAYS_INLINE void JumpToAddress(KRegs &r, const KRunContext &c, uint32_t address) {
+    JumpTo(r, c, Host(c, address));
+}
 
 // ---- Failures (each ends the run; the loop adds the instruction's offset) -------------------
 

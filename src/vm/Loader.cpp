@@ -8,6 +8,7 @@
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
 #include "vm/Environment.h"
+#include "vm/Opcodes.h"
 
 namespace {
 
@@ -150,6 +151,11 @@ void LoadImage(KAssemblyFile &request, KScriptEnvironment &environment) {
     const uint32_t image = KCage::PlaceBlock(static_cast<uint32_t>(size));
     if (image == 0) ThrowInvalidImage(u"the image is too large for the machine's memory");
     std::memcpy(KCage::Host(image), request.FileImage.data(), size);
+    // The footer is read; in the machine's memory its bytes read as zero, so a program that runs
+    // off the end of its code meets opcode 0, an invalid opcode, within its longest step (an
+    // instruction of 16 bytes, or a release's two halves of 20).
+    static_assert(kFooterSize >= 32 && kVMOpSize[0] == 0);
+    std::memset(KCage::Host(image) + size - kFooterSize, 0, kFooterSize);
     request.Image = image;
     request.ImageSize = static_cast<uint32_t>(size);
     FillEnvironment(layout, image, request.ImageSize, environment);

@@ -67,7 +67,7 @@ KRegs PrepareCallEvent(KRegs r, const KRunContext &c) {
     }
     // A pending exception ends the invocation at the route, as does the end of the handlers.
     if (r.Exception != 0 || static_cast<int32_t>(i) >= Load32(c, event + kEventCount)) {
-        TakeRoute(r, KVMOp_E_PrepareCallEvent::ExceptionJump);
+        TakeRoute(r, c, KVMOp_E_PrepareCallEvent::ExceptionJump);
         return r;
     }
     const uint32_t item = handlers + kItemSize * i;

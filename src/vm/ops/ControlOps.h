@@ -24,7 +24,7 @@ TOVIC_ALWAYS_INLINE uint32_t VirtualRoutine(const KRunContext &c, uint32_t entry
 
 TOVIC_HANDLER(Call) {
     PushFrame(r, c, Addr(r.IP) + KVMOp_Call::OpLength);
-    Jump(r, TOVIC_OPND_I32(Call, AssemblyDelta));
+    Jump(r, c, TOVIC_OPND_I32(Call, AssemblyDelta));
 }
 
 TOVIC_HANDLER(PushCallAddress) {
@@ -84,26 +84,26 @@ TOVIC_HANDLER(E_PrepareCallEvent) { r = PrepareCallEvent(r, c); }
 
 // ---- Jumps ---------------------------------------------------------------------------------
 
-TOVIC_HANDLER(ShortJump) { Jump(r, TOVIC_OPND_I16(ShortJump, ShortJump)); }
+TOVIC_HANDLER(ShortJump) { Jump(r, c, TOVIC_OPND_I16(ShortJump, ShortJump)); }
 
-TOVIC_HANDLER(Jump) { Jump(r, TOVIC_OPND_I32(Jump, Jump)); }
+TOVIC_HANDLER(Jump) { Jump(r, c, TOVIC_OPND_I32(Jump, Jump)); }
 
 TOVIC_HANDLER(NoExceptionJump) {
     if (r.Exception != 0) return Advance<KVMOp::NoExceptionJump>(r);
-    Jump(r, TOVIC_OPND_I32(NoExceptionJump, Jump));
+    Jump(r, c, TOVIC_OPND_I32(NoExceptionJump, Jump));
 }
 
 TOVIC_HANDLER(SLBoolDrf_FalseJump__Remove) {
     Drop(r, c, 4);
     if (ReadU32(r.SP) != 0) return Advance<KVMOp::SLBoolDrf_FalseJump__Remove>(r);
-    Jump(r, TOVIC_OPND_I32(SLBoolDrf_FalseJump__Remove, ShortJump));
+    Jump(r, c, TOVIC_OPND_I32(SLBoolDrf_FalseJump__Remove, ShortJump));
 }
 
 TOVIC_HANDLER(E_SLBoolDrf_FalseJump__Remove) {
     Drop(r, c, 4);
-    if (r.Exception != 0) return TakeRoute(r, KVMOp_E_SLBoolDrf_FalseJump__Remove::ExceptionJump);
+    if (r.Exception != 0) return TakeRoute(r, c, KVMOp_E_SLBoolDrf_FalseJump__Remove::ExceptionJump);
     if (ReadU32(r.SP) != 0) return Advance<KVMOp::E_SLBoolDrf_FalseJump__Remove>(r);
-    Jump(r, TOVIC_OPND_I32(E_SLBoolDrf_FalseJump__Remove, ShortJump));
+    Jump(r, c, TOVIC_OPND_I32(E_SLBoolDrf_FalseJump__Remove, ShortJump));
 }
 
 // The left operand stays on the stack; the result slot below it is written only when the right
@@ -111,26 +111,26 @@ TOVIC_HANDLER(E_SLBoolDrf_FalseJump__Remove) {
 TOVIC_HANDLER(LazyLogicalAnd) {
     if (StackU32(r, 1) != 0) return Advance<KVMOp::LazyLogicalAnd>(r);
     SetStackU32(r, 2, 0);
-    Jump(r, TOVIC_OPND_I16(LazyLogicalAnd, Jump));
+    Jump(r, c, TOVIC_OPND_I16(LazyLogicalAnd, Jump));
 }
 
 TOVIC_HANDLER(LazyLogicalOr) {
     if (StackU32(r, 1) == 0) return Advance<KVMOp::LazyLogicalOr>(r);
     SetStackU32(r, 2, 1);
-    Jump(r, TOVIC_OPND_I16(LazyLogicalOr, Jump));
+    Jump(r, c, TOVIC_OPND_I16(LazyLogicalOr, Jump));
 }
 
 // The conditional operator: a true condition falls through to the first branch, a false one
 // jumps; the condition stays on the stack.
 TOVIC_HANDLER(ConditionalIf) {
     if (StackU32(r, 1) != 0) return Advance<KVMOp::ConditionalIf>(r);
-    Jump(r, TOVIC_OPND_I16(ConditionalIf, Jump));
+    Jump(r, c, TOVIC_OPND_I16(ConditionalIf, Jump));
 }
 
 // ---- The pending exception (moved, never counted) ------------------------------------------
 
 TOVIC_HANDLER(E_ExceptionJump) {
-    if (r.Exception != 0) return TakeRoute(r, KVMOp_E_ExceptionJump::ExceptionJump);
+    if (r.Exception != 0) return TakeRoute(r, c, KVMOp_E_ExceptionJump::ExceptionJump);
     Advance<KVMOp::E_ExceptionJump>(r);
 }
 
@@ -139,7 +139,7 @@ TOVIC_HANDLER(E_Throw) {
     r.Exception = ReadU32(r.SP);
     if (TOVIC_UNLIKELY(r.Exception == 0))
         return RaiseAtRoute(r, c, KRaisedException::NoObject, KVMOp_E_Throw::ExceptionJump);
-    TakeRoute(r, KVMOp_E_Throw::ExceptionJump);
+    TakeRoute(r, c, KVMOp_E_Throw::ExceptionJump);
 }
 
 TOVIC_HANDLER(Catch) {

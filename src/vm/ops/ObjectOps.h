@@ -257,7 +257,7 @@ TOVIC_ALWAYS_INLINE void ReleaseOnTop(KRegs &r, const KRunContext &c, bool destr
     Drop(r, c, 4);
     if constexpr (second == KVMOp::E_DestructorTail_2) {
         static_assert(RouteOperandAt(first) != 0, "a checked release carries a route");
-        if (r.Exception != 0) return TakeRoute(r, RouteOperandAt(first));
+        if (r.Exception != 0) return TakeRoute(r, c, RouteOperandAt(first));
     }
     SkipTail<first, second>(r);
 }
@@ -303,7 +303,7 @@ TOVIC_HANDLER(DestructorTail_2) {
 TOVIC_HANDLER(E_DestructorTail_2) {
     Drop(r, c, 4);
     FreeObjectBlock(c, ReadU32(r.SP));
-    if (r.Exception != 0) return TakeRoute(r, KVMOp_E_DestructorTail_2::ExceptionJump);
+    if (r.Exception != 0) return TakeRoute(r, c, KVMOp_E_DestructorTail_2::ExceptionJump);
     Advance<KVMOp::E_DestructorTail_2>(r);
 }
 

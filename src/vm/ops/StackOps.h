@@ -218,10 +218,17 @@ TOVIC_HANDLER(Push) {
     Advance<KVMOp::Push>(r);
 }
 
+// The commonest lengths, a word and a double, without a library call.
 TOVIC_HANDLER(PushNulls) {
     const uint32_t length = TOVIC_OPND_U32(PushNulls, Length);
     Reserve(r, c, length);
-    std::memset(r.SP - length, 0, length);
+    if (TOVIC_LIKELY(length == 4)) {
+        WriteU32(r.SP - 4, 0);
+    } else if (length == 8) {
+        WriteAs<uint64_t>(r.SP - 8, 0);
+    } else {
+        std::memset(r.SP - length, 0, length);
+    }
     Advance<KVMOp::PushNulls>(r);
 }
 
@@ -300,10 +307,17 @@ TOVIC_HANDLER(DP_MemCopy_SLP) {
 }
 
 TOVIC_HANDLER(DP_PushMem) {
+    // The source may overlap the pushed bytes: it is read before they are written.
     const uint32_t length = TOVIC_OPND_U32(DP_PushMem, Length);
     const uint8_t *source = CheckedBlock(c, r.DP, length);
     Reserve(r, c, length);
-    std::memmove(r.SP - length, source, length);
+    if (TOVIC_LIKELY(length == 4)) {
+        WriteU32(r.SP - 4, ReadU32(source));
+    } else if (length == 8) {
+        WriteAs<uint64_t>(r.SP - 8, ReadAs<uint64_t>(source));
+    } else {
+        std::memmove(r.SP - length, source, length);
+    }
     Advance<KVMOp::DP_PushMem>(r);
 }
 
@@ -327,7 +341,7 @@ TOVIC_HANDLER(SL_Remove) {
 
 TOVIC_HANDLER(E_SL_Remove) {
     Drop(r, c, 4);
-    if (r.Exception != 0) return TakeRoute(r, KVMOp_E_SL_Remove::ExceptionJump);
+    if (r.Exception != 0) return TakeRoute(r, c, KVMOp_E_SL_Remove::ExceptionJump);
     Advance<KVMOp::E_SL_Remove>(r);
 }
 
@@ -338,6 +352,6 @@ TOVIC_HANDLER(Remove) {
 
 TOVIC_HANDLER(E_Remove) {
     Drop(r, c, TOVIC_OPND_U32(E_Remove, Length));
-    if (r.Exception != 0) return TakeRoute(r, KVMOp_E_Remove::ExceptionJump);
+    if (r.Exception != 0) return TakeRoute(r, c, KVMOp_E_Remove::ExceptionJump);
     Advance<KVMOp::E_Remove>(r);
 }

@@ -25,10 +25,17 @@ TOVIC_ALWAYS_INLINE uint32_t ClassOf(const KRunContext &c, uint32_t object) {
     return object + LoadU32(c, object + kObjClassLink);
 }
 
+// Is the object part `object` (not null) of the class `target`? Its own class is the common
+// answer (a routine's return check asks it on every return) and is tested without the walk.
+TOVIC_ALWAYS_INLINE bool IsOfClass(const KRunContext &c, uint32_t object, uint32_t target) {
+    const uint32_t objectClass = ClassOf(c, object);
+    return objectClass == target || IsInClassChain(c, objectClass, target);
+}
+
 TOVIC_HANDLER(Exception_Is) {
     // With nothing pending the answer is false.
     const uint32_t target = CodeRelative(r, TOVIC_OPND_I32(Exception_Is, AssemblyOff));
-    const bool is = r.Exception != 0 && IsInClassChain(c, ClassOf(c, r.Exception), target);
+    const bool is = r.Exception != 0 && IsOfClass(c, r.Exception, target);
     SetStackU32(r, 1, is ? 1 : 0);
     Advance<KVMOp::Exception_Is>(r);
 }
@@ -36,7 +43,7 @@ TOVIC_HANDLER(Exception_Is) {
 TOVIC_HANDLER(SLPRef_Is_SLRtti_SLPP) {
     // A null object is of no class.
     const uint32_t object = StackU32(r, 2);
-    const bool is = object != 0 && IsInClassChain(c, ClassOf(c, object), StackU32(r, 1));
+    const bool is = object != 0 && IsOfClass(c, object, StackU32(r, 1));
     SetStackU32(r, 3, is ? 1 : 0);
     Advance<KVMOp::SLPRef_Is_SLRtti_SLPP>(r);
 }
@@ -60,7 +67,10 @@ TOVIC_HANDLER(E_DPDrfObj_Cast) {
     const uint32_t object = LoadU32(c, r.DP);
     if (object == 0) return Advance<KVMOp::E_DPDrfObj_Cast>(r);
     const uint32_t target = CodeRelative(r, TOVIC_OPND_I32(E_DPDrfObj_Cast, AssemblyOff));
-    const KBaseOffset base = FindBaseOffset(c, ClassOf(c, object), target);
+    const uint32_t objectClass = ClassOf(c, object);
+    // A cast to the part's own class leaves the reference as it is.
+    if (objectClass == target) return Advance<KVMOp::E_DPDrfObj_Cast>(r);
+    const KBaseOffset base = FindBaseOffset(c, objectClass, target);
     if (TOVIC_LIKELY(base.Kind == KBaseOffset::Found)) {
         Store32(c, r.DP, Offset(object, base.Offset));
         return Advance<KVMOp::E_DPDrfObj_Cast>(r);
