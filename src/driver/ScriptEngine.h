@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "codegen/expressions/Bytecode.h"
+#include "codegen/expressions/LinkTargets.h"
+#include "codegen/expressions/WorksPool.h"
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
@@ -63,7 +65,8 @@ public:
         int ExceptionForBreakObj = 0;
         int ExceptionForContinueObj = 0;
         int ExceptionReturnObj = 0;
-        // The code buffer of the whole program (AssemblyCode) is added with the code buffer.
+        // The code of the whole program: every routine is assembled into it.
+        KBytecode AssemblyCode;
     };
 
     KScriptEngine();
@@ -165,6 +168,9 @@ public:
     KScriptClass *ClassExceptionLibrary = nullptr;
     KScriptClass *ClassMemory = nullptr;
 
-    // The pool of expression work records and the link-target tables are added with the code
-    // buffer.
+    // --- Code generation ---
+    // The work records of the expression compiles, reused from statement to statement.
+    KBuildingWorksPool WorksPool;
+    // The RTTI rows and routines that code operands name by index until the image is linked.
+    KLinkTargets LinkTargets;
 };
