@@ -8,6 +8,8 @@
 #include "core/Kstrings.h"
 #include "parser/SourcePosition.h"
 
+struct KScriptLookup;  // model/ScriptLookup.h
+
 class KScriptObj : public KScriptLexeme {
 public:
     enum : int {
@@ -35,4 +37,23 @@ public:
     const KScriptLexeme &Range() const noexcept { return *this; }
 
     int ObjectKind;
+};
+
+// Every object that can be searched for names: a scope. Its enclosing scope is the scope it stands
+// in (null only for the root namespace): a namespace's parent namespace, a class's namespace or outer
+// class, a routine's class, a block's enclosing block or, for a body, its routine.
+class KScriptContext : public KScriptObj {
+public:
+    KScriptContext(int kind, const KScriptLexeme &range, KScriptContext *scope) noexcept
+        : KScriptObj(kind, range), Scope(scope) {}
+
+    // Looks `name` (the text of its range) up in this scope and fills `lookup`, whose kind stays -1
+    // when nothing is found; true on a hit. Scopes without a lookup of their own refuse.
+    virtual bool FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
+        (void)name;
+        (void)lookup;
+        throw EKUnexpectedExecutionPoint();
+    }
+
+    KScriptContext *Scope;
 };

@@ -1,0 +1,124 @@
+// Destruction of a class and release of its parsed types. Member lists are shared by copying (a
+// parent's entries into its descendants, a generic's into its instances), so every record names the
+// class that declared it or owns its parts, and a class deletes only what names it.
+#include "model/Routine.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptLookup.h"
+#include "model/Statements.h"
+
+namespace {
+// Calls `visit` for the entries at the end of `list` declared by `owner`, from the last down to
+// `stop`, ending at the first entry declared elsewhere.
+template <class List, class Visit> void ForOwnTail(List &list, const KScriptClass *owner, int stop, Visit visit) {
+    for (int i = int(list.Count()) - 1; i >= stop; --i) {
+        auto &entry = list.Items()[i];
+        if (entry.DeclaringClass != owner) break;
+        visit(entry);
+    }
+}
+
+bool IsParsed(const KScriptObj *type) noexcept {
+    return type != nullptr &&
+           (type->ObjectKind == KScriptObj::KindParsedType || type->ObjectKind == KScriptObj::KindParsedExp);
+}
+
+void ReleaseType(KScriptObj *type) noexcept {
+    if (IsParsed(type)) delete type;
+}
+
+void DeleteOwnRoutines(const KScriptClass *owner, KScriptClass::KRoutines &list) noexcept {
+    ForOwnTail(list, owner, 0, [](KScriptClass::KRoutineEnvelop &entry) { delete entry.Routine; });
+}
+
+// Own slots from the end; slot 0 apart, because inherited slots separate it from the own ones.
+void DeleteOwnVirtualRoutines(const KScriptClass *owner, KScriptClass::KRtti::KVirtualRoutines &table,
+                              KScriptObjRoutine *destructor) noexcept {
+    ForOwnTail(table, owner, destructor ? 1 : 0,
+               [](KScriptClass::KRtti::KVirtualRoutineEnvelop &slot) { delete slot.Routine; });
+    delete destructor;
+}
+
+void DeleteFieldParts(const KScriptClass *owner, KScriptClass::KFields &fields) noexcept {
+    for (KScriptClass::KField &field : fields) {
+        if (field.NameOwner != owner) continue;
+        delete field.Name;
+        delete field.Initializer;  // the holder deletes what it holds
+    }
+}
+}  // namespace
+
+KScriptClass::~KScriptClass() {
+    // Nothing resolves the parsed types of a generic or of the classes nested in it: they go here.
+    if (TemplateOrigin == nullptr && (IsGeneric() || HasGenericAround())) ReleaseParsedTypes();
+    DeleteOwnMembers();
+    // The lists go with the members, in reverse order of declaration; the instances after the
+    // class's own members, so an instance never reads what its generic deleted.
+}
+
+bool KScriptClass::HasGenericAround() const noexcept {
+    for (const KScriptContext *scope = Scope; scope != nullptr; scope = scope->Scope) {
+        const int kind = scope->ObjectKind;
+        if (kind != KindClass && kind != KindEnum && kind != KindEvent) return false;
+        if (static_cast<const KScriptClass *>(scope)->IsGeneric()) return true;
+    }
+    return false;
+}
+
+void KScriptClass::DeleteOwnMembers() noexcept {
+    for (KClassEnvelop &entry : Classes)
+        if (entry.DeclaringClass == this) delete entry.Class;
+    DeleteFieldParts(this, Fields);
+    DeleteFieldParts(this, StaticFields);
+    for (KProperty &property : Properties) {
+        if (property.NameOwner == this) delete property.Name;
+        if (property.DeclaringClass != this) continue;
+        delete property.Read;
+        delete property.Write;
+    }
+    for (KIndexer &indexer : Indexers) {
+        if (indexer.DeclaringClass != this) continue;
+        delete indexer.Read;
+        delete indexer.Write;
+    }
+    DeleteOwnRoutines(this, Routines);
+    DeleteOwnRoutines(this, StaticRoutines);
+    if (Rttis.Count() != 0) DeleteOwnVirtualRoutines(this, Rttis.Items()[0].VirtualRoutines, DestructorInSlot0());
+    for (KEventEnvelop &entry : Events)
+        if (entry.DeclaringClass == this) delete entry.Event;
+    for (KEnumEnvelop &entry : Enums)
+        if (entry.OwnerClass == this) delete entry.Enum;
+}
+
+void KScriptClass::ReleaseParsedTypes() noexcept {
+    for (KRtti &row : Rttis)
+        if (row.Parent != nullptr && row.Parent->ObjectKind == KindParsedType) delete row.Parent;
+    for (KPartial &part : Partials)
+        for (KPartialAncestor &ancestor : part.Ancestors)
+            if (ancestor.Parent != nullptr && ancestor.Parent->ObjectKind == KindParsedType) delete ancestor.Parent;
+    ForOwnTail(Fields, this, 0, [](KField &field) { ReleaseType(field.Type); });
+    ForOwnTail(StaticFields, this, 0, [](KField &field) { ReleaseType(field.Type); });
+    ForOwnTail(Properties, this, 0, [this](KProperty &property) {
+        ReleaseType(property.Type);
+        if (property.Read) ReleaseRoutineParsedTypes(this, property.Read);
+        if (property.Write) ReleaseRoutineParsedTypes(this, property.Write);
+    });
+    ForOwnTail(Indexers, this, 0, [this](KIndexer &indexer) {
+        ReleaseType(indexer.ValueType);
+        if (indexer.Read) ReleaseRoutineParsedTypes(this, indexer.Read);
+        if (indexer.Write) ReleaseRoutineParsedTypes(this, indexer.Write);
+    });
+    // The parameter types of the class's own events are released with the event classes.
+    auto releaseRoutine = [this](KRoutineEnvelop &entry) {
+        if (entry.Routine) ReleaseRoutineParsedTypes(this, entry.Routine);
+    };
+    if (Rttis.Count() == 0) {
+        ForOwnTail(Routines, this, 0, releaseRoutine);
+        ForOwnTail(StaticRoutines, this, 0, releaseRoutine);
+        return;
+    }
+    KScriptLookup cursor;
+    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Class = this;
+    cursor.Index = Routines.Count();
+    while (NextRoutine(cursor)) releaseRoutine(*static_cast<KRoutineEnvelop *>(cursor.Found));
+}

@@ -1,0 +1,215 @@
+#include "model/LocalVars.h"
+
+#include "core/Localization.h"
+#include "parser/Code.h"
+#include "model/Routine.h"
+#include "model/ScriptLookup.h"
+#include "model/Statements.h"
+
+using KLocalVar = KScriptLocalVars::KLocalVar;
+
+KScriptLocalVars::KLocalVars::~KLocalVars() {
+    if (!OwnsNames) return;
+    for (KLocalVar &entry : *this) delete entry.Name;
+}
+
+KLocalVar &KScriptLocalVars::At(int i) {
+    if (!List) KListDetail::ThrowIndexError(i, 0);
+    return (*List)[i];
+}
+
+const KLocalVar &KScriptLocalVars::At(int i) const {
+    if (!List) KListDetail::ThrowIndexError(i, 0);
+    return (*List)[i];
+}
+
+KScriptLocalVars::KLocalVars &KScriptLocalVars::Ensure() {
+    if (!List) List = std::make_unique<KLocalVars>(true);
+    return *List;
+}
+
+bool KScriptObjRoutineParameters::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
+    if (Count() == 0) {
+        lookup.Kind = KScriptLookup::KindNone;
+        return false;
+    }
+    KLocalVar *entry = FindParameterByLexeme(*this, name, 0, Count());
+    lookup.Found = entry;
+    if (entry == nullptr) {
+        lookup.Kind = KScriptLookup::KindNone;
+        return false;
+    }
+    lookup.Kind = KScriptLookup::KindLocal;
+    lookup.Index = 0;
+    return true;
+}
+
+KScriptObjRoutineParametersAuto::~KScriptObjRoutineParametersAuto() { ReleaseParameterTypes(*this); }
+
+int ImplicitParameterCount(const KScriptLocalVars &parameters) noexcept {
+    const int count = parameters.Count();
+    if (count == 0) return 0;
+    const KLocalVar *entries = parameters.List->Items();
+    if (entries[0].Modifier == KScriptLocalVars::ModifierResult)
+        return count > 1 && entries[1].Modifier == KScriptLocalVars::ModifierThis ? 2 : 1;
+    return entries[0].Modifier == KScriptLocalVars::ModifierThis ? 1 : 0;
+}
+
+KLocalVar *AddLocalVariable(KScriptLocalVars &locals, KScriptObj *type, const KScriptLexeme &name,
+                            KScriptObj *owner) {
+    KScriptLocalVars::KLocalVars &list = locals.Ensure();
+    KLocalVar entry{name, 0, type, owner, new UString(LexemeText(name)), KScriptLocalVars::ModifierNone, list.Count()};
+    try {
+        return list.Add(entry);
+    } catch (...) {
+        delete entry.Name;
+        throw;
+    }
+}
+
+void PrepareBlockForLocal(KScriptObjBlock &block) {
+    if (block.LocalCount++ == 0) block.FirstLocal = block.Locals->Count();
+}
+
+KLocalVar *FindParameterByLexeme(const KScriptLocalVars &list, const KScriptLexeme &name, int first, int count) {
+    for (int i = first; i < first + count; ++i) {
+        KLocalVar &entry = const_cast<KScriptLocalVars &>(list).At(i);
+        if (TextEqualsLexeme(*entry.Name, name)) return &entry;
+    }
+    return nullptr;
+}
+
+KLocalVar *FindLocalVarByName(const KScriptLocalVars &list, const UString &name, int first, int count) {
+    for (int i = first; i < first + count; ++i) {
+        KLocalVar &entry = const_cast<KScriptLocalVars &>(list).At(i);
+        if (SameText(*entry.Name, name)) return &entry;
+    }
+    return nullptr;
+}
+
+bool IsSameParameterList(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b) {
+    const int countA = a.Count();
+    const int countB = b.Count();
+    if (countA == 0) return countB == 0;
+    if (countB == 0) return false;
+    int i = ImplicitParameterCount(a);
+    int j = ImplicitParameterCount(b);
+    for (; i < countA; ++i, ++j) {
+        if (j >= countB) return false;
+        const KLocalVar &x = a.At(i);
+        const KLocalVar &y = b.At(j);
+        if (x.Type != y.Type || x.Modifier != y.Modifier) return false;
+    }
+    return j == countB;
+}
+
+bool FindModifierDifference(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b, KLocalVar **inA,
+                            KLocalVar **inB) {
+    if (a.Count() == 0) return false;
+    int j = ImplicitParameterCount(b);
+    for (int i = ImplicitParameterCount(a); i < a.Count(); ++i, ++j) {
+        KLocalVar &x = const_cast<KScriptObjRoutineParameters &>(a).At(i);
+        KLocalVar &y = const_cast<KScriptObjRoutine &>(b).At(j);
+        if (x.Modifier == y.Modifier) continue;
+        *inA = &x;
+        *inB = &y;
+        return true;
+    }
+    return false;
+}
+
+bool IsSameRoutineSignature(const KScriptObjRoutine &a, const KScriptObjRoutine &b) {
+    return SameText(a.Name, b.Name) && IsSameParameterList(a, b);
+}
+
+namespace {
+// The local-variable list a cursor reads: the given routine's, else the block's own routine's.
+const KScriptLocalVars &CursorLocals(const BlockLocalCursor &cursor) {
+    return cursor.Routine != nullptr ? cursor.Routine->Locals : *cursor.Block->Locals;
+}
+}  // namespace
+
+bool FirstBlockLocal(BlockLocalCursor &cursor, KScriptObjBlock *block, KScriptObjRoutine *routine) {
+    if (block->LocalCount == 0) {
+        cursor.Variable = nullptr;
+        return false;
+    }
+    cursor.Block = block;
+    cursor.Routine = routine;
+    cursor.Index = block->FirstLocal;
+    cursor.Variable = &const_cast<KScriptLocalVars &>(CursorLocals(cursor)).At(cursor.Index);
+    return true;
+}
+
+bool NextBlockLocal(BlockLocalCursor &cursor) {
+    for (;;) {
+        ++cursor.Index;
+        if (cursor.Index >= cursor.Block->Locals->Count()) {
+            cursor.Variable = nullptr;
+            return false;
+        }
+        KLocalVar &entry = const_cast<KScriptLocalVars &>(CursorLocals(cursor)).At(cursor.Index);
+        if (entry.Owner == cursor.Block) {
+            cursor.Variable = &entry;
+            return true;
+        }
+    }
+}
+
+bool KScriptObjBlock::FindLocal(const KScriptLexeme &name, KScriptObjRoutine *routine, KScriptLookup &lookup) {
+    BlockLocalCursor cursor;
+    if (Locals->List) {
+        for (bool more = FirstBlockLocal(cursor, this, routine); more; more = NextBlockLocal(cursor)) {
+            if (!TextEqualsLexeme(*cursor.Variable->Name, name)) continue;
+            lookup.Kind = KScriptLookup::KindLocal;
+            lookup.Index = 0;
+            lookup.Found = cursor.Variable;
+            return true;
+        }
+    }
+    lookup.Kind = KScriptLookup::KindNone;
+    return false;
+}
+
+namespace {
+// Stores the error at `entry` and the note at `earlier`, then ends the compile.
+[[noreturn]] void ReportDuplicate(KCode &reader, const UString &error, const KScriptLexeme &at, const UString &info,
+                                  const KScriptLexeme &earlier) {
+    reader.StoreError(error, at);
+    reader.StoreInfo(info, earlier);
+    KCode::ThrowParseError();
+}
+}  // namespace
+
+void CheckDuplicateParameter(const KScriptLocalVars &parameters, const KLocalVar *entry, KCode &reader) {
+    const KLocalVar *earlier = FindLocalVarByName(parameters, *entry->Name, 0, parameters.Count());
+    if (earlier == nullptr || earlier == entry) return;
+    ReportDuplicate(reader, InternationalMessage(50, *entry->Name), entry->Range,
+                    InternationalMessage(49, UString(u"параметр"), *entry->Name), earlier->Range);
+}
+
+void CheckDuplicateLocal(KScriptObjBlock &block, const KLocalVar *entry, KCode &reader) {
+    BlockLocalCursor cursor;
+    for (bool more = FirstBlockLocal(cursor, &block, nullptr); more; more = NextBlockLocal(cursor)) {
+        if (!SameText(*cursor.Variable->Name, *entry->Name)) continue;
+        if (cursor.Variable == entry) return;
+        ReportDuplicate(reader, InternationalMessage(52, *entry->Name), entry->Range,
+                        InternationalMessage(53, *entry->Name), cursor.Variable->Range);
+    }
+}
+
+void ReleaseParameterTypes(KScriptLocalVars &holder) noexcept {
+    if (!holder.List) return;
+    for (KLocalVar &entry : *holder.List) {
+        KScriptObj *type = entry.Type;
+        if (type != nullptr &&
+            (type->ObjectKind == KScriptObj::KindParsedType || type->ObjectKind == KScriptObj::KindParsedExp))
+            delete type;
+    }
+}
+
+void ReleaseRoutineParsedTypes(KScriptClass *owner, KScriptObjRoutine *routine) noexcept {
+    (void)owner;
+    ReleaseParameterTypes(*routine);
+    ReleaseParameterTypes(routine->Locals);
+}

@@ -1,0 +1,130 @@
+// Parameters and local variables: one record, KScriptLocalVars::KLocalVar, in lists of type
+// KScriptLocalVars::KLocalVars. A routine holds its parameters (through its
+// KScriptObjRoutineParameters base) and the locals of its whole body (a KScriptLocalVars); an event
+// holds a parameter list too. Names are compared unit by unit: exact case, no normalisation.
+#pragma once
+
+#include <memory>
+
+#include "core/Klist.h"
+#include "core/Kstrings.h"
+#include "model/ScriptObj.h"
+
+class KCode;
+class KScriptClass;
+class KScriptObjBlock;
+class KScriptObjRoutine;
+
+class KScriptLocalVars {
+public:
+    // Keyword rows of the modifiers.
+    enum : int {
+        ModifierNone = -1,
+        ModifierResult = 7,  // the implicit result of a function
+        ModifierRef = 37,
+        ModifierOut = 38,
+        ModifierThis = 41,  // the implicit this parameter
+    };
+
+    // A plain record: lists relocate it and copies take it byte for byte.
+    struct KLocalVar {
+        KScriptLexeme Range;  // the declared name; implicit parameters have the empty range
+        int FrameOffset;      // set by the frame layout
+        KScriptObj *Type;     // a parsed type (kind 70 or 71) until resolved, then the class
+        KScriptObj *Owner;    // the routine or event (parameters), the block (locals)
+        UString *Name;        // freed by a list that owns its names
+        int Modifier;
+        int Ordinal;  // a local's index in its routine's list; -1 for every parameter
+    };
+
+    class KLocalVars : public KList<KLocalVar, int> {
+    public:
+        explicit KLocalVars(bool ownsNames = true) noexcept : OwnsNames(ownsNames) {}
+        // With OwnsNames, deletes the name of every entry, in order.
+        ~KLocalVars();
+
+        bool OwnsNames;
+    };
+
+    KScriptLocalVars() noexcept = default;
+    KScriptLocalVars(const KScriptLocalVars &) = delete;
+    KScriptLocalVars &operator=(const KScriptLocalVars &) = delete;
+
+    int Count() const noexcept { return List ? List->Count() : 0; }
+    // The entry at i (the list's index error outside it, also without a list).
+    KLocalVar &At(int i);
+    const KLocalVar &At(int i) const;
+    // The list, made (owning its names) when missing.
+    KLocalVars &Ensure();
+
+    std::unique_ptr<KLocalVars> List;
+};
+
+// The parameter list of a routine (or an event).
+class KScriptObjRoutineParameters : public KScriptLocalVars {
+public:
+    // The first parameter whose name is the text of `name`: kind 54, index 0, found = the entry;
+    // none: kind -1 and found null; without parameters kind -1 only.
+    bool FindName(const KScriptLexeme &name, KScriptLookup &lookup);
+};
+
+// A parameter list that also owns the parsed types of its entries (an indexer's declared parameters
+// while its accessors are made).
+class KScriptObjRoutineParametersAuto : public KScriptObjRoutineParameters {
+public:
+    KScriptObjRoutineParametersAuto() noexcept = default;
+    ~KScriptObjRoutineParametersAuto();
+};
+
+// A walk over the locals of one block; Variable is null when the walk has ended.
+struct BlockLocalCursor {
+    KScriptObjBlock *Block = nullptr;
+    KScriptObjRoutine *Routine = nullptr;
+    int Index = 0;
+    KScriptLocalVars::KLocalVar *Variable = nullptr;
+};
+
+// The number of leading implicit entries of a list: 2 for [result, this], 1 for [result] or
+// [this], else 0.
+int ImplicitParameterCount(const KScriptLocalVars &parameters) noexcept;
+
+// Appends a local variable (modifier -1, ordinal = its index, the name the token's text), making
+// the list when missing, and returns it.
+KScriptLocalVars::KLocalVar *AddLocalVariable(KScriptLocalVars &locals, KScriptObj *type, const KScriptLexeme &name,
+                                              KScriptObj *owner);
+// Before a local is added to `block`: one more local in the block, whose first local is the next
+// entry of its routine's list when it had none.
+void PrepareBlockForLocal(KScriptObjBlock &block);
+
+// The first entry among [first, first + count) named exactly like the token / the string, or null.
+KScriptLocalVars::KLocalVar *FindParameterByLexeme(const KScriptLocalVars &list, const KScriptLexeme &name, int first,
+                                                   int count);
+KScriptLocalVars::KLocalVar *FindLocalVarByName(const KScriptLocalVars &list, const UString &name, int first,
+                                                int count);
+
+// Whether two parameter lists declare the same types with the same modifiers (implicit entries
+// skipped, but a list without any entry matches only another without any).
+bool IsSameParameterList(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b);
+// The first declared parameter of `a` whose modifier differs from its counterpart in `b` (which
+// must declare at least as many); false when there is none.
+bool FindModifierDifference(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b,
+                            KScriptLocalVars::KLocalVar **inA, KScriptLocalVars::KLocalVar **inB);
+// Equal primary names and IsSameParameterList.
+bool IsSameRoutineSignature(const KScriptObjRoutine &a, const KScriptObjRoutine &b);
+
+// The locals of `block`, from the list of `routine` or, when null, of the block's own routine.
+bool FirstBlockLocal(BlockLocalCursor &cursor, KScriptObjBlock *block, KScriptObjRoutine *routine);
+bool NextBlockLocal(BlockLocalCursor &cursor);
+
+// Report a parameter (or a local) named like an earlier entry of the parameter list (message 50,
+// then 49 at the earlier one) and a local named like a local of `block` (52, then 53); both end the
+// compile with KScriptParseError.
+void CheckDuplicateParameter(const KScriptLocalVars &parameters, const KScriptLocalVars::KLocalVar *entry,
+                             KCode &reader);
+void CheckDuplicateLocal(KScriptObjBlock &block, const KScriptLocalVars::KLocalVar *entry, KCode &reader);
+
+// Deletes the types of kind 70 or 71 of every entry; the entries keep the dangling pointers, so the
+// list must go (or be left alone) right after.
+void ReleaseParameterTypes(KScriptLocalVars &holder) noexcept;
+// ReleaseParameterTypes on the routine's parameters and locals.
+void ReleaseRoutineParsedTypes(KScriptClass *owner, KScriptObjRoutine *routine) noexcept;

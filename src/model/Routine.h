@@ -1,0 +1,107 @@
+// Routines: every callable thing — methods, static methods, constructors and destructors (declared
+// or implicit), operators and casts, accessors, the built-in operators and routines, and methods of
+// native libraries. A function (kind 5) has a result, a procedure (kind 6) none; code tells them
+// apart by the object kind. Every routine is made by NewRoutine.
+#pragma once
+
+#include <cstdint>
+
+#include "model/LocalVars.h"
+#include "model/ScriptNamed.h"
+
+class KScriptEngine;
+class KScriptObjBlock;
+struct KIntrinsicEmitter;  // the emitter of a built-in routine; defined with the built-in classes
+
+class KScriptObjRoutine : public KScriptNamed, public KScriptObjRoutineParameters {
+public:
+    enum : int { KindFunction = 5, KindProcedure = 6 };
+
+    // Declaration kinds of NewRoutine (keyword rows where they are rows).
+    enum : int {
+        DeclarePlain = -1,
+        DeclareStatic = 23,
+        DeclareVirtual = 24,
+        DeclareOverride = 25,
+        DeclareIndexerAccessor = 52,
+        DeclareConstructor = 62,
+        DeclareImplicitConstructor = 63,
+        DeclareDestructor = 64,
+        DeclareImplicitDestructor = 65,
+        DeclareOperator = 66,
+        DeclareCast = 67,
+    };
+
+    // Routine flags; the image keeps the set of every static routine, so the values are fixed.
+    enum : uint16_t {
+        FlagVirtual = 0x0001,
+        FlagOverride = 0x0002,
+        FlagStatic = 0x0004,
+        FlagImplicitCast = 0x0008,
+        FlagExplicitCast = 0x0010,
+        FlagOperator = 0x0020,
+        FlagConstructor = 0x0040,
+        FlagImplicit = 0x0080,
+        FlagNoOwnCode = 0x0100,
+        FlagParentCalls = 0x0200,
+        FlagIndexerAccessor = 0x0400,
+    };
+
+    // What the body field holds.
+    enum : int { NativeBody = 0, NativeIntrinsic = 1, NativeLibrary = 2 };
+
+    // The parameters hold the name only through the routine.
+    bool FindName(const KScriptLexeme &name, KScriptLookup &lookup) override {
+        return KScriptObjRoutineParameters::FindName(name, lookup);
+    }
+
+    // The class that declares the routine (its enclosing scope).
+    KScriptClass *Owner() const noexcept;
+
+    static void CopyFlags(KScriptObjRoutine &destination, const KScriptObjRoutine &source) noexcept {
+        destination.Flags = source.Flags;
+    }
+
+    uint16_t Flags = 0;
+    KScriptLocalVars Locals;  // every local of the body, in order of declaration
+    int NextBlockNumber = 1;
+    int NativeMarker = NativeBody;
+    // Marker 0: the body, owned unless the routine belongs to a generic instance (which shares its
+    // generic's bodies). Marker 1: the emitter. Marker 2: the entry in the library-method table.
+    KScriptObjBlock *Body = nullptr;
+    const KIntrinsicEmitter *Emitter = nullptr;
+    int LibraryIndex = 0;
+    int CodePosition = -1;  // set when the routine is assembled
+    // The creation order of routines (restarts with the class serials): ties are ordered by it.
+    int Sequence;
+    static int NextSequence;  // reset by KScriptClass::ResetSerials
+
+    // Deletes the body it owns (marker 0, the owner no generic instance), the locals and the
+    // parameters with their names; parsed types still held must have been released before.
+    ~KScriptObjRoutine() override;
+
+protected:
+    KScriptObjRoutine(int kind, const KScriptLexeme &range, KScriptContext *owner, UString name);
+};
+
+class KScriptObjRoutineFunc : public KScriptObjRoutine {
+public:
+    KScriptObjRoutineFunc(const KScriptLexeme &range, KScriptContext *owner, UString name)
+        : KScriptObjRoutine(KindFunction, range, owner, static_cast<UString &&>(name)) {}
+};
+
+class KScriptObjRoutineProc : public KScriptObjRoutine {
+public:
+    KScriptObjRoutineProc(const KScriptLexeme &range, KScriptContext *owner, UString name)
+        : KScriptObjRoutine(KindProcedure, range, owner, static_cast<UString &&>(name)) {}
+};
+
+// A new routine of declaration kind `kind` for `owner`, a function when `resultType` (a parsed type
+// or a class) is given: named after the reader's last token (implicit constructors and destructors
+// and casts are named by the rule of their kind), with the implicit result parameter "result" and,
+// for routines with an object, the implicit this parameter named in the message language of the
+// moment. Not added to any list of the owner.
+KScriptObjRoutine *NewRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, KScriptObj *resultType);
+// The same with the reader's last token and the built-in object class given.
+KScriptObjRoutine *NewRoutine(const KScriptLexeme &lastToken, const KScriptClass *objectClass, int kind,
+                              KScriptClass *owner, KScriptObj *resultType);

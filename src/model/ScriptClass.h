@@ -1,0 +1,295 @@
+// KScriptClass: every type that has members — declared classes and structs, the built-in classes,
+// pointer classes, enums and events (through their derived classes), generic declarations and their
+// instances — with the records of its member lists.
+//
+// A class keeps its members in typed lists. From the moment its member index is built, every list
+// holds copies of its parents' entries in front of its own, so walks over what a class declares
+// itself go from the end of a list down to the first entry declared elsewhere. Each record says who
+// declared it (and, where a generic instance shares it, who owns its parts), and the destructor
+// deletes exactly what the class declared itself.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "core/Klist.h"
+#include "core/Kowners.h"
+#include "model/ScriptNamed.h"
+
+class KScriptObjRoutine;
+
+// A list that can be moved: the block is handed over, the source is left empty. The list templates
+// relocate items by move construction, so items that hold a list need this.
+template <class List> class KHandOverList : public List {
+public:
+    KHandOverList() noexcept = default;
+    KHandOverList(KHandOverList &&other) noexcept {
+        std::swap(this->items, other.items);
+        std::swap(this->count, other.count);
+        std::swap(this->capacity, other.capacity);
+        std::swap(this->delta, other.delta);
+    }
+};
+
+class KScriptClass : public KScriptDataType {
+public:
+    enum : int { KindClass = 1, KindEnum = 29, KindEvent = 30 };
+
+    // Bits of the flag byte.
+    enum : unsigned char {
+        FlagPartial = 0x01,          // further declarations of the name may extend the class
+        FlagValueType = 0x02,        // struct, built-in value type, enum, pointer class
+        FlagSealed = 0x04,           // no virtual method may be declared (always with FlagValueType)
+        FlagNullType = 0x08,         // the null class and the pointer classes
+        FlagParentsResolved = 0x10,  // parents resolved, implicit members declared, member index built
+        FlagPass1Done = 0x20,
+        FlagPass2Done = 0x40,
+    };
+
+    // Access levels of members.
+    enum : int { AccessPrivate = 1, AccessProtected = 2, AccessPublic = 3 };
+
+    // The mark every member record carries: 0 unmarked, -1 reached through more than one
+    // inheritance path or parent, else the class whose own member of the same name hides it.
+    struct KMemberCommon {
+        static constexpr intptr_t MarkAmbiguous = -1;
+        intptr_t Mark = 0;
+    };
+
+    // Flag values of the envelopes (nested class, event, enum, routine).
+    enum : unsigned char { EnvelopAccessible = 1, EnvelopHide = 2 };
+
+    struct KClassEnvelop : KMemberCommon {
+        KScriptClass *Class = nullptr;
+        KScriptClass *DeclaringClass = nullptr;
+        int Access = 0;
+        unsigned char Flags = 0;
+    };
+
+    // The event is a KScriptEvent; null while the event parser is still making it.
+    struct KEventEnvelop : KMemberCommon {
+        KScriptClass *Event = nullptr;
+        KScriptClass *DeclaringClass = nullptr;
+        int Access = 0;
+        unsigned char Flags = 0;
+    };
+
+    // The enum is a KScriptEnum; null while the enum parser is still making it. The holder is the
+    // class whose member the enum is, the owner the class that deletes it; they differ only in a
+    // generic instance, which shares its generic's enums.
+    struct KEnumEnvelop : KMemberCommon {
+        KScriptClass *Enum = nullptr;
+        KScriptClass *HolderClass = nullptr;
+        KScriptClass *OwnerClass = nullptr;
+        int Access = 0;
+        unsigned char Flags = 0;
+    };
+
+    // An entry of the routine and static-routine lists. The part offset is 0 for the class's own
+    // routines and, in a copy taken over from a parent, the offset of the part holding the
+    // declaring class's members.
+    struct KRoutineEnvelop : KMemberCommon {
+        int PartOffset = 0;
+        KScriptObjRoutine *Routine = nullptr;
+        KScriptClass *DeclaringClass = nullptr;
+        int Access = 0;
+        unsigned char Flags = 0;
+    };
+
+    // Field flag values.
+    enum : unsigned char { FieldAccessible = 1, FieldByValue = 2, FieldHide = 4 };
+
+    // An entry of the field and static-field lists. The type is a parsed type (kind 70 or 71) until
+    // pass 1 resolves it to a KScriptDataType. The name owner owns and deletes the name and the
+    // initialiser holder (with what it holds).
+    struct KField : KMemberCommon {
+        KScriptLexeme Position = EmptyLexeme;
+        int Offset = 0;
+        KScriptObj *Type = nullptr;
+        KScriptClass *DeclaringClass = nullptr;
+        KScriptClass *NameOwner = nullptr;
+        UString *Name = nullptr;
+        KObjectPtrOwner<KScriptObj *> *Initializer = nullptr;
+        int Access = 0;
+        unsigned char Flags = 0;
+    };
+
+    // Property flag values.
+    enum : unsigned char { PropertyAccessible = 1, PropertyStatic = 2, PropertyHide = 4 };
+
+    struct KProperty : KMemberCommon {
+        KScriptLexeme Position = EmptyLexeme;
+        int PartOffset = 0;
+        KScriptObj *Type = nullptr;
+        KScriptClass *DeclaringClass = nullptr;
+        KScriptClass *NameOwner = nullptr;
+        UString *Name = nullptr;
+        KScriptObjRoutine *Read = nullptr;
+        KScriptObjRoutine *Write = nullptr;
+        int Access = 0;
+        unsigned char Flags = 0;
+    };
+
+    // An indexer has no name and so no mark.
+    struct KIndexer {
+        KScriptLexeme Position = EmptyLexeme;
+        int PartOffset = 0;
+        KScriptObj *ValueType = nullptr;
+        KScriptClass *DeclaringClass = nullptr;
+        KScriptObjRoutine *Read = nullptr;
+        KScriptObjRoutine *Write = nullptr;
+        int Access = 0;
+        unsigned char Flags = 0;
+    };
+
+    // A parent record (a parent row once pass 1 has flattened the list). The first row's table is
+    // the class's own table of virtual routines: slot 0 holds the destructor once the class has
+    // one, then the inherited slots, then the class's own virtual routines.
+    struct KRtti : KMemberCommon {
+        struct KVirtualRoutineEnvelop : KRoutineEnvelop {
+            int SlotIndex = 0;
+            int OverridePartOffset = 0;
+            KScriptObjRoutine *OverridingRoutine = nullptr;  // null when nothing overrides the slot
+        };
+        // The slots, then the number of slots at the end that the class declares itself.
+        class KVirtualRoutines : public KHandOverList<KListObjects<KVirtualRoutineEnvelop, unsigned short>> {
+        public:
+            KVirtualRoutines() noexcept = default;
+            KVirtualRoutines(KVirtualRoutines &&other) noexcept
+                : KHandOverList(static_cast<KHandOverList &&>(other)), OwnCount(other.OwnCount) {}
+            int OwnCount = 0;
+        };
+
+        KScriptLexeme Position = EmptyLexeme;  // the first name of the parent's qualified name
+        int PartOffsetPlus4 = 0;
+        KScriptClass *OwningClass = nullptr;
+        // A parsed type (kind 70) until resolved, then the KScriptClass; null without a parent.
+        KScriptObj *Parent = nullptr;
+        // 1 for a direct parent. A row starts direct, so that before the rows are flattened a class
+        // inherits from the parents its declaration names.
+        unsigned char Direct = 1;
+        KVirtualRoutines VirtualRoutines;
+        int RttiRowPosition = 0;
+    };
+
+    struct KPartialAncestor {
+        KScriptLexeme Position = EmptyLexeme;
+        KScriptObj *Parent = nullptr;  // a parsed type (kind 70) until resolved, then the class
+    };
+    // The parent list of one further declaration of a partial class.
+    struct KPartial {
+        KScriptLexeme Position = EmptyLexeme;
+        KHandOverList<KList<KPartialAncestor, int>> Ancestors;
+    };
+
+    // In a generic declaration the position of a parameter's name; in an instance the argument.
+    struct KTemplateParam {
+        intptr_t Mark = 0;
+        KScriptLexeme Name = EmptyLexeme;
+        KScriptDataType *Argument = nullptr;
+        unsigned char Flags = 0;  // 1 hide; no declaration sets it
+    };
+
+    // An entry of the member-name index: the member's primary name, its declaring class, its lookup
+    // kind and its record in the indexed class's own lists.
+    struct KIndexedName {
+        UString Name;
+        KScriptClass *DeclaringClass = nullptr;
+        int Kind = 0;
+        void *Member = nullptr;
+    };
+
+    class KClasses : public KListObjects<KClassEnvelop, int> {};
+    class KEvents : public KListObjects<KEventEnvelop, unsigned short> {};
+    class KEnums : public KListObjects<KEnumEnvelop, unsigned short> {};
+    class KFields : public KListObjects<KField, int> {};
+    class KProperties : public KListObjects<KProperty, int> {};
+    class KIndexers : public KListObjects<KIndexer, int> {};
+    class KRoutines : public KListObjects<KRoutineEnvelop, unsigned short> {};
+    class KRttis : public KListObjects<KRtti, unsigned short> {};
+    class KPartials : public KListObjects<KPartial, int> {};
+    class KTemplateParams : public KList<KTemplateParam, int> {};
+    class KIndexedNames : public KListObjects<KIndexedName, int> {};
+
+    // --- Constructors ---
+    // A declared class or struct (the name range names it): serial -1 for a generic declaration,
+    // else the next number; flags 0x02 | 0x04 for a struct; one parent record without parent. Not
+    // added to its scope.
+    KScriptClass(const KScriptLexeme &nameRange, KScriptNamed *scope, bool structFlag, bool genericFlag);
+    // A class of the given object kind (the class part of an enum): the next serial, the value size,
+    // flags 0x02 | 0x04 for a value type, one parent record with the given parent. Not added.
+    KScriptClass(int kind, const KScriptLexeme &nameRange, KScriptNamed *scope, KScriptClass *parent, int valueSize,
+                 bool valueFlag);
+    ~KScriptClass() override;
+
+    // A built-in class with the empty range: the next serial, flags 0x02 | 0x04 for a value type and
+    // 0x08 for a null type, one parent record with the given parent; added to its scope.
+    static KScriptClass *ConstructBuiltin(const char16_t *name, KScriptNamed *scope, KScriptClass *parent,
+                                          int valueSize, bool valueFlag, bool nullFlag);
+    // A built-in reference class: value size 0, no flag.
+    static KScriptClass *ConstructBuiltinReference(const char16_t *name, KScriptNamed *scope, KScriptClass *parent);
+    // A new class of the given object kind (KScriptClass(kind, ...)).
+    static KScriptClass *ConstructWithKind(int kind, const KScriptLexeme &nameRange, KScriptNamed *scope,
+                                           KScriptClass *parent, int valueSize, bool valueFlag);
+
+    static void CopyFlags(KScriptClass &destination, const KScriptClass &source) noexcept {
+        destination.Flags = source.Flags;
+    }
+
+    // The class serial counter, one for the process: the next serial number. The built-in
+    // registration (and a test) resets it, which also restarts the routines' sequence numbers.
+    static int NextSerial;
+    static void ResetSerials() noexcept;
+
+    // The full name; a pointer class reads as its innermost pointee's full name and one "*" per level.
+    UString GetText() const override;
+
+    // Template parameters and no origin: a generic declaration.
+    bool IsGeneric() const noexcept { return TemplateParams.Count() != 0 && TemplateOrigin == nullptr; }
+    // The routine in slot 0 of the own virtual table when its name begins with '~', else null. A
+    // class without parent records raises the records' index error, a nameless slot-0 routine
+    // "Index is out of bounds".
+    KScriptObjRoutine *GetDestructor() const;
+    // Deletes the parsed types (kinds 70, 71) still held by the class's own records; the references
+    // are left as they are. Generic classes (and the classes nested in them) run it when they are
+    // destroyed, the others after a pass 1 that did not finish.
+    void ReleaseParsedTypes() noexcept;
+
+    int Serial;
+    unsigned char Flags = 0;
+    KScriptClass *PointerClass = nullptr;  // made on first use; owned by the Internal namespace
+    KScriptClass *Pointee = nullptr;       // set for a pointer class
+    KTemplateParams TemplateParams;
+    KListOwner<KScriptClass *, int> Instances;  // the instances of this generic, owned
+    KList<unsigned int, int> StringConstantOffsets;
+    KScriptClass *StaticDataInstance = nullptr;
+    KScriptClass *TemplateOrigin = nullptr;
+    KClasses Classes;
+    KEvents Events;
+    KEnums Enums;
+    KFields Fields;
+    KFields StaticFields;
+    KProperties Properties;
+    KIndexers Indexers;
+    KRoutines Routines;
+    KRoutines StaticRoutines;
+    KRttis Rttis;
+    KPartials Partials;
+    KIndexedNames IndexedNames;
+
+private:
+    KScriptClass(int kind, const KScriptLexeme &range, KScriptNamed *scope, UString name, int serial, int valueSize,
+                 bool valueFlag, KScriptClass *parent);
+
+    // Steps of the destructor, each safe on any state of the lists.
+    void DeleteOwnMembers() noexcept;
+    bool HasGenericAround() const noexcept;
+    KScriptObjRoutine *DestructorInSlot0() const noexcept;
+};
+
+// The routines the class of a cursor declares itself, one per call: own routines from the last down
+// to the first entry declared elsewhere, own virtual routines likewise but before slot 0, slot 0
+// (the destructor slot, whoever declared it), own static routines likewise. Start the cursor with
+// kind 59, the class and the index at the routine list's count; false at the end (kind -1). Any
+// other kind raises EKUnexpectedExecutionPoint; a class without parent records the records' index error.
+bool NextRoutine(KScriptLookup &lookup);

@@ -1,0 +1,35 @@
+// KScriptLookup: the record every name lookup fills, and at the same time the cursor of a resumable
+// member lookup. Made by the caller (usually on the stack), owning nothing.
+#pragma once
+
+#include "model/ScriptClass.h"
+
+struct KScriptLookup {
+    // Lookup kinds that are not object kinds (keyword rows naming kinds of members).
+    enum : int {
+        KindNone = -1,
+        KindOperator = 27,
+        KindEnumItem = 48,
+        KindField = 49,
+        KindStaticField = 50,
+        KindProperty = 51,
+        KindIndexer = 52,
+        KindLocal = 54,
+        KindNestedClass = 55,
+        KindEvent = 56,
+        KindEnum = 57,
+        KindTemplateParam = 58,
+        KindMethod = 59,
+        KindStaticMethod = 60,
+        KindVirtualMethod = 61,
+    };
+
+    // The kind of the hit, or the cursor's current list; -1 for nothing found or an exhausted cursor.
+    int Kind = KindNone;
+    KScriptClass *Class = nullptr;  // the class whose members the cursor walks
+    int Index = 0;                  // the cursor's position (lists counted by unsigned short use its low 16 bits)
+    KScriptClass::KIndexedName *Entry = nullptr;  // the member-index entry of a hit in the index
+    const void *LastNameItem = nullptr;           // the name item the name resolver processed last
+    unsigned char ThroughType = 0;                // 1 when the member was named through its class
+    void *Found = nullptr;                        // the object or record of the hit
+};

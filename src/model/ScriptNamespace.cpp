@@ -1,0 +1,21 @@
+#include "model/ScriptNamespace.h"
+
+#include "model/ScriptLookup.h"
+
+void KScriptNamespace::AddChild(KScriptObj *child) {
+    auto *named = dynamic_cast<KScriptNamed *>(child);
+    if (named == nullptr) throw EKUnexpectedExecutionPoint();
+    Members.Add(named);
+}
+
+bool KScriptNamespace::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
+    for (KScriptNamed *member : Members) {
+        if (member == nullptr || !MatchLocaleNames(name, member->LocaleNames)) continue;
+        lookup.Kind = member->ObjectKind;
+        lookup.Found = member;
+        lookup.Index = 0;
+        return true;
+    }
+    lookup.Kind = -1;
+    return false;
+}
