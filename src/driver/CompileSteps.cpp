@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/Kexceptions.h"
+#include "model/ScriptNamespace.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ int StepIndex(KCompileStep step) {
 KCompileSteps MakeDefaultCompileSteps() {
     KCompileSteps steps;
     // Each part of the compiler that builds a step fills its entry here.
+    steps.Set(KCompileStep::Namespaces, CreateRootNamespaces);
     return steps;
 }
 

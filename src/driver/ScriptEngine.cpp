@@ -1,5 +1,6 @@
 #include "driver/ScriptEngine.h"
 
+#include "model/ScriptNamespace.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
 

@@ -22,6 +22,7 @@ class KCode;
 class KCompileSteps;
 class KExpressionEngine;
 class KScriptClass;
+class KScriptNamespace;
 class KScriptObjRoutine;
 class KScriptParsedExp;
 class KScriptParsedType;
@@ -113,7 +114,10 @@ public:
     KList<KScriptObjRoutine *, int> StartupCandidates;
     KCode *Code = nullptr;  // the reader of the sources; every compile error goes through it
 
-    // The root namespace "Root" and its member "Internal" are added with the namespaces.
+    // The root namespace "Root", which owns the whole program model, and its first member
+    // "Internal", which holds the classes the compiler makes for itself (pointer classes).
+    std::unique_ptr<KScriptNamespace> RootNamespace;
+    KScriptNamespace *InternalNamespace = nullptr;
 
     // Loop bodies around the statement being parsed (break and continue need one).
     int LoopDepth = 0;

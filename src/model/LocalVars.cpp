@@ -55,8 +55,7 @@ int ImplicitParameterCount(const KScriptLocalVars &parameters) noexcept {
     return entries[0].Modifier == KScriptLocalVars::ModifierThis ? 1 : 0;
 }
 
-KLocalVar *AddLocalVariable(KScriptLocalVars &locals, KScriptObj *type, const KScriptLexeme &name,
-                            KScriptObj *owner) {
+KLocalVar *AddLocalVariable(KScriptLocalVars &locals, KScriptObj *type, const KScriptLexeme &name, KScriptObj *owner) {
     KScriptLocalVars::KLocalVars &list = locals.Ensure();
     KLocalVar entry{name, 0, type, owner, new UString(LexemeText(name)), KScriptLocalVars::ModifierNone, list.Count()};
     try {
@@ -195,6 +194,29 @@ void CheckDuplicateLocal(KScriptObjBlock &block, const KLocalVar *entry, KCode &
         if (cursor.Variable == entry) return;
         ReportDuplicate(reader, InternationalMessage(52, *entry->Name), entry->Range,
                         InternationalMessage(53, *entry->Name), cursor.Variable->Range);
+    }
+}
+
+void CheckLocalDeclaration(KScriptObjBlock &block, const KLocalVar *entry, KCode &reader) {
+    for (KScriptContext *scope = &block; scope != nullptr; scope = scope->Scope) {
+        switch (scope->ObjectKind) {
+        case KScriptObjBlock::KindBlock:
+        case KScriptObjBlock::KindTry:
+        case KScriptObjBlock::KindException:
+        case KScriptObjBlock::KindFinally: {
+            auto &enclosing = static_cast<KScriptObjBlock &>(*scope);
+            if (enclosing.LocalCount != 0) CheckDuplicateLocal(enclosing, entry, reader);
+            break;
+        }
+        case KScriptObjRoutine::KindFunction:
+        case KScriptObjRoutine::KindProcedure: {
+            auto &routine = static_cast<KScriptObjRoutine &>(*scope);
+            if (routine.Count() != 0) CheckDuplicateParameter(routine, entry, reader);
+            return;
+        }
+        default:
+            return;
+        }
     }
 }
 

@@ -122,6 +122,9 @@ bool NextBlockLocal(BlockLocalCursor &cursor);
 void CheckDuplicateParameter(const KScriptLocalVars &parameters, const KScriptLocalVars::KLocalVar *entry,
                              KCode &reader);
 void CheckDuplicateLocal(KScriptObjBlock &block, const KScriptLocalVars::KLocalVar *entry, KCode &reader);
+// The checks of a new local of `block`: every enclosing block with locals, from `block` outward,
+// then the parameters of the routine, where the walk ends.
+void CheckLocalDeclaration(KScriptObjBlock &block, const KScriptLocalVars::KLocalVar *entry, KCode &reader);
 
 // Deletes the types of kind 70 or 71 of every entry; the entries keep the dangling pointers, so the
 // list must go (or be left alone) right after.

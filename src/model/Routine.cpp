@@ -1,6 +1,8 @@
 #include "model/Routine.h"
 
 #include "core/Localization.h"
+#include "driver/ScriptEngine.h"
+#include "parser/Code.h"
 #include "parser/KeywordTable.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"
@@ -28,19 +30,29 @@ struct KRoutineKindTraits {
 KRoutineKindTraits TraitsOf(int kind, const KScriptClass *owner, const KScriptClass *objectClass) {
     using R = KScriptObjRoutine;
     switch (kind) {
-    case R::DeclarePlain: return {0, true};
-    case R::DeclareStatic: return {R::FlagStatic, false};
-    case R::DeclareVirtual: return {R::FlagVirtual, true};
-    case R::DeclareOverride: return {R::FlagOverride, true};
-    case R::DeclareIndexerAccessor: return {R::FlagIndexerAccessor, true};
-    case R::DeclareConstructor: return {R::FlagConstructor, true};
-    case R::DeclareImplicitConstructor: return {R::FlagImplicit | R::FlagNoOwnCode | R::FlagConstructor, true};
-    case R::DeclareDestructor: return {0, true};
+    case R::DeclarePlain:
+        return {0, true};
+    case R::DeclareStatic:
+        return {R::FlagStatic, false};
+    case R::DeclareVirtual:
+        return {R::FlagVirtual, true};
+    case R::DeclareOverride:
+        return {R::FlagOverride, true};
+    case R::DeclareIndexerAccessor:
+        return {R::FlagIndexerAccessor, true};
+    case R::DeclareConstructor:
+        return {R::FlagConstructor, true};
+    case R::DeclareImplicitConstructor:
+        return {R::FlagImplicit | R::FlagNoOwnCode | R::FlagConstructor, true};
+    case R::DeclareDestructor:
+        return {0, true};
     case R::DeclareImplicitDestructor:
         return {uint16_t(R::FlagImplicit | R::FlagNoOwnCode | (owner == objectClass ? 0 : R::FlagOverride)), true};
     case R::DeclareOperator:
-    case R::DeclareCast: return {R::FlagOperator | R::FlagStatic, false};
-    default: throw EKUnexpectedExecutionPoint();
+    case R::DeclareCast:
+        return {R::FlagOperator | R::FlagStatic, false};
+    default:
+        throw EKUnexpectedExecutionPoint();
     }
 }
 
@@ -89,4 +101,8 @@ KScriptObjRoutine *NewRoutine(const KScriptLexeme &lastToken, const KScriptClass
         throw;
     }
     return routine;
+}
+
+KScriptObjRoutine *NewRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, KScriptObj *resultType) {
+    return NewRoutine(engine->Code->LastToken, engine->ClassObject, kind, owner, resultType);
 }

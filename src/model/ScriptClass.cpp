@@ -29,8 +29,8 @@ KScriptClass::KScriptClass(int kind, const KScriptLexeme &nameRange, KScriptName
 
 KScriptClass *KScriptClass::ConstructBuiltin(const char16_t *name, KScriptNamed *scope, KScriptClass *parent,
                                              int valueSize, bool valueFlag, bool nullFlag) {
-    auto *type = new KScriptClass(KindClass, EmptyLexeme, scope, UString(name), NextSerial++, valueSize, valueFlag,
-                                  parent);
+    auto *type =
+        new KScriptClass(KindClass, EmptyLexeme, scope, UString(name), NextSerial++, valueSize, valueFlag, parent);
     if (nullFlag) type->Flags |= FlagNullType;
     try {
         scope->AddChild(type);
@@ -41,8 +41,7 @@ KScriptClass *KScriptClass::ConstructBuiltin(const char16_t *name, KScriptNamed 
     return type;
 }
 
-KScriptClass *KScriptClass::ConstructBuiltinReference(const char16_t *name, KScriptNamed *scope,
-                                                      KScriptClass *parent) {
+KScriptClass *KScriptClass::ConstructBuiltinReference(const char16_t *name, KScriptNamed *scope, KScriptClass *parent) {
     return ConstructBuiltin(name, scope, parent, 0, false, false);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/ScriptClass.h"
+#include "parser/ParsedType.h"
 
 struct KScriptLookup {
     // Lookup kinds that are not object kinds (keyword rows naming kinds of members).
@@ -28,8 +29,8 @@ struct KScriptLookup {
     int Kind = KindNone;
     KScriptClass *Class = nullptr;  // the class whose members the cursor walks
     int Index = 0;                  // the cursor's position (lists counted by unsigned short use its low 16 bits)
-    KScriptClass::KIndexedName *Entry = nullptr;  // the member-index entry of a hit in the index
-    const void *LastNameItem = nullptr;           // the name item the name resolver processed last
-    unsigned char ThroughType = 0;                // 1 when the member was named through its class
-    void *Found = nullptr;                        // the object or record of the hit
+    KScriptClass::KIndexedName *Entry = nullptr;                // the member-index entry of a hit in the index
+    const KScriptParsedType::KSeqItem *LastNameItem = nullptr;  // the name item the resolver processed last
+    unsigned char ThroughType = 0;                              // 1 when the member was named through its class
+    void *Found = nullptr;                                      // the object or record of the hit
 };

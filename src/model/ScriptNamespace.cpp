@@ -1,5 +1,6 @@
 #include "model/ScriptNamespace.h"
 
+#include "driver/ScriptEngine.h"
 #include "model/ScriptLookup.h"
 
 void KScriptNamespace::AddChild(KScriptObj *child) {
@@ -18,4 +19,11 @@ bool KScriptNamespace::FindName(const KScriptLexeme &name, KScriptLookup &lookup
     }
     lookup.Kind = -1;
     return false;
+}
+
+void CreateRootNamespaces(KScriptEngine &engine) {
+    engine.RootNamespace = std::make_unique<KScriptNamespace>(EmptyLexeme, nullptr, UString(u"Root"));
+    auto internal = std::make_unique<KScriptNamespace>(EmptyLexeme, engine.RootNamespace.get(), UString(u"Internal"));
+    engine.RootNamespace->AddChild(internal.get());
+    engine.InternalNamespace = internal.release();
 }

@@ -26,3 +26,8 @@ public:
     // made). Deleted from the last to the first with the namespace.
     KListOwner<KScriptNamed *, int> Members;
 };
+
+class KScriptEngine;
+
+// Makes the engine's "Root" (no scope) and its first member "Internal", both with the empty range.
+void CreateRootNamespaces(KScriptEngine &engine);

@@ -1,0 +1,307 @@
+// NewRoutine, parameter and local lookups, parameter-list comparisons and the duplicate-name checks.
+#include "ModelTestSupport.h"
+#include "driver/ScriptEngine.h"
+
+namespace {
+
+class RoutineTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        object = KScriptClass::ConstructBuiltinReference(u"объект", &root, nullptr);
+        box = new KScriptClass(Lex(u"Box"), &root, false, false);
+        root.Members.Add(box);
+    }
+
+    // The routine's parameters as (name, modifier, type) triples.
+    static std::vector<std::tuple<std::u16string, int, KScriptObj *>> Parameters(const KScriptObjRoutine &routine) {
+        std::vector<std::tuple<std::u16string, int, KScriptObj *>> result;
+        for (int i = 0; i < routine.Count(); ++i) {
+            const KScriptLocalVars::KLocalVar &entry = routine.At(i);
+            EXPECT_EQ(entry.Owner, &routine);
+            EXPECT_EQ(entry.Ordinal, -1);
+            EXPECT_EQ(entry.Range.Begin.Source, -1);
+            result.emplace_back(Text(*entry.Name), entry.Modifier, entry.Type);
+        }
+        return result;
+    }
+
+    KScriptNamespace root{EmptyLexeme, nullptr, UString(u"Root")};
+    KScriptClass *object = nullptr;
+    KScriptClass *box = nullptr;
+    int deletions = 0;
+};
+
+TEST_F(RoutineTest, EachDeclarationKindGivesItsClassNameFlagsAndImplicitParameters) {
+    CountedType resultType(deletions, u"int");
+    using P = std::vector<std::tuple<std::u16string, int, KScriptObj *>>;
+    struct Case {
+        int kind;
+        bool withResult;
+        KScriptClass *owner;
+        int objectKind;
+        std::u16string name;
+        int flags;
+        P parameters;
+        bool fromToken;
+    } cases[] = {
+        {-1, true, box, 5, u"F", 0x0000, P{{u"result", 7, &resultType}, {u"this", 41, box}}, true},
+        {23, false, box, 6, u"F", 0x0004, P{}, true},
+        {23, true, box, 5, u"F", 0x0004, P{{u"result", 7, &resultType}}, true},
+        {24, false, box, 6, u"F", 0x0001, P{{u"this", 41, box}}, true},
+        {25, false, box, 6, u"F", 0x0002, P{{u"this", 41, box}}, true},
+        {52, true, box, 5, u"F", 0x0400, P{{u"result", 7, &resultType}, {u"this", 41, box}}, true},
+        {62, false, box, 6, u"F", 0x0040, P{{u"this", 41, box}}, true},
+        {63, false, box, 6, u"Box", 0x01C0, P{{u"this", 41, box}}, false},
+        {64, false, box, 6, u"F", 0x0000, P{{u"this", 41, box}}, true},
+        {65, false, box, 6, u"~Box", 0x0182, P{{u"this", 41, box}}, false},
+        {65, false, object, 6, u"~объект", 0x0180, P{{u"this", 41, object}}, false},
+        {66, true, box, 5, u"F", 0x0024, P{{u"result", 7, &resultType}}, true},
+        {67, true, box, 5, u"", 0x0024, P{{u"result", 7, &resultType}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::unique_ptr<KScriptObjRoutine> routine(
+            NewRoutine(Lex(u"F", 3), object, c.kind, c.owner, c.withResult ? &resultType : nullptr));
+        EXPECT_EQ(routine->ObjectKind, c.objectKind);
+        EXPECT_EQ(Text(routine->Name), c.name);
+        ASSERT_EQ(routine->LocaleNames.Count(), 1);
+        EXPECT_EQ(Text(routine->LocaleNames[0]), c.name);
+        EXPECT_EQ(routine->Flags, c.flags);
+        EXPECT_EQ(routine->Scope, c.owner);
+        EXPECT_EQ(routine->Range().Begin.Line, c.fromToken ? 3 : 0);
+        EXPECT_EQ(routine->Range().Begin.Source, c.fromToken ? 0 : -1);
+        EXPECT_EQ(Parameters(*routine), c.parameters);
+        EXPECT_EQ(routine->List == nullptr, c.parameters.empty());
+        EXPECT_EQ(routine->NextBlockNumber, 1);
+        EXPECT_EQ(routine->NativeMarker, 0);
+        EXPECT_EQ(routine->Body, nullptr);
+        EXPECT_EQ(routine->Locals.List, nullptr);
+    }
+    EXPECT_EQ(deletions, 0);  // a routine never deletes its types
+}
+
+TEST_F(RoutineTest, TheEngineGivesTheLastTokenAndTheObjectClassAndThisFollowsTheLanguage) {
+    KScriptEngine engine;
+    engine.Code = &code;
+    engine.ClassObject = object;
+    code.LastToken = Lex(u"Draw", 5);
+    MessageLanguage = 0;
+    std::unique_ptr<KScriptObjRoutine> russian(NewRoutine(&engine, -1, box, nullptr));
+    MessageLanguage = 1;
+    std::unique_ptr<KScriptObjRoutine> english(NewRoutine(&engine, -1, box, nullptr));
+    std::unique_ptr<KScriptObjRoutine> objectDestructor(NewRoutine(&engine, 65, object, nullptr));
+    EXPECT_EQ(Text(russian->Name), u"Draw");
+    EXPECT_EQ(russian->Range().Begin.Line, 5);
+    EXPECT_EQ(Text(*russian->At(0).Name), u"контекст");
+    EXPECT_EQ(Text(*english->At(0).Name), u"this");
+    EXPECT_EQ(objectDestructor->Flags, 0x0180);
+    EXPECT_LT(russian->Sequence, english->Sequence);
+    EXPECT_THROW(NewRoutine(&engine, 26, box, nullptr), EKUnexpectedExecutionPoint);
+}
+
+TEST_F(RoutineTest, ParametersAreFoundByExactName) {
+    std::unique_ptr<KScriptObjRoutine> routine(Routine(box, u"F"));
+    AddParameter(*routine, Lex(u"ab"));
+    KScriptLookup lookup;
+    lookup.Index = 9;
+    EXPECT_TRUE(routine->FindName(Lex(u"ab"), lookup));
+    EXPECT_EQ(lookup.Kind, 54);
+    EXPECT_EQ(lookup.Index, 0);
+    EXPECT_EQ(lookup.Found, &routine->At(1));
+    EXPECT_TRUE(routine->FindName(Lex(u"this"), lookup));
+    EXPECT_EQ(lookup.Found, &routine->At(0));
+    for (const char16_t *miss : {u"a", u"abc", u"AB"}) {
+        EXPECT_FALSE(routine->FindName(Lex(miss), lookup));
+        EXPECT_EQ(lookup.Kind, -1);
+        EXPECT_EQ(lookup.Found, nullptr);
+    }
+    std::unique_ptr<KScriptObjRoutine> none(Routine(box, u"S", 23));
+    lookup.Found = box;
+    EXPECT_FALSE(none->FindName(Lex(u"ab"), lookup));
+    EXPECT_EQ(lookup.Found, box);  // a routine without parameters leaves the record alone
+}
+
+TEST_F(RoutineTest, ParameterListsCompareDeclaredTypesAndModifiers) {
+    int unused = 0;
+    CountedType intType(unused, u"int");
+    CountedType stringType(unused, u"string");
+    auto make = [this](int kind, KScriptObj *result) {
+        return std::unique_ptr<KScriptObjRoutine>(Routine(box, u"F", kind, result));
+    };
+
+    auto refInt = make(23, nullptr);
+    AddParameter(*refInt, Lex(u"a"), &intType, 37);
+    auto plainInt = make(23, nullptr);
+    AddParameter(*plainInt, Lex(u"a"), &intType);
+    auto plainString = make(23, nullptr);
+    AddParameter(*plainString, Lex(u"b"), &stringType);
+    auto instanceProc = make(-1, nullptr);
+    auto instanceFunc = make(-1, &intType);
+    auto staticProc = make(23, nullptr);
+    auto staticFunc = make(23, &intType);
+    auto methodInt = make(-1, nullptr);
+    AddParameter(*methodInt, Lex(u"c"), &intType);
+    auto twoInts = make(23, nullptr);
+    AddParameter(*twoInts, Lex(u"a"), &intType);
+    AddParameter(*twoInts, Lex(u"b"), &intType);
+
+    struct Case {
+        KScriptObjRoutine *a, *b;
+        bool same;
+    } cases[] = {{refInt.get(), plainInt.get(), false},       {plainInt.get(), plainInt.get(), true},
+                 {plainInt.get(), plainString.get(), false},  {instanceProc.get(), instanceFunc.get(), true},
+                 {staticProc.get(), staticFunc.get(), false}, {staticFunc.get(), staticProc.get(), false},
+                 {staticProc.get(), staticProc.get(), true},  {methodInt.get(), plainInt.get(), true},
+                 {plainInt.get(), twoInts.get(), false},      {twoInts.get(), plainInt.get(), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        EXPECT_EQ(IsSameParameterList(*c.a, *c.b), c.same);
+    }
+    EXPECT_TRUE(IsSameRoutineSignature(*methodInt, *plainInt));
+    auto otherName = std::unique_ptr<KScriptObjRoutine>(Routine(box, u"G", 23));
+    AddParameter(*otherName, Lex(u"a"), &intType);
+    EXPECT_FALSE(IsSameRoutineSignature(*otherName, *plainInt));
+
+    KScriptLocalVars::KLocalVar *inA = nullptr, *inB = nullptr;
+    EXPECT_TRUE(FindModifierDifference(*refInt, *methodInt, &inA, &inB));
+    EXPECT_EQ(inA, &refInt->At(0));
+    EXPECT_EQ(inB, &methodInt->At(1));
+    EXPECT_FALSE(FindModifierDifference(*plainInt, *methodInt, &inA, &inB));
+    EXPECT_FALSE(FindModifierDifference(*staticProc, *methodInt, &inA, &inB));
+    EXPECT_THROW(FindModifierDifference(*twoInts, *plainInt, &inA, &inB), EKListError);
+}
+
+class LocalsTest : public RoutineTest {
+protected:
+    void SetUp() override {
+        RoutineTest::SetUp();
+        routine.reset(Routine(box, u"F", -1, &resultType));
+        body = new KScriptObjBlock(Lex(u"{"), routine.get(), *routine);
+        routine->Body = body;
+    }
+
+    // A block in `scope` of the routine, handed to the scope as a statement.
+    KScriptObjBlock *Block(KScriptObjBlock *scope) {
+        auto *block = new KScriptObjBlock(Lex(u"{"), scope, *routine);
+        scope->AddChild(block);
+        return block;
+    }
+
+    // Declares a local as the expression parser does, with its checks.
+    KScriptLocalVars::KLocalVar *Declare(KScriptObjBlock *block, const KScriptLexeme &name) {
+        PrepareBlockForLocal(*block);
+        KScriptLocalVars::KLocalVar *entry = AddLocalVariable(routine->Locals, nullptr, name, block);
+        CheckLocalDeclaration(*block, entry, code);
+        return entry;
+    }
+
+    // The stored messages as (kind, text, line, source) tuples.
+    std::vector<std::tuple<int, std::u16string, int, int>> Stored() {
+        std::vector<std::tuple<int, std::u16string, int, int>> result;
+        for (const KCode::KStoredMessage &message : messages)
+            result.emplace_back(message.Kind, Text(message.Text), message.Lexeme.Begin.Line,
+                                message.Lexeme.Begin.Source);
+        return result;
+    }
+
+    CountedType resultType{deletions, u"int"};
+    std::unique_ptr<KScriptObjRoutine> routine;
+    KScriptObjBlock *body = nullptr;
+};
+
+TEST_F(LocalsTest, BlocksNumberInCreationOrderAndLocalsAcrossBlocksNumberInDeclarationOrder) {
+    KScriptObjBlock *inner = Block(body);
+    KScriptObjBlock *sibling = Block(body);
+    EXPECT_EQ(body->BlockNumber, 1);
+    EXPECT_EQ(inner->BlockNumber, 2);
+    EXPECT_EQ(sibling->BlockNumber, 3);
+    EXPECT_EQ(routine->NextBlockNumber, 4);
+
+    KScriptLookup lookup;
+    EXPECT_FALSE(body->FindLocal(Lex(u"x"), nullptr, lookup));  // no local-variable list yet
+    EXPECT_EQ(lookup.Kind, -1);
+
+    Declare(body, Lex(u"x"));
+    Declare(inner, Lex(u"y"));
+    Declare(body, Lex(u"z"));
+    ASSERT_EQ(routine->Locals.Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(routine->Locals.At(i).Ordinal, i);
+    EXPECT_EQ(body->FirstLocal, 0);
+    EXPECT_EQ(body->LocalCount, 2);
+    EXPECT_EQ(inner->FirstLocal, 1);
+
+    EXPECT_TRUE(body->FindLocal(Lex(u"z"), nullptr, lookup));
+    EXPECT_EQ(lookup.Kind, 54);
+    EXPECT_EQ(lookup.Index, 0);
+    EXPECT_EQ(lookup.Found, &routine->Locals.At(2));
+    EXPECT_FALSE(body->FindLocal(Lex(u"y"), nullptr, lookup));  // the inner block's
+    EXPECT_TRUE(inner->FindLocal(Lex(u"y"), routine.get(), lookup));
+    EXPECT_EQ(lookup.Found, &routine->Locals.At(1));
+    EXPECT_FALSE(sibling->FindLocal(Lex(u"x"), nullptr, lookup));  // a block without locals
+    EXPECT_EQ(lookup.Kind, -1);
+    EXPECT_EQ(messages.Count(), 0);
+}
+
+TEST_F(LocalsTest, SiblingBlocksAndAnOuterLocalAfterAClosedInnerBlockMayRepeatAName) {
+    Declare(Block(body), Lex(u"x"));
+    Declare(Block(body), Lex(u"x"));
+    Declare(body, Lex(u"x"));
+    EXPECT_EQ(messages.Count(), 0);
+}
+
+TEST_F(LocalsTest, ALocalRepeatedInANestedBlockIsReportedAtBothDeclarations) {
+    Declare(body, Lex(u"x", 2));
+    KScriptObjBlock *inner = Block(Block(body));
+    EXPECT_THROW(Declare(inner, Lex(u"x", 4)), KScriptParseError);
+    using M = std::vector<std::tuple<int, std::u16string, int, int>>;
+    EXPECT_EQ(Stored(),
+              (M{{0, u"The variable name 'x' is already declared", 4, 0}, {1, u"Previous variable name 'x'", 2, 0}}));
+}
+
+TEST_F(LocalsTest, ALocalNamedLikeAParameterIsReportedAtTheParameterEvenAnImplicitOne) {
+    EXPECT_THROW(Declare(body, Lex(u"result", 6)), KScriptParseError);
+    using M = std::vector<std::tuple<int, std::u16string, int, int>>;
+    EXPECT_EQ(Stored(), (M{{0, u"Parameter name 'result' is already declared", 6, 0},
+                           {1, u"Previous параметр name 'result'", 0, -1}}));
+}
+
+TEST_F(LocalsTest, ADeclaredParameterRepeatingAnEarlierOneIsReportedInEitherLanguage) {
+    CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 2)), code);
+    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 3)), code), KScriptParseError);
+    using M = std::vector<std::tuple<int, std::u16string, int, int>>;
+    EXPECT_EQ(Stored(),
+              (M{{0, u"Parameter name 'a' is already declared", 3, 0}, {1, u"Previous параметр name 'a'", 2, 0}}));
+
+    messages.SetCount(0);
+    MessageLanguage = 0;
+    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 4)), code), KScriptParseError);
+    Declare(body, Lex(u"v", 5));
+    EXPECT_THROW(Declare(Block(body), Lex(u"v", 7)), KScriptParseError);
+    // Message 49 keeps the Latin "c" of its table text.
+    EXPECT_EQ(Stored(), (M{{0, u"Параметр с именем 'a' уже объявлен", 4, 0},
+                           {1, u"Предыдущий параметр c именем 'a'", 2, 0},
+                           {0, u"Переменная с именем 'v' уже объявлена", 7, 0},
+                           {1, u"Предыдущая переменная с именем 'v'", 5, 0}}));
+}
+
+TEST_F(RoutineTest, ReleasingParsedTypesDeletesOnlyParsedOnes) {
+    int released = 0;
+    std::unique_ptr<KScriptObjRoutine> routine(Routine(box, u"F", -1, new CountedType(released)));
+    AddParameter(*routine, Lex(u"a"), new CountedType(released));
+    AddParameter(*routine, Lex(u"b"), new CountedType(released, u"E", KScriptObj::KindParsedExp));
+    AddParameter(*routine, Lex(u"c"), box);
+    KScriptObjBlock body(Lex(u"{"), routine.get(), *routine);
+    PrepareBlockForLocal(body);
+    AddLocalVariable(routine->Locals, new CountedType(released), Lex(u"d"), &body);
+    ReleaseRoutineParsedTypes(box, routine.get());
+    EXPECT_EQ(released, 4);  // the result, a, b and d; this and c hold classes
+    {
+        KScriptObjRoutineParametersAuto holder;
+        KScriptLocalVars::KLocalVar entry{Lex(u"i"), 0, new CountedType(released), nullptr, new UString(u"i"), -1, -1};
+        holder.Ensure().Add(entry);
+    }
+    EXPECT_EQ(released, 5);
+}
+
+}  // namespace
