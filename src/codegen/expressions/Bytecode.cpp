@@ -72,6 +72,10 @@ void CheckRecord(const uint8_t *bytes, uint32_t length) {
     if (bytes == nullptr || length == 0) throw EKUnexpectedExecutionPoint();
 }
 
+bool IsPlain(KWindRecord record) {
+    return record.Shape == KWindRecord::Plain || (record.Shape == KWindRecord::Delta && record.StackDelta == 0);
+}
+
 }  // namespace
 
 int32_t InsertInstruction(KBytecode &code, KRtStackWind *routes, int32_t &cursor, const uint8_t *bytes, uint32_t length,
@@ -83,7 +87,7 @@ int32_t InsertInstruction(KBytecode &code, KRtStackWind *routes, int32_t &cursor
     code.Reserve(length);
     const int32_t n = int32_t(length);
     if (routes != nullptr) {
-        if (record.Shape == KWindRecord::Plain)
+        if (IsPlain(record))
             routes->ShiftPositions(p, n);
         else
             routes->InsertRoute(p, record.StackDelta, n, routeOffset);  // NoRoute makes a delta record
@@ -110,7 +114,7 @@ int32_t AppendInstruction(KBytecode &code, KRtStackWind *routes, const uint8_t *
     const int32_t p = code.End();
     const int32_t routeOffset = RouteOffsetOf(bytes, record);
     code.Reserve(length);
-    if (routes != nullptr && record.Shape != KWindRecord::Plain) routes->Append(p, record.StackDelta, routeOffset);
+    if (routes != nullptr && !IsPlain(record)) routes->Append(p, record.StackDelta, routeOffset);
     KBytecode::KDebugPoints &points = code.DebugPoints;
     if (points.Pending != nullptr) points.AddDebugPoint(points.Pending, p, int32_t(length));
     code.Place(p, bytes, length);

@@ -28,7 +28,8 @@ class KSources;
 
 // What an inserted instruction records in the route list besides moving it: nothing, a delta
 // record (the instruction pushes or releases stack bytes), or a route record, whose route-operand
-// offset comes from the instruction's opcode.
+// offset comes from the instruction's opcode. A delta of 0 records nothing: such a record would
+// be a mark, a landing point the instruction does not have.
 struct KWindRecord {
     enum KShape : uint8_t { Plain, Delta, Route };
     KShape Shape = Plain;

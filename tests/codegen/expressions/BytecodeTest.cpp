@@ -119,6 +119,15 @@ TEST(BytecodeTest, RouteRecordsComeWithTheInstruction) {
     EXPECT_EQ(cursor, 0);
     cursor = 46;
     EXPECT_THROW(InsertInstruction(code, nullptr, cursor, KInstruction(KVMOp::DP_Push)), EKListError);
+
+    // A zero delta records nothing: the instruction moves what is at its position like a plain one.
+    KBytecode empty;
+    KRtStackWind mark;
+    mark.InsertMark(0);
+    cursor = 0;
+    InsertInstruction(empty, &mark, cursor, KInstruction(KVMOp::PushNulls), KWindRecord::StackChange(0));
+    ASSERT_EQ(mark.Count(), 1);
+    EXPECT_EQ(mark[0].Position, 8);
 }
 
 TEST(BytecodeTest, SpliceMergesPostLinksAndPoints) {
