@@ -11,8 +11,7 @@
 #include <unordered_map>
 
 #include "core/Klist.h"
-
-class KScriptObjRoutine;
+#include "model/ScriptClass.h"
 
 // One table: a target gets an index on first use and keeps it; the target is never owned.
 template <class T> class KLinkTable {
@@ -41,16 +40,8 @@ private:
 
 class KLinkTargets {
 public:
-    // The RTTI records (the class model's `KScriptClass::KRtti`) named by post-link list 1. The
-    // record type is a parameter so that this table needs nothing of the class model; one type is
-    // used throughout, and `RttiAt` gives back what `RttiIndex` took.
-    template <class Rtti> int32_t RttiIndex(Rtti *row) { return rttis.IndexOf(static_cast<void *>(row)); }
-    template <class Rtti> Rtti *RttiAt(int32_t index) const { return static_cast<Rtti *>(rttis.At(index)); }
-    int RttiCount() const noexcept { return rttis.Count(); }
-
+    // The RTTI records named by post-link list 1 (a class's first record is its own row).
+    KLinkTable<KScriptClass::KRtti> Rttis;
     // The routines called through post-link list 4.
     KLinkTable<KScriptObjRoutine> Routines;
-
-private:
-    KLinkTable<void> rttis;
 };

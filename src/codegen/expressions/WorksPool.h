@@ -14,10 +14,11 @@
 #include "codegen/expressions/Bytecode.h"
 #include "codegen/expressions/RtStackWind.h"
 #include "core/Klist.h"
+#include "model/LocalVars.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptLookup.h"
 #include "parser/ParsedType.h"
 #include "parser/SourcePosition.h"
-
-class KScriptClass;
 
 class KBuildParsingWork {
 public:
@@ -33,7 +34,8 @@ public:
     class KOpStack : public KList<KOpStackItem, int> {};
 
     // One operand as the compiler sees it: the code emitted for it so far and where more goes.
-    // Each use of a field belongs to the operand kinds named with it; a new record is all zeros.
+    // Each use of a field belongs to the operand kinds named with it; a new record holds zeros and
+    // nulls (its method lookup found nothing).
     struct KEmulatorItem {
         enum KOperandKind : int32_t {
             OperandVariable = 0,       // addressed through DP: local, parameter, field of this, static field
@@ -55,6 +57,11 @@ public:
         int32_t AccessPosition = 0;  // OperandField: DP is at the field here, before the object's release
         uint8_t AddressPushed = 0;   // the address was pushed or the operand assigned: no further use
 
+        // Kinds 5 and 6: the property or the indexer record.
+        struct {
+            KScriptClass::KProperty *Property = nullptr;
+            KScriptClass::KIndexer *Indexer = nullptr;
+        } Member;
         // Kinds 0 to 2: the opcode of the last instruction that set DP (-1 after a routed one).
         int32_t LastDataPointerOp = 0;
         // Kind 7: 1 when the name was reached through "." on an object, 0 for a bare name.
@@ -69,6 +76,15 @@ public:
         KBuildParsingWork *ReleaseWork = nullptr;  // the pooled work with the index arguments' release
         int32_t ArgumentsSize = 0;                 // stack bytes of the accessor's arguments
         uint8_t ObjectFlag = 0;                    // a value-type copy of the object lies beneath
+
+        // Kind 7: the lookup that found the method name, and the this parameter of the routine
+        // being compiled (null in a static routine).
+        KScriptLookup MethodLookup;
+        KScriptLocalVars::KLocalVar *ThisParameter = nullptr;
+        // The routine envelope the method name found.
+        KScriptClass::KRoutineEnvelop *MethodEnvelope() const noexcept {
+            return static_cast<KScriptClass::KRoutineEnvelop *>(MethodLookup.Found);
+        }
 
         // A call target: the stack bytes of its result.
         int32_t CallTargetResultSize = 0;

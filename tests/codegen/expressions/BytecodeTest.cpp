@@ -213,9 +213,9 @@ TEST(BytecodeTest, ARoutineIndexSurvivesSplicesAndAppends) {
     EXPECT_EQ(targets.Routines.IndexOf(called), 1);
     EXPECT_THROW(targets.Routines.At(2), EKListError);
 
-    int rtti = 0;
-    EXPECT_EQ(targets.RttiIndex(&rtti), 0);
-    EXPECT_EQ(targets.RttiAt<int>(0), &rtti);
+    KScriptClass::KRtti row;
+    EXPECT_EQ(targets.Rttis.IndexOf(&row), 0);
+    EXPECT_EQ(targets.Rttis.At(0), &row);
 }
 
 }  // namespace
