@@ -6,6 +6,7 @@
 #include "driver/CompileSteps.h"
 #include "driver/DriverMessages.h"
 #include "driver/ScriptEngine.h"
+#include "model/ScriptNamespace.h"
 #include "parser/ParsedType.h"
 #include "parser/Sources.h"
 
@@ -36,15 +37,14 @@ void DeleteOldOutputs(const KScriptEngine &engine) {
 }
 
 // Steps 1 to 10 of a compile: everything before the other parts of the compiler are called.
-void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames,
-                    const KCompileSteps &steps) {
+void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames) {
     engine.Sources = sources;
     engine.DebugShared.Sources = sources;
     SetOutputNames(engine);
     DeleteOldOutputs(engine);
     engine.StartupNames = startNames;
     if (startNames->Count() == 0) AddDefaultStartNames(*startNames);
-    steps.Run(KCompileStep::Namespaces, engine);
+    CreateRootNamespaces(engine);
     engine.LoopDepth = 0;
     engine.InstallDebugHooks(sources->HasOption(KSources::WRITEDEBUG));
     engine.ParsedType.reset();
@@ -105,7 +105,7 @@ void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *start
     if (sources == nullptr || startNames == nullptr) throw EKInternalError(UString(u"compile without sources"));
     bool pass1Done = false;
     try {
-        PrepareCompile(*this, sources, startNames, steps);
+        PrepareCompile(*this, sources, startNames);
         BuildModel(*this, steps, pass1Done);
         BuildImage(*this, steps);
         WriteOutputs(*this, steps);
@@ -124,9 +124,13 @@ void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCo
     ParsedExp.reset();
     ParsedType2.reset();
     ParsedType.reset();
-    // The program model is released here once the namespaces exist; until then a compile never
-    // gets past them, and nothing of the model can be left.
-    (void)pass1Done;
-    (void)steps;
+    if (RootNamespace != nullptr) {
+        // A compile that stopped before pass 1 was through may leave classes holding parsed types
+        // that only the release walk frees. The walk enters the table with the declaration
+        // parser, so without it no such type exists.
+        if (!pass1Done && steps.IsBuilt(KCompileStep::ReleaseTypes)) steps.Run(KCompileStep::ReleaseTypes, *this);
+        RootNamespace.reset();
+        InternalNamespace = nullptr;
+    }
     if (!finished) DeleteFileIfExists(ObjsDisasmFileName);
 }

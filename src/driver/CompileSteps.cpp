@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/Kexceptions.h"
-#include "model/ScriptNamespace.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ int StepIndex(KCompileStep step) {
 KCompileSteps MakeDefaultCompileSteps() {
     KCompileSteps steps;
     // Each part of the compiler that builds a step fills its entry here.
-    steps.Set(KCompileStep::Namespaces, CreateRootNamespaces);
     return steps;
 }
 

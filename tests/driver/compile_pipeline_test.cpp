@@ -19,6 +19,7 @@
 #include "driver/CompileSteps.h"
 #include "driver/RunRequest.h"
 #include "driver/ScriptEngine.h"
+#include "model/ScriptNamespace.h"
 #include "parser/Diagnostics.h"
 #include "parser/ParsedType.h"
 #include "parser/Sources.h"
@@ -35,10 +36,10 @@ using Step = KCompileStep;
 // Every step of the table, in the order a compile with listings runs them (one declaration step
 // per source: the framework and one user source).
 const std::vector<Step> FullOrder = {
-    Step::Namespaces,         Step::BuiltinClasses, Step::Declarations,   Step::Declarations,    Step::CompleteClasses,
-    Step::OpenObjectsListing, Step::ObjectsArea,    Step::Startup,        Step::AssembleClasses, Step::RttiRows,
-    Step::AlignParts,         Step::RttiDeltas,     Step::BytecodeDeltas, Step::ClassDeltas,     Step::LinkCode,
-    Step::WriteImage,         Step::WriteDebug,     Step::RttiListing,    Step::CodeListing};
+    Step::BuiltinClasses, Step::Declarations,   Step::Declarations,    Step::CompleteClasses, Step::OpenObjectsListing,
+    Step::ObjectsArea,    Step::Startup,        Step::AssembleClasses, Step::RttiRows,        Step::AlignParts,
+    Step::RttiDeltas,     Step::BytecodeDeltas, Step::ClassDeltas,     Step::LinkCode,        Step::WriteImage,
+    Step::WriteDebug,     Step::RttiListing,    Step::CodeListing};
 
 class CompilePipeline : public ::testing::Test {
 protected:
@@ -67,7 +68,13 @@ protected:
         if (step == Step::RttiRows) rttiAtRttiPass = engine.Assembly.Rtti != nullptr;
         if (step == Step::WriteImage) dir.Write("src/a.b.vm", ImageReturning(7));
         if (step == Step::OpenObjectsListing) dir.Write("src/a.b.objs.disasm", std::string("objects\r\n"));
-        if (step == Step::BuiltinClasses) engine.ParsedType = std::make_unique<KScriptParsedType>();
+        if (step == Step::BuiltinClasses) {
+            engine.ParsedType = std::make_unique<KScriptParsedType>();
+            namespacesMade = engine.RootNamespace != nullptr && engine.RootNamespace->Members.Count() == 1 &&
+                             engine.RootNamespace->Members[0] == engine.InternalNamespace &&
+                             Text(engine.RootNamespace->Name) == u"Root" &&
+                             Text(engine.InternalNamespace->Name) == u"Internal";
+        }
         if (step == failAt && failure) failure(engine);
     }
 
@@ -84,6 +91,7 @@ protected:
     KCompileSteps steps;
     std::vector<Step> log;
     std::vector<int> sourcesSelected;
+    bool namespacesMade = false;
     bool rttiBeforePass2 = true;
     bool rttiAtRttiPass = false;
     Step failAt = Step::ReleaseTypes;
@@ -94,8 +102,11 @@ TEST_F(CompilePipeline, StepsRunInOrderAndSetTheNamesOfTheCompile) {
     sources.SetOption(KSources::WRITEDISASM | KSources::WRITEDEBUG);
     KScriptEngine engine;
     Compile(engine);
-    EXPECT_EQ(log, FullOrder);
+    EXPECT_EQ(log, FullOrder);  // the release walk is not among them: pass 1 was through
     EXPECT_EQ(sourcesSelected, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(namespacesMade);
+    EXPECT_EQ(engine.RootNamespace, nullptr);
+    EXPECT_EQ(engine.InternalNamespace, nullptr);
     EXPECT_FALSE(rttiBeforePass2);
     EXPECT_TRUE(rttiAtRttiPass);
     EXPECT_NE(engine.OnDebugPosition, nullptr);
@@ -137,12 +148,16 @@ TEST_F(CompilePipeline, WithoutListingsOrDebugTheirStepsDoNotRun) {
     EXPECT_EQ(startNames[0].Length(), 0);
 }
 
-// A failure anywhere ends the compile with that very exception, after one release: the parse
-// objects go, the objects listing goes, an image written before the failure stays.
+// A failure anywhere ends the compile with that very exception, after one release: the release
+// walk runs when pass 1 was not through, the model and the parse objects go, the objects listing
+// goes, an image written before the failure stays.
 TEST_F(CompilePipeline, FailureAtAnyStepReleasesOnceAndRethrows) {
     sources.SetOption(KSources::WRITEDISASM);
-    const size_t imageAt = std::find(FullOrder.begin(), FullOrder.end(), Step::WriteImage) - FullOrder.begin();
-    for (size_t at = 0; at < FullOrder.size(); ++at) {
+    const auto indexOf = [](Step step) {
+        return std::find(FullOrder.begin(), FullOrder.end(), step) - FullOrder.begin();
+    };
+    const long pass1At = indexOf(Step::CompleteClasses), imageAt = indexOf(Step::WriteImage);
+    for (long at = 0; at < long(FullOrder.size()); ++at) {
         if (at > 0 && FullOrder[at] == FullOrder[at - 1]) continue;  // the second declaration step
         SCOPED_TRACE(::testing::Message() << "failure at step " << at);
         for (const char *name : {"src/a.b.vm", "src/a.b.objs.disasm"}) DeleteFileIfExists(UFromBytes(dir.PathOf(name)));
@@ -151,12 +166,26 @@ TEST_F(CompilePipeline, FailureAtAnyStepReleasesOnceAndRethrows) {
         failure = [](KScriptEngine &) { throw EKInternalError(UString(u"injected")); };
         KScriptEngine engine;
         EXPECT_EQ(ThrownText<EKInternalError>([&] { Compile(engine); }), "injected");
-        EXPECT_EQ(log.back(), FullOrder[at]);
+        const long releaseWalks = std::count(log.begin(), log.end(), Step::ReleaseTypes);
+        EXPECT_EQ(releaseWalks, at <= pass1At ? 1 : 0);
+        EXPECT_EQ(log[log.size() - 1 - releaseWalks], FullOrder[at]);
+        EXPECT_EQ(engine.RootNamespace, nullptr);
         EXPECT_EQ(engine.ParsedType, nullptr);
         EXPECT_FALSE(dir.Exists("src/a.b.objs.disasm"));
         EXPECT_EQ(dir.Exists("src/a.b.vm"), at >= imageAt);
         startNames.SetCount(0);
     }
+}
+
+// The release never runs a placeholder: without its walk it goes on, and the failure that ended
+// the compile is the one that comes out.
+TEST_F(CompilePipeline, ReleaseSkipsAPlaceholderWalk) {
+    steps.Set(Step::ReleaseTypes, nullptr);
+    failAt = Step::Declarations;
+    failure = [](KScriptEngine &) { throw EKInternalError(UString(u"injected")); };
+    KScriptEngine engine;
+    EXPECT_EQ(ThrownText<EKInternalError>([&] { Compile(engine); }), "injected");
+    EXPECT_EQ(engine.RootNamespace, nullptr);
 }
 
 // A compile error prints the stored messages in their order and empties the store; the release

@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "driver/CompileDiagnostics.h"
 #include "driver/CompileSteps.h"
+#include "driver/ScriptEngine.h"
 #include "parser/Diagnostics.h"
 #include "parser/Sources.h"
 #include "support/StdoutCapture.h"
@@ -13,17 +14,13 @@
 
 namespace {
 
-// The steps of these tests never touch their engine.
-KScriptEngine &NoEngine() {
-    alignas(64) static unsigned char storage[64];
-    return *reinterpret_cast<KScriptEngine *>(storage);
-}
 
 // A placeholder never returns: it ends the compile naming its step and function.
 TEST(CompileSteps, PlaceholderEndsTheCompileNamingItsStep) {
     KCompileSteps steps;
+    KScriptEngine engine;
     try {
-        steps.Run(KCompileStep::BuiltinClasses, NoEngine());
+        steps.Run(KCompileStep::BuiltinClasses, engine);
         FAIL() << "a placeholder returned";
     } catch (const EKInternalError &error) {
         EXPECT_EQ(Text(error.Message()), u"compile step not built yet: built-in classes (RegisterBuiltinClasses)");
@@ -31,7 +28,7 @@ TEST(CompileSteps, PlaceholderEndsTheCompileNamingItsStep) {
     int calls = 0;
     steps.Set(KCompileStep::BuiltinClasses, [&calls](KScriptEngine &) { ++calls; });
     EXPECT_TRUE(steps.IsBuilt(KCompileStep::BuiltinClasses));
-    steps.Run(KCompileStep::BuiltinClasses, NoEngine());
+    steps.Run(KCompileStep::BuiltinClasses, engine);
     EXPECT_EQ(calls, 1);
     steps.Set(KCompileStep::BuiltinClasses, nullptr);
     EXPECT_FALSE(steps.IsBuilt(KCompileStep::BuiltinClasses));
