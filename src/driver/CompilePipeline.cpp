@@ -36,7 +36,7 @@ void DeleteOldOutputs(const KScriptEngine &engine) {
         if (!DeleteFileIfExists(*name)) PrintInternationalMessage(MessageCannotDeleteFile, *name);
 }
 
-// Steps 1 to 10 of a compile: everything before the other parts of the compiler are called.
+// Everything a compile sets up before it calls the other parts of the compiler.
 void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames) {
     engine.Sources = sources;
     engine.DebugShared.Sources = sources;
