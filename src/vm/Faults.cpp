@@ -14,6 +14,7 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 constexpr size_t kAltStackSize = 256 * 1024;
 
 sigjmp_buf *activeJump = nullptr;
+KMachineFault lastFault;  // written by the handler just before it jumps
 struct sigaction previous[kSignalCount];  // the handlers in place before ours
 
 bool InCage(const void *address) {
@@ -24,6 +25,9 @@ bool InCage(const void *address) {
 
 void OnFault(int signal, siginfo_t *info, void *) {
     if (activeJump != nullptr && (signal == SIGFPE || InCage(info->si_addr))) {
+        lastFault.IsMemory = signal != SIGFPE;
+        lastFault.Address =
+            lastFault.IsMemory ? static_cast<uint64_t>(static_cast<const uint8_t *>(info->si_addr) - KCage::Base()) : 0;
         sigjmp_buf *jump = activeJump;
         activeJump = nullptr;
         siglongjmp(*jump, 1);
@@ -65,10 +69,13 @@ private:
 
 }  // namespace
 
-bool RunCatchingFaults(void (*body)(void *), void *argument) {
+bool RunCatchingFaults(void (*body)(void *), void *argument, KMachineFault &fault) {
     KFaultHandlers handlers;
     sigjmp_buf jump;
-    if (sigsetjmp(jump, 1) != 0) return false;
+    if (sigsetjmp(jump, 1) != 0) {
+        fault = lastFault;
+        return false;
+    }
     activeJump = &jump;
     body(argument);
     activeJump = nullptr;

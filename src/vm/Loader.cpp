@@ -133,9 +133,13 @@ void FillEnvironment(const KImageLayout &layout, uint32_t image, uint32_t size, 
 
 }  // namespace
 
+void CheckImageSize(uint64_t size) {
+    if (size > kMaxImageSize) ThrowInvalidImage(u"the image is too large for the machine's memory");
+}
+
 KImageLayout ValidateImage(const uint8_t *image, uint64_t size) {
     if (size < kFooterSize) ThrowInvalidImage(u"the file is shorter than the 76-byte footer");
-    if (size > kMaxImageSize) ThrowInvalidImage(u"the image is too large for the machine's memory");
+    CheckImageSize(size);
     KImageLayout layout;
     layout.Footer = KImageFooter::Read(image, static_cast<uint32_t>(size));
     CheckCode(layout.Footer, size);

@@ -26,6 +26,11 @@ struct KImageLayout {
     std::vector<KMethodRecord> MethodRecords;
 };
 
+// Refuses an image of `size` bytes that the machine cannot hold: throws KRuntimeError "Invalid
+// image file: the image is too large for the machine's memory". Measured in 64 bits, so a file
+// can be judged before it is read.
+void CheckImageSize(uint64_t size);
+
 // Checks the footer and the native tables of an image of `size` bytes. Throws KRuntimeError
 // "Invalid image file: <what>" for the first fault found; reads nothing outside the image.
 KImageLayout ValidateImage(const uint8_t *image, uint64_t size);

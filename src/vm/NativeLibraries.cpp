@@ -12,6 +12,7 @@
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
 #include "vm/Environment.h"
+#include "vm/PrintableText.h"
 #include "vm/RuntimeStrings.h"
 
 namespace {
@@ -51,16 +52,18 @@ void LoadLibrary(KScriptEnvironment &env, KScriptEnvironment::KNativeLibrary &li
     const UString name = RecordName(library.Record, kLibNameLength, kLibName);
     const UString path = directory + name + UString(u".so");
     if (!HoldsNul(path)) library.Handle = dlopen(PlatformEncodeLenient(path).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library.Handle == nullptr) throw KRuntimeError(InternationalMessage(kMessageLibraryNotLoaded, path));
+    if (library.Handle == nullptr)
+        throw KRuntimeError(InternationalMessage(kMessageLibraryNotLoaded, PrintableText(path)));
 
     void *init = dlsym(library.Handle, "_InitLibrary");
     if (init == nullptr)
-        throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, UString(u"_InitLibrary"), name));
+        throw KRuntimeError(
+            InternationalMessage(kMessageMethodNotFound, UString(u"_InitLibrary"), PrintableText(name)));
     try {
         reinterpret_cast<KInitLibrary>(init)(&env, reinterpret_cast<void *>(&LibraryNewRTStringFromText), nullptr,
                                              nullptr);
     } catch (...) {
-        throw KRuntimeError(InternationalMessage(kMessageInitLibraryFailed, name));
+        throw KRuntimeError(InternationalMessage(kMessageInitLibraryFailed, PrintableText(name)));
     }
 }
 
@@ -74,8 +77,8 @@ void ResolveMethod(const KScriptEnvironment &env, KScriptEnvironment::KNativeMet
         // not valid UTF-16: no export can carry that name
     }
     if (method.Address == nullptr)
-        throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, exportName,
-                                                 RecordName(library.Record, kLibNameLength, kLibName)));
+        throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, PrintableText(exportName),
+                                                 PrintableText(RecordName(library.Record, kLibNameLength, kLibName))));
 }
 
 }  // namespace

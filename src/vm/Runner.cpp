@@ -1,5 +1,7 @@
 #include "vm/Runner.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -27,6 +29,14 @@ constexpr int kMessageRuntimeError = 80;
 UString InternalErrorText(int32_t offset, const UString &text) {
     if (offset == 0) return text;
     return UString(u"OpOffset=") + DecimalText(offset) + UString(u"; ") + text;
+}
+
+// A hardware fault names its cause and, for memory, the machine address. (The loop keeps IP in a
+// host register, so the instruction is not known here.)
+UString FaultText(const KMachineFault &fault) {
+    if (!fault.IsMemory) return UString(u"Arithmetic fault");
+    return UString(u"Memory access outside the machine's memory at address ") +
+           DecimalText(static_cast<int64_t>(fault.Address));
 }
 
 struct KGuardedLoop {
@@ -75,8 +85,9 @@ int KRun::Execute() {
 
     const KRunContext context = MakeRunContext(*env_);
     KGuardedLoop loop{&context, trace_.get(), {}};
-    if (!RunCatchingFaults(RunGuardedLoop, &loop)) {
-        PrintInternationalMessage(kMessageInternalError, UString());
+    KMachineFault fault;
+    if (!RunCatchingFaults(RunGuardedLoop, &loop, fault)) {
+        PrintInternationalMessage(kMessageInternalError, FaultText(fault));
         return -1;
     }
     return loop.End.Result;
@@ -126,6 +137,18 @@ void KRun::End() noexcept {
 }
 
 }  // namespace
+
+bool AcceptImageFileSize(const UString &fileName) {
+    struct stat status = {};
+    if (stat(PlatformEncodeLenient(fileName).c_str(), &status) != 0 || status.st_size < 0) return true;
+    try {
+        CheckImageSize(static_cast<uint64_t>(status.st_size));
+    } catch (const KRuntimeError &e) {
+        PrintInternationalMessage(kMessageRuntimeError, e.Message());
+        return false;
+    }
+    return true;
+}
 
 int RunAssembly(KAssemblyFile &request) {
     KRun run(request);

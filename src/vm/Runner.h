@@ -1,7 +1,14 @@
 // Running one bytecode image.
 #pragma once
 
+#include "core/Kstrings.h"
+
 class KAssemblyFile;
+
+// Judges an image file by its size before it is read: a file larger than the machine can hold
+// is refused with the message a run gives such an image (message 80), and the result is false.
+// A file that cannot be measured is left to the reader.
+bool AcceptImageFileSize(const UString &fileName);
 
 // Runs the request's image: resets the cage, builds the machine state, loads the image (its
 // checks come first), puts the result slot (int 0) and the empty argument string on the stack,

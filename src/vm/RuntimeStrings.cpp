@@ -134,7 +134,8 @@ uint32_t RTStringConcat(uint32_t left, uint32_t right) {
 uint32_t RTStringAppend(const KScriptEnvironment &environment, uint32_t target, uint32_t right) {
     if (right == 0) return target;
     if (target == 0) {
-        SetRTStringCount(right, RTStringCount(right) + 1);
+        // Counts wrap in 32 bits, as every count the machine keeps (a program may write any).
+        WriteU32(RTStringCountHost(right), ReadU32(RTStringCountHost(right)) + 1);
         return right;
     }
     const uint32_t classPointer = ObjectClassPointer(target);

@@ -1,6 +1,7 @@
 // Loading images: a built image round-trips into the machine state, and every malformed image
 // is refused with its own message before anything runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -13,6 +14,9 @@
 #include "vm/Cage.h"
 #include "vm/Environment.h"
 #include "vm/Loader.h"
+#include "vm/Runner.h"
+#include "support/StdoutCapture.h"
+#include "support/TempDirectory.h"
 #include "support/UText.h"
 
 namespace {
@@ -320,6 +324,25 @@ TEST_F(ImageLoad, ImageTooLargeForTheCageIsRefusedBeforeItIsRead) {
         ADD_FAILURE() << "accepted";
     } catch (const KRuntimeError &e) {
         EXPECT_EQ(Text(e.Message()), u"Invalid image file: the image is too large for the machine's memory");
+    }
+}
+
+TEST_F(ImageLoad, ImageFileTooLargeIsRefusedByItsSizeUnread) {
+    // A sparse file of 3 GB: its size does not fit 31 bits, and reading it would take 3 GB.
+    KTempDirectory dir;
+    const std::string big = dir.Write("big.vm", std::string());
+    ASSERT_EQ(truncate(big.c_str(), 3LL << 30), 0);
+    bool accepted = true;
+    const std::string output = CaptureStdout([&] { accepted = AcceptImageFileSize(UFromBytes(big)); });
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(output, "[Runtime error] Invalid image file: the image is too large for the machine's memory\n");
+
+    // The largest image the machine holds, and a file that is not there, are left to the reader.
+    const std::string fits = dir.Write("fits.vm", std::string());
+    ASSERT_EQ(truncate(fits.c_str(), kMaxImageSize), 0);
+    for (const std::string &name : {fits, dir.PathOf("missing.vm")}) {
+        EXPECT_EQ(CaptureStdout([&] { accepted = AcceptImageFileSize(UFromBytes(name)); }), "");
+        EXPECT_TRUE(accepted);
     }
 }
 

@@ -109,6 +109,9 @@ TEST_F(RunLoop, UnhandledExceptionsPrintTheirText) {
         {"a string object", nullptr, false, "[Unhandled exception] 'x'\n"},
         {"an Exception with a message", u"m", false, "[Unhandled exception] 'm'\n"},
         {"an Exception with a null message", u"", true, "[Unhandled exception] \n"},
+        // Controls from the image reach the terminal as text; TAB, LF and CR stay.
+        {"controls in the message", u"a\x1B[2J\t\x7F\x9B\x01\nz", false,
+         "[Unhandled exception] 'a\\u001B[2J\t\\u007F\\u009B\\u0001\nz'\n"},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.Name);
@@ -214,13 +217,14 @@ TEST_F(RunLoop, WildMemoryAccessesEndTheRunAndTheProcessGoesOn) {
         const char *Name;
         uint32_t Address;
         Access Kind;
-        std::string Text;  // of message 79: a fault has none
+        std::string Text;  // of message 79: a fault names the address
     };
+    const std::string fault = "Memory access outside the machine's memory at address ";
     const Case cases[] = {
-        {"a read of null", 0, Access::Read, ""},
-        {"a read of the null guard", 0x8000, Access::Read, ""},
-        {"a read at the top of the 32-bit space", 0xFFFFFFFC, Access::Read, ""},
-        {"a write far above the heap", 0x7FFF0000, Access::Write, ""},
+        {"a read of null", 0, Access::Read, fault + "0"},
+        {"a read of the null guard", 0x8000, Access::Read, fault + "32768"},
+        {"a read at the top of the 32-bit space", 0xFFFFFFFC, Access::Read, fault + "4294967292"},
+        {"a write far above the heap", 0x7FFF0000, Access::Write, fault + "2147418112"},
         {"a block copy from the top of the 32-bit space", 0xFFFFFFFC, Access::Block,
          "OpOffset=31; Memory block outside the machine's memory: address=4294967292, length=4"},
     };

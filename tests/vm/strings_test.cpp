@@ -240,6 +240,13 @@ TEST_F(RuntimeStringAppend, ASharedStringIsReplacedAndLosesTheSlotsCount) {
     EXPECT_EQ(Text(v), u"ab");
 }
 
+TEST_F(RuntimeStringAppend, ARightCountAtIntMaxWrapsAsEveryCount) {
+    const uint32_t r = Make(u"cd");
+    SetRTStringCount(r, INT32_MAX);  // a program may write any count
+    EXPECT_EQ(RTStringAppend(Environment(), 0, r), r);
+    EXPECT_EQ(ReadU32(RTStringCountHost(r)), 0x80000000u);
+}
+
 TEST_F(RuntimeStringAppend, NullsTakeTheRightStringOrChangeNothing) {
     const uint32_t r = Make(u"cd");
     EXPECT_EQ(RTStringAppend(Environment(), 0, r), r);

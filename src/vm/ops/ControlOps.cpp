@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Localization.h"
+#include "vm/PrintableText.h"
 #include "vm/ops/TypeOps.h"
 
 namespace {
@@ -23,7 +24,8 @@ UString StringText(const KRunContext &c, uint32_t string) {
     return UString(text.data(), static_cast<int>(units));
 }
 
-UString Quoted(const UString &text) { return UString(u"'") + text + UString(u"'"); }
+// The text as the terminal may see it, in quotes.
+UString Quoted(const UString &text) { return UString(u"'") + PrintableText(text) + UString(u"'"); }
 
 }  // namespace
 
