@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "core/Kexceptions.h"
+#include "driver/ScriptEngine.h"
+#include "semantics/BuiltinClasses.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ int StepIndex(KCompileStep step) {
 KCompileSteps MakeDefaultCompileSteps() {
     KCompileSteps steps;
     // Each part of the compiler that builds a step fills its entry here.
+    steps.Set(KCompileStep::BuiltinClasses,
+              [](KScriptEngine &engine) { RegisterBuiltinClasses(&engine, engine.RootNamespace.get()); });
     return steps;
 }
 

@@ -16,6 +16,7 @@
 #include "core/Kowners.h"
 #include "model/ScriptNamed.h"
 
+class KScriptEngine;
 class KScriptObjRoutine;
 
 // A list that can be moved: the block is handed over, the source is left empty. The list templates
@@ -231,6 +232,10 @@ public:
     // A new class of the given object kind (KScriptClass(kind, ...)).
     static KScriptClass *ConstructWithKind(int kind, const KScriptLexeme &nameRange, KScriptNamed *scope,
                                            KScriptClass *parent, int valueSize, bool valueFlag);
+
+    // The pointer class of `type`, made on the first request (in the engine's Internal namespace,
+    // with its comparisons and element indexer) and the same class on every later one.
+    static KScriptClass *GetPointerType(KScriptClass *type, KScriptEngine *engine);
 
     static void CopyFlags(KScriptClass &destination, const KScriptClass &source) noexcept {
         destination.Flags = source.Flags;

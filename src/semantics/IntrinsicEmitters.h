@@ -26,11 +26,11 @@ struct KIntrinsicEmitter {
 
 using IntrinsicEmitter = const KIntrinsicEmitter *;
 
-#define TOVIC_INTRINSIC_EMITTER(name)                                                                                 \
-    inline constexpr KIntrinsicEmitter EmitOp_##name{u"" #name, KVMOp::name, KVMOp_##name::OpLength,                  \
+#define TOVIC_INTRINSIC_EMITTER(name)                                                                                  \
+    inline constexpr KIntrinsicEmitter EmitOp_##name{u"" #name, KVMOp::name, KVMOp_##name::OpLength,                   \
                                                      KIntrinsicEmitter::NoRoute};
-#define TOVIC_INTRINSIC_EMITTER_ROUTED(name)                                                                          \
-    inline constexpr KIntrinsicEmitter EmitOp_##name{u"" #name, KVMOp::name, KVMOp_##name::OpLength,                  \
+#define TOVIC_INTRINSIC_EMITTER_ROUTED(name)                                                                           \
+    inline constexpr KIntrinsicEmitter EmitOp_##name{u"" #name, KVMOp::name, KVMOp_##name::OpLength,                   \
                                                      int32_t(KVMOp_##name::ExceptionJump)};
 #include "semantics/IntrinsicEmitters.def"
 

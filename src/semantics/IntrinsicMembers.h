@@ -1,0 +1,42 @@
+// The makers of intrinsic members: operators, conversions and routines that no source declares.
+// Each is an ordinary static routine of its owner class, found by the ordinary member lookup and
+// overload selection, that carries an intrinsic emitter (native marker 1) instead of a body. The
+// entry each maker appends to the owner's static routines is public and accessible.
+#pragma once
+
+#include "model/ScriptClass.h"
+#include "semantics/IntrinsicEmitters.h"
+
+class KCode;
+class KScriptEngine;
+class KScriptObjRoutine;
+
+// An operator named by the symbol of row `operatorId` of the operator table, with result `result`.
+// Two operands (`left` set): parameters "LeftOperand" and "RightOperand"; one operand (`left` null):
+// parameter "Operand" of class `right`. The routine goes into `right` when `ownerIsRight`, else into
+// `left`. The reader's last token is left on the symbol, without a file position.
+void AddBuiltinOperator(KScriptEngine *engine, int operatorId, KScriptClass *left, KScriptClass *right,
+                        bool ownerIsRight, KScriptClass *result, IntrinsicEmitter emitter);
+
+// A conversion from `source` to `target` (the empty name, parameter "Operand"), in the static
+// routines of `source`: one the compiler applies by itself when `implicit`, else only on request.
+// The reader's last token is not touched.
+void AddBuiltinCast(KScriptEngine *engine, bool implicit, KScriptClass *source, KScriptClass *target,
+                    IntrinsicEmitter emitter);
+
+// A static routine named `name` (a text that lives as long as the model) in `owner`, a function of
+// class `result` or, with a null result, a procedure; the caller appends its parameters with
+// AddBuiltinParameter. The returned entry is valid until the owner's static routines next grow.
+KScriptClass::KRoutineEnvelop *AddBuiltinRoutine(KScriptEngine *engine, KScriptClass *owner, const char16_t *name,
+                                                 KScriptClass *result, IntrinsicEmitter emitter);
+
+// Appends a parameter of class `type` named `name` to the routine (no modifier, no source range).
+void AddBuiltinParameter(KScriptObjRoutine &routine, KScriptClass *type, const char16_t *name);
+
+// The identity comparisons of a reference class: "==" and "!=" with itself (the references compared
+// as ints) and with null. Value types (structs, enums, pointer classes, the built-in value classes)
+// and the string class get nothing.
+void AddImplicitComparisons(KScriptEngine *engine, KScriptClass *type);
+
+// Points the reader's last token at a fixed text: both ends without source, line or column.
+void PointLastTokenAt(KCode &reader, const char16_t *text);

@@ -1,0 +1,48 @@
+// A fresh engine after the registration of the built-in classes, and short texts of what it made.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Localization.h"
+#include "driver/ScriptEngine.h"
+#include "model/Routine.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptNamespace.h"
+#include "parser/Code.h"
+#include "parser/Diagnostics.h"
+#include "semantics/BuiltinClasses.h"
+#include "semantics/IntrinsicEmitters.h"
+#include "support/UText.h"
+
+// The built-in classes of one compile; the message language is restored when the test ends.
+class BuiltinsTest : public ::testing::Test {
+protected:
+    BuiltinsTest();
+    ~BuiltinsTest() override;
+
+    // Registers the built-in classes with the messages in `language`.
+    void Register(int language = 1);
+
+    KScriptNamespace &Root() { return *engine.RootNamespace; }
+    KScriptNamespace &Internal() { return *engine.InternalNamespace; }
+    // The Root member found under `name`, or null.
+    KScriptNamed *FindInRoot(const std::u16string &name);
+
+    KCode::KStoredMessages messages;
+    KCode code{messages};
+    KScriptEngine engine;
+
+private:
+    int savedLanguage;
+};
+
+// The class of a parameter or result: its name, or "?" when it has none.
+std::u16string ClassName(const KScriptObj *type);
+// A routine as "name(parameter classes):result class", without the implicit result parameter;
+// a procedure has no ":result".
+std::u16string Signature(const KScriptObjRoutine &routine);
+// The signatures of the class's static routines, in list order.
+std::vector<std::u16string> StaticSignatures(const KScriptClass &type);
