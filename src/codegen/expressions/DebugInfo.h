@@ -26,8 +26,13 @@ struct KDebugInfo {
 
         static constexpr uint32_t Size = 24;
 
-        // The range of `lexeme` in the compile's sources; six zeros when either end has no text
-        // pointer. A source index outside `sources` throws EKListError.
+        // Whether `lexeme` designates source text: both ends have a text pointer and it names a
+        // source (the fixed range of the implicit result names none).
+        static bool HasText(const KScriptLexeme &lexeme) noexcept {
+            return lexeme.Begin.Pointer != nullptr && lexeme.End.Pointer != nullptr && lexeme.Begin.Source >= 0;
+        }
+        // The range of `lexeme` in the compile's sources; six zeros when it has no text. A source
+        // index beyond `sources` throws EKListError.
         static KRange Of(const KScriptLexeme &lexeme, const KSources &sources);
         void Store(uint8_t *place) const noexcept;
     };

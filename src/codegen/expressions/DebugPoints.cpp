@@ -13,7 +13,7 @@ using KRange = KDebugInfo::KRange;
 using KTextRecord = KDebugInfo::KTextRecord;
 
 KRange KDebugInfo::KRange::Of(const KScriptLexeme &lexeme, const KSources &sources) {
-    if (lexeme.Begin.Pointer == nullptr || lexeme.End.Pointer == nullptr) return {};
+    if (!HasText(lexeme)) return {};
     const char16_t *text = sources[lexeme.Begin.Source].Text();
     return {int32_t(lexeme.Begin.Pointer - text),
             int32_t(lexeme.End.Pointer - text),
@@ -45,7 +45,7 @@ using KShared = KBytecode::KDebugPoints::KShared;
 // The sources are needed only for a range that has text.
 KRange PendingRange(const KShared &shared) {
     const KScriptLexeme &range = shared.Deferred;
-    if (range.Begin.Pointer == nullptr || range.End.Pointer == nullptr) return {};
+    if (!KRange::HasText(range)) return {};
     if (shared.Sources == nullptr) throw EKUnexpectedExecutionPoint();
     return KRange::Of(range, *shared.Sources);
 }
@@ -78,24 +78,29 @@ void ResetShared(KShared &shared) {
 }  // namespace
 
 void KBytecode::KDebugPoints::AddDebugPoint(KShared *&pending, int32_t p, int32_t n) {
+    if (pending == nullptr) throw EKUnexpectedExecutionPoint();
     KShared &shared = *pending;
+    const int index = KPositionList::Shift(*this, p, n);
     KBytecodePoint point;
     point.Position = p;
     if (shared.Deferred.Lines.Count() > 0) {
         point.Source = KBytecodePoint::WithText;
         point.Range.BeginOffset = WriteTextRecord(shared);
-    } else {
+        Insert(index, point);
+    } else if (KRange::HasText(shared.Deferred)) {
         point.Source = int16_t(shared.Deferred.Begin.Source);
         point.Range = PendingRange(shared);
+        Insert(index, point);
     }
-    Insert(KPositionList::Shift(*this, p, n), point);
+    // A range without text and no lines designate nothing: a plain point with source -1 would
+    // read as a point with text naming the blob's first record.
     ResetShared(shared);
     pending = nullptr;
 }
 
 void KBytecode::KDebugPoints::WriteDebugPointRange(KShared &shared) const {
     const KScriptLexeme &range = shared.Deferred;
-    if (range.Begin.Pointer == nullptr || range.End.Pointer == nullptr) return;
+    if (!KRange::HasText(range)) return;
     if (count == 0) KListDetail::Throw(u"No list items");
     const KBytecodePoint &first = items[0];
     if (!first.HasText()) return;  // a plain point has no record to write through

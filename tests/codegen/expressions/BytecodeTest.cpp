@@ -35,9 +35,13 @@ void Prepare(KBytecode &code, uint32_t size, const Positions &entries) {
     Fill(code.PostLinks[KBytecode::PostLinkData], entries);
 }
 
-KBytecode::KDebugPoints::KShared shared;  // a pending announcement without source text
+KBytecode::KDebugPoints::KShared shared;
 
-void Announce(KBytecode &code) { code.DebugPoints.Pending = &shared; }
+// Leaves a step text pending for the buffer.
+void Announce(KBytecode &code) {
+    shared.Deferred.Lines.Add(UString(u"step"));
+    code.DebugPoints.Pending = &shared;
+}
 
 TEST(BytecodeTest, InsertionMovesTheEntriesAtOrAfterItsPosition) {
     const struct {

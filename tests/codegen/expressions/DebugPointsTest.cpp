@@ -85,6 +85,15 @@ TEST_F(DebugPoints, ASourceRangeBecomesAPlainPointWithCharacterOffsets) {
     EXPECT_EQ(engine.DebugShared.Deferred.Begin.Source, -1);  // reset to the no-position range
 }
 
+TEST_F(DebugPoints, ARangeWithoutSourceTextMakesNoPoint) {
+    for (const KScriptLexeme &range : {EmptyLexeme, ResultLexeme}) {
+        engine.AnnounceDebugPosition(code.DebugPoints, range);
+        Append(code);
+        EXPECT_EQ(code.DebugPoints.Count(), 0);
+        EXPECT_EQ(code.DebugPoints.Pending, nullptr);
+    }
+}
+
 TEST_F(DebugPoints, PointsMoveWithInsertionsAfterThem) {
     // {0, 20}, 8 bytes inserted at 10 with nothing pending: the later point moves, a point at the
     // insertion position stays in front of the new instruction.
