@@ -130,6 +130,21 @@ struct KProgram {
         b.Op(Op::AssemblyOff_Push).Ref(returnObject);
         b.Op(Op::E_Throw).To(route);
     }
+    // `return` as a routine's last statement: the throw, its route (the release of the reference
+    // locals) and the routine's end.
+    void ReturnAndEnd(KLabel route, uint32_t locals = 0, const std::vector<int32_t> &refLocals = {}) {
+        ThrowReturn(route);
+        b.Bind(route);
+        for (int32_t off : refLocals) ReleaseLocal(off);
+        ReturnCheckAndEnd(locals);
+    }
+    // The int field at `field` of the object the variable at `off` references := value.
+    void StoreField(int32_t off, int32_t field, int32_t value, KLabel route) {
+        PushFieldAddress(off, field, route);
+        PushInt(value);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Op(Op::Remove).U32(8);
+    }
     // The routine's return check, then its epilogue.
     void ReturnCheckAndEnd(uint32_t locals) {
         const KLabel end = b.NewLabel();
@@ -161,10 +176,7 @@ struct KProgram {
         if (locals != 0) b.Op(Op::PushNulls).U32(locals);
         body(route);
         AssignInt(kResult, [&] { Remainder([&] { PushLocal(checksumVar); }, 256, route); });
-        ThrowReturn(route);
-        b.Bind(route);
-        for (int32_t off : refLocals) ReleaseLocal(off);
-        ReturnCheckAndEnd(locals);
+        ReturnAndEnd(route, locals, refLocals);
     }
 };
 
@@ -197,9 +209,7 @@ std::vector<uint8_t> Fib() {
         b.Op(Op::E_Remove).To(route).U32(4);
     };
     p.AssignInt(kResult, [&] { p.Binary(Op::SLPInt_Add_SLInt_SLPP, [&] { call(1); }, [&] { call(2); }); });
-    p.ThrowReturn(route);
-    b.Bind(route);
-    p.ReturnCheckAndEnd(0);
+    p.ReturnAndEnd(route);
     return b.Build();
 }
 
@@ -241,14 +251,8 @@ std::vector<uint8_t> Calls() {
         b.Op(Op::AllocateObject_PushRef).U32(size);
         p.MoveIntoVariable();
         b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(t);
-        const auto setField = [&](int32_t field, int32_t value) {
-            p.PushFieldAddress(t, field, route);
-            p.PushInt(value);
-            b.Op(Op::SLInt_Copy_PrevDrf);
-            b.Op(Op::Remove).U32(8);
-        };
-        setField(kState, 1);
-        if (isNth) setField(kMax, 3);
+        p.StoreField(t, kState, 1, route);
+        if (isNth) p.StoreField(t, kMax, 3, route);
         p.CountedFor(i, 0, 2000000, route, [&] {
             // The temporary t.activate() lies below the result of .value(); v is stored from it,
             // then the temporary is released.
@@ -283,7 +287,7 @@ std::vector<uint8_t> Calls() {
         {t});
 
     // Toggle activate(): state = !state; return this;
-    const auto flipAndReturnThis = [&](KLabel route) {
+    const auto flipState = [&](KLabel route) {
         p.PushFieldAddress(kFirst, kState, route);
         b.Op(Op::PushNulls).U32(4);
         p.PushField(kFirst, kState, route);
@@ -292,21 +296,19 @@ std::vector<uint8_t> Calls() {
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Op(Op::Remove).U32(8);
     };
-    const auto returnThis = [&](KLabel route) {
+    const auto returnThisAndEnd = [&](KLabel route) {
         p.PushAddress(kResult);
         b.Op(Op::BPOff_SetDP).I32(kFirst);
         b.Op(Op::DPDrf_SafeAssignRef2Ref_SLDrf_1);
         b.Op(Op::E_DestructorTail_2).To(route);
         b.Op(Op::Remove).U32(4);
-        p.ThrowReturn(route);
+        p.ReturnAndEnd(route);
     };
     {
         b.Bind(activate);
         const KLabel route = b.NewLabel();
-        flipAndReturnThis(route);
-        returnThis(route);
-        b.Bind(route);
-        p.ReturnCheckAndEnd(0);
+        flipState(route);
+        returnThisAndEnd(route);
     }
     {
         // count = count + 1; if (count >= max) { state = !state; count = 0; } return this;
@@ -322,24 +324,17 @@ std::vector<uint8_t> Calls() {
                          [&] { p.PushField(kFirst, kMax, route); });
             },
             route, skip);
-        flipAndReturnThis(route);
-        p.PushFieldAddress(kFirst, kCount, route);
-        p.PushInt(0);
-        b.Op(Op::SLInt_Copy_PrevDrf);
-        b.Op(Op::Remove).U32(8);
+        flipState(route);
+        p.StoreField(kFirst, kCount, 0, route);
         b.Bind(skip);
-        returnThis(route);
-        b.Bind(route);
-        p.ReturnCheckAndEnd(0);
+        returnThisAndEnd(route);
     }
     {
         // bool value() { return state; }
         b.Bind(value);
         const KLabel route = b.NewLabel();
         p.AssignInt(kResult, [&] { p.PushField(kFirst, kState, route); });
-        p.ThrowReturn(route);
-        b.Bind(route);
-        p.ReturnCheckAndEnd(0);
+        p.ReturnAndEnd(route);
     }
     return b.Build();
 }
@@ -412,10 +407,7 @@ std::vector<uint8_t> Trees() {
         b.Op(Op::DPDrf_SafeAssignRef2Ref_SLDrf_1);
         b.Op(Op::E_DestructorTail_2).To(route);
         b.Op(Op::Remove).U32(4);
-        p.ThrowReturn(route);
-        b.Bind(route);
-        p.ReleaseLocal(n);
-        p.ReturnCheckAndEnd(4);
+        p.ReturnAndEnd(route, 4, {n});
     }
     {
         b.Bind(check);
@@ -446,9 +438,7 @@ std::vector<uint8_t> Trees() {
                 [&] { p.Binary(Op::SLPInt_Add_SLInt_SLPP, [&] { p.PushInt(1); }, [&] { checkField(kLeft); }); },
                 [&] { checkField(kRight); });
         });
-        p.ThrowReturn(route);
-        b.Bind(route);
-        p.ReturnCheckAndEnd(0);
+        p.ReturnAndEnd(route);
     }
     {
         // ~Node: the body is empty; the finalisation releases the fields.
@@ -566,9 +556,7 @@ std::vector<uint8_t> Exceptions() {
     b.Op(Op::E_Throw).To(route);
     b.Bind(normal);
     p.AssignInt(kResult, [&] { p.PushInt(1); });
-    p.ThrowReturn(route);
-    b.Bind(route);
-    p.ReturnCheckAndEnd(0);
+    p.ReturnAndEnd(route);
     return b.Build();
 }
 
