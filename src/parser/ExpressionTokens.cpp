@@ -11,6 +11,7 @@
 #include "vm/ImageFormat.h"
 
 using ReaderUnits::Advance;
+using ReaderUnits::PassLineEnd;
 
 namespace {
 constexpr int MessageConstantNotAllowed = 41;
@@ -39,13 +40,6 @@ Exp &ExpressionOf(const KExpressionEngine::KParseRequest &request) { return **re
 
 bool ConstantAllowed(const KExpressionEngine::KParseRequest &request) {
     return (request.Allowed & Bit(TokenConstant)) != 0;
-}
-
-void PassLineEnd(KSourcePosition &position, const char16_t *end) {
-    const bool crlf = position.Pointer[0] == u'\r' && position.Pointer + 1 < end && position.Pointer[1] == u'\n';
-    position.Pointer += crlf ? 2 : 1;
-    ++position.Line;
-    position.Column = 1;
 }
 
 bool IsLineEnd(char16_t unit) { return unit == u'\r' || unit == u'\n'; }

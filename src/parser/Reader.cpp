@@ -7,6 +7,7 @@
 
 using ReaderUnits::AddColumns;
 using ReaderUnits::Advance;
+using ReaderUnits::PassLineEnd;
 using ReaderUnits::RunsIntoName;
 using ReaderUnits::TextLengthAt;
 
@@ -18,14 +19,6 @@ constexpr unsigned TabColumns = 8;
 
 bool MayStartBlanks(char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n' || unit == u'/' || unit == u'*';
-}
-
-// Consumes one line end at `position` (CR LF counts as one).
-void PassLineEnd(KSourcePosition &position, const char16_t *end) {
-    const bool crlf = position.Pointer[0] == u'\r' && position.Pointer + 1 < end && position.Pointer[1] == u'\n';
-    position.Pointer += crlf ? 2 : 1;
-    ++position.Line;
-    position.Column = 1;
 }
 }  // namespace
 

@@ -18,6 +18,14 @@ inline void Advance(KSourcePosition &position, long units) noexcept {
     AddColumns(position, static_cast<unsigned long>(units));
 }
 
+// Consumes one line end at `position` (CR LF counts as one).
+inline void PassLineEnd(KSourcePosition &position, const char16_t *end) noexcept {
+    const bool crlf = position.Pointer[0] == u'\r' && position.Pointer + 1 < end && position.Pointer[1] == u'\n';
+    position.Pointer += crlf ? 2 : 1;
+    ++position.Line;
+    position.Column = 1;
+}
+
 // The length of `text` when all its units stand at `at` before `end`, else -1.
 inline int TextLengthAt(const char16_t *at, const char16_t *end, const char16_t *text) noexcept {
     int length = 0;

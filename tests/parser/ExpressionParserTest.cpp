@@ -15,6 +15,7 @@ struct Case {
 
 class ExpressionShapes : public ::testing::TestWithParam<Case> {};
 
+// Items and end word, or the first message with its place.
 TEST_P(ExpressionShapes, ReadAsItems) {
     const Case &c = GetParam();
     EXPECT_EQ(ParseText(c.text, c.endSet), c.expected) << c.name;
@@ -55,13 +56,6 @@ const Case Shapes[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Parser, ExpressionShapes, ::testing::ValuesIn(Shapes));
 
-class ExpressionErrors : public ::testing::TestWithParam<Case> {};
-
-TEST_P(ExpressionErrors, Reported) {
-    const Case &c = GetParam();
-    EXPECT_EQ(ParseText(c.text, c.endSet), c.expected) << c.name;
-}
-
 const Case Errors[] = {
     {"extra closing bracket", u"a);", "E37 at 1:2"},
     {"unclosed bracket at the end word", u"(a;", "E40 at 1:3"},
@@ -85,7 +79,7 @@ const Case Errors[] = {
     {"a declaration in a call", u"f(x.y z);", "E39 at 1:7"},
     {"a generic name takes no operator", u"a<b> + c;", "E36 at 1:6"},
 };
-INSTANTIATE_TEST_SUITE_P(Parser, ExpressionErrors, ::testing::ValuesIn(Errors));
+INSTANTIATE_TEST_SUITE_P(Errors, ExpressionShapes, ::testing::ValuesIn(Errors));
 
 // A conditional's second branch inherits the groups of the calls around it.
 const Case Conditionals[] = {
@@ -104,6 +98,21 @@ const Case Conditionals[] = {
     {"extra bracket", u"c ? a : b);", "E37 at 1:10"},
 };
 INSTANTIATE_TEST_SUITE_P(Conditional, ExpressionShapes, ::testing::ValuesIn(Conditionals));
+
+TEST(ExpressionParser, ArgumentModifiersKeepTheirWords) {
+    ExpressionParse parse(u"f(ref a, out b, c);");
+    ASSERT_EQ(parse.Run(), "f 43(37) a 45(38) b 45(-1) c 46 => ;");
+    const auto *item = parse.expression->Next(parse.expression->First());
+    const auto &begin = static_cast<const KScriptParsedExp::KSeqItemArgsBegin &>(*item);
+    EXPECT_EQ(begin.Begin.Column, 2);  // the "("
+    EXPECT_EQ(begin.ModifierLexeme.Begin.Column, 3);
+    EXPECT_EQ(begin.ModifierLexeme.End.Column, 6);
+    item = parse.expression->Next(parse.expression->Next(item));
+    EXPECT_EQ(item->Begin.Column, 10);  // "out"
+    EXPECT_EQ(item->End.Column, 13);
+    item = parse.expression->Next(parse.expression->Next(item));
+    EXPECT_EQ(item->Begin.Column, 15);  // the ","
+}
 
 TEST(ExpressionParser, BothEndSetsReachTheSecondBranch) {
     ExpressionParse parse(u"c ? 1 : 2;");
