@@ -41,6 +41,8 @@ std::u16string Signature(const KScriptObjRoutine &routine) {
     return text;
 }
 
+std::string Utf8(const std::u16string &text) { return UStringToAString(UString(text.c_str())).c_str(); }
+
 std::vector<std::u16string> StaticSignatures(const KScriptClass &type) {
     std::vector<std::u16string> signatures;
     for (int i = 0; i < type.StaticRoutines.Count(); ++i)

@@ -44,5 +44,7 @@ std::u16string ClassName(const KScriptObj *type);
 // A routine as "name(parameter classes):result class", without the implicit result parameter;
 // a procedure has no ":result".
 std::u16string Signature(const KScriptObjRoutine &routine);
+// A text as UTF-8, for the traces of failing cases.
+std::string Utf8(const std::u16string &text);
 // The signatures of the class's static routines, in list order.
 std::vector<std::u16string> StaticSignatures(const KScriptClass &type);

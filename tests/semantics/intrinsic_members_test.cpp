@@ -29,7 +29,7 @@ TEST_F(BuiltinsTest, EveryBuiltinMemberHasTheShapeOfItsMaker) {
         for (int i = 0; i < type.StaticRoutines.Count(); ++i) {
             const KScriptClass::KRoutineEnvelop &entry = type.StaticRoutines[i];
             const R &routine = *entry.Routine;
-            SCOPED_TRACE(Signature(routine).size());
+            SCOPED_TRACE(Utf8(Signature(routine)));
             EXPECT_EQ(entry.DeclaringClass, &type);
             EXPECT_EQ(entry.PartOffset, 0);
             EXPECT_EQ(entry.Access, KScriptClass::AccessPublic);
@@ -124,7 +124,7 @@ TEST_F(BuiltinsTest, EmittersFollowTheOperandClasses) {
         {engine.ClassObject, u"metatype(объект):Metatype", &EmitOp_SLRef_2Rtti_SLPRef},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::u16string(c.Signature).size());
+        SCOPED_TRACE(Utf8(c.Signature));
         EXPECT_EQ(emitterOf(*c.Type, c.Signature), c.Emitter);
     }
     // Only the divisions carry a route.
