@@ -40,11 +40,9 @@ bool ReadWhole(KFile &file, KAssemblyFile &request) {
 }  // namespace
 
 bool ReadImageFile(KAssemblyFile &request) {
+    if (!AcceptImageFileSize(request.FileName)) return false;  // refused unread, with its message
     KFile file;
-    if (file.Open(request.FileName, KFile::ModeRead)) {
-        if (!AcceptImageFileSize(request.FileName)) return false;  // refused unread, with its message
-        if (ReadWhole(file, request)) return true;
-    }
+    if (file.Open(request.FileName, KFile::ModeRead) && ReadWhole(file, request)) return true;
     request.FileImage.clear();
     PrintInternationalMessage(MessageFileNotFound, request.FileName);
     return false;

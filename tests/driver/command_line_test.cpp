@@ -140,6 +140,16 @@ TEST_F(CommandLine, DirectoryNamedLikeAnImageIsNotFound) {
     Check({"directory", {"-NoShowVer", "d.vm"}, "C", "File 'd.vm' is not found\n", 255});
 }
 
+// An image file beyond the machine's limit is judged by its size, never read (3 GB, sparse).
+TEST_F(CommandLine, ImageFileTooLargeIsRefusedUnread) {
+    std::filesystem::resize_file(dir.Write("big.vm", std::string()), 3ULL << 30);
+    Check({"3 GB image",
+           {"-NoShowVer", "big.vm"},
+           "C",
+           "[Runtime error] Invalid image file: the image is too large for the machine's memory\n",
+           255});
+}
+
 // Until the compiler exists, a compile request says so and fails; it never claims success.
 TEST_F(CommandLine, CompileRequestFailsHonestly) {
     const std::vector<std::vector<std::string>> requests = {
