@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 #include "core/Klist.h"
 #include "core/Kstrings.h"
@@ -59,6 +60,8 @@ public:
 
     std::unique_ptr<KLocalVars> List;
 };
+
+static_assert(std::is_trivially_copyable_v<KScriptLocalVars::KLocalVar>, "lists move parameters as bytes");
 
 // The parameter list of a routine (or an event).
 class KScriptObjRoutineParameters : public KScriptLocalVars {
