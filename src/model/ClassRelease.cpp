@@ -3,6 +3,7 @@
 // class that declared it or owns its parts, and a class deletes only what names it.
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
+#include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
 
@@ -107,7 +108,7 @@ void KScriptClass::ReleaseParsedTypes() noexcept {
         if (indexer.Read) ReleaseRoutineParsedTypes(this, indexer.Read);
         if (indexer.Write) ReleaseRoutineParsedTypes(this, indexer.Write);
     });
-    // The parameter types of the class's own events are released with the event classes.
+    ReleaseEventParsedTypes(*this);
     auto releaseRoutine = [this](KRoutineEnvelop &entry) {
         if (entry.Routine) ReleaseRoutineParsedTypes(this, entry.Routine);
     };

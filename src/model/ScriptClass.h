@@ -19,19 +19,6 @@
 class KScriptEngine;
 class KScriptObjRoutine;
 
-// A list that can be moved: the block is handed over, the source is left empty. The list templates
-// relocate items by move construction, so items that hold a list need this.
-template <class List> class KHandOverList : public List {
-public:
-    KHandOverList() noexcept = default;
-    KHandOverList(KHandOverList &&other) noexcept {
-        std::swap(this->items, other.items);
-        std::swap(this->count, other.count);
-        std::swap(this->capacity, other.capacity);
-        std::swap(this->delta, other.delta);
-    }
-};
-
 class KScriptClass : public KScriptDataType {
 public:
     enum : int { KindClass = 1, KindEnum = 29, KindEvent = 30 };
@@ -248,6 +235,9 @@ public:
 
     // The full name; a pointer class reads as its innermost pointee's full name and one "*" per level.
     UString GetText() const override;
+    // The member lookup (FindMember): what the class declares so far, or, once its member index is
+    // built, its own and inherited members.
+    bool FindName(const KScriptLexeme &name, KScriptLookup &lookup) override;
 
     // Template parameters and no origin: a generic declaration.
     bool IsGeneric() const noexcept { return TemplateParams.Count() != 0 && TemplateOrigin == nullptr; }

@@ -3,12 +3,28 @@
 // in; declared entities have exactly their primary name). Types add their value size.
 #pragma once
 
+#include <utility>
+
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "model/ScriptObj.h"
 
 // The names of one entity, the primary name first.
-class KLocaleNames : public KListObjects<UString, int> {};
+// A list that can be moved: the block is handed over, the source is left empty. The list templates
+// relocate items by move construction, so items that hold a list need this.
+template <class List> class KHandOverList : public List {
+public:
+    KHandOverList() noexcept = default;
+    KHandOverList(KHandOverList &&other) noexcept {
+        std::swap(this->items, other.items);
+        std::swap(this->count, other.count);
+        std::swap(this->capacity, other.capacity);
+        std::swap(this->delta, other.delta);
+    }
+};
+
+// Movable, so that entities stored in place in a list (enum items) relocate with their names.
+class KLocaleNames : public KHandOverList<KListObjects<UString, int>> {};
 
 class KScriptNamed : public KScriptContext {
 public:

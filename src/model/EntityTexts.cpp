@@ -1,0 +1,72 @@
+#include "model/EntityTexts.h"
+
+#include "core/Localization.h"
+#include "model/Routine.h"
+#include "parser/Code.h"
+#include "parser/KeywordTable.h"
+
+namespace {
+constexpr int RowOperator = 27;
+
+UString KeywordWord(int row) { return GetKeywordText(row, MessageLanguage); }
+
+UString TypeText(const KScriptObj *type) { return type != nullptr ? type->GetText() : UString(); }
+
+// The type of the routine's first parameter: a function's result, a cast's target.
+UString ResultText(const KScriptObjRoutine &routine) {
+    return routine.Count() != 0 ? TypeText(routine.At(0).Type) : UString();
+}
+
+UString MemberText(const KScriptClass *declaringClass, const UString *name) {
+    UString text = declaringClass != nullptr ? declaringClass->GetText() : UString();
+    text += UString(u".");
+    if (name != nullptr) text += *name;
+    return text;
+}
+}  // namespace
+
+UString FieldText(const KScriptClass::KField &field) { return MemberText(field.DeclaringClass, field.Name); }
+
+UString PropertyText(const KScriptClass::KProperty &property) {
+    return MemberText(property.DeclaringClass, property.Name);
+}
+
+UString IndexerText(const KScriptClass::KIndexer &indexer) {
+    const KScriptObjRoutine *accessor = indexer.Read != nullptr ? indexer.Read : indexer.Write;
+    if (accessor == nullptr) return UString();
+    return RoutineSignatureText(*accessor, false) + UString(u"[") + ParameterListText(*accessor) + UString(u"]");
+}
+
+UString RoutineSignatureText(const KScriptObjRoutine &routine, bool withParameters) {
+    const bool named = !routine.Name.IsEmpty();
+    UString text;
+    if (routine.ObjectKind == KScriptObjRoutine::KindFunction && named) text = ResultText(routine) + UString(u" ");
+    if (routine.Scope != nullptr) text += routine.Scope->GetText();
+    text += UString(u".");
+    if (!named) {
+        text += KeywordWord(RowOperator) + UString(u" ") + ResultText(routine);
+    } else if (IsNameLetter(routine.Name.c_str()[0])) {
+        text += routine.Name;
+    } else {
+        text += KeywordWord(RowOperator) + UString(u" ") + routine.Name;
+    }
+    if (withParameters) text += UString(u"(") + ParameterListText(routine) + UString(u")");
+    return text;
+}
+
+UString ParameterListText(const KScriptObjRoutine &routine) {
+    UString text;
+    const int first = ImplicitParameterCount(routine);
+    for (int i = first; i < routine.Count(); ++i) {
+        const KScriptLocalVars::KLocalVar &parameter = routine.At(i);
+        if (i != first) text += UString(u", ");
+        if (parameter.Modifier == KScriptLocalVars::ModifierRef || parameter.Modifier == KScriptLocalVars::ModifierOut)
+            text += KeywordWord(parameter.Modifier) + UString(u" ");
+        text += TypeText(parameter.Type);
+    }
+    return text;
+}
+
+UString RoutineEnvelopText(const KScriptClass::KRoutineEnvelop &envelope) {
+    return envelope.Routine != nullptr ? RoutineSignatureText(*envelope.Routine, true) : UString();
+}

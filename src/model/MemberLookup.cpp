@@ -1,0 +1,226 @@
+#include "model/MemberLookup.h"
+
+#include "model/Routine.h"
+
+// A cast operator's name is empty, so the first unit is read from the NUL-terminated text, never
+// through a bounds test.
+bool MemberNameMatches(const UString &name, const KScriptLexeme &lexeme) noexcept {
+    const char16_t *first = lexeme.Begin.Pointer;
+    if (first != nullptr && lexeme.End.Pointer > first && name.c_str()[0] != *first) return false;
+    return TextEqualsLexeme(name, lexeme);
+}
+
+namespace {
+using Lookup = KScriptLookup;
+
+bool LexemeTextsEqual(const KScriptLexeme &a, const KScriptLexeme &b) noexcept {
+    auto last = [](const KScriptLexeme &range) {
+        return range.Begin.Pointer != nullptr && range.End.Pointer > range.Begin.Pointer ? range.End.Pointer
+                                                                                         : range.Begin.Pointer;
+    };
+    return RangesEqual(a.Begin.Pointer, last(a), b.Begin.Pointer, last(b));
+}
+
+// Entry `index` of a list that a cursor walks; an index outside the list is the list's index error
+// (a 16-bit list must not see the index wrap).
+template <class List> auto &EntryAt(List &list, int index) {
+    if (index < 0 || index >= int(list.Count())) KListDetail::ThrowIndexError(index, list.Count());
+    return list.Items()[index];
+}
+
+// Walks `list` from the cursor's index down to entry 0; `nameOf` gives an entry's name, or null for
+// an entry that holds no member yet. On a hit the cursor stays at it.
+template <class List, class NameOf>
+bool WalkDown(Lookup &cursor, List &list, const KScriptLexeme &name, NameOf nameOf) {
+    for (; cursor.Index >= 0; --cursor.Index) {
+        auto &entry = EntryAt(list, cursor.Index);
+        const UString *entryName = nameOf(entry);
+        if (entryName == nullptr || !MemberNameMatches(*entryName, name)) continue;
+        cursor.Found = &entry;
+        return true;
+    }
+    return false;
+}
+
+// The template parameters of an instance, from the cursor's index up: the names are the origin's,
+// the found record the instance's own entry at the same position.
+bool WalkTemplateParams(Lookup &cursor, KScriptClass &instance, const KScriptLexeme &name) {
+    const KScriptClass::KTemplateParams &params = instance.TemplateOrigin->TemplateParams;
+    for (; cursor.Index < params.Count(); ++cursor.Index) {
+        if (!LexemeTextsEqual(params.Items()[cursor.Index].Name, name)) continue;
+        cursor.Found = &EntryAt(instance.TemplateParams, cursor.Index);
+        return true;
+    }
+    return false;
+}
+
+const UString *RoutineName(const KScriptClass::KRoutineEnvelop &entry) {
+    return entry.Routine != nullptr ? &entry.Routine->Name : nullptr;
+}
+
+const UString *NamedName(const KScriptNamed *named) { return named != nullptr ? &named->Name : nullptr; }
+
+// One step of list mode: the list of the cursor's kind, from the cursor's index.
+bool WalkListStep(Lookup &cursor, const KScriptLexeme &name) {
+    KScriptClass &owner = *cursor.Class;
+    using C = KScriptClass;
+    switch (cursor.Kind) {
+    case Lookup::KindNestedClass:
+        return WalkDown(cursor, owner.Classes, name, [](C::KClassEnvelop &e) { return NamedName(e.Class); });
+    case Lookup::KindEvent:
+        return WalkDown(cursor, owner.Events, name, [](C::KEventEnvelop &e) { return NamedName(e.Event); });
+    case Lookup::KindEnum:
+        return WalkDown(cursor, owner.Enums, name, [](C::KEnumEnvelop &e) { return NamedName(e.Enum); });
+    case Lookup::KindTemplateParam:
+        return owner.TemplateOrigin != nullptr && WalkTemplateParams(cursor, owner, name);
+    case Lookup::KindField:
+        return WalkDown(cursor, owner.Fields, name, [](C::KField &e) { return e.Name; });
+    case Lookup::KindStaticField:
+        return WalkDown(cursor, owner.StaticFields, name, [](C::KField &e) { return e.Name; });
+    case Lookup::KindProperty:
+        return WalkDown(cursor, owner.Properties, name, [](C::KProperty &e) { return e.Name; });
+    case Lookup::KindMethod:
+        return WalkDown(cursor, owner.Routines, name, RoutineName);
+    case Lookup::KindVirtualMethod:
+        return WalkDown(cursor, owner.Rttis[0].VirtualRoutines, name, RoutineName);
+    case Lookup::KindStaticMethod:
+        return WalkDown(cursor, owner.StaticRoutines, name, RoutineName);
+    default:
+        throw EKUnexpectedExecutionPoint();
+    }
+}
+
+// The steps of list mode in walking order: each step's kind and the index its walk starts at.
+struct ListStep {
+    int kind;
+    int (*start)(const KScriptClass &owner);
+};
+constexpr ListStep ListSteps[] = {
+    {Lookup::KindNestedClass, [](const KScriptClass &c) { return int(c.Classes.Count()) - 1; }},
+    {Lookup::KindEvent, [](const KScriptClass &c) { return int(c.Events.Count()) - 1; }},
+    {Lookup::KindEnum, [](const KScriptClass &c) { return int(c.Enums.Count()) - 1; }},
+    {Lookup::KindTemplateParam, [](const KScriptClass &) { return 0; }},
+    {Lookup::KindField, [](const KScriptClass &c) { return int(c.Fields.Count()) - 1; }},
+    {Lookup::KindStaticField, [](const KScriptClass &c) { return int(c.StaticFields.Count()) - 1; }},
+    {Lookup::KindProperty, [](const KScriptClass &c) { return int(c.Properties.Count()) - 1; }},
+    {Lookup::KindMethod, [](const KScriptClass &c) { return int(c.Routines.Count()) - 1; }},
+    {Lookup::KindVirtualMethod, [](const KScriptClass &c) { return int(c.Rttis[0].VirtualRoutines.Count()) - 1; }},
+    {Lookup::KindStaticMethod, [](const KScriptClass &c) { return int(c.StaticRoutines.Count()) - 1; }},
+};
+constexpr int ListStepCount = int(sizeof ListSteps / sizeof ListSteps[0]);
+
+// The position of the cursor's kind among the steps; a kind list mode does not walk raises.
+int ListStepOf(int kind) {
+    for (int step = 0; step < ListStepCount; ++step)
+        if (ListSteps[step].kind == kind) return step;
+    throw EKUnexpectedExecutionPoint();
+}
+
+// Moves an exhausted step's cursor to the next step (kind and start index); false after the last.
+// Only an instance of a generic has the template-parameter step.
+bool EnterNextListStep(Lookup &cursor) {
+    int step = ListStepOf(cursor.Kind) + 1;
+    if (step < ListStepCount && ListSteps[step].kind == Lookup::KindTemplateParam &&
+        cursor.Class->TemplateOrigin == nullptr)
+        ++step;
+    if (step == ListStepCount) return false;
+    cursor.Kind = ListSteps[step].kind;
+    cursor.Index = ListSteps[step].start(*cursor.Class);
+    return true;
+}
+
+bool FindNextListedMember(Lookup &cursor, const KScriptLexeme &name) {
+    cursor.Entry = nullptr;
+    ListStepOf(cursor.Kind);
+    // A cursor resumes after its hit: downwards, except in the template parameters.
+    cursor.Index += cursor.Kind == Lookup::KindTemplateParam ? 1 : -1;
+    do {
+        if (WalkListStep(cursor, name)) return true;
+    } while (EnterNextListStep(cursor));
+    cursor.Kind = Lookup::KindNone;
+    return false;
+}
+
+// Ordinal comparison of UTF-16 units, a prefix first: negative, zero or positive.
+int CompareWithLexeme(const UString &text, const KScriptLexeme &lexeme) noexcept {
+    const char16_t *units = text.c_str();
+    const int length = text.Length();
+    const char16_t *first = lexeme.Begin.Pointer;
+    const long long other = first != nullptr && lexeme.End.Pointer > first ? lexeme.End.Pointer - first : 0;
+    for (long long i = 0; i < length && i < other; ++i)
+        if (units[i] != first[i]) return units[i] < first[i] ? -1 : 1;
+    return length < other ? -1 : (length > other ? 1 : 0);
+}
+
+bool FindNextIndexedMember(Lookup &cursor, const KScriptLexeme &name) {
+    KScriptClass::KIndexedNames &index = cursor.Class->IndexedNames;
+    if (cursor.Index < -1) cursor.Index = -1;
+    for (++cursor.Index; cursor.Index < index.Count(); ++cursor.Index) {
+        KScriptClass::KIndexedName &entry = index.Items()[cursor.Index];
+        const int order = CompareWithLexeme(entry.Name, name);
+        if (order < 0) continue;
+        if (order > 0) break;
+        if (cursor.Kind != Lookup::KindOperator) cursor.Kind = entry.Kind;
+        cursor.Entry = &entry;
+        cursor.Found = entry.Member;
+        return true;
+    }
+    if (cursor.Index > index.Count()) cursor.Index = index.Count();
+    cursor.Kind = Lookup::KindNone;
+    return false;
+}
+
+bool IsIndexed(const KScriptClass &owner) noexcept { return (owner.Flags & KScriptClass::FlagParentsResolved) != 0; }
+
+const KScriptLexeme &RangeOf(const KScriptObj *object) { return object != nullptr ? object->Range() : EmptyLexeme; }
+}  // namespace
+
+bool FindMember(KScriptLookup &lookup, KScriptClass *owner, const KScriptLexeme &name) {
+    lookup.Class = owner;
+    if (IsIndexed(*owner)) {
+        lookup.Index = -1;
+    } else {
+        lookup.Kind = KScriptLookup::KindNestedClass;
+        lookup.Index = owner->Classes.Count();
+    }
+    return FindNextMember(lookup, name);
+}
+
+bool FindNextMember(KScriptLookup &lookup, const KScriptLexeme &name) {
+    if (lookup.Class == nullptr) throw EKUnexpectedExecutionPoint();
+    return IsIndexed(*lookup.Class) ? FindNextIndexedMember(lookup, name) : FindNextListedMember(lookup, name);
+}
+
+bool KScriptClass::FindName(const KScriptLexeme &name, KScriptLookup &lookup) { return FindMember(lookup, this, name); }
+
+KScriptLexeme MemberLookupLexeme(const KScriptLookup &lookup) {
+    using C = KScriptClass;
+    const void *found = lookup.Found;
+    switch (lookup.Kind) {
+    case 0:
+    case C::KindClass:
+    case C::KindEnum:
+    case C::KindEvent:
+    case KScriptLookup::KindEnumItem:
+        return RangeOf(static_cast<const KScriptNamed *>(found));
+    case KScriptLookup::KindField:
+    case KScriptLookup::KindStaticField:
+        return static_cast<const C::KField *>(found)->Position;
+    case KScriptLookup::KindProperty:
+        return static_cast<const C::KProperty *>(found)->Position;
+    case KScriptLookup::KindNestedClass:
+        return RangeOf(static_cast<const C::KClassEnvelop *>(found)->Class);
+    case KScriptLookup::KindEvent:
+        return RangeOf(static_cast<const C::KEventEnvelop *>(found)->Event);
+    case KScriptLookup::KindEnum:
+        return RangeOf(static_cast<const C::KEnumEnvelop *>(found)->Enum);
+    case KScriptLookup::KindTemplateParam:
+        return RangeOf(static_cast<const C::KTemplateParam *>(found)->Argument);
+    case KScriptLookup::KindMethod:
+    case KScriptLookup::KindStaticMethod:
+    case KScriptLookup::KindVirtualMethod:
+        return RangeOf(static_cast<const C::KRoutineEnvelop *>(found)->Routine);
+    default:
+        return EmptyLexeme;
+    }
+}

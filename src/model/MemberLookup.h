@@ -1,0 +1,34 @@
+// Member lookup by name: a resumable cursor (a KScriptLookup) over the members of one class that
+// bear a name, and the declaration position of what a lookup found.
+//
+// The mode is chosen afresh on every call from the class's flag 0x10. Before the member index is
+// built (list mode) the member lists are walked directly, so only what the class declares itself is
+// found, in this order: nested classes, events, enums, template parameters (instances only),
+// fields, static fields, properties, routines, the own virtual table (slot 0 included), static
+// routines; every list from its last entry down except the template parameters, which go up. Once
+// the index is built (index mode) the sorted index is scanned from its start, inherited members
+// included. Indexers have no name and are never found.
+#pragma once
+
+#include "model/ScriptClass.h"
+#include "model/ScriptLookup.h"
+
+// True when a member's primary name is the text of `lexeme` (same units, same length); the first
+// units are compared before the whole texts.
+bool MemberNameMatches(const UString &name, const KScriptLexeme &lexeme) noexcept;
+
+// Starts a cursor on `owner` and returns its first member named like `name` (see FindNextMember).
+// List mode starts at the last nested class; index mode at the first index entry, keeping the
+// cursor's kind (a caller's kind 27 stays on every hit).
+bool FindMember(KScriptLookup &lookup, KScriptClass *owner, const KScriptLexeme &name);
+
+// The cursor's next member named like `name`: true with the kind, index and found record of the
+// hit (in index mode also its index entry); false with kind -1. Successive calls return every such
+// member once. In list mode a cursor kind the walk does not know (an exhausted cursor, kind 27)
+// raises EKUnexpectedExecutionPoint; in index mode an exhausted cursor answers false again.
+bool FindNextMember(KScriptLookup &lookup, const KScriptLexeme &name);
+
+// The declaration position of what the lookup found: the object or record itself for kinds 0, 1,
+// 29, 30 and 48 to 51, the held class, event or enum for 55 to 57, the argument class for 58, the
+// routine for 59 to 61; the empty range for -1 and every other kind.
+KScriptLexeme MemberLookupLexeme(const KScriptLookup &lookup);

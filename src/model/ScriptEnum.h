@@ -1,0 +1,35 @@
+// Enums: value types of 4 bytes (object kind 29) whose parent is the root object class, holding
+// named items (object kind 48) with 32-bit values, in declaration order.
+#pragma once
+
+#include "model/ScriptClass.h"
+
+class KScriptEnum : public KScriptClass {
+public:
+    // An item, stored in place in the enum's item list; its enclosing scope is the enum.
+    class KEnumPair : public KScriptNamed {
+    public:
+        enum : int { KindEnumItem = 48 };
+
+        KEnumPair(const KScriptLexeme &nameRange, KScriptEnum *owner, int value);
+        KEnumPair(KEnumPair &&) = default;  // the item list relocates its items
+
+        // An item is not a scope.
+        bool FindName(const KScriptLexeme &name, KScriptLookup &lookup) override;
+
+        int Value;
+    };
+    class KPairs : public KListObjects<KEnumPair, int> {};
+
+    // The enum named by `nameRange` in `scope`, derived from `objectClass`, without items. Not added
+    // to its scope.
+    KScriptEnum(const KScriptLexeme &nameRange, KScriptNamed *scope, KScriptClass *objectClass);
+
+    // Appends an item named by `nameRange` and returns it.
+    KEnumPair &AddItem(const KScriptLexeme &nameRange, int value);
+
+    // The first item named like `name`: kind 48, index 0, found the item; else kind -1.
+    bool FindName(const KScriptLexeme &name, KScriptLookup &lookup) override;
+
+    KPairs Items;
+};

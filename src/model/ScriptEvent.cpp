@@ -1,0 +1,86 @@
+#include "model/ScriptEvent.h"
+
+#include "core/Localization.h"
+#include "parser/KeywordTable.h"
+#include "parser/OperatorTable.h"
+#include "parser/ParsedType.h"
+
+namespace {
+constexpr int RowReturn = 7;
+constexpr int RowThis = 41;
+
+// The parent of every event, as a parent name List<Service.EventHandler> written in the source.
+const char16_t ListName[] = u"List";
+const char16_t ServiceName[] = u"Service";
+const char16_t EventHandlerName[] = u"EventHandler";
+
+// A name item over a fixed text placed, for messages, at the event's name.
+template <size_t N> void AppendName(KScriptParsedType &parsed, const char16_t (&text)[N], const KScriptLexeme &at) {
+    KScriptLexeme range = at;
+    range.Begin.Pointer = text;
+    range.End.Pointer = text + (N - 1);
+    parsed.Append<KScriptParsedType::KSeqItemName>(range).Name = range;
+}
+
+// Appends an implicit parameter (empty range, ordinal -1) named by a keyword row's word in the
+// message language of the moment.
+void AppendImplicitParameter(KScriptLocalVars::KLocalVars &list, KScriptObj *type, KScriptObj *owner, int row) {
+    auto name = std::make_unique<UString>(GetKeywordText(row, MessageLanguage));
+    list.Add(KScriptLocalVars::KLocalVar{EmptyLexeme, 0, type, owner, name.get(), row, -1});
+    name.release();
+}
+}  // namespace
+
+KScriptEvent::KScriptEvent(const KScriptLexeme &nameRange, KScriptNamed *scope)
+    : KScriptClass(nameRange, scope, false, false) {
+    ObjectKind = KindEvent;
+    AddEventHandlerParameter();
+}
+
+KScriptEvent::KScriptEvent(const KScriptLexeme &nameRange, KScriptNamed *scope,
+                           std::unique_ptr<KScriptParsedType> &result)
+    : KScriptClass(nameRange, scope, false, false) {
+    ObjectKind = KindEvent;
+    AppendImplicitParameter(Parameters.Ensure(), result.get(), this, RowReturn);
+    KScriptObj *resultType = result.release();
+    try {
+        AddEventHandlerParameter();
+    } catch (...) {
+        delete resultType;
+        throw;
+    }
+}
+
+KScriptEvent *KScriptEvent::ConstructWithResult(const KScriptLexeme &nameRange, KScriptNamed *scope,
+                                                std::unique_ptr<KScriptParsedType> &result) {
+    return new KScriptEvent(nameRange, scope, result);
+}
+
+void KScriptEvent::AddEventHandlerParameter() {
+    AppendImplicitParameter(Parameters.Ensure(), this, this, RowThis);
+    auto parent = std::make_unique<KScriptParsedType>();
+    const KScriptLexeme &at = Range();
+    AppendName(*parent, ListName, at);
+    parent->Append<KScriptParsedType::KSeqItemTemplateParamsBegin>(EmptyLexeme);
+    AppendName(*parent, ServiceName, at);
+    parent->AppendOperation(OpMember, EmptyLexeme);
+    AppendName(*parent, EventHandlerName, at);
+    parent->Append<KScriptParsedType::KSeqItemTemplateParamsEnd>(EmptyLexeme);
+    Rttis[0].Parent = parent.release();
+}
+
+namespace {
+void ReleaseOwnParameterTypes(KScriptClass *event) noexcept {
+    if (auto *own = dynamic_cast<KScriptEvent *>(event)) ReleaseParameterTypes(own->Parameters);
+}
+}  // namespace
+
+void ReleaseEventParsedTypes(KScriptClass &owner) noexcept {
+    for (int i = int(owner.Events.Count()) - 1; i >= 0; --i) {
+        KScriptClass::KEventEnvelop &entry = owner.Events.Items()[i];
+        if (entry.DeclaringClass != &owner) break;
+        ReleaseOwnParameterTypes(entry.Event);
+    }
+    if (owner.ObjectKind == KScriptClass::KindEvent && owner.Scope != nullptr && owner.Scope->ObjectKind == 0)
+        ReleaseOwnParameterTypes(&owner);
+}

@@ -1,0 +1,236 @@
+// Member lookup by name: the order and directions of the list-mode walk, resumed cursors, the
+// index-mode scan, and the declaration position of a hit.
+#include "ModelTestSupport.h"
+
+#include "model/MemberLookup.h"
+#include "model/ScriptEnum.h"
+
+namespace {
+
+using C = KScriptClass;
+
+class MemberLookupTest : public ModelTest {
+protected:
+    KScriptNamespace root{EmptyLexeme, nullptr, UString(u"Root")};
+
+    KScriptClass *NewClass(const char16_t *name) {
+        auto *type = new KScriptClass(Lex(name), &root, false, false);
+        root.Members.Add(type);
+        return type;
+    }
+
+    static C::KRoutineEnvelop &AddRoutine(C::KRoutines &list, KScriptObjRoutine *routine, C *declaring) {
+        C::KRoutineEnvelop entry;
+        entry.Routine = routine;
+        entry.DeclaringClass = declaring;
+        entry.Access = C::AccessPrivate;
+        entry.Flags = C::EnvelopAccessible;
+        return *list.Add(entry);
+    }
+    static C::KRtti::KVirtualRoutineEnvelop &AddSlot(C *owner, KScriptObjRoutine *routine) {
+        C::KRtti::KVirtualRoutineEnvelop slot;
+        slot.Routine = routine;
+        slot.DeclaringClass = owner;
+        return *owner->Rttis[0].VirtualRoutines.Add(slot);
+    }
+    static C::KField &AddField(C::KFields &list, C *owner, const KScriptLexeme &name) {
+        C::KField field;
+        field.Position = name;
+        field.DeclaringClass = owner;
+        field.NameOwner = owner;
+        field.Name = new UString(LexemeText(name));
+        return *list.Add(field);
+    }
+    static C::KProperty &AddProperty(C *owner, const KScriptLexeme &name) {
+        C::KProperty property;
+        property.Position = name;
+        property.DeclaringClass = owner;
+        property.NameOwner = owner;
+        property.Name = new UString(LexemeText(name));
+        return *owner->Properties.Add(property);
+    }
+
+    // The kinds and indexes of every hit of `name`, in order, and that the cursor ends with -1.
+    static std::vector<std::pair<int, int>> Hits(C *owner, const KScriptLexeme &name, KScriptLookup &cursor) {
+        std::vector<std::pair<int, int>> hits;
+        for (bool found = FindMember(cursor, owner, name); found; found = FindNextMember(cursor, name)) {
+            hits.emplace_back(cursor.Kind, cursor.Index);
+            if (hits.size() > 20) break;
+        }
+        EXPECT_EQ(cursor.Kind, -1);
+        return hits;
+    }
+};
+
+TEST_F(MemberLookupTest, OverloadsComeOutLastDeclaredFirstAndLengthsMustMatch) {
+    C *cart = NewClass(u"Cart");
+    KScriptObjRoutine *first = Routine(cart, u"f");
+    KScriptObjRoutine *second = Routine(cart, u"f");
+    AddRoutine(cart->Routines, first, cart);
+    AddRoutine(cart->Routines, second, cart);
+    AddField(cart->Fields, cart, Lex(u"abc"));
+
+    KScriptLookup cursor;
+    ASSERT_TRUE(FindMember(cursor, cart, Lex(u"f")));
+    EXPECT_EQ(cursor.Class, cart);
+    EXPECT_EQ(cursor.Kind, 59);
+    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(cursor.Found)->Routine, second);
+    EXPECT_EQ(cursor.Entry, nullptr);
+    ASSERT_TRUE(FindNextMember(cursor, Lex(u"f")));
+    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(cursor.Found)->Routine, first);
+    EXPECT_FALSE(FindNextMember(cursor, Lex(u"f")));
+    EXPECT_EQ(cursor.Kind, -1);
+
+    for (const char16_t *name : {u"ab", u"abcd", u"Abc", u"g"}) {
+        KScriptLookup miss;
+        EXPECT_FALSE(FindMember(miss, cart, Lex(name)));
+        EXPECT_EQ(miss.Kind, -1);
+    }
+    // Scope lookup through the virtual operation.
+    KScriptLookup viaScope;
+    EXPECT_TRUE(static_cast<KScriptContext *>(cart)->FindName(Lex(u"abc"), viaScope));
+    EXPECT_EQ(viaScope.Kind, 49);
+}
+
+TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes) {
+    C *cart = NewClass(u"Cart");
+    const KScriptLexeme x = Lex(u"x");
+    C::KClassEnvelop nested;
+    nested.Class = new KScriptClass(x, cart, false, false);
+    nested.DeclaringClass = cart;
+    cart->Classes.Add(nested);
+    C::KEventEnvelop event;
+    event.Event = new KScriptClass(x, cart, false, false);
+    event.DeclaringClass = cart;
+    cart->Events.Add(event);
+    cart->Events.Add(C::KEventEnvelop());  // an event still being parsed
+    C::KEnumEnvelop enumeration;
+    enumeration.Enum = KScriptClass::ConstructWithKind(29, x, cart, nullptr, 4, true);
+    enumeration.HolderClass = enumeration.OwnerClass = cart;
+    cart->Enums.Add(C::KEnumEnvelop());
+    cart->Enums.Add(enumeration);
+    AddField(cart->Fields, cart, x);
+    AddField(cart->Fields, cart, Lex(u"y"));
+    AddField(cart->StaticFields, cart, x);
+    AddProperty(cart, x);
+    AddRoutine(cart->Routines, Routine(cart, u"x"), cart);
+    AddSlot(cart, Routine(cart, u"~Cart", 64));
+    AddSlot(cart, Routine(cart, u"x", 24));
+    AddRoutine(cart->StaticRoutines, Routine(cart, u"x", 23), cart);
+    // A cast operator has an empty name; the walk passes it.
+    AddRoutine(cart->StaticRoutines, Routine(cart, u"", 67, cart), cart);
+
+    KScriptLookup cursor;
+    const std::vector<std::pair<int, int>> expected = {{55, 0}, {56, 0}, {57, 1}, {49, 0}, {50, 0},
+                                                       {51, 0}, {59, 0}, {61, 1}, {60, 0}};
+    EXPECT_EQ(Hits(cart, x, cursor), expected);
+    // A destructor is found by its name in slot 0.
+    EXPECT_EQ(Hits(cart, Lex(u"~Cart"), cursor), (std::vector<std::pair<int, int>>{{61, 0}}));
+
+    // An exhausted cursor, or a hand-started operator cursor, is no list-mode cursor.
+    EXPECT_THROW(FindNextMember(cursor, x), EKUnexpectedExecutionPoint);
+    KScriptLookup operatorCursor;
+    operatorCursor.Kind = 27;
+    operatorCursor.Class = cart;
+    operatorCursor.Index = -1;
+    EXPECT_THROW(FindNextMember(operatorCursor, x), EKUnexpectedExecutionPoint);
+}
+
+TEST_F(MemberLookupTest, InstanceAnswersItsTemplateParametersUpwardsThenItsFields) {
+    C *object = NewClass(u"Object");
+    C *generic = new KScriptClass(Lex(u"Pair"), &root, false, true);
+    root.Members.Add(generic);
+    C *instance = NewClass(u"Pair");
+    instance->TemplateOrigin = generic;
+    const KScriptLexeme names[] = {Lex(u"T"), Lex(u"U"), Lex(u"T")};
+    for (const KScriptLexeme &name : names) {
+        generic->TemplateParams.Add(C::KTemplateParam{0, name, nullptr, 0});
+        instance->TemplateParams.Add(C::KTemplateParam{0, EmptyLexeme, object, 0});
+    }
+    AddField(instance->Fields, instance, Lex(u"T"));
+
+    KScriptLookup cursor;
+    EXPECT_EQ(Hits(instance, Lex(u"T"), cursor), (std::vector<std::pair<int, int>>{{58, 0}, {58, 2}, {49, 0}}));
+    ASSERT_TRUE(FindMember(cursor, instance, Lex(u"U")));
+    EXPECT_EQ(cursor.Found, &instance->TemplateParams[1]);
+    EXPECT_EQ(MemberLookupLexeme(cursor).Begin.Pointer, object->Range().Begin.Pointer);
+    // A generic's own parameters are no members.
+    EXPECT_FALSE(FindMember(cursor, generic, Lex(u"T")));
+}
+
+TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
+    C *cart = NewClass(u"Cart");
+    cart->Flags |= C::FlagParentsResolved;
+    int records[4];
+    const struct {
+        const char16_t *name;
+        int kind;
+    } entries[] = {{u"a", 49}, {u"b", 59}, {u"b", 60}, {u"c", 51}};
+    for (int i = 0; i < 4; ++i) {
+        C::KIndexedName *entry = cart->IndexedNames.Allocate(i);
+        entry->Name = UString(entries[i].name);
+        entry->Kind = entries[i].kind;
+        entry->Member = &records[i];
+    }
+    KScriptLookup cursor;
+    cursor.Kind = 49;  // index mode ignores the kind the caller left
+    EXPECT_EQ(Hits(cart, Lex(u"b"), cursor), (std::vector<std::pair<int, int>>{{59, 1}, {60, 2}}));
+    EXPECT_FALSE(FindNextMember(cursor, Lex(u"b")));  // exhausted: false again
+    for (const char16_t *miss : {u"bb", u"d", u"", u"A"}) EXPECT_TRUE(Hits(cart, Lex(miss), cursor).empty());
+
+    // An operator cursor keeps kind 27; the index entry tells the member's own kind.
+    KScriptLookup operators;
+    operators.Kind = 27;
+    operators.Class = cart;
+    operators.Index = -1;
+    ASSERT_TRUE(FindNextMember(operators, Lex(u"c")));
+    EXPECT_EQ(operators.Kind, 27);
+    EXPECT_EQ(operators.Entry->Kind, 51);
+    EXPECT_EQ(operators.Found, &records[3]);
+}
+
+TEST_F(MemberLookupTest, LookupLexemeIsTheDeclarationOfWhatWasFound) {
+    C *cart = NewClass(u"Cart");
+    const KScriptLexeme field = Lex(u"count", 2), property = Lex(u"total", 3), classRange = Lex(u"Inner", 4);
+    C::KField &fieldRecord = AddField(cart->Fields, cart, field);
+    C::KProperty &propertyRecord = AddProperty(cart, property);
+    C::KClassEnvelop nested;
+    nested.Class = new KScriptClass(classRange, cart, false, false);
+    nested.DeclaringClass = cart;
+    C::KClassEnvelop &nestedRecord = *cart->Classes.Add(nested);
+    KScriptObjRoutine *method = Routine(cart, u"Run");
+    C::KRoutineEnvelop &routineRecord = AddRoutine(cart->Routines, method, cart);
+    auto *color = new KScriptEnum(Lex(u"Color", 5), &root, cart);
+    root.Members.Add(color);
+    KScriptEnum::KEnumPair &item = color->AddItem(Lex(u"Red", 6), 0);
+
+    const struct {
+        int kind;
+        void *found;
+        const KScriptLexeme &range;
+    } cases[] = {{0, static_cast<KScriptNamed *>(&root), root.Range()},
+                 {1, static_cast<KScriptNamed *>(cart), cart->Range()},
+                 {29, static_cast<KScriptNamed *>(color), color->Range()},
+                 {48, static_cast<KScriptNamed *>(&item), item.Range()},
+                 {49, &fieldRecord, field},
+                 {50, &fieldRecord, field},
+                 {51, &propertyRecord, property},
+                 {55, &nestedRecord, classRange},
+                 {59, &routineRecord, method->Range()},
+                 {60, &routineRecord, method->Range()},
+                 {61, &routineRecord, method->Range()},
+                 {-1, &routineRecord, EmptyLexeme},
+                 {52, &routineRecord, EmptyLexeme}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        KScriptLookup lookup;
+        lookup.Kind = c.kind;
+        lookup.Found = c.found;
+        const KScriptLexeme range = MemberLookupLexeme(lookup);
+        EXPECT_EQ(range.Begin.Pointer, c.range.Begin.Pointer);
+        EXPECT_EQ(range.Begin.Line, c.range.Begin.Line);
+        EXPECT_EQ(range.End.Pointer, c.range.End.Pointer);
+    }
+}
+
+}  // namespace
