@@ -203,6 +203,8 @@ TEST_F(MemberLookupTest, LookupLexemeIsTheDeclarationOfWhatWasFound) {
     auto *color = new KScriptEnum(Lex(u"Color", 5), &root, cart);
     root.Members.Add(color);
     KScriptEnum::KEnumPair &item = color->AddItem(Lex(u"Red", 6), 0);
+    C::KEnumEnvelop enumRecord;
+    enumRecord.Enum = color;
 
     const struct {
         int kind;
@@ -211,11 +213,13 @@ TEST_F(MemberLookupTest, LookupLexemeIsTheDeclarationOfWhatWasFound) {
     } cases[] = {{0, static_cast<KScriptNamed *>(&root), root.Range()},
                  {1, static_cast<KScriptNamed *>(cart), cart->Range()},
                  {29, static_cast<KScriptNamed *>(color), color->Range()},
+                 {30, static_cast<KScriptNamed *>(cart), cart->Range()},
                  {48, static_cast<KScriptNamed *>(&item), item.Range()},
                  {49, &fieldRecord, field},
                  {50, &fieldRecord, field},
                  {51, &propertyRecord, property},
                  {55, &nestedRecord, classRange},
+                 {57, &enumRecord, color->Range()},
                  {59, &routineRecord, method->Range()},
                  {60, &routineRecord, method->Range()},
                  {61, &routineRecord, method->Range()},
