@@ -77,6 +77,26 @@ public:
         return ItemOf(record);
     }
 
+    // Inserts a record for an item of itemSize bytes (zeroed) before the first one and returns the
+    // item's place; the records already held move up, keeping their contents and order.
+    T *InsertFirst(uint32_t itemSize) {
+        const uint64_t used = UsedBytes();
+        const uint64_t record = HeaderSize + RoundUp(itemSize);
+        if (itemSize > uint32_t(INT32_MAX) || used + record > uint64_t(UINT32_MAX) - uint32_t(step))
+            KStorageDetail::ThrowOutOfMemory();
+        if (used + record > capacity) {
+            block = KStorageDetail::Reallocate(block, used + record + step);
+            capacity = uint32_t(used + record + step);
+        }
+        const uint64_t lastOffset = last == nullptr ? 0 : uint64_t(last - block) + record;
+        std::memmove(block + record, block, size_t(used));
+        std::memset(block, 0, size_t(record));
+        const int32_t size = int32_t(itemSize);
+        std::memcpy(block, &size, sizeof size);
+        last = block + lastOffset;
+        return ItemOf(block);
+    }
+
     // The last item; an empty storage throws KException "Out of storage".
     T *Last() {
         if (last == nullptr) KStorageDetail::ThrowOutOfStorage();

@@ -83,13 +83,10 @@ public:
 
     // --- Items ---
     // Appends an item of class T with the given source range; its other fields are zero.
-    template <class T> T &Append(const KScriptLexeme &range) {
-        static_assert(std::is_trivially_copyable_v<T> && std::is_base_of_v<KSeqItem, T>, "items are plain records");
-        T *item = ::new (static_cast<void *>(Items.Add(sizeof(T)))) T{};
-        static_cast<KScriptLexeme &>(*item) = range;
-        item->Kind = T::ItemKind;
-        return *item;
-    }
+    template <class T> T &Append(const KScriptLexeme &range) { return Place<T>(Items.Add(sizeof(T)), range); }
+    // Inserts an item of class T before the first one; the items held move up with their contents
+    // (a string constant's text keeps its one owner).
+    template <class T> T &Prepend(const KScriptLexeme &range) { return Place<T>(Items.InsertFirst(sizeof(T)), range); }
     // Appends an Operation item.
     KSeqItemOperation &AppendOperation(int operation, const KScriptLexeme &range) {
         KSeqItemOperation &item = Append<KSeqItemOperation>(range);
@@ -119,6 +116,15 @@ public:
 
 protected:
     KScriptParsedType(int kind, const KScriptLexeme &range) noexcept : KScriptObj(kind, range) {}
+
+private:
+    template <class T> static T &Place(KSeqItem *place, const KScriptLexeme &range) {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_base_of_v<KSeqItem, T>, "items are plain records");
+        T *item = ::new (static_cast<void *>(place)) T{};
+        static_cast<KScriptLexeme &>(*item) = range;
+        item->Kind = T::ItemKind;
+        return *item;
+    }
 };
 
 class KScriptParsedExp : public KScriptParsedType {

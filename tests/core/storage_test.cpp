@@ -110,6 +110,23 @@ TEST(StorageTest, AssignRoundTripsRecords) {
     EXPECT_EQ(target.First(), nullptr);
 }
 
+TEST(StorageTest, InsertFirstMovesTheRecordsUp) {
+    Records records;
+    records.InsertFirst(sizeof(Item))->value = 1;  // into an empty storage
+    for (int k = 2; k <= 80; ++k) records.Add(k % 2 == 0 ? 40 : sizeof(Item))->value = k;  // beyond one step
+    Item *front = records.InsertFirst(24);
+    EXPECT_EQ(front, records.First());
+    EXPECT_EQ(Records::ItemSize(front), 24);
+    EXPECT_EQ(front->pointer, nullptr);
+    front->value = 0;
+    std::vector<int32_t> values;
+    for (Item *item = records.First(); item != nullptr; item = records.Next(item)) values.push_back(item->value);
+    ASSERT_EQ(values.size(), 81u);
+    for (int k = 0; k <= 80; ++k) EXPECT_EQ(values[size_t(k)], k);
+    EXPECT_EQ(records.Last()->value, 80);
+    EXPECT_EQ(Records::ItemSize(records.Last()), 40);
+}
+
 struct Counted {
     static inline int deleted = 0;
     ~Counted() { ++deleted; }

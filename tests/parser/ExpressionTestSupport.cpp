@@ -109,11 +109,15 @@ std::string ExpressionParse::Run(int endSet, int secondSet, KScriptObj *parent, 
             text += " [" + Utf8(std::u16string(code.Position.Pointer, code.TextEnd)) + "]";
         return text;
     } catch (const KScriptParseError &) {
-        if (reader.messages.Count() == 0) return "E without message";
-        const KCode::KStoredMessage &message = reader.messages[0];
-        return "E" + MessageName(ToU16(message.Text)) + " at " + std::to_string(message.Lexeme.Begin.Line) + ":" +
-               std::to_string(message.Lexeme.Begin.Column);
+        return StoredMessageOutcome(reader.messages);
     }
+}
+
+std::string StoredMessageOutcome(const KCode::KStoredMessages &messages, int index) {
+    if (messages.Count() <= index) return "E without message";
+    const KCode::KStoredMessage &message = messages[index];
+    return "E" + MessageName(ToU16(message.Text)) + " at " + std::to_string(message.Lexeme.Begin.Line) + ":" +
+           std::to_string(message.Lexeme.Begin.Column);
 }
 
 std::string ParseText(const std::u16string &text, int endSet) { return ExpressionParse(text).Run(endSet); }

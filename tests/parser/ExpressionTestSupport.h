@@ -34,5 +34,8 @@ struct ExpressionParse {
     KScriptParsedExp *expression = new KScriptParsedExp();
 };
 
+// Stored message `index` as "E<message> at <line>:<column>" (the form of ExpressionParse::Run).
+std::string StoredMessageOutcome(const KCode::KStoredMessages &messages, int index = 0);
+
 // The outcome of reading `text` alone with end set 2.
 std::string ParseText(const std::u16string &text, int endSet = 2);

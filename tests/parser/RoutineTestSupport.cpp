@@ -1,0 +1,113 @@
+#include "RoutineTestSupport.h"
+
+#include "model/ScriptNamespace.h"
+#include "parser/ParsedType.h"
+#include "parser/RoutineDeclaration.h"
+
+namespace {
+std::string Expression(const KScriptObj *expression) {
+    return expression != nullptr ? ItemsText(static_cast<const KScriptParsedType &>(*expression)) : std::string();
+}
+
+std::string Statements(const KScriptObjBlock &block) {
+    std::string text = "{";
+    for (int i = 0; i < block.Statements.Count(); ++i) {
+        if (i != 0) text += "; ";
+        text += StatementText(block.Statements[i]);
+    }
+    return text + "}";
+}
+
+std::string IfText(const KScriptObjIf &first) {
+    std::string text;
+    for (const KScriptObjIf *link = &first; link != nullptr; link = link->NextCondition.get()) {
+        text += (link == &first ? "if(" : " elif(") + Expression(link->Condition.get()) + ") " +
+                StatementText(link->Then.get());
+        if (link->ElsePart) text += " else " + StatementText(link->ElsePart->Statement.get());
+    }
+    return text;
+}
+
+std::string TryText(const KScriptObjTry &attempt) {
+    std::string text = "try" + Statements(attempt);
+    for (const KScriptObjException *part = attempt.FirstHandler.get(); part != nullptr; part = part->NextHandler.get())
+        text += " exception" + Statements(*part);
+    if (attempt.Finally) text += " finally" + Statements(*attempt.Finally);
+    return text;
+}
+}  // namespace
+
+std::string StatementText(const KScriptObj *statement) {
+    if (statement == nullptr) return "-";
+    switch (statement->ObjectKind) {
+    case KScriptObjBlock::KindBlock:
+        return Statements(static_cast<const KScriptObjBlock &>(*statement));
+    case KScriptObjIf::KindIf:
+        return IfText(static_cast<const KScriptObjIf &>(*statement));
+    case KScriptObjFor::KindFor: {
+        const auto &loop = static_cast<const KScriptObjFor &>(*statement);
+        return "for(" + Expression(loop.Init.get()) + ";" + Expression(loop.Condition.get()) + ";" +
+               Expression(loop.Step.get()) + ") " + StatementText(loop.Body.get());
+    }
+    case KScriptObjReturn::KindReturn: {
+        const auto &value = static_cast<const KScriptObjReturn &>(*statement).Expression;
+        return value ? "return(" + Expression(value.get()) + ")" : "return";
+    }
+    case KScriptObjThrow::KindThrow: {
+        const auto &value = static_cast<const KScriptObjThrow &>(*statement).Expression;
+        return value ? "throw(" + Expression(value.get()) + ")" : "throw";
+    }
+    case KScriptObjBreak::KindBreak:
+        return "break";
+    case KScriptObjContinue::KindContinue:
+        return "continue";
+    case KScriptObjBlock::KindTry:
+        return TryText(static_cast<const KScriptObjTry &>(*statement));
+    case KScriptObj::KindParsedExp:
+        return Expression(statement);
+    default:
+        return "?" + std::to_string(statement->ObjectKind);
+    }
+}
+
+RoutineParseTest::RoutineParseTest() {
+    KScriptClass::ResetSerials();
+    engine.Code = &code;
+    CreateRootNamespaces(engine);
+    object = KScriptClass::ConstructBuiltinReference(u"object", engine.RootNamespace.get(), nullptr);
+    engine.ClassObject = object;
+    static const char16_t kName[] = u"K";
+    k = new KScriptClass({{kName, 0, 1, 1}, {kName + 1, 0, 1, 2}}, engine.RootNamespace.get(), false, false);
+    engine.RootNamespace->AddChild(k);
+}
+
+// The classes keep their parsed types until pass 1 resolves them; no pass runs here.
+RoutineParseTest::~RoutineParseTest() {
+    for (KScriptNamed *member : engine.RootNamespace->Members)
+        if (member != nullptr && member->ObjectKind == KScriptClass::KindClass)
+            static_cast<KScriptClass *>(member)->ReleaseParsedTypes();
+}
+
+KCode &RoutineParseTest::Read(const std::u16string &source) {
+    text = source;
+    messages.SetCount(0);
+    code.SetText(text.c_str(), int(text.size()), 0);
+    return code;
+}
+
+std::string RoutineParseTest::Body(const std::u16string &source, bool function) {
+    static const char16_t name[] = u"Run";
+    KScriptParsedType *result = function ? new KScriptParsedType() : nullptr;
+    routine = NewRoutine({{name, 0, 1, 1}, {name + 3, 0, 1, 4}}, object, KScriptObjRoutine::DeclareStatic, k, result);
+    KScriptClass::KRoutineEnvelop entry;
+    entry.Routine = routine;
+    entry.DeclaringClass = k;
+    k->StaticRoutines.Add(entry);
+    Read(source);
+    try {
+        ParseRoutineBody(&engine, routine);
+    } catch (const KScriptParseError &) {
+        return Error();
+    }
+    return StatementText(routine->Body);
+}
