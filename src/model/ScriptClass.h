@@ -245,6 +245,10 @@ public:
     // class without parent records raises the records' index error, a nameless slot-0 routine
     // "Index is out of bounds".
     KScriptObjRoutine *GetDestructor() const;
+    // True for the class itself and every ancestor. Before the class is complete every parent row
+    // is followed, afterwards only the direct ones (the parts of each parent follow from it); a row
+    // that does not yet hold a resolved class is passed over.
+    bool InheritsFrom(const KScriptClass *base) const;
     // Deletes the parsed types (kinds 70, 71) still held by the class's own records; the references
     // are left as they are. Generic classes (and the classes nested in them) run it when they are
     // destroyed, the others after a pass 1 that did not finish.

@@ -1,0 +1,43 @@
+// The member-name index of a class and the hiding rule.
+//
+// Inheritance works by copy: when the parents of a class are resolved, the entries of every parent's
+// member lists are copied to the front of the class's own lists, and an index sorted by name is built
+// over every named member, own and inherited. While sorting, runs of equal names are examined and
+// the member records marked: -1 when a name reaches the class by more than one path or parent, or
+// the class itself when a member it declares hides an inherited one. Whether such hiding is allowed
+// is decided later by CheckMemberHiding.
+#pragma once
+
+#include "core/Kstrings.h"
+#include "model/ScriptClass.h"
+
+class KCode;
+
+// The order of member names, for the sort and the index scan alike: UTF-16 units as unsigned 16-bit
+// values, a prefix before the longer text. Negative, zero or positive.
+int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bLength) noexcept;
+inline int CompareMemberNames(const UString &a, const UString &b) noexcept {
+    return CompareMemberNames(a.c_str(), a.Length(), b.c_str(), b.Length());
+}
+
+// The entries a class contributes to an index, slot 0 of its own virtual table included: as a
+// parent (`asParent`) without its template parameters and without its operators and casts, which
+// are not inherited. A class without parent records raises the records' index error.
+int CountNamedMembers(const KScriptClass &type, bool asParent);
+
+// Copies the parents' members in front of the class's own entries in every member list and fills
+// `index` (the class's own) unsorted. Every 16-bit list is first checked to take its inherited
+// entries (else the list's capacity error, nothing changed). Slot 0 of a virtual table, which must
+// hold the destructor of every class involved, is never indexed; an inherited copy of a private
+// member loses flag value 1 except in the virtual table; operators and casts are not inherited.
+// The record of an entry of kind 61 is the slot's KRoutineEnvelop part, as for kinds 59 and 60.
+void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
+
+// Sorts the index by name and writes the marks of the member records in runs of equal names.
+// Within a run: fewer marks first, then the class's own members, then other declaring classes in
+// creation order, then a class's routines in creation order.
+void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
+
+// The rank of an entry in the indexed class: 0 unmarked, 1 ambiguous, 2 hidden by a member of the
+// class, 3 hidden elsewhere; fields, static fields and properties always 3.
+int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass &type);

@@ -1,0 +1,259 @@
+// Inheritance by copy and the unsorted member index: every parent's list entries go to the front of
+// the class's own list, and every named entry of every list gets an index entry.
+#include <algorithm>
+#include <vector>
+
+#include "model/MemberIndex.h"
+#include "model/Routine.h"
+#include "model/ScriptLookup.h"
+
+namespace {
+using C = KScriptClass;
+using L = KScriptLookup;
+using Parents = std::vector<C *>;
+
+const UString *NameOf(const KScriptNamed *named) { return named != nullptr ? &named->Name : nullptr; }
+bool IsOperator(const C::KRoutineEnvelop &entry) {
+    return entry.Routine != nullptr && (entry.Routine->Flags & KScriptObjRoutine::FlagOperator) != 0;
+}
+
+// One member list as inheritance and the index see it: where the list is, from which place of a
+// parent's list its entries are inherited and where they go (1 in the virtual table, behind slot 0),
+// whether a private copy loses its access, which entries are inherited, the index kind (0 for none),
+// and each entry's name and declaring class.
+struct NestedClassList {
+    using List = C::KClasses;
+    using Entry = C::KClassEnvelop;
+    static constexpr int Kind = L::KindNestedClass, First = 0;
+    static constexpr bool KeepsPrivateAccess = false;
+    static List &Of(C &type) { return type.Classes; }
+    static bool Inherited(const Entry &) { return true; }
+    static const UString *Name(const Entry &entry) { return NameOf(entry.Class); }
+    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
+};
+struct EventList {
+    using List = C::KEvents;
+    using Entry = C::KEventEnvelop;
+    static constexpr int Kind = L::KindEvent, First = 0;
+    static constexpr bool KeepsPrivateAccess = false;
+    static List &Of(C &type) { return type.Events; }
+    static bool Inherited(const Entry &) { return true; }
+    static const UString *Name(const Entry &entry) { return NameOf(entry.Event); }
+    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
+};
+struct EnumList {
+    using List = C::KEnums;
+    using Entry = C::KEnumEnvelop;
+    static constexpr int Kind = L::KindEnum, First = 0;
+    static constexpr bool KeepsPrivateAccess = false;
+    static List &Of(C &type) { return type.Enums; }
+    static bool Inherited(const Entry &) { return true; }
+    static const UString *Name(const Entry &entry) { return NameOf(entry.Enum); }
+    static C *Declaring(const Entry &entry) { return entry.HolderClass; }
+};
+template <int kind, C::KFields C::*list> struct FieldList {
+    using List = C::KFields;
+    using Entry = C::KField;
+    static constexpr int Kind = kind, First = 0;
+    static constexpr bool KeepsPrivateAccess = false;
+    static List &Of(C &type) { return type.*list; }
+    static bool Inherited(const Entry &) { return true; }
+    static const UString *Name(const Entry &entry) { return entry.Name; }
+    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
+};
+struct PropertyList {
+    using List = C::KProperties;
+    using Entry = C::KProperty;
+    static constexpr int Kind = L::KindProperty, First = 0;
+    static constexpr bool KeepsPrivateAccess = false;
+    static List &Of(C &type) { return type.Properties; }
+    static bool Inherited(const Entry &) { return true; }
+    static const UString *Name(const Entry &entry) { return entry.Name; }
+    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
+};
+struct IndexerList {
+    using List = C::KIndexers;
+    using Entry = C::KIndexer;
+    static constexpr int Kind = 0, First = 0;  // an indexer has no name
+    static constexpr bool KeepsPrivateAccess = false;
+    static List &Of(C &type) { return type.Indexers; }
+    static bool Inherited(const Entry &) { return true; }
+    static const UString *Name(const Entry &) { return nullptr; }
+    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
+};
+struct RoutineList {
+    using List = C::KRoutines;
+    using Entry = C::KRoutineEnvelop;
+    static constexpr int Kind = L::KindMethod, First = 0;
+    static constexpr bool KeepsPrivateAccess = false;
+    static List &Of(C &type) { return type.Routines; }
+    static bool Inherited(const Entry &) { return true; }
+    static const UString *Name(const Entry &entry) { return NameOf(entry.Routine); }
+    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
+};
+struct StaticRoutineList : RoutineList {
+    static constexpr int Kind = L::KindStaticMethod;
+    static List &Of(C &type) { return type.StaticRoutines; }
+    static bool Inherited(const Entry &entry) { return !IsOperator(entry); }
+};
+// The own virtual table; slot 0, the class's destructor, is neither inherited nor indexed.
+struct VirtualTable {
+    using List = C::KRtti::KVirtualRoutines;
+    using Entry = C::KRtti::KVirtualRoutineEnvelop;
+    static constexpr int Kind = L::KindVirtualMethod, First = 1;
+    static constexpr bool KeepsPrivateAccess = true;
+    static List &Of(C &type) { return type.Rttis[0].VirtualRoutines; }
+    static bool Inherited(const Entry &) { return true; }
+    static const UString *Name(const Entry &entry) { return NameOf(entry.Routine); }
+    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
+};
+
+// The record an index entry points to: for virtual slots the routine envelope part, so that every
+// routine kind reads its routine from the same record.
+void *RecordOf(C::KRtti::KVirtualRoutineEnvelop &slot) { return static_cast<C::KRoutineEnvelop *>(&slot); }
+template <class Entry> void *RecordOf(Entry &entry) { return &entry; }
+
+// How many entries of a parent's list from `D::First` on the class takes over.
+template <class D> long long InheritedCount(C &parent) {
+    typename D::List &list = D::Of(parent);
+    long long count = 0;
+    for (int i = D::First; i < int(list.Count()); ++i)
+        if (D::Inherited(list.Items()[i])) ++count;
+    return count;
+}
+
+// The list's capacity error, before anything changes, when the list cannot take `added` entries.
+template <class D> long long CheckRoom(C &type, const Parents &parents) {
+    long long added = 0;
+    for (C *parent : parents) added += InheritedCount<D>(*parent);
+    typename D::List &list = D::Of(type);
+    const long long needed = list.Count() + added;
+    if (needed > D::List::MaxCount) list.SetCapacity(needed);  // throws
+    return added;
+}
+
+// Writes index entries and checks that they stay within the count computed beforehand.
+class IndexWriter {
+public:
+    IndexWriter(C::KIndexedNames &index, C &type) : index(index), type(type) {}
+
+    void Write(const UString *name, C *declaring, int kind, void *record) {
+        if (written >= index.Count()) throw EKUnexpectedExecutionPoint();
+        C::KIndexedName &entry = index.Items()[written++];
+        entry.Name = name != nullptr ? *name : UString();
+        entry.DeclaringClass = declaring;
+        entry.Kind = kind;
+        entry.Member = record;
+    }
+
+    // Copies the parents' entries to the front of the list (behind slot 0 in the virtual table) and
+    // indexes the inherited ones with their recorded declaring class, the own ones with the class.
+    template <class D> void Inherit(const Parents &parents) {
+        typename D::List &list = D::Of(type);
+        long long added = 0;
+        for (C *parent : parents) added += InheritedCount<D>(*parent);
+        const int own = list.Count();
+        const int total = own + int(added);
+        const int at = std::min(D::First, own);
+        list.Grow(total, true);
+        list.SetCount(total);
+        auto *items = list.Items();
+        std::move_backward(items + at, items + own, items + total);
+        int place = at;
+        for (C *parent : parents) {
+            typename D::List &from = D::Of(*parent);
+            for (int i = D::First; i < int(from.Count()); ++i) {
+                const typename D::Entry &source = from.Items()[i];
+                if (!D::Inherited(source)) continue;
+                typename D::Entry &copy = items[place++];
+                copy = source;
+                if (!D::KeepsPrivateAccess && copy.Access == C::AccessPrivate) copy.Flags = static_cast<unsigned char>(copy.Flags & ~1);
+            }
+        }
+        if constexpr (D::Kind != 0) {
+            for (int i = at; i < total; ++i) {
+                typename D::Entry &entry = items[i];
+                Write(D::Name(entry), i < place ? D::Declaring(entry) : &type, D::Kind, RecordOf(entry));
+            }
+        }
+    }
+
+    // An instance's template parameters: named after the generic's, records the instance's own.
+    void TemplateParameters() {
+        if (type.TemplateOrigin == nullptr) return;
+        const C::KTemplateParams &names = type.TemplateOrigin->TemplateParams;
+        for (int i = 0; i < type.TemplateParams.Count(); ++i) {
+            const UString name = LexemeText(names[i].Name);
+            Write(&name, &type, L::KindTemplateParam, &type.TemplateParams.Items()[i]);
+        }
+    }
+
+    int Written() const noexcept { return written; }
+
+private:
+    C::KIndexedNames &index;
+    C &type;
+    int written = 0;
+};
+
+// The direct parents, one per parent row; none when the first row names no parent. A row that does
+// not hold a resolved class is an internal error.
+Parents DirectParents(C &type) {
+    Parents parents;
+    if (type.Rttis[0].Parent == nullptr) return parents;
+    for (C::KRtti &row : type.Rttis) {
+        auto *parent = dynamic_cast<C *>(row.Parent);
+        if (parent == nullptr) throw EKUnexpectedExecutionPoint();
+        parents.push_back(parent);
+    }
+    return parents;
+}
+
+bool HasDestructorSlot(C &type) { return type.Rttis[0].VirtualRoutines.Count() != 0; }
+
+template <class... D> void CheckRooms(C &type, const Parents &parents) { (CheckRoom<D>(type, parents), ...); }
+}  // namespace
+
+int CountNamedMembers(const KScriptClass &type, bool asParent) {
+    long long count = type.Rttis[0].VirtualRoutines.Count();
+    count += type.Events.Count() + type.Classes.Count() + type.Enums.Count();
+    count += type.Fields.Count() + type.StaticFields.Count() + type.Properties.Count() + type.Routines.Count();
+    if (!asParent) {
+        if (type.TemplateOrigin != nullptr) count += type.TemplateParams.Count();
+        count += type.StaticRoutines.Count();
+    } else {
+        for (const C::KRoutineEnvelop &entry : type.StaticRoutines)
+            if (!IsOperator(entry)) ++count;
+    }
+    return int(count);
+}
+
+void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+    const Parents parents = DirectParents(type);
+    // Slot 0 of every table involved holds a destructor, which the counts include and the index skips.
+    if (!HasDestructorSlot(type)) throw EKUnexpectedExecutionPoint();
+    long long total = CountNamedMembers(type, false) - 1;
+    for (C *parent : parents) {
+        if (!HasDestructorSlot(*parent)) throw EKUnexpectedExecutionPoint();
+        total += CountNamedMembers(*parent, true) - 1;
+    }
+    CheckRooms<NestedClassList, EventList, EnumList, FieldList<L::KindField, &C::Fields>,
+               FieldList<L::KindStaticField, &C::StaticFields>, PropertyList, IndexerList, RoutineList,
+               StaticRoutineList, VirtualTable>(type, parents);
+    if (total > C::KIndexedNames::MaxCount) index.SetCapacity(total);  // throws
+    index.SetCount(int(total));
+
+    IndexWriter writer(index, type);
+    writer.Inherit<NestedClassList>(parents);
+    writer.TemplateParameters();
+    writer.Inherit<EventList>(parents);
+    writer.Inherit<EnumList>(parents);
+    writer.Inherit<FieldList<L::KindField, &C::Fields>>(parents);
+    writer.Inherit<FieldList<L::KindStaticField, &C::StaticFields>>(parents);
+    writer.Inherit<PropertyList>(parents);
+    writer.Inherit<IndexerList>(parents);
+    writer.Inherit<RoutineList>(parents);
+    writer.Inherit<StaticRoutineList>(parents);
+    writer.Inherit<VirtualTable>(parents);
+    if (writer.Written() != total) throw EKUnexpectedExecutionPoint();
+}

@@ -1,0 +1,152 @@
+// Sorting of the member index and the marks of runs of equal names.
+//
+// The sort is an exchange sort: position by position the least remaining entry is brought forward,
+// and a run of equal names is examined as soon as its last entry is in place. Ties that no rule
+// orders stay as the exchanges leave them, so the procedure itself is part of the result.
+#include <utility>
+
+#include "model/MemberIndex.h"
+#include "model/Routine.h"
+#include "model/ScriptLookup.h"
+
+namespace {
+using C = KScriptClass;
+using L = KScriptLookup;
+
+bool IsRoutineKind(int kind) noexcept { return kind >= L::KindMethod && kind <= L::KindVirtualMethod; }
+
+// The mark of the record behind an entry; null for fields and properties, whose marks the index
+// neither reads nor writes.
+intptr_t *MarkOf(const C::KIndexedName &entry) {
+    switch (entry.Kind) {
+    case L::KindNestedClass:
+        return &static_cast<C::KClassEnvelop *>(entry.Member)->Mark;
+    case L::KindEvent:
+        return &static_cast<C::KEventEnvelop *>(entry.Member)->Mark;
+    case L::KindEnum:
+        return &static_cast<C::KEnumEnvelop *>(entry.Member)->Mark;
+    case L::KindTemplateParam:
+        return &static_cast<C::KTemplateParam *>(entry.Member)->Mark;
+    case L::KindMethod:
+    case L::KindStaticMethod:
+    case L::KindVirtualMethod:
+        return &static_cast<C::KRoutineEnvelop *>(entry.Member)->Mark;
+    default:
+        return nullptr;
+    }
+}
+
+intptr_t MarkNaming(const C &type) noexcept { return reinterpret_cast<intptr_t>(&type); }
+
+const KScriptObjRoutine *RoutineOf(const C::KIndexedName &entry) {
+    return static_cast<const C::KRoutineEnvelop *>(entry.Member)->Routine;
+}
+
+// Creation order in place of addresses, so that the index depends only on the sources.
+int SerialOf(const C *type) noexcept { return type != nullptr ? type->Serial : -1; }
+int SequenceOf(const KScriptObjRoutine *routine) noexcept { return routine != nullptr ? routine->Sequence : -1; }
+
+// Whether `later`, named like `earlier`, must stand before it.
+bool Precedes(const C::KIndexedName &later, const C::KIndexedName &earlier, const C &type) {
+    const int laterRank = IndexedNameRank(later, type);
+    const int earlierRank = IndexedNameRank(earlier, type);
+    if (laterRank != earlierRank) return laterRank < earlierRank;
+    if (later.DeclaringClass != earlier.DeclaringClass) {
+        if (earlier.DeclaringClass == &type) return false;
+        if (later.DeclaringClass == &type) return true;
+        return SerialOf(later.DeclaringClass) < SerialOf(earlier.DeclaringClass);
+    }
+    // Only two routines of one class are ordered, by creation.
+    if (!IsRoutineKind(earlier.Kind) || !IsRoutineKind(later.Kind)) return false;
+    return SequenceOf(RoutineOf(later)) < SequenceOf(RoutineOf(earlier));
+}
+
+// Whether the entry's mark names a class where it was found hidden: such an entry takes no part
+// in the ambiguity test of a descendant's run, else a member overridden one generation up would
+// make its overrider ambiguous.
+bool HiddenInAncestor(const C::KIndexedName &entry) {
+    const intptr_t *mark = MarkOf(entry);
+    return mark != nullptr && *mark != 0 && *mark != C::KMemberCommon::MarkAmbiguous;
+}
+
+// The nested-class entry of the class itself, which a class nested in its own parent inherits.
+bool IsTheClassItself(const C::KIndexedName &entry, const C &type) {
+    return entry.Kind == L::KindNestedClass && static_cast<const C::KClassEnvelop *>(entry.Member)->Class == &type;
+}
+
+// A run whose first entry the class declares: its own entries stand first and hide the others up
+// to the first entry hidden elsewhere.
+void MarkHiddenByOwn(C::KIndexedNames &index, int first, int last, C &type) {
+    C::KIndexedName *entries = index.Items();
+    int k = first;
+    while (k <= last && entries[k].DeclaringClass == &type) ++k;
+    for (; k <= last; ++k) {
+        if (IndexedNameRank(entries[k], type) == 3) break;
+        if (IsTheClassItself(entries[k], type)) continue;
+        *MarkOf(entries[k]) = MarkNaming(type);
+    }
+}
+
+// A run of inherited entries: one overload set (routines of one declaring class, all different)
+// stays unmarked; otherwise the name is ambiguous.
+void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &type) {
+    C::KIndexedName *entries = index.Items();
+    const C::KIndexedName *previous = nullptr;
+    bool overloadSet = true;
+    for (int k = first; k <= last && overloadSet; ++k) {
+        const C::KIndexedName &entry = entries[k];
+        if (HiddenInAncestor(entry)) continue;
+        if (previous != nullptr)
+            overloadSet = IsRoutineKind(previous->Kind) && IsRoutineKind(entry.Kind) &&
+                          previous->DeclaringClass == entry.DeclaringClass && RoutineOf(*previous) != RoutineOf(entry);
+        previous = &entry;
+    }
+    if (overloadSet) return;
+    for (int k = first; k <= last; ++k) {
+        if (IndexedNameRank(entries[k], type) == 3) break;
+        *MarkOf(entries[k]) = C::KMemberCommon::MarkAmbiguous;
+    }
+}
+}  // namespace
+
+int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bLength) noexcept {
+    const int common = aLength < bLength ? aLength : bLength;
+    for (int i = 0; i < common; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
+}
+
+int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass &type) {
+    const intptr_t *mark = MarkOf(entry);
+    if (mark == nullptr) return 3;
+    if (*mark == 0) return 0;
+    if (*mark == C::KMemberCommon::MarkAmbiguous) return 1;
+    return *mark == MarkNaming(type) ? 2 : 3;
+}
+
+void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+    C::KIndexedName *entries = index.Items();
+    const int count = index.Count();
+    int runStart = 0;
+    for (int i = 0; i < count; ++i) {
+        bool sameFollows = false;
+        for (int j = i + 1; j < count; ++j) {
+            const int order = CompareMemberNames(entries[i].Name, entries[j].Name);
+            if (order > 0) {
+                std::swap(entries[i], entries[j]);
+                sameFollows = false;
+            } else if (order == 0) {
+                sameFollows = true;
+                if (Precedes(entries[j], entries[i], type)) std::swap(entries[i], entries[j]);
+            }
+        }
+        if (sameFollows) continue;
+        if (i > runStart) {
+            if (entries[runStart].DeclaringClass == &type)
+                MarkHiddenByOwn(index, runStart, i, type);
+            else
+                MarkAmbiguousRun(index, runStart, i, type);
+        }
+        runStart = i + 1;
+    }
+}

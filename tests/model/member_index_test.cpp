@@ -1,0 +1,194 @@
+// Inheritance by copy, the member index and the marks of runs of equal names.
+#include "HierarchyFixture.h"
+
+namespace {
+
+using Lines = std::vector<std::u16string>;
+using C = KScriptClass;
+
+class MemberIndexTest : public HierarchyTest {};
+
+TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberButSlotZero) {
+    KScriptClass *base = Class(u"Base");
+    Field(base, u"p", C::AccessPrivate);
+    Field(base, u"q");
+    Field(base, u"s", C::AccessPrivate, nullptr, 0, true);
+    Method(base, u"v", {}, KScriptObjRoutine::DeclareVirtual, C::AccessPrivate);
+    Method(base, u"+", {base, base}, KScriptObjRoutine::DeclareOperator, C::AccessPublic, base);
+    Method(base, u"Make", {}, KScriptObjRoutine::DeclareStatic);
+    Method(base, u"m");
+    C::KIndexer indexer;
+    indexer.DeclaringClass = base;
+    indexer.Access = C::AccessPrivate;
+    indexer.Flags = 1;
+    base->Indexers.Add(indexer);
+    Index(base);
+
+    KScriptClass *derived = Class(u"Derived", {base});
+    Field(derived, u"x");
+    Method(derived, u"w", {}, KScriptObjRoutine::DeclareVirtual);
+    EXPECT_EQ(CountNamedMembers(*base, false), 8);
+    EXPECT_EQ(CountNamedMembers(*base, true), 7);  // the operator stays with Base
+    Index(derived);
+
+    // Fields: the copies first; a private copy is no longer accessible, a private slot still is.
+    ASSERT_EQ(derived->Fields.Count(), 3);
+    EXPECT_EQ(derived->Fields[0].Flags, 0);
+    EXPECT_EQ(derived->Fields[0].DeclaringClass, base);
+    EXPECT_EQ(derived->Fields[0].Name, base->Fields[0].Name);  // shared, not copied
+    EXPECT_EQ(derived->Fields[1].Flags, 1);
+    EXPECT_EQ(Text(*derived->Fields[2].Name), u"x");
+    EXPECT_EQ(derived->StaticFields[0].Flags, 0);
+    EXPECT_EQ(derived->Indexers[0].Flags, 0);
+    auto &table = derived->Rttis[0].VirtualRoutines;
+    ASSERT_EQ(table.Count(), 3);
+    EXPECT_EQ(Text(table[0].Routine->Name), u"~Derived");
+    EXPECT_EQ(Text(table[1].Routine->Name), u"v");
+    EXPECT_EQ(table[1].Flags, 1);
+    EXPECT_EQ(table.OwnCount, 1);
+    ASSERT_EQ(derived->StaticRoutines.Count(), 1);  // Make, not the operator
+    EXPECT_EQ(Text(derived->StaticRoutines[0].Routine->Name), u"Make");
+
+    EXPECT_EQ(Entries(derived), (Lines{u"Make Base 60 0", u"m Base 59 0", u"p Base 49 -", u"q Base 49 -",
+                                       u"s Base 50 -", u"v Base 61 0", u"w Derived 61 0", u"x Derived 49 -"}));
+    // Every record lies in Derived's own lists; a slot's record is its routine envelope.
+    for (const C::KIndexedName &entry : derived->IndexedNames) {
+        if (entry.Kind == 49) {
+            EXPECT_TRUE(entry.Member >= derived->Fields.begin() && entry.Member < derived->Fields.end());
+        } else if (entry.Kind == 61) {
+            EXPECT_EQ(entry.Member, static_cast<C::KRoutineEnvelop *>(&table[Text(entry.Name) == u"v" ? 1 : 2]));
+        }
+    }
+}
+
+TEST_F(MemberIndexTest, RunsOfEqualNamesAreOrderedAndMarked) {
+    struct Case {
+        const char *what;
+        KScriptClass *indexed;
+        Lines expected;
+    };
+    std::vector<Case> cases;
+    {
+        KScriptClass *base = Class(u"Base");
+        Method(base, u"x");
+        KScriptClass *derived = Class(u"Derived", {base});
+        Field(derived, u"x");
+        cases.push_back({"inherited routine, own field", derived, {u"x Base 59 -1", u"x Derived 49 -"}});
+    }
+    {
+        KScriptClass *base = Class(u"Base");
+        Field(base, u"x");
+        KScriptClass *derived = Class(u"Derived", {base});
+        Field(derived, u"x");
+        cases.push_back({"two fields", derived, {u"x Derived 49 -", u"x Base 49 -"}});
+    }
+    {
+        KScriptClass *left = Class(u"Left");
+        Method(left, u"g");
+        KScriptClass *right = Class(u"Right");
+        Method(right, u"g");
+        cases.push_back({"one name from two parents", Class(u"Both", {left, right}), {u"g Left 59 -1", u"g Right 59 -1"}});
+    }
+    {
+        KScriptClass *top = Class(u"Top");
+        Method(top, u"h");
+        KScriptClass *left = Class(u"Left", {top});
+        KScriptClass *right = Class(u"Right", {top});
+        Index(top);
+        Index(left);
+        Index(right);
+        cases.push_back({"one routine by two paths", Class(u"Both", {left, right}), {u"h Top 59 -1", u"h Top 59 -1"}});
+    }
+    {
+        KScriptClass *base = Class(u"Base");
+        Method(base, u"k", {integer});
+        Method(base, u"k", {string});
+        cases.push_back({"inherited overloads", Class(u"Derived", {base}), {u"k Base 59 0", u"k Base 59 0"}});
+    }
+    {
+        KScriptClass *base = Class(u"Base");
+        Nested(base, u"N");
+        KScriptClass *derived = Class(u"Derived", {base});
+        Nested(derived, u"N");
+        cases.push_back({"nested classes", derived, {u"N Derived 55 0", u"N Base 55 Derived"}});
+    }
+    {
+        KScriptClass *base = Class(u"Base");
+        Method(base, u"f", {integer}, KScriptObjRoutine::DeclareVirtual);
+        KScriptClass *derived = Class(u"Derived", {base});
+        Method(derived, u"f", {integer}, KScriptObjRoutine::DeclareOverride);
+        Index(base);
+        Index(derived);
+        EXPECT_EQ(Entries(derived), (Lines{u"f Derived 61 0", u"f Base 61 Derived"}));
+        cases.push_back(
+            {"an override one generation down", Class(u"Grandchild", {derived}), {u"f Derived 61 0", u"f Base 61 Derived"}});
+    }
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (C::KRtti &row : c.indexed->Rttis) {
+            auto *parent = static_cast<KScriptClass *>(row.Parent);
+            if ((parent->Flags & C::FlagParentsResolved) == 0) Index(parent);
+        }
+        Index(c.indexed);
+        EXPECT_EQ(Entries(c.indexed), c.expected);
+    }
+}
+
+TEST_F(MemberIndexTest, AClassNestedInItsParentDoesNotHideItselfWithItsConstructor) {
+    KScriptClass *expr = Class(u"Expr");
+    KScriptClass *num = Nested(expr, u"Num");
+    SetParents(num, {expr});
+    AddSlot(num, NewRoutine(Lex(u"Num"), nullptr, KScriptObjRoutine::DeclareImplicitDestructor, num, nullptr));
+    Method(expr, u"Expr", {}, KScriptObjRoutine::DeclareImplicitConstructor);
+    Method(num, u"Num", {}, KScriptObjRoutine::DeclareImplicitConstructor);
+    Index(expr);
+    Index(num);
+    EXPECT_EQ(Entries(num), (Lines{u"Expr Expr 59 0", u"Num Num 59 0", u"Num Expr 55 0"}));
+
+    // A class with a nested class of its own name and its constructor: two own entries, no mark.
+    KScriptClass *same = Class(u"Same");
+    Method(same, u"Same", {}, KScriptObjRoutine::DeclareImplicitConstructor);
+    Nested(same, u"Same");
+    Index(same);
+    EXPECT_EQ(Entries(same), (Lines{u"Same Same 55 0", u"Same Same 59 0"}));
+}
+
+TEST_F(MemberIndexTest, TiesFollowCreationOrderAndANamelessCastSortsFirst) {
+    KScriptClass *right = Class(u"Right");  // created first: the lower serial
+    KScriptClass *left = Class(u"Left");
+    KScriptObjRoutine *first = Method(left, u"k", {integer});
+    KScriptObjRoutine *second = Method(left, u"k", {string});
+    Method(right, u"k", {integer});
+    // Reverse Left's list, so that list order and creation order differ.
+    std::swap(left->Routines[0].Routine, left->Routines[1].Routine);
+    Method(left, u"", {left}, KScriptObjRoutine::DeclareCast, C::AccessPublic, integer);
+    Index(left);
+    ASSERT_EQ(left->IndexedNames.Count(), 3);
+    EXPECT_TRUE(left->IndexedNames[0].Name.IsEmpty());
+    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(left->IndexedNames[1].Member)->Routine, first);
+    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(left->IndexedNames[2].Member)->Routine, second);
+
+    Index(right);
+    KScriptClass *both = Class(u"Both", {left, right});
+    Index(both);
+    EXPECT_EQ(Entries(both), (Lines{u"k Right 59 -1", u"k Left 59 -1", u"k Left 59 -1"}));
+}
+
+TEST_F(MemberIndexTest, ASixteenBitListThatCannotTakeItsInheritedEntriesChangesNothing) {
+    KScriptClass *base = Class(u"Base");
+    base->Events.SetCount(65535);  // entries still without their event
+    KScriptClass *derived = Class(u"Derived", {base});
+    Event(derived, u"Changed");
+    Field(derived, u"x");
+    EXPECT_THROW(BuildIndexedNames(derived->IndexedNames, *derived), EKListError);
+    EXPECT_EQ(derived->Events.Count(), 1);
+    EXPECT_EQ(derived->Fields.Count(), 1);
+    EXPECT_EQ(derived->IndexedNames.Count(), 0);
+
+    // Without its destructor slot a class cannot be indexed.
+    KScriptClass *bare = new KScriptClass(Lex(u"Bare"), &root, false, false);
+    root.AddChild(bare);
+    EXPECT_THROW(BuildIndexedNames(bare->IndexedNames, *bare), EKUnexpectedExecutionPoint);
+}
+
+}  // namespace
