@@ -39,9 +39,21 @@ void DeleteOwnVirtualRoutines(const KScriptClass *owner, KScriptClass::KRtti::KV
     delete destructor;
 }
 
+// A generic instance's copy of a field holds its own initialiser holder, which starts with the
+// generic's shared initialiser: that one the generic deletes (it has done so already when its
+// instances go, so the pointer is only compared), anything else the holder holds is the copy's.
+void DeleteCopiedInitializer(KScriptClass::KField &field) noexcept {
+    KObjectPtrOwner<KScriptObj *> *holder = field.Initializer;
+    if (holder->Get() == field.SharedInitializer) holder->Release();
+    delete holder;
+}
+
 void DeleteFieldParts(const KScriptClass *owner, KScriptClass::KFields &fields) noexcept {
     for (KScriptClass::KField &field : fields) {
-        if (field.NameOwner != owner) continue;
+        if (field.NameOwner != owner) {
+            if (field.DeclaringClass == owner && field.SharedInitializer != nullptr) DeleteCopiedInitializer(field);
+            continue;
+        }
         delete field.Name;
         delete field.Initializer;  // the holder deletes what it holds
     }

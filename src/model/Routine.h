@@ -105,3 +105,10 @@ KScriptObjRoutine *NewRoutine(KScriptEngine *engine, int kind, KScriptClass *own
 // The same with the reader's last token and the built-in object class given.
 KScriptObjRoutine *NewRoutine(const KScriptLexeme &lastToken, const KScriptClass *objectClass, int kind,
                               KScriptClass *owner, KScriptObj *resultType);
+
+// The copy of `source` for `newOwner`, an instance of the source's generic class (or a class copied
+// into one): a routine of the source's object kind with its name, range, flags and native marker;
+// parameter and local lists copied entry by entry without owning the names, types shared, except
+// that the this parameter takes the new owner as its type; the body shared (an instance's routine
+// never deletes it); a sequence number of its own and no code position yet.
+KScriptObjRoutine *CloneRoutine(const KScriptObjRoutine *source, KScriptClass *newOwner);

@@ -16,6 +16,7 @@
 #include "core/Kowners.h"
 #include "model/ScriptNamed.h"
 
+class KCode;
 class KScriptEngine;
 class KScriptObjRoutine;
 
@@ -100,6 +101,11 @@ public:
         KObjectPtrOwner<KScriptObj *> *Initializer = nullptr;
         int Access = 0;
         unsigned char Flags = 0;
+        // Set in the copy of a field for a generic instance whose generic field has an initialiser:
+        // the generic's initialiser, which the copy's own holder starts with. The instance deletes
+        // that holder and whatever pass 2 put in it in place of this object, never this object
+        // itself (the generic does).
+        KScriptObj *SharedInitializer = nullptr;
     };
 
     // Property flag values.
@@ -219,6 +225,13 @@ public:
     // A new class of the given object kind (KScriptClass(kind, ...)).
     static KScriptClass *ConstructWithKind(int kind, const KScriptLexeme &nameRange, KScriptNamed *scope,
                                            KScriptClass *parent, int valueSize, bool valueFlag);
+    // A new instance of the generic `source` in `scope`, not yet added anywhere and without template
+    // arguments: named as the generic is written, its flag byte, the generic as template origin, and
+    // copies of every member list (nested classes copied as classes of their own, events copied,
+    // routines and accessors cloned; enums, names, initialisers and parsed types shared). The
+    // nested-class and event copies take their serials before the instance. A generic nested in
+    // `source` (at any depth) is reported through `reader` at its name.
+    static KScriptClass *ConstructInstance(KScriptClass *source, KScriptNamed *scope, KCode &reader);
 
     // The pointer class of `type`, made on the first request (in the engine's Internal namespace,
     // with its comparisons and element indexer) and the same class on every later one.
@@ -276,9 +289,22 @@ public:
     KPartials Partials;
     KIndexedNames IndexedNames;
 
+protected:
+    // The bare class part of a copy made for a generic instance: every list empty (no parent
+    // record either), value size 0, no flag, serial -1 until the copy is numbered.
+    struct KCopyTag {};
+    KScriptClass(KCopyTag, int kind, const KScriptLexeme &range, KScriptNamed *scope, UString name);
+    // The class part of an event copied into the instance `owner`: parent records copied from
+    // `source`, then the next serial.
+    void ConstructEventCopy(const KScriptClass &source);
+
 private:
     KScriptClass(int kind, const KScriptLexeme &range, KScriptNamed *scope, UString name, int serial, int valueSize,
                  bool valueFlag, KScriptClass *parent);
+    // The copy of `source` (a generic, or a class nested in one) for an instance, in `scope`.
+    static KScriptClass *CopyForInstance(const KScriptClass &source, KScriptNamed *scope);
+    // Fills the new copy's member lists from `source`, in their fixed order.
+    void CopyMemberLists(const KScriptClass &source);
 
     // Steps of the destructor, each safe on any state of the lists.
     void DeleteOwnMembers() noexcept;
@@ -292,3 +318,8 @@ private:
 // kind 59, the class and the index at the routine list's count; false at the end (kind -1). Any
 // other kind raises EKUnexpectedExecutionPoint; a class without parent records the records' index error.
 bool NextRoutine(KScriptLookup &lookup);
+
+// The template argument that the instance `instance` holds for the parameter of its generic named
+// like `name`: kind 1 and found = the argument class; no such parameter, kind -1 and false. Only
+// the parameters the instance has arguments for are compared. The cursor's class and index stay.
+bool FindTemplateArgument(const KScriptClass *instance, const KScriptLexeme &name, KScriptLookup &lookup);

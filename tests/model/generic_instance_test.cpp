@@ -1,0 +1,367 @@
+// Instances of generic classes: the copies of the member lists, cloned routines, template
+// arguments, and what an instance owns (each shared object is deleted exactly once).
+#include "ModelTestSupport.h"
+
+namespace {
+
+class GenericInstanceTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        generic = NewGeneric(u"List");
+    }
+    void TearDown() override {
+        delete root;
+        ModelTest::TearDown();
+    }
+
+    KScriptClass *NewGeneric(const char16_t *name, const char16_t *parameter = u"T") {
+        auto *type = new KScriptClass(Lex(name), root, false, true);
+        root->Members.Add(type);
+        type->TemplateParams.Add({0, Lex(parameter), nullptr, 0});
+        return type;
+    }
+
+    // A new instance of `of`, owned by it, with the given arguments.
+    KScriptClass *Instance(KScriptClass *of, std::initializer_list<KScriptDataType *> arguments = {}) {
+        KScriptClass *instance = KScriptClass::ConstructInstance(of, root, code);
+        of->Instances.Add(instance);
+        for (KScriptDataType *argument : arguments) instance->TemplateParams.Add({0, EmptyLexeme, argument, 0});
+        return instance;
+    }
+
+    // A routine of `owner` whose body counts its deletions.
+    KScriptObjRoutine *WithBody(KScriptObjRoutine *routine) {
+        routine->Body = new CountedBlock(bodies, *routine);
+        return routine;
+    }
+
+    KScriptObj *Parsed(int kind = KScriptObj::KindParsedType) { return new CountedType(deletions, u"T", kind); }
+
+    // Gives `type` one member of each list that the instance copies, all declared by `type`.
+    void FillMembers(KScriptClass *type) {
+        type->Flags = KScriptClass::FlagPartial;
+        auto *nested = new KScriptClass(Lex(u"N"), type, false, false);
+        type->Classes.Add({{}, nested, type, 2, 1});
+        KScriptClass::KField field;
+        field.Position = Lex(u"f");
+        field.Type = Parsed();
+        field.DeclaringClass = field.NameOwner = type;
+        field.Name = new UString(u"f");
+        field.Access = 3;
+        field.Flags = 1;
+        type->Fields.Add(field);
+        field.Name = new UString(u"s");
+        field.Type = Parsed();
+        type->StaticFields.Add(field);
+        KScriptClass::KProperty property;
+        property.Type = Parsed();
+        property.DeclaringClass = property.NameOwner = type;
+        property.Name = new UString(u"p");
+        property.Read = WithBody(Routine(type, u"p", -1, Parsed()));
+        type->Properties.Add(property);
+        KScriptClass::KIndexer indexer;
+        indexer.ValueType = Parsed();
+        indexer.DeclaringClass = type;
+        indexer.Write = WithBody(Routine(type, u"i", 52));
+        type->Indexers.Add(indexer);
+        type->Routines.Add({{}, 4, WithBody(Routine(type, u"m")), type, 1, 1});
+        type->StaticRoutines.Add({{}, 0, WithBody(Routine(type, u"s", 23)), type, 3, 1});
+        type->Rttis[0].Parent = Parsed();
+        KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
+        slot.Routine = WithBody(Routine(type, u"v", 24));
+        slot.DeclaringClass = type;
+        type->Rttis[0].VirtualRoutines.Add(slot);
+        type->Rttis[0].VirtualRoutines.OwnCount = 1;
+    }
+    static constexpr int BodiesPerFill = 5;
+    static constexpr int ParsedTypesPerFill = 6;
+
+    KScriptNamespace *root = new KScriptNamespace(EmptyLexeme, nullptr, UString(u"Root"));
+    KScriptClass *generic = nullptr;
+    int deletions = 0;
+    int bodies = 0;
+};
+
+// The class part of an enum that counts its deletions.
+class CountedEnum : public KScriptClass {
+public:
+    CountedEnum(int &deletions, KScriptNamed *scope)
+        : KScriptClass(KindEnum, Lex(u"E"), scope, nullptr, 4, true), deletions(deletions) {}
+    ~CountedEnum() override { ++deletions; }
+
+private:
+    int &deletions;
+};
+
+template <class List> void ExpectExactCopy(const List &copy, const List &source, const char *name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(copy.Count(), source.Count());
+    EXPECT_EQ(copy.Capacity(), source.Count());
+}
+
+TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAndDeclaredByItself) {
+    FillMembers(generic);
+    generic->Fields[0].Mark = 7;  // a mark never reaches a copy
+    const int serial = KScriptClass::NextSerial;
+    KScriptClass *instance = Instance(generic);
+
+    EXPECT_EQ(Text(instance->Name), u"List");
+    EXPECT_EQ(instance->LocaleNames.Count(), 1);
+    EXPECT_EQ(instance->TemplateOrigin, generic);
+    EXPECT_EQ(instance->Flags, KScriptClass::FlagPartial);
+    EXPECT_EQ(instance->Scope, root);
+    EXPECT_EQ(instance->ObjectKind, 1);
+    EXPECT_EQ(instance->TemplateParams.Count(), 0);
+    EXPECT_FALSE(instance->IsGeneric());
+    EXPECT_EQ(instance->Serial, serial + 1);  // the nested copy is numbered first
+    ExpectExactCopy(instance->Classes, generic->Classes, "classes");
+    ExpectExactCopy(instance->Fields, generic->Fields, "fields");
+    ExpectExactCopy(instance->StaticFields, generic->StaticFields, "static fields");
+    ExpectExactCopy(instance->Properties, generic->Properties, "properties");
+    ExpectExactCopy(instance->Indexers, generic->Indexers, "indexers");
+    ExpectExactCopy(instance->Routines, generic->Routines, "routines");
+    ExpectExactCopy(instance->StaticRoutines, generic->StaticRoutines, "static routines");
+    ExpectExactCopy(instance->Rttis, generic->Rttis, "parent records");
+    ExpectExactCopy(instance->Rttis[0].VirtualRoutines, generic->Rttis[0].VirtualRoutines, "slots");
+
+    const KScriptClass::KClassEnvelop &nested = instance->Classes[0];
+    EXPECT_EQ(nested.DeclaringClass, instance);
+    EXPECT_EQ(nested.Access, 2);
+    EXPECT_EQ(nested.Class->TemplateOrigin, generic->Classes[0].Class);
+    EXPECT_EQ(nested.Class->Scope, instance);
+    EXPECT_EQ(nested.Class->Serial, serial);
+
+    const KScriptClass::KField &field = instance->Fields[0];
+    EXPECT_EQ(field.Mark, 0);
+    EXPECT_EQ(field.Position.Begin.Pointer, nullptr);
+    EXPECT_EQ(field.Position.Begin.Source, -1);
+    EXPECT_EQ(field.DeclaringClass, instance);
+    EXPECT_EQ(field.NameOwner, generic);
+    EXPECT_EQ(field.Name, generic->Fields[0].Name);
+    EXPECT_EQ(field.Type, generic->Fields[0].Type);
+    EXPECT_EQ(field.Access, 3);
+    EXPECT_EQ(field.Flags, 1);
+
+    const KScriptClass::KRoutineEnvelop &method = instance->Routines[0];
+    EXPECT_EQ(method.DeclaringClass, instance);
+    EXPECT_EQ(method.PartOffset, 4);
+    EXPECT_NE(method.Routine, generic->Routines[0].Routine);
+    EXPECT_EQ(method.Routine->Scope, instance);
+    EXPECT_EQ(instance->StaticRoutines[0].Access, 3);
+    EXPECT_EQ(instance->Indexers[0].DeclaringClass, instance);
+    EXPECT_NE(instance->Indexers[0].Write, nullptr);
+    EXPECT_EQ(instance->Indexers[0].Read, nullptr);
+    EXPECT_EQ(instance->Indexers[0].ValueType, generic->Indexers[0].ValueType);
+
+    const KScriptClass::KRtti &row = instance->Rttis[0];
+    EXPECT_EQ(row.OwningClass, instance);
+    EXPECT_EQ(row.Parent, generic->Rttis[0].Parent);
+    EXPECT_EQ(row.VirtualRoutines.OwnCount, 1);
+    EXPECT_EQ(row.VirtualRoutines.Items()[0].DeclaringClass, instance);
+    EXPECT_NE(row.VirtualRoutines.Items()[0].Routine, generic->Rttis[0].VirtualRoutines.Items()[0].Routine);
+}
+
+TEST_F(GenericInstanceTest, AnInstanceOfAGenericWithoutMembersHasEmptyListsAndOneParentRow) {
+    generic->Rttis[0].Parent = Parsed();
+    KScriptClass *instance = Instance(generic);
+    EXPECT_EQ(instance->Classes.Capacity(), 0);
+    EXPECT_EQ(instance->Events.Capacity(), 0);
+    EXPECT_EQ(instance->Enums.Capacity(), 0);
+    EXPECT_EQ(instance->Fields.Capacity(), 0);
+    EXPECT_EQ(instance->Routines.Capacity(), 0);
+    EXPECT_EQ(instance->Rttis.Count(), 1);
+    EXPECT_EQ(instance->Rttis.Capacity(), 1);
+    EXPECT_EQ(instance->Rttis[0].VirtualRoutines.Capacity(), 0);
+    EXPECT_EQ(instance->Partials.Count(), 0);
+    EXPECT_EQ(instance->IndexedNames.Count(), 0);
+}
+
+TEST_F(GenericInstanceTest, DestroyingAGenericWithInstancesDeletesEveryBodyAndParsedTypeOnce) {
+    FillMembers(generic);
+    Instance(generic);
+    Instance(generic);
+    EXPECT_EQ(generic->Instances.Count(), 2);
+    delete root;
+    root = nullptr;
+    EXPECT_EQ(bodies, BodiesPerFill);
+    EXPECT_EQ(deletions, ParsedTypesPerFill);
+}
+
+TEST_F(GenericInstanceTest, InstancesShareTheGenericsEnumWhichIsDeletedOnce) {
+    auto *enumType = new CountedEnum(deletions, generic);
+    generic->Enums.Add({{}, enumType, generic, generic, 3, 1});
+
+    KScriptClass *first = Instance(generic);
+    KScriptClass *second = Instance(generic);
+    for (KScriptClass *instance : {first, second}) {
+        const KScriptClass::KEnumEnvelop &entry = instance->Enums[0];
+        EXPECT_EQ(entry.Enum, enumType);
+        EXPECT_EQ(entry.HolderClass, instance);
+        EXPECT_EQ(entry.OwnerClass, generic);
+        EXPECT_EQ(entry.Access, 3);
+    }
+    delete root;
+    root = nullptr;
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST_F(GenericInstanceTest, APropertyWithAReadAccessorOnlyGetsACloneThatSharesTheBody) {
+    KScriptClass *argument = KScriptClass::ConstructBuiltinReference(u"int", root, nullptr);
+    KScriptObj *resultType = Parsed();
+    KScriptObj *indexType = Parsed();
+    KScriptObjRoutine *read = WithBody(Routine(generic, u"P", -1, resultType));
+    AddParameter(*read, Lex(u"i"), indexType);
+    KScriptClass::KProperty property;
+    property.DeclaringClass = property.NameOwner = generic;
+    property.Name = new UString(u"P");
+    property.Read = read;
+    generic->Properties.Add(property);
+
+    KScriptClass *instance = Instance(generic, {argument});
+    const KScriptClass::KProperty &copy = instance->Properties[0];
+    ASSERT_NE(copy.Read, nullptr);
+    EXPECT_EQ(copy.Write, nullptr);
+    EXPECT_EQ(copy.Name, property.Name);
+    EXPECT_EQ(copy.NameOwner, generic);
+    const KScriptObjRoutine &clone = *copy.Read;
+    EXPECT_EQ(clone.ObjectKind, KScriptObjRoutine::KindFunction);
+    ASSERT_EQ(clone.Count(), 3);
+    EXPECT_EQ(clone.At(0).Type, resultType);
+    EXPECT_EQ(clone.At(1).Type, instance);
+    EXPECT_EQ(clone.At(2).Type, indexType);
+    EXPECT_EQ(read->At(1).Type, generic);  // the generic's own routine keeps its this type
+
+    // Deleting the instance leaves the generic's body intact.
+    generic->Instances.Decrease();
+    delete instance;
+    EXPECT_EQ(bodies, 0);
+    EXPECT_EQ(deletions, 0);
+    delete root;
+    root = nullptr;
+    EXPECT_EQ(bodies, 1);
+    EXPECT_EQ(deletions, 2);
+}
+
+TEST_F(GenericInstanceTest, CloneRoutineCopiesEntriesWithoutOwningThemAndKeepsTheKind) {
+    KScriptClass *instance = Instance(generic);
+    struct Case {
+        int kind;
+        bool withResult;
+        int thisAt;  // -1: no this parameter
+    } cases[] = {{-1, true, 1}, {-1, false, 0}, {23, true, -1}, {23, false, -1}, {66, true, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        KScriptObjRoutine *source = Routine(generic, u"r", c.kind, c.withResult ? Parsed() : nullptr);
+        source->Flags |= KScriptObjRoutine::FlagImplicitCast;
+        source->Body = new KScriptObjBlock(Lex(u"{"), source, *source);
+        PrepareBlockForLocal(*source->Body);
+        AddLocalVariable(source->Locals, Parsed(), Lex(u"x"), source->Body);
+        generic->Routines.Add({{}, 0, source, generic, 1, 1});
+
+        KScriptObjRoutine *clone = CloneRoutine(source, instance);
+        instance->Routines.Add({{}, 0, clone, instance, 1, 1});
+        EXPECT_EQ(clone->ObjectKind, source->ObjectKind);
+        EXPECT_EQ(Text(clone->Name), u"r");
+        EXPECT_EQ(clone->LocaleNames.Count(), 1);
+        EXPECT_EQ(clone->Flags, source->Flags);
+        EXPECT_EQ(clone->Body, source->Body);
+        EXPECT_NE(clone->Sequence, source->Sequence);
+        EXPECT_EQ(clone->CodePosition, -1);
+        EXPECT_EQ(clone->Count(), source->Count());
+        if (source->Count() == 0) {
+            EXPECT_EQ(clone->List, nullptr);
+        } else {
+            EXPECT_FALSE(clone->List->OwnsNames);
+            EXPECT_EQ(clone->List->Capacity(), source->Count());
+        }
+        for (int i = 0; i < clone->Count(); ++i) {
+            EXPECT_EQ(clone->At(i).Name, source->At(i).Name);
+            EXPECT_EQ(clone->At(i).Owner, source);
+            EXPECT_EQ(clone->At(i).Type, i == c.thisAt ? instance : source->At(i).Type);
+        }
+        ASSERT_EQ(clone->Locals.Count(), 1);
+        EXPECT_FALSE(clone->Locals.List->OwnsNames);
+        EXPECT_EQ(clone->Locals.At(0).Name, source->Locals.At(0).Name);
+        EXPECT_EQ(clone->Locals.At(0).Owner, source->Body);
+    }
+    delete root;
+    root = nullptr;
+    EXPECT_EQ(deletions, 3 + 5);  // the result types and the locals' types, once each
+}
+
+TEST_F(GenericInstanceTest, EachInstanceHasItsOwnInitialiserHolderAndDeletesOnlyWhatItPutThere) {
+    KScriptObj *expression = Parsed(KScriptObj::KindParsedExp);
+    KScriptClass::KField field;
+    field.DeclaringClass = field.NameOwner = generic;
+    field.Name = new UString(u"n");
+    field.Type = Parsed();
+    field.Initializer = new KObjectPtrOwner<KScriptObj *>(expression);
+    generic->Fields.Add(field);
+
+    KScriptClass *first = Instance(generic);
+    KScriptClass *second = Instance(generic);
+    KScriptClass::KField &firstCopy = first->Fields[0];
+    KScriptClass::KField &secondCopy = second->Fields[0];
+    EXPECT_NE(firstCopy.Initializer, field.Initializer);
+    EXPECT_NE(firstCopy.Initializer, secondCopy.Initializer);
+    EXPECT_EQ(firstCopy.Initializer->Get(), expression);
+    EXPECT_EQ(secondCopy.Initializer->Get(), expression);
+
+    // Pass 2 compiles the first instance's initialiser in place, without deleting the shared one.
+    int compiled = 0;
+    firstCopy.Initializer->Release();
+    firstCopy.Initializer->Reset(new CountedType(compiled, u"c", KScriptObj::KindBuiltExp));
+    EXPECT_EQ(secondCopy.Initializer->Get(), expression);
+
+    delete root;
+    root = nullptr;
+    EXPECT_EQ(deletions, 2);  // the field's type and the shared expression
+    EXPECT_EQ(compiled, 1);
+}
+
+TEST_F(GenericInstanceTest, AGenericNestedInAGenericIsReportedAtItsName) {
+    auto *middle = new KScriptClass(Lex(u"C"), generic, false, false);
+    auto *nested = new KScriptClass(Lex(u"H", 3), middle, false, true);
+    nested->TemplateParams.Add({0, Lex(u"U"), nullptr, 0});
+    generic->Classes.Add({{}, middle, generic, 1, 1});
+    middle->Classes.Add({{}, nested, middle, 1, 1});
+    const int serial = KScriptClass::NextSerial;
+    EXPECT_THROW(KScriptClass::ConstructInstance(generic, root, code), KScriptParseError);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(Text(messages[0].Text),
+              u"Обобщённый класс 'List<T>.C.H<U>' не может быть вложен в обобщённый класс 'List<T>'");
+    EXPECT_EQ(messages[0].Lexeme.Begin.Line, 3);
+    EXPECT_EQ(KScriptClass::NextSerial, serial);
+    EXPECT_EQ(generic->Instances.Count(), 0);
+}
+
+TEST_F(GenericInstanceTest, FindTemplateArgumentAnswersOnlyForParametersWithArguments) {
+    KScriptClass *argument = KScriptClass::ConstructBuiltinReference(u"int", root, nullptr);
+    KScriptClass *pair = NewGeneric(u"Pair", u"K");
+    pair->TemplateParams.Add({0, Lex(u"V"), nullptr, 0});
+    KScriptClass *list = Instance(generic, {argument});
+    KScriptClass *partial = Instance(pair, {argument});
+    KScriptClass *bare = Instance(generic);  // its arguments not given yet
+    struct Case {
+        KScriptClass *instance;
+        const char16_t *name;
+        int kind;
+    } cases[] = {
+        {list, u"T", 1}, {list, u"U", -1}, {list, u"TT", -1}, {partial, u"K", 1}, {partial, u"V", -1}, {bare, u"T", -1},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(i);
+        KScriptLookup lookup;
+        lookup.Index = 5;
+        lookup.Class = generic;
+        EXPECT_EQ(FindTemplateArgument(c.instance, Lex(c.name), lookup), c.kind == 1);
+        EXPECT_EQ(lookup.Kind, c.kind);
+        if (c.kind == 1) EXPECT_EQ(lookup.Found, argument);
+        EXPECT_EQ(lookup.Index, 5);
+        EXPECT_EQ(lookup.Class, generic);
+    }
+}
+
+}  // namespace
