@@ -41,3 +41,17 @@ void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 // The rank of an entry in the indexed class: 0 unmarked, 1 ambiguous, 2 hidden by a member of the
 // class, 3 hidden elsewhere; fields, static fields and properties always 3.
 int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass &type);
+
+// Reports (message 51, at the hiding member's declaration, ending the compile) the first member
+// that hides an inherited one without leave: a member that is no routine needs the hide modifier;
+// a routine may hide only what it overrides, a virtual routine with the same parameters.
+void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KCode &code);
+
+// The hide flag of the member behind an index entry.
+bool HasHideModifier(const KScriptClass::KIndexedName &entry);
+
+// The text of an index entry's member for messages, and the position of its declaration (inside the
+// model; the empty range for a member without one). Kinds outside 49 to 51 and 55 to 61 raise
+// EKUnexpectedExecutionPoint.
+UString IndexedNameText(const KScriptClass::KIndexedName &entry);
+const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry);

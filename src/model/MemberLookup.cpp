@@ -1,5 +1,6 @@
 #include "model/MemberLookup.h"
 
+#include "model/MemberIndex.h"
 #include "model/Routine.h"
 
 // A cast operator's name is empty, so the first unit is read from the NUL-terminated text, never
@@ -141,15 +142,11 @@ bool FindNextListedMember(Lookup &cursor, const KScriptLexeme &name) {
     return false;
 }
 
-// Ordinal comparison of UTF-16 units, a prefix first: negative, zero or positive.
+// The index's own order (the one it was sorted by) between an entry's name and the lexeme's text.
 int CompareWithLexeme(const UString &text, const KScriptLexeme &lexeme) noexcept {
-    const char16_t *units = text.c_str();
-    const int length = text.Length();
     const char16_t *first = lexeme.Begin.Pointer;
-    const long long other = first != nullptr && lexeme.End.Pointer > first ? lexeme.End.Pointer - first : 0;
-    for (long long i = 0; i < length && i < other; ++i)
-        if (units[i] != first[i]) return units[i] < first[i] ? -1 : 1;
-    return length < other ? -1 : (length > other ? 1 : 0);
+    const int length = first != nullptr && lexeme.End.Pointer > first ? int(lexeme.End.Pointer - first) : 0;
+    return CompareMemberNames(text.c_str(), text.Length(), first, length);
 }
 
 bool FindNextIndexedMember(Lookup &cursor, const KScriptLexeme &name) {

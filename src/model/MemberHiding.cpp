@@ -1,0 +1,147 @@
+// The hiding rule over a sorted member index, and the texts and positions of index entries.
+#include "core/Localization.h"
+#include "model/EntityTexts.h"
+#include "model/LocalVars.h"
+#include "model/MemberIndex.h"
+#include "model/Routine.h"
+#include "model/ScriptLookup.h"
+#include "parser/Code.h"
+#include "parser/KeywordTable.h"
+
+namespace {
+using C = KScriptClass;
+using L = KScriptLookup;
+
+constexpr int RowHide = 26;
+
+bool IsRoutineKind(int kind) noexcept { return kind >= L::KindMethod && kind <= L::KindVirtualMethod; }
+
+const C::KRoutineEnvelop &EnvelopOf(const C::KIndexedName &entry) {
+    return *static_cast<const C::KRoutineEnvelop *>(entry.Member);
+}
+
+const KScriptLexeme *RangeOf(const KScriptObj *object) { return object != nullptr ? &object->Range() : &EmptyLexeme; }
+UString TextOf(const KScriptObj *object) { return object != nullptr ? object->GetText() : UString(); }
+
+[[noreturn]] void ReportHiding(const C::KIndexedName &hiding, const C::KIndexedName &hidden, KCode &code) {
+    const UString text = InternationalMessage(51, IndexedNameText(hiding), IndexedNameText(hidden),
+                                              GetKeywordText(RowHide, MessageLanguage));
+    code.ReportErrorAt(text, *IndexedNameLexeme(hiding));
+}
+
+// A routine hides only what it overrides: the first own routine of the name with the hidden
+// routine's parameters must exist, and both must be virtual. Anything else needs the hide modifier.
+void CheckPair(const C::KIndexedName *entries, int own, const C::KIndexedName &hidden, const C &type, KCode &code) {
+    const C::KIndexedName &hiding = entries[own];
+    if (!IsRoutineKind(hiding.Kind)) {
+        if (!HasHideModifier(hiding)) ReportHiding(hiding, hidden, code);
+        return;
+    }
+    if (!IsRoutineKind(hidden.Kind)) ReportHiding(hiding, hidden, code);
+    const KScriptObjRoutine *hiddenRoutine = EnvelopOf(hidden).Routine;
+    for (int k = own; k >= 0 && CompareMemberNames(entries[k].Name, hiding.Name) == 0; --k) {
+        const C::KIndexedName &candidate = entries[k];
+        if (candidate.DeclaringClass != &type || !IsRoutineKind(candidate.Kind)) continue;
+        if (!IsSameParameterList(*EnvelopOf(candidate).Routine, *hiddenRoutine)) continue;
+        if (candidate.Kind == L::KindVirtualMethod && hidden.Kind == L::KindVirtualMethod) return;
+        break;
+    }
+    ReportHiding(hiding, hidden, code);
+}
+
+// The last own entry before `marked` in its run of equal names: the member that hides it.
+int HidingEntry(const C::KIndexedName *entries, int marked, const C &type) {
+    for (int k = marked - 1; k >= 0 && CompareMemberNames(entries[k].Name, entries[marked].Name) == 0; --k)
+        if (entries[k].DeclaringClass == &type) return k;
+    throw EKUnexpectedExecutionPoint();
+}
+}  // namespace
+
+void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KCode &code) {
+    const C::KIndexedName *entries = index.Items();
+    const int count = index.Count();
+    int i = 1;
+    while (i < count) {
+        if (IndexedNameRank(entries[i], type) != 2) {
+            ++i;
+            continue;
+        }
+        const int own = HidingEntry(entries, i, type);
+        for (; i < count && IndexedNameRank(entries[i], type) == 2; ++i) CheckPair(entries, own, entries[i], type, code);
+    }
+}
+
+bool HasHideModifier(const KScriptClass::KIndexedName &entry) {
+    const void *member = entry.Member;
+    switch (entry.Kind) {
+    case L::KindField:
+    case L::KindStaticField:
+        return (static_cast<const C::KField *>(member)->Flags & C::FieldHide) != 0;
+    case L::KindProperty:
+        return (static_cast<const C::KProperty *>(member)->Flags & C::PropertyHide) != 0;
+    case L::KindNestedClass:
+        return (static_cast<const C::KClassEnvelop *>(member)->Flags & C::EnvelopHide) != 0;
+    case L::KindEvent:
+        return (static_cast<const C::KEventEnvelop *>(member)->Flags & C::EnvelopHide) != 0;
+    case L::KindEnum:
+        return (static_cast<const C::KEnumEnvelop *>(member)->Flags & C::EnvelopHide) != 0;
+    case L::KindTemplateParam:
+        return (static_cast<const C::KTemplateParam *>(member)->Flags & 1) != 0;
+    case L::KindMethod:
+    case L::KindStaticMethod:
+    case L::KindVirtualMethod:
+        return (static_cast<const C::KRoutineEnvelop *>(member)->Flags & C::EnvelopHide) != 0;
+    default:
+        throw EKUnexpectedExecutionPoint();
+    }
+}
+
+UString IndexedNameText(const KScriptClass::KIndexedName &entry) {
+    const void *member = entry.Member;
+    switch (entry.Kind) {
+    case L::KindField:
+    case L::KindStaticField:
+        return FieldText(*static_cast<const C::KField *>(member));
+    case L::KindProperty:
+        return PropertyText(*static_cast<const C::KProperty *>(member));
+    case L::KindNestedClass:
+        return TextOf(static_cast<const C::KClassEnvelop *>(member)->Class);
+    case L::KindEvent:
+        return TextOf(static_cast<const C::KEventEnvelop *>(member)->Event);
+    case L::KindEnum:
+        return TextOf(static_cast<const C::KEnumEnvelop *>(member)->Enum);
+    case L::KindTemplateParam:
+        return TextOf(entry.DeclaringClass) + UString(u".") + entry.Name;
+    case L::KindMethod:
+    case L::KindStaticMethod:
+    case L::KindVirtualMethod:
+        return RoutineEnvelopText(EnvelopOf(entry));
+    default:
+        throw EKUnexpectedExecutionPoint();
+    }
+}
+
+const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry) {
+    const void *member = entry.Member;
+    switch (entry.Kind) {
+    case L::KindField:
+    case L::KindStaticField:
+        return &static_cast<const C::KField *>(member)->Position;
+    case L::KindProperty:
+        return &static_cast<const C::KProperty *>(member)->Position;
+    case L::KindNestedClass:
+        return RangeOf(static_cast<const C::KClassEnvelop *>(member)->Class);
+    case L::KindEvent:
+        return RangeOf(static_cast<const C::KEventEnvelop *>(member)->Event);
+    case L::KindEnum:
+        return RangeOf(static_cast<const C::KEnumEnvelop *>(member)->Enum);
+    case L::KindTemplateParam:
+        return RangeOf(static_cast<const C::KTemplateParam *>(member)->Argument);
+    case L::KindMethod:
+    case L::KindStaticMethod:
+    case L::KindVirtualMethod:
+        return RangeOf(EnvelopOf(entry).Routine);
+    default:
+        throw EKUnexpectedExecutionPoint();
+    }
+}

@@ -1,0 +1,189 @@
+// The hiding rule (message 51) and the texts and positions of index entries.
+#include "HierarchyFixture.h"
+#include "model/MemberLookup.h"
+
+namespace {
+
+using C = KScriptClass;
+
+class MemberHidingTest : public HierarchyTest {
+protected:
+    // Indexes the parents, then the class, and runs the check; the stored error, or "" without one.
+    std::u16string Check(KScriptClass *type) {
+        for (C::KRtti &row : type->Rttis) {
+            auto *parent = dynamic_cast<KScriptClass *>(row.Parent);
+            if (parent != nullptr && (parent->Flags & C::FlagParentsResolved) == 0) Index(parent);
+        }
+        Index(type);
+        try {
+            CheckMemberHiding(type->IndexedNames, *type, code);
+        } catch (const KScriptParseError &) {
+            EXPECT_EQ(messages.Count(), 1);
+            return Text(messages[0].Text);
+        }
+        EXPECT_EQ(messages.Count(), 0);
+        return u"";
+    }
+};
+
+TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAtItsDeclaration) {
+    KScriptClass *base = Class(u"Base");
+    Method(base, u"f", {integer});
+    KScriptClass *derived = Class(u"Derived", {base});
+    const KScriptLexeme at = Lex(u"f", 2);
+    KScriptObjRoutine *hiding = NewRoutine(at, nullptr, KScriptObjRoutine::DeclarePlain, derived, nullptr);
+    AddParameter(*hiding, Lex(u"a"), string);
+    derived->Routines.Add({{}, 0, hiding, derived, C::AccessPublic, C::EnvelopAccessible});
+    EXPECT_EQ(Check(derived), u"Class member 'Derived.f(строка)' hides 'Base.f(целочисленное)', use keyword hide");
+    EXPECT_EQ(messages[0].Lexeme.Begin.Line, 2);
+    EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);
+
+    messages.SetCount(0);
+    MessageLanguage = 0;
+    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code), KScriptParseError);
+    EXPECT_EQ(Text(messages[0].Text),
+              u"Член класса 'Derived.f(строка)' скрывает 'Base.f(целочисленное)', воспользуйтесь ключевым словом "
+              u"скрывающие");
+}
+
+TEST_F(MemberHidingTest, WhatIsAllowedAndWhatIsReported) {
+    struct Case {
+        const char *what;
+        KScriptClass *checked;
+        std::u16string expected;
+    };
+    std::vector<Case> cases;
+    {
+        KScriptClass *base = Class(u"Base");
+        Method(base, u"f", {integer}, KScriptObjRoutine::DeclareVirtual);
+        KScriptClass *derived = Class(u"Derived", {base});
+        Method(derived, u"f", {integer}, KScriptObjRoutine::DeclareOverride);
+        cases.push_back({"an override", derived, u""});
+        KScriptClass *grandchild = Class(u"Grandchild", {derived});
+        cases.push_back({"an override inherited", grandchild, u""});
+    }
+    {
+        KScriptClass *base = Class(u"Base");
+        Method(base, u"f", {integer});
+        KScriptClass *derived = Class(u"Derived", {base});
+        Method(derived, u"f", {integer}, KScriptObjRoutine::DeclareVirtual);
+        cases.push_back({"a virtual routine over a plain one",
+                         derived,
+                         u"Class member 'Derived.f(целочисленное)' hides 'Base.f(целочисленное)', use keyword hide"});
+    }
+    for (bool hide : {false, true}) {
+        KScriptClass *base = Class(u"Base");
+        Nested(base, u"N");
+        KScriptClass *derived = Class(u"Derived", {base});
+        Nested(derived, u"N", hide);
+        cases.push_back({hide ? "nested class with hide" : "nested class without hide", derived,
+                         hide ? u"" : u"Class member 'Derived.N' hides 'Base.N', use keyword hide"});
+    }
+    {
+        KScriptClass *base = Class(u"Base");
+        Event(base, u"Changed");
+        KScriptClass *derived = Class(u"Derived", {base});
+        Method(derived, u"Changed");
+        cases.push_back(
+            {"a method over an event", derived, u"Class member 'Derived.Changed()' hides 'Base.Changed', use keyword hide"});
+    }
+    {
+        KScriptClass *base = Class(u"Base");
+        Field(base, u"x");
+        KScriptClass *derived = Class(u"Derived", {base});
+        Field(derived, u"x");
+        cases.push_back({"two fields", derived, u""});
+    }
+    {
+        KScriptClass *base = Class(u"Base");
+        Method(base, u"Derived");
+        KScriptClass *derived = Class(u"Derived", {base});
+        Method(derived, u"Derived", {}, KScriptObjRoutine::DeclareImplicitConstructor);
+        cases.push_back({"an implicit constructor over an inherited method", derived,
+                         u"Class member 'Derived.Derived()' hides 'Base.Derived()', use keyword hide"});
+    }
+    {
+        KScriptClass *expr = Class(u"Expr");
+        KScriptClass *num = Nested(expr, u"Num");
+        SetParents(num, {expr});
+        AddSlot(num, NewRoutine(Lex(u"Num"), nullptr, KScriptObjRoutine::DeclareImplicitDestructor, num, nullptr));
+        Method(num, u"Num", {}, KScriptObjRoutine::DeclareImplicitConstructor);
+        cases.push_back({"a class nested in its parent", num, u""});
+        KScriptClass *same = Class(u"Same");
+        Method(same, u"Same", {}, KScriptObjRoutine::DeclareImplicitConstructor);
+        Nested(same, u"Same");
+        cases.push_back({"a nested class named like its class", same, u""});
+    }
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.SetCount(0);
+        EXPECT_EQ(Check(c.checked), c.expected);
+    }
+}
+
+TEST_F(MemberHidingTest, AnInheritedOverrideIsFoundInTheGrandchildWithoutAmbiguity) {
+    KScriptClass *base = Class(u"Base");
+    Method(base, u"f", {integer}, KScriptObjRoutine::DeclareVirtual);
+    KScriptClass *derived = Class(u"Derived", {base});
+    KScriptObjRoutine *override = Method(derived, u"f", {integer}, KScriptObjRoutine::DeclareOverride);
+    KScriptClass *grandchild = Class(u"Grandchild", {derived});
+    EXPECT_EQ(Check(grandchild), u"");
+    KScriptLookup cursor;
+    ASSERT_TRUE(FindMember(cursor, grandchild, Lex(u"f")));
+    EXPECT_EQ(cursor.Kind, 61);
+    auto *found = static_cast<C::KRoutineEnvelop *>(cursor.Found);
+    EXPECT_EQ(found->Routine, override);
+    EXPECT_EQ(found->Mark, 0);
+}
+
+TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
+    // An instance of a generic with a parameter T named like a routine of the instance.
+    auto *generic = new KScriptClass(Lex(u"List"), &root, false, true);
+    root.AddChild(generic);
+    generic->TemplateParams.Add({0, Lex(u"T"), nullptr, 0});
+    KScriptClass *instance = Class(u"List");
+    instance->TemplateOrigin = generic;
+    C::KTemplateParam argument{};
+    argument.Argument = integer;
+    instance->TemplateParams.Add(argument);
+    Method(instance, u"T");
+    KScriptClass::KField *field = Field(instance, u"count");
+    KScriptClass::KProperty property;
+    property.Position = Lex(u"total", 3);
+    property.DeclaringClass = instance;
+    property.Name = new UString(u"total");
+    property.NameOwner = instance;
+    instance->Properties.Add(property);
+    EXPECT_EQ(Check(instance), u"");
+
+    const UString owner = instance->GetText();
+    std::vector<std::u16string> texts;
+    for (const C::KIndexedName &entry : instance->IndexedNames) {
+        texts.push_back(Text(IndexedNameText(entry)));
+        EXPECT_FALSE(HasHideModifier(entry));
+        const KScriptLexeme *at = IndexedNameLexeme(entry);
+        switch (entry.Kind) {
+        case 58:
+            EXPECT_EQ(at, &integer->Range());
+            break;
+        case 49:
+            EXPECT_EQ(at, &field->Position);
+            break;
+        case 51:
+            EXPECT_EQ(at->Begin.Line, 3);
+            break;
+        default:
+            EXPECT_EQ(at, &static_cast<C::KRoutineEnvelop *>(entry.Member)->Routine->Range());
+        }
+    }
+    const std::u16string name = Text(owner);
+    EXPECT_EQ(texts, (std::vector<std::u16string>{name + u".T", name + u".T()", name + u".count", name + u".total"}));
+
+    C::KIndexedName odd;
+    odd.Kind = 52;
+    EXPECT_THROW(IndexedNameText(odd), EKUnexpectedExecutionPoint);
+    EXPECT_THROW(IndexedNameLexeme(odd), EKUnexpectedExecutionPoint);
+    EXPECT_THROW(HasHideModifier(odd), EKUnexpectedExecutionPoint);
+}
+
+}  // namespace
