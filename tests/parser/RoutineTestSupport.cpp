@@ -89,7 +89,7 @@ RoutineParseTest::~RoutineParseTest() {
 }
 
 KCode &RoutineParseTest::Read(const std::u16string &source) {
-    text = source;
+    const std::u16string &text = texts.emplace_back(source);
     messages.SetCount(0);
     code.SetText(text.c_str(), int(text.size()), 0);
     return code;
@@ -110,4 +110,31 @@ std::string RoutineParseTest::Body(const std::u16string &source, bool function) 
         return Error();
     }
     return StatementText(routine->Body);
+}
+
+std::string RoutineDeclarationTest::Declare(const std::u16string &source, Header header) {
+    KCode &reader = Read(source);
+    entry = nullptr;
+    engine.ParsedType.reset();  // what an earlier failure left, as the engine would release it
+    KScriptClass *owner = header.owner != nullptr ? header.owner : k;
+    try {
+        if (header.result) {
+            engine.ParsedType = std::make_unique<KScriptParsedType>();
+            reader.ParseTypeName(*engine.ParsedType, true, true);
+        }
+        if (header.kind == KScriptObjRoutine::DeclareOperator)
+            engine.ExpressionEngine->MatchOperation(reader);
+        else if (header.kind == KScriptObjRoutine::DeclareDestructor && reader.MatchLiteral(u"~", true))
+            reader.ReadIdentifier(true, true);  // the name token covers "~" and the name
+        else if (header.kind != KScriptObjRoutine::DeclareCast)
+            reader.ReadIdentifier(true, false);
+        if (!reader.MatchLiteral(u"(", false)) reader.ReportExpected(u"(");
+        entry = header.result
+                    ? DeclareRoutine(&engine, header.kind, owner, header.access, engine.ParsedType, header.operatorId)
+                    : DeclareRoutine(&engine, header.kind, owner, header.access);
+        EXPECT_EQ(engine.ParsedType, nullptr);
+    } catch (const KScriptParseError &) {
+        return Error();
+    }
+    return "";
 }

@@ -2,6 +2,7 @@
 // an object class and a class "K" of its own, and the statement tree of a body as a short text.
 #pragma once
 
+#include <list>
 #include <memory>
 #include <string>
 
@@ -41,5 +42,24 @@ protected:
     KScriptObjRoutine *routine = nullptr;  // the routine of the last Body, filed in K
 
 private:
-    std::u16string text;
+    std::list<std::u16string> texts;  // every text read: the model's ranges point into them
+};
+
+// Routine declarations as the class body hands them over: an optional result type (read into the
+// engine's ParsedType), the name (an operator's symbol for kind 66, nothing for a cast), the "(",
+// then DeclareRoutine with the rest of the text.
+class RoutineDeclarationTest : public RoutineParseTest {
+protected:
+    struct Header {
+        int kind = -1;
+        int access = 0;
+        bool result = false;
+        int operatorId = 38;
+        KScriptClass *owner = nullptr;  // K when null
+    };
+    // "" or the first error; the entry made is kept in `entry`.
+    std::string Declare(const std::u16string &text, Header header);
+    std::string Declare(const std::u16string &text, int kind = -1) { return Declare(text, Header{kind}); }
+
+    KScriptClass::KRoutineEnvelop *entry = nullptr;
 };

@@ -1,0 +1,272 @@
+// DeclareRoutine: a routine header becomes a routine of its class. The routine is made and filed
+// first, so that whatever fails later (a parameter, the body) is released with the class; then the
+// rest of the declaration is read and the rules of its kind are applied.
+#include "parser/RoutineDeclaration.h"
+
+#include "core/Localization.h"
+#include "driver/ScriptEngine.h"
+#include "model/DuplicateMembers.h"
+#include "model/EntityTexts.h"
+#include "model/Routine.h"
+#include "model/ScriptLookup.h"
+#include "model/Statements.h"
+#include "parser/ExpressionParser.h"
+#include "parser/KeywordTable.h"
+#include "parser/ParsedType.h"
+
+namespace {
+using R = KScriptObjRoutine;
+using Exp = KScriptParsedExp;
+using KRoutineEnvelop = KScriptClass::KRoutineEnvelop;
+using KVirtualRoutineEnvelop = KScriptClass::KRtti::KVirtualRoutineEnvelop;
+
+constexpr int RowPrivate = 20;
+constexpr int RowVirtual = 24;
+constexpr int RowLibrary = 32;
+constexpr int RowMethod = 34;
+
+const char16_t *const Comma = KCode::Lexemes[1];
+const char16_t *const Semicolon = KCode::Lexemes[2];
+const char16_t *const Colon = KCode::Lexemes[3];
+const char16_t *const OpenBrace = KCode::Lexemes[5];
+constexpr char16_t Quote[] = u"\"";
+
+const KCode::KLexemeSet &SetCloseParen = KCode::LexemeSets[4];
+const KCode::KLexemeSet &SetCommaOpenBrace = KCode::LexemeSets[11];
+
+// The lookup kind under which a declaration is tested for duplicates; none for the other kinds.
+int DuplicateLookupKind(int kind) {
+    switch (kind) {
+    case R::DeclarePlain:
+        return KScriptLookup::KindMethod;
+    case R::DeclareStatic:
+        return KScriptLookup::KindStaticMethod;
+    case R::DeclareVirtual:
+    case R::DeclareOverride:
+        return KScriptLookup::KindVirtualMethod;
+    default:
+        return KScriptLookup::KindNone;
+    }
+}
+
+class RoutineDeclaration {
+public:
+    RoutineDeclaration(KScriptEngine &engine, int kind, KScriptClass &owner, int access)
+        : engine(engine), reader(*engine.Code), kind(kind), owner(owner), access(access) {}
+
+    KRoutineEnvelop *Run(std::unique_ptr<KScriptParsedType> *resultType, int operatorId);
+
+private:
+    void CheckSealedClass();
+    KRoutineEnvelop *File(std::unique_ptr<KScriptParsedType> *resultType);
+    void ReadLibraryClause();
+    KScriptLexeme ReadQuotedName(const char16_t *unterminated);
+    void ApplyKindRules(int operatorId);
+    void CheckOperatorParameters(int operatorId);
+    void ReadInitialisers();
+    void RecordStartupCandidate();
+    int DeclaredParameterCount() const { return routine->Count() - ImplicitParameterCount(*routine); }
+    bool IsLibraryMethod() const { return routine->NativeMarker == R::NativeLibrary; }
+    [[noreturn]] void ReportAtRoutine(const UString &text) { reader.ReportErrorAt(text, routine->Range()); }
+
+    KScriptEngine &engine;
+    KCode &reader;
+    const int kind;
+    KScriptClass &owner;
+    const int access;
+    R *routine = nullptr;
+};
+
+KRoutineEnvelop *RoutineDeclaration::Run(std::unique_ptr<KScriptParsedType> *resultType, int operatorId) {
+    const int lookupKind = DuplicateLookupKind(kind);
+    if (lookupKind != KScriptLookup::KindNone) CheckDuplicateMember(owner, lookupKind, reader);
+    if (kind == R::DeclareVirtual) CheckSealedClass();
+    KRoutineEnvelop *entry = File(resultType);
+    if (kind == R::DeclareImplicitConstructor || kind == R::DeclareImplicitDestructor) return entry;
+
+    ParseParameters(&engine, routine, *routine, SetCloseParen, kind == R::DeclareOperator || kind == R::DeclareCast);
+    if (reader.MatchKeyword(RowLibrary)) ReadLibraryClause();
+    ApplyKindRules(operatorId);
+    if (routine->NativeMarker == R::NativeBody) ParseRoutineBody(&engine, routine);
+    return entry;
+}
+
+// Structs and sealed classes have no virtual table to extend.
+void RoutineDeclaration::CheckSealedClass() {
+    if ((owner.Flags & KScriptClass::FlagSealed) == 0) return;
+    const bool structure = (owner.Flags & KScriptClass::FlagValueType) != 0;
+    reader.ReportErrorAt(UString(u"Недопустимый модификатор '") + GetKeywordText(RowVirtual, MessageLanguage) +
+                             UString(u"' для метода '") + LexemeText(reader.LastToken) +
+                             UString(structure ? u"' структуры '" : u"' завершенного класса '") + owner.GetText() +
+                             UString(u"'"),
+                         reader.LastToken);
+}
+
+// Makes the routine and files its entry. The result type changes hands once, when the entry holds
+// the routine: before that a failure leaves it with the caller's holder, after it with the class.
+KRoutineEnvelop *RoutineDeclaration::File(std::unique_ptr<KScriptParsedType> *resultType) {
+    KScriptParsedType *result = resultType != nullptr ? resultType->get() : nullptr;
+    std::unique_ptr<R> made(NewRoutine(&engine, kind, &owner, result));
+    KVirtualRoutineEnvelop filed;  // a plain entry is its first part
+    filed.Routine = made.get();
+    filed.DeclaringClass = &owner;
+    filed.Access = access == 0 ? KScriptClass::AccessPrivate : access;
+    filed.Flags = KScriptClass::EnvelopAccessible;
+
+    KScriptClass::KRtti::KVirtualRoutines &table = owner.Rttis[0].VirtualRoutines;
+    KRoutineEnvelop *entry;
+    switch (kind) {
+    case R::DeclareVirtual:
+    case R::DeclareOverride:
+        entry = table.Add(filed);
+        ++table.OwnCount;
+        break;
+    case R::DeclareDestructor:
+    case R::DeclareImplicitDestructor:
+        entry = table.Insert(0, filed);  // the destructor's slot, counted apart from the own ones
+        break;
+    case R::DeclareStatic:
+    case R::DeclareOperator:
+    case R::DeclareCast:
+        entry = owner.StaticRoutines.Add(static_cast<const KRoutineEnvelop &>(filed));
+        break;
+    default:
+        entry = owner.Routines.Add(static_cast<const KRoutineEnvelop &>(filed));
+        break;
+    }
+    routine = made.release();
+    if (result != nullptr) resultType->release();  // the routine's result parameter holds it
+    return entry;
+}
+
+// "library "name" method "name";": the routine is a method of a native library, which has no body.
+// Libraries named alike share one item; every method gets an item of its own.
+void RoutineDeclaration::ReadLibraryClause() {
+    const KScriptLexeme library = ReadQuotedName(u"Незавершенное имя библиотеки");
+    int libraryIndex = engine.Libraries.IndexOf(library);
+    if (libraryIndex < 0) {
+        libraryIndex = engine.Libraries.Count();
+        KLibraryItem item;
+        item.Name = library;
+        engine.Libraries.Add(item);
+    }
+    if (!reader.MatchKeyword(RowMethod)) reader.ReportExpectedKeyword(RowMethod);
+    KLibraryMethodItem method;
+    method.LibraryIndex = libraryIndex;
+    method.Name = ReadQuotedName(u"Незавершенное имя метода библиотеки");
+    routine->NativeMarker = R::NativeLibrary;
+    routine->LibraryIndex = engine.LibrariesMethods.Count();
+    engine.LibrariesMethods.Add(method);
+    if (!reader.MatchLiteral(Semicolon, true)) reader.ReportExpected(Semicolon);
+}
+
+// A name between double quotes, taken as written (line ends included, no escapes).
+KScriptLexeme RoutineDeclaration::ReadQuotedName(const char16_t *unterminated) {
+    if (!reader.MatchLiteral(Quote, false)) reader.ReportExpected(Quote);
+    if (!reader.ScanToChar(u'"')) reader.ReportErrorAtToken(UString(unterminated));
+    return reader.LastToken;
+}
+
+void RoutineDeclaration::ApplyKindRules(int operatorId) {
+    switch (kind) {
+    case R::DeclareConstructor:
+        if (IsLibraryMethod())
+            ReportAtRoutine(UString(u"Конструктор '") + RoutineSignatureText(*routine, true) +
+                            UString(u"' не может быть реализован в библиотеке"));
+        if (reader.MatchLiteral(Colon, false)) ReadInitialisers();
+        break;
+    case R::DeclareStatic:
+        RecordStartupCandidate();
+        break;
+    case R::DeclareVirtual:
+        if (IsLibraryMethod())
+            ReportAtRoutine(UString(u"Виртуальный метод '") + RoutineSignatureText(*routine, true) +
+                            UString(u"' не может быть реализован в библиотеке в данной версии компилятора, "
+                                    u"запросите у разработчиков такую функциональность"));
+        // Only a private word written out is refused; without an access word the entry is private.
+        if (access == KScriptClass::AccessPrivate)
+            ReportAtRoutine(UString(u"Виртуальный метод '") + RoutineSignatureText(*routine, true) +
+                            UString(u"' не может иметь изоляцию '") + GetKeywordText(RowPrivate, MessageLanguage) +
+                            UString(u"'"));
+        break;
+    case R::DeclareOperator:
+        CheckOperatorParameters(operatorId);
+        break;
+    case R::DeclareCast:
+        if (DeclaredParameterCount() != 1) ReportAtRoutine(UString(u"У оператора приведения должен быть один параметр"));
+        break;
+    default:
+        break;
+    }
+}
+
+// An operator with a twin (prefix and infix "-") takes one or two operands, a prefix operator one,
+// every other operator two.
+void RoutineDeclaration::CheckOperatorParameters(int operatorId) {
+    const KExpOperation &row = engine.ExpressionEngine->Operation(operatorId);
+    const int count = DeclaredParameterCount();
+    const char16_t *rule;
+    bool allowed;
+    if (row.Twin != OpNone) {
+        allowed = count == 1 || count == 2;
+        rule = u"должно быть один или два параметра";
+    } else if (row.Kind == KExpOperation::KindPrefix) {
+        allowed = count == 1;
+        rule = u"должен быть один параметр";
+    } else {
+        allowed = count == 2;
+        rule = u"должено быть два параметра";
+    }
+    if (allowed) return;
+    ReportAtRoutine(UString(u"У перегруженного оператора '") + UString(row.Symbol != nullptr ? row.Symbol : u"") +
+                    UString(u"' ") + UString(rule));
+}
+
+// ": Parent(arguments), Other(arguments) {": each initialiser becomes a statement of the body, made
+// here before the body's "{", which is left for the body reader.
+void RoutineDeclaration::ReadInitialisers() {
+    routine->Body = new KScriptObjBlock(EmptyLexeme, routine, *routine);
+    for (;;) {
+        auto initialiser = std::make_unique<Exp>();
+        initialiser->VisibleLocals = routine->Locals.Count();
+        initialiser->InitialiserForm = Exp::InitialiserArguments;
+        initialiser->Target.Kind = Exp::KTarget::ParentClass;
+        initialiser->ValueDiscarded = true;
+        Exp *slot = initialiser.get();
+        routine->Body->AddChild(slot);
+        initialiser.release();
+
+        reader.SkipBlanks();
+        reader.LastToken = {reader.Position, reader.Position};
+        KExpressionEngine::KParseRequest request;
+        request.EndSet = &SetCommaOpenBrace;
+        request.Reader = &reader;
+        request.Holder = &slot;
+        const char16_t *word = ParseExpression(*engine.ExpressionEngine, &request);
+        if (word == Comma) continue;
+        if (word == OpenBrace) reader.Position = reader.LastToken.Begin;
+        return;
+    }
+}
+
+// A static method named like a start name with exactly one declared parameter may be the start
+// procedure; the start-up code chooses among the candidates.
+void RoutineDeclaration::RecordStartupCandidate() {
+    if (engine.StartupNames == nullptr) return;
+    const int declared = DeclaredParameterCount();
+    for (const UString &name : *engine.StartupNames) {
+        if (!SameText(routine->Name, name) || declared != 1) continue;
+        engine.StartupCandidates.Add(routine);
+        return;
+    }
+}
+}  // namespace
+
+KRoutineEnvelop *DeclareRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, int access,
+                                std::unique_ptr<KScriptParsedType> &resultType, int operatorId) {
+    return RoutineDeclaration(*engine, kind, *owner, access).Run(&resultType, operatorId);
+}
+
+KRoutineEnvelop *DeclareRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, int access) {
+    return RoutineDeclaration(*engine, kind, *owner, access).Run(nullptr, OpNone);
+}
