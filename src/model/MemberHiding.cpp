@@ -121,27 +121,32 @@ UString IndexedNameText(const KScriptClass::KIndexedName &entry) {
     }
 }
 
-const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry) {
-    const void *member = entry.Member;
-    switch (entry.Kind) {
+const KScriptLexeme *MemberRecordLexeme(int kind, const void *record) {
+    switch (kind) {
     case L::KindField:
     case L::KindStaticField:
-        return &static_cast<const C::KField *>(member)->Position;
+        return &static_cast<const C::KField *>(record)->Position;
     case L::KindProperty:
-        return &static_cast<const C::KProperty *>(member)->Position;
+        return &static_cast<const C::KProperty *>(record)->Position;
     case L::KindNestedClass:
-        return RangeOf(static_cast<const C::KClassEnvelop *>(member)->Class);
+        return RangeOf(static_cast<const C::KClassEnvelop *>(record)->Class);
     case L::KindEvent:
-        return RangeOf(static_cast<const C::KEventEnvelop *>(member)->Event);
+        return RangeOf(static_cast<const C::KEventEnvelop *>(record)->Event);
     case L::KindEnum:
-        return RangeOf(static_cast<const C::KEnumEnvelop *>(member)->Enum);
+        return RangeOf(static_cast<const C::KEnumEnvelop *>(record)->Enum);
     case L::KindTemplateParam:
-        return RangeOf(static_cast<const C::KTemplateParam *>(member)->Argument);
+        return RangeOf(static_cast<const C::KTemplateParam *>(record)->Argument);
     case L::KindMethod:
     case L::KindStaticMethod:
     case L::KindVirtualMethod:
-        return RangeOf(EnvelopOf(entry).Routine);
+        return RangeOf(static_cast<const C::KRoutineEnvelop *>(record)->Routine);
     default:
-        throw EKUnexpectedExecutionPoint();
+        return nullptr;
     }
+}
+
+const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry) {
+    const KScriptLexeme *position = MemberRecordLexeme(entry.Kind, entry.Member);
+    if (position == nullptr) throw EKUnexpectedExecutionPoint();
+    return position;
 }

@@ -55,3 +55,6 @@ bool HasHideModifier(const KScriptClass::KIndexedName &entry);
 // EKUnexpectedExecutionPoint.
 UString IndexedNameText(const KScriptClass::KIndexedName &entry);
 const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry);
+// The declaration position of a member record of a lookup kind: the field or property itself, the
+// held class, event or enum, an instance's argument class, the routine; null for other kinds.
+const KScriptLexeme *MemberRecordLexeme(int kind, const void *record);

@@ -19,77 +19,50 @@ bool IsOperator(const C::KRoutineEnvelop &entry) {
 
 // One member list as inheritance and the index see it: where the list is, from which place of a
 // parent's list its entries are inherited and where they go (1 in the virtual table, behind slot 0),
-// whether a private copy loses its access, which entries are inherited, the index kind (0 for none),
-// and each entry's name and declaring class.
-struct NestedClassList {
-    using List = C::KClasses;
+// whether a private copy keeps its access, which entries are inherited, the index kind (0 for none),
+// and each entry's name and declaring class. Most lists inherit every entry from the first.
+template <class ListType, int kind> struct MemberList {
+    using List = ListType;
+    static constexpr int Kind = kind, First = 0;
+    static constexpr bool KeepsPrivateAccess = false;
+    template <class Entry> static bool Inherited(const Entry &) { return true; }
+    template <class Entry> static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
+};
+struct NestedClassList : MemberList<C::KClasses, L::KindNestedClass> {
     using Entry = C::KClassEnvelop;
-    static constexpr int Kind = L::KindNestedClass, First = 0;
-    static constexpr bool KeepsPrivateAccess = false;
     static List &Of(C &type) { return type.Classes; }
-    static bool Inherited(const Entry &) { return true; }
     static const UString *Name(const Entry &entry) { return NameOf(entry.Class); }
-    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
 };
-struct EventList {
-    using List = C::KEvents;
+struct EventList : MemberList<C::KEvents, L::KindEvent> {
     using Entry = C::KEventEnvelop;
-    static constexpr int Kind = L::KindEvent, First = 0;
-    static constexpr bool KeepsPrivateAccess = false;
     static List &Of(C &type) { return type.Events; }
-    static bool Inherited(const Entry &) { return true; }
     static const UString *Name(const Entry &entry) { return NameOf(entry.Event); }
-    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
 };
-struct EnumList {
-    using List = C::KEnums;
+struct EnumList : MemberList<C::KEnums, L::KindEnum> {
     using Entry = C::KEnumEnvelop;
-    static constexpr int Kind = L::KindEnum, First = 0;
-    static constexpr bool KeepsPrivateAccess = false;
     static List &Of(C &type) { return type.Enums; }
-    static bool Inherited(const Entry &) { return true; }
     static const UString *Name(const Entry &entry) { return NameOf(entry.Enum); }
     static C *Declaring(const Entry &entry) { return entry.HolderClass; }
 };
-template <int kind, C::KFields C::*list> struct FieldList {
-    using List = C::KFields;
+template <int kind, C::KFields C::*list> struct FieldList : MemberList<C::KFields, kind> {
     using Entry = C::KField;
-    static constexpr int Kind = kind, First = 0;
-    static constexpr bool KeepsPrivateAccess = false;
-    static List &Of(C &type) { return type.*list; }
-    static bool Inherited(const Entry &) { return true; }
+    static C::KFields &Of(C &type) { return type.*list; }
     static const UString *Name(const Entry &entry) { return entry.Name; }
-    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
 };
-struct PropertyList {
-    using List = C::KProperties;
+struct PropertyList : MemberList<C::KProperties, L::KindProperty> {
     using Entry = C::KProperty;
-    static constexpr int Kind = L::KindProperty, First = 0;
-    static constexpr bool KeepsPrivateAccess = false;
     static List &Of(C &type) { return type.Properties; }
-    static bool Inherited(const Entry &) { return true; }
     static const UString *Name(const Entry &entry) { return entry.Name; }
-    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
 };
-struct IndexerList {
-    using List = C::KIndexers;
+struct IndexerList : MemberList<C::KIndexers, 0> {  // an indexer has no name
     using Entry = C::KIndexer;
-    static constexpr int Kind = 0, First = 0;  // an indexer has no name
-    static constexpr bool KeepsPrivateAccess = false;
     static List &Of(C &type) { return type.Indexers; }
-    static bool Inherited(const Entry &) { return true; }
     static const UString *Name(const Entry &) { return nullptr; }
-    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
 };
-struct RoutineList {
-    using List = C::KRoutines;
+struct RoutineList : MemberList<C::KRoutines, L::KindMethod> {
     using Entry = C::KRoutineEnvelop;
-    static constexpr int Kind = L::KindMethod, First = 0;
-    static constexpr bool KeepsPrivateAccess = false;
     static List &Of(C &type) { return type.Routines; }
-    static bool Inherited(const Entry &) { return true; }
     static const UString *Name(const Entry &entry) { return NameOf(entry.Routine); }
-    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
 };
 struct StaticRoutineList : RoutineList {
     static constexpr int Kind = L::KindStaticMethod;
@@ -97,15 +70,12 @@ struct StaticRoutineList : RoutineList {
     static bool Inherited(const Entry &entry) { return !IsOperator(entry); }
 };
 // The own virtual table; slot 0, the class's destructor, is neither inherited nor indexed.
-struct VirtualTable {
-    using List = C::KRtti::KVirtualRoutines;
+struct VirtualTable : MemberList<C::KRtti::KVirtualRoutines, L::KindVirtualMethod> {
     using Entry = C::KRtti::KVirtualRoutineEnvelop;
-    static constexpr int Kind = L::KindVirtualMethod, First = 1;
+    static constexpr int First = 1;
     static constexpr bool KeepsPrivateAccess = true;
     static List &Of(C &type) { return type.Rttis[0].VirtualRoutines; }
-    static bool Inherited(const Entry &) { return true; }
     static const UString *Name(const Entry &entry) { return NameOf(entry.Routine); }
-    static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
 };
 
 // The record an index entry points to: for virtual slots the routine envelope part, so that every

@@ -192,32 +192,16 @@ bool KScriptClass::FindName(const KScriptLexeme &name, KScriptLookup &lookup) { 
 
 KScriptLexeme MemberLookupLexeme(const KScriptLookup &lookup) {
     using C = KScriptClass;
-    const void *found = lookup.Found;
     switch (lookup.Kind) {
     case 0:
     case C::KindClass:
     case C::KindEnum:
     case C::KindEvent:
     case KScriptLookup::KindEnumItem:
-        return RangeOf(static_cast<const KScriptNamed *>(found));
-    case KScriptLookup::KindField:
-    case KScriptLookup::KindStaticField:
-        return static_cast<const C::KField *>(found)->Position;
-    case KScriptLookup::KindProperty:
-        return static_cast<const C::KProperty *>(found)->Position;
-    case KScriptLookup::KindNestedClass:
-        return RangeOf(static_cast<const C::KClassEnvelop *>(found)->Class);
-    case KScriptLookup::KindEvent:
-        return RangeOf(static_cast<const C::KEventEnvelop *>(found)->Event);
-    case KScriptLookup::KindEnum:
-        return RangeOf(static_cast<const C::KEnumEnvelop *>(found)->Enum);
-    case KScriptLookup::KindTemplateParam:
-        return RangeOf(static_cast<const C::KTemplateParam *>(found)->Argument);
-    case KScriptLookup::KindMethod:
-    case KScriptLookup::KindStaticMethod:
-    case KScriptLookup::KindVirtualMethod:
-        return RangeOf(static_cast<const C::KRoutineEnvelop *>(found)->Routine);
-    default:
-        return EmptyLexeme;
+        return RangeOf(static_cast<const KScriptNamed *>(lookup.Found));
+    default: {
+        const KScriptLexeme *member = MemberRecordLexeme(lookup.Kind, lookup.Found);
+        return member != nullptr ? *member : EmptyLexeme;
+    }
     }
 }

@@ -59,6 +59,10 @@ TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberBut
             EXPECT_EQ(entry.Member, static_cast<C::KRoutineEnvelop *>(&table[Text(entry.Name) == u"v" ? 1 : 2]));
         }
     }
+    // Rows inserted later move the table with its block: the slots stay where the index points.
+    for (int i = 0; i < 300; ++i) derived->Rttis.Add(C::KRtti());
+    EXPECT_EQ(derived->IndexedNames[6].Member, static_cast<C::KRoutineEnvelop *>(&derived->Rttis[0].VirtualRoutines[2]));
+    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(derived->IndexedNames[6].Member)->Routine->Name.c_str()[0], u'w');
 }
 
 TEST_F(MemberIndexTest, RunsOfEqualNamesAreOrderedAndMarked) {
