@@ -1,0 +1,69 @@
+// The pieces the declaration parser shares between its files: keyword rows, the member type, the
+// class body and the property and indexer forms.
+#pragma once
+
+#include <memory>
+
+#include "parser/ParsedType.h"
+
+class KCode;
+class KScriptClass;
+class KScriptEngine;
+
+namespace declarations {
+
+// Keyword rows the declaration parser acts on.
+enum : int {
+    RowNamespace = 0,
+    RowClass = 1,
+    RowPartial = 2,
+    RowStruct = 3,
+    RowCloseBrace = 15,
+    RowPrivate = 20,
+    RowPublic = 22,
+    RowStatic = 23,
+    RowVirtual = 24,
+    RowOverride = 25,
+    RowOperator = 27,
+    RowExplicit = 28,
+    RowEnum = 29,
+    RowEvent = 30,
+    RowLibrary = 32,
+    RowRead = 35,
+    RowWrite = 36,
+    RowRef = 37,
+    RowOut = 38,
+    RowValue = 39,
+};
+
+// Modifier values of a member: none, or the row of static, virtual or override.
+inline constexpr int ModifierNone = -1;
+
+// Messages of the declaration parser from the message table.
+enum : int {
+    MessageKeywordsExpected = 61,
+    MessageUnexpectedBrace = 62,
+    MessageInvalidKeywordUse = 63,
+    MessageKeywordExpected = 64,
+    MessageInvalidKeywordPlace = 65,
+};
+
+// The holder made empty (a new one when there is none) with its range at the reader's position
+// after blanks and comments, ready for a type name.
+KScriptParsedType &StartParsedType(std::unique_ptr<KScriptParsedType> &holder, KCode &reader);
+// A new parsed type with the range, kind and items of `type`.
+std::unique_ptr<KScriptParsedType> CopyParsedType(const KScriptParsedType &type);
+// The keyword's word in the message language of the moment.
+UString KeywordWord(int row);
+
+// Reads a class body after its "{" up to and including its "}".
+void ParseClassBody(KScriptEngine *engine, KScriptClass *owner);
+
+// A property whose type (the engine's ParsedType) and name (the reader's last token) are read and
+// whose "{" stands next; `modifier` is ModifierNone or a modifier row.
+void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int modifier);
+// An indexer whose value type is the engine's ParsedType, after "operator" and "["; `explicitWord`
+// is the range of an explicit word written before "operator", or null.
+void ParseIndexer(KScriptEngine *engine, KScriptClass *owner, int access, const KScriptLexeme *explicitWord);
+
+}  // namespace declarations

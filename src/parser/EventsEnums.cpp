@@ -1,0 +1,121 @@
+// Event and enum declarations, at namespace level and in class bodies. The new event or enum goes
+// into its slot the moment it exists, so its scope owns it before anything further can fail.
+#include <cstdint>
+#include <memory>
+
+#include "driver/ScriptEngine.h"
+#include "model/DuplicateMembers.h"
+#include "model/ScriptEnum.h"
+#include "model/ScriptEvent.h"
+#include "model/ScriptLookup.h"
+#include "parser/Code.h"
+#include "parser/DeclarationParts.h"
+#include "parser/Declarations.h"
+#include "parser/OperatorTable.h"
+#include "parser/RoutineDeclaration.h"
+#include "semantics/IntrinsicEmitters.h"
+#include "semantics/IntrinsicMembers.h"
+
+using namespace declarations;
+
+namespace {
+const char16_t *const Assign = KCode::Lexemes[0];
+const char16_t *const Comma = KCode::Lexemes[1];
+const char16_t *const Semicolon = KCode::Lexemes[2];
+const char16_t *const Dot = KCode::Lexemes[4];
+const char16_t *const OpenBrace = KCode::Lexemes[5];
+const char16_t *const CloseBrace = KCode::Lexemes[6];
+const char16_t *const OpenParen = KCode::Lexemes[7];
+const KCode::KLexemeSet &SetCloseParen = KCode::LexemeSets[4];
+const KCode::KLexemeSet &SetCommaCloseBrace = KCode::LexemeSets[12];
+const KCode::KLexemeSet &SetItemFollowers = KCode::LexemeSets[14];
+
+const char16_t EventNameNotSimple[] = u"Имя события должно быть простым";
+
+// [result,] handler, then the declared parameters up to ")" and the ";".
+template <class Slot> void ReadEvent(KScriptEngine *engine, Slot *&slot, KScriptNamed *scope) {
+    slot = nullptr;
+    KCode &reader = *engine->Code;
+    KScriptParsedType &type = StartParsedType(engine->ParsedType, reader);
+    reader.ParseTypeName(type, true, true);
+    KScriptEvent *event = nullptr;
+    if (reader.MatchLiteral(OpenParen, false)) {
+        // What was read is the name: an event without result.
+        if (type.Next(type.First()) != nullptr) reader.ReportErrorAtToken(UString(EventNameNotSimple));
+        type.Clear();
+        CheckDuplicateMember(*scope, KScriptClass::KindEvent, reader);
+        event = new KScriptEvent(reader.LastToken, scope);
+    } else {
+        reader.ReadIdentifier(true, false);
+        if (!reader.MatchLiteral(OpenParen, false)) {
+            if (reader.PeekLiteral(Dot)) reader.ReportErrorAtToken(UString(EventNameNotSimple));
+            reader.ReportExpected(OpenParen);
+        }
+        CheckDuplicateMember(*scope, KScriptClass::KindEvent, reader);
+        event = KScriptEvent::ConstructWithResult(reader.LastToken, scope, engine->ParsedType);
+    }
+    slot = event;
+    ParseParameters(engine, event, event->Parameters, SetCloseParen, false);
+    if (!reader.MatchLiteral(Semicolon, false)) reader.ReportExpected(Semicolon);
+}
+
+// The value error when an earlier item of the enum (before `index`) has `value`.
+void CheckItemValue(KCode &reader, const KScriptEnum &type, int index, int value) {
+    for (int i = 0; i < index; ++i) {
+        const KScriptEnum::KEnumPair &earlier = type.Items[i];
+        if (earlier.Value == value)
+            reader.ReportErrorAtToken(UString(u"Значение '") + UString(value) +
+                                      UString(u"' уже используется для имени '") + earlier.Name + UString(u"'"));
+    }
+}
+
+// "=" and a decimal integer constant after an item's name.
+int ReadItemConstant(KCode &reader) {
+    reader.SkipBlanks();
+    reader.LastToken.Begin = reader.Position;
+    if (reader.AtEnd() || !IsDigit(*reader.Position.Pointer))
+        reader.ReportErrorAtPosition(UString(u"Ожидается числовая константа"), reader.Position);
+    KCode::KNumber number;
+    reader.ReadNumber(number, KCode::NumberInteger);
+    return number.Value.Integer;
+}
+
+// The items from "{" to "}". Values count on in 32 bits without sign: after 2147483647 comes
+// -2147483648. Every item's value, the last one's included, is tested against the earlier ones.
+void ReadEnumItems(KCode &reader, KScriptEnum &type) {
+    if (!reader.MatchLiteral(OpenBrace, false)) reader.ReportExpected(OpenBrace);
+    uint32_t next = 0;
+    for (;;) {
+        reader.ReadIdentifier(true, false);
+        CheckDuplicateMember(type, KScriptLookup::KindEnumItem, reader);
+        type.AddItem(reader.LastToken, 0);
+        const int index = type.Items.Count() - 1;
+        const char16_t *word = reader.MatchLexemeSet(SetItemFollowers, true, true, false);
+        if (word == nullptr) reader.MatchLexemeSet(SetItemFollowers, true, true, true);
+        int value = static_cast<int32_t>(next);
+        if (word == Assign) value = ReadItemConstant(reader);
+        CheckItemValue(reader, type, index, value);
+        type.Items[index].Value = value;
+        next = static_cast<uint32_t>(value) + 1u;
+        if (word == Assign) word = reader.MatchLexemeSet(SetCommaCloseBrace, true, true, true);
+        if (word == CloseBrace) return;
+    }
+}
+
+template <class Slot> void ReadEnum(KScriptEngine *engine, Slot *&slot, KScriptNamed *scope) {
+    slot = nullptr;
+    KCode &reader = *engine->Code;
+    reader.ReadIdentifier(true, false);
+    CheckDuplicateMember(*scope, KScriptClass::KindEnum, reader);
+    auto *type = new KScriptEnum(reader.LastToken, scope, engine->ClassObject);
+    slot = type;
+    ReadEnumItems(reader, *type);
+    AddBuiltinOperator(engine, OpEqual, type, type, false, engine->ClassBool, &EmitOp_SLPInt_CompareE_SLInt_SLPP);
+    AddBuiltinOperator(engine, OpNotEqual, type, type, false, engine->ClassBool, &EmitOp_SLPInt_CompareNE_SLInt_SLPP);
+}
+}  // namespace
+
+void ParseEnum(KScriptEngine *engine, KScriptNamed *&slot, KScriptNamed *scope) { ReadEnum(engine, slot, scope); }
+void ParseEnum(KScriptEngine *engine, KScriptClass *&slot, KScriptNamed *scope) { ReadEnum(engine, slot, scope); }
+void ParseEvent(KScriptEngine *engine, KScriptNamed *&slot, KScriptNamed *scope) { ReadEvent(engine, slot, scope); }
+void ParseEvent(KScriptEngine *engine, KScriptClass *&slot, KScriptNamed *scope) { ReadEvent(engine, slot, scope); }

@@ -1,0 +1,147 @@
+// Properties and indexers: the record, and its read and write accessors with their bodies. The
+// accessors are routines held only by their record: they enter none of the class's routine lists.
+#include <memory>
+
+#include "core/Localization.h"
+#include "driver/ScriptEngine.h"
+#include "model/DuplicateMembers.h"
+#include "model/ParameterCopy.h"
+#include "model/Routine.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptLookup.h"
+#include "parser/Code.h"
+#include "parser/DeclarationParts.h"
+#include "parser/KeywordTable.h"
+#include "parser/RoutineDeclaration.h"
+
+using namespace declarations;
+
+namespace {
+using Routine = KScriptObjRoutine;
+using KLocalVar = KScriptLocalVars::KLocalVar;
+
+const char16_t *const OpenBrace = KCode::Lexemes[5];
+const char16_t *const CloseBrace = KCode::Lexemes[6];
+const KCode::KLexemeSet &SetCloseBracket = KCode::LexemeSets[5];
+
+constexpr int EnglishLanguage = 1;
+
+int RecordAccess(int access) noexcept { return access != 0 ? access : KScriptClass::AccessPrivate; }
+
+// A new accessor named by the accessor word just read; the read accessor returns a copy of `type`.
+Routine *NewAccessor(KScriptEngine *engine, int kind, KScriptClass *owner, const KScriptParsedType *type) {
+    std::unique_ptr<KScriptParsedType> result;
+    if (type != nullptr) result = CopyParsedType(*type);
+    Routine *accessor = NewRoutine(engine, kind, owner, result.get());
+    result.release();
+    return accessor;
+}
+
+// The implicit parameter of a write accessor, after all others: "value" in either message language.
+void AddValueParameter(Routine &accessor, const KScriptParsedType &type) {
+    std::unique_ptr<KScriptParsedType> copy = CopyParsedType(type);
+    auto name = std::make_unique<UString>(GetKeywordText(RowValue, EnglishLanguage));
+    accessor.Ensure().Add(
+        KLocalVar{EmptyLexeme, 0, copy.get(), &accessor, name.get(), KScriptLocalVars::ModifierNone, -1});
+    copy.release();
+    name.release();
+}
+
+// Copies of the indexer's declared parameters, each owned by the accessor, after its own ones.
+void AppendParameterCopies(Routine &accessor, const KScriptLocalVars &parameters) {
+    for (int i = 0; i < parameters.Count(); ++i) {
+        KLocalVar copy = CopyParameter(parameters.At(i));
+        copy.Owner = &accessor;
+        accessor.Ensure().Add(copy);
+    }
+}
+
+// "{", an optional read accessor, an optional write accessor, "}". `make` makes an accessor (true
+// for the read one) and records it; `missing` is the text for a body without either.
+template <class Make> void ReadAccessors(KScriptEngine *engine, Make make, const char16_t *missing) {
+    KCode &reader = *engine->Code;
+    if (!reader.MatchLiteral(OpenBrace, true)) reader.ReportExpected(OpenBrace);
+    bool any = false;
+    if (reader.MatchKeyword(RowRead)) {
+        ParseRoutineBody(engine, make(true));
+        any = true;
+    }
+    if (reader.MatchKeyword(RowWrite)) {
+        ParseRoutineBody(engine, make(false));
+        any = true;
+    }
+    if (!any) reader.ReportErrorAtToken(UString(missing));
+    if (!reader.MatchLiteral(CloseBrace, true)) reader.ReportExpected(CloseBrace);
+}
+}  // namespace
+
+namespace declarations {
+
+void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int modifier) {
+    KCode &reader = *engine->Code;
+    if (modifier != ModifierNone && modifier != RowStatic)
+        reader.ReportErrorAtToken(UString(u"Недопустимый модификатор '") + KeywordWord(modifier) +
+                                  UString(u"' для свойства"));
+    CheckDuplicateMember(*owner, KScriptLookup::KindProperty, reader);
+    const bool isStatic = modifier == RowStatic;
+    KScriptClass::KProperty property;
+    property.Position = reader.LastToken;
+    property.Type = engine->ParsedType.get();
+    property.DeclaringClass = owner;
+    property.NameOwner = owner;
+    auto name = std::make_unique<UString>(LexemeText(reader.LastToken));
+    property.Name = name.get();
+    property.Access = RecordAccess(access);
+    property.Flags = KScriptClass::PropertyAccessible | (isStatic ? KScriptClass::PropertyStatic : 0);
+    owner->Properties.Add(property);
+    name.release();
+    const KScriptParsedType *type = engine->ParsedType.release();
+
+    const int index = owner->Properties.Count() - 1;
+    const int kind = isStatic ? Routine::DeclareStatic : Routine::DeclarePlain;
+    ReadAccessors(
+        engine,
+        [&](bool read) {
+            KScriptClass::KProperty &record = owner->Properties[index];
+            if (read) return record.Read = NewAccessor(engine, kind, owner, type);
+            record.Write = NewAccessor(engine, kind, owner, nullptr);
+            AddValueParameter(*record.Write, *type);
+            return record.Write;
+        },
+        u"Ожидаются методы чтения или записи свойства");
+}
+
+void ParseIndexer(KScriptEngine *engine, KScriptClass *owner, int access, const KScriptLexeme *explicitWord) {
+    KCode &reader = *engine->Code;
+    if (explicitWord != nullptr)
+        reader.ReportErrorAt(UString(u"Индексатор не может быть объявлен с модификатором '") +
+                                 KeywordWord(RowExplicit) + UString(u"'"),
+                             *explicitWord);
+    KScriptClass::KIndexer indexer;
+    indexer.Position = reader.LastToken;
+    indexer.ValueType = engine->ParsedType.get();
+    indexer.DeclaringClass = owner;
+    indexer.Access = RecordAccess(access);
+    indexer.Flags = KScriptClass::PropertyAccessible;
+    owner->Indexers.Add(indexer);
+    const KScriptParsedType *type = engine->ParsedType.release();
+
+    KScriptObjRoutineParametersAuto parameters;  // the declared parameters, copied into each accessor
+    ParseParameters(engine, nullptr, parameters, SetCloseBracket, true);
+    if (parameters.Count() == 0) reader.ReportErrorAtToken(UString(u"Ожидаются аргументы индексатора"));
+
+    const int index = owner->Indexers.Count() - 1;
+    ReadAccessors(
+        engine,
+        [&](bool read) {
+            KScriptClass::KIndexer &record = owner->Indexers[index];
+            Routine *&accessor = read ? record.Read : record.Write;
+            accessor = NewAccessor(engine, Routine::DeclareIndexerAccessor, owner, read ? type : nullptr);
+            AppendParameterCopies(*accessor, parameters);
+            if (!read) AddValueParameter(*accessor, *type);
+            return accessor;
+        },
+        u"Ожидаются методы чтения или записи индексатора");
+}
+
+}  // namespace declarations
