@@ -193,7 +193,8 @@ void RoutineDeclaration::ApplyKindRules(int operatorId) {
         CheckOperatorParameters(operatorId);
         break;
     case R::DeclareCast:
-        if (DeclaredParameterCount() != 1) ReportAtRoutine(UString(u"У оператора приведения должен быть один параметр"));
+        if (DeclaredParameterCount() != 1)
+            ReportAtRoutine(UString(u"У оператора приведения должен быть один параметр"));
         break;
     default:
         break;

@@ -75,6 +75,11 @@ TEST_F(RoutineDeclarationTest, EachKindIsFiledWhereItBelongs) {
     // Bodies are read for every kind: each block numbered 1 in its routine.
     EXPECT_EQ(StatementText(f.Routine->Body), "{}");
     EXPECT_EQ(f.Routine->Body->BlockNumber, 1);
+
+    // In Russian the out word is the return keyword: a parameter list and a body tell them apart.
+    ASSERT_EQ(Declare(u"R(возврат K c) { возврат; }"), "");
+    EXPECT_EQ(ParametersText(*entry->Routine), "this, out c:K");
+    EXPECT_EQ(StatementText(entry->Routine->Body), "{return}");
 }
 
 TEST_F(RoutineDeclarationTest, ImplicitKindsReadNothing) {
@@ -175,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Parser, DeclarationErrors, ::testing::ValuesIn(ErrorCas
 
 TEST_F(RoutineDeclarationTest, VirtualMethodsNeedAnExtensibleClass) {
     static const char16_t structName[] = u"S";
-    auto *structure = new KScriptClass({{structName, 0, 1, 1}, {structName + 1, 0, 1, 2}},
-                                       engine.RootNamespace.get(), true, false);
+    auto *structure =
+        new KScriptClass({{structName, 0, 1, 1}, {structName + 1, 0, 1, 2}}, engine.RootNamespace.get(), true, false);
     engine.RootNamespace->AddChild(structure);
     EXPECT_EQ(Declare(u"int G() { }", Header{Virtual, 3, true, OpNone, structure}),
               "E?Недопустимый модификатор 'virtual' для метода 'G' структуры 'S' at 1:5");

@@ -37,8 +37,8 @@ protected:
     KCode::KStoredMessages messages;
     KCode code{messages};
     KScriptEngine engine;
-    KScriptClass *object = nullptr;  // the engine's object class
-    KScriptClass *k = nullptr;       // a class of the root namespace
+    KScriptClass *object = nullptr;        // the engine's object class
+    KScriptClass *k = nullptr;             // a class of the root namespace
     KScriptObjRoutine *routine = nullptr;  // the routine of the last Body, filed in K
 
 private:

@@ -41,17 +41,17 @@ const BodyCase BodyCases[] = {
      "{try{a} exception{throw} exception{{throw}} finally{b}}"},
     {"a try alone", u"{ try { } }", "{try{}}"},
     {"a throw", u"{ throw (x); }", "{throw(x)}"},
-    {"Russian keywords", u"{ если (а) возврат (б); иначе цикл (;;) прервать; }", "{if(а) return(result O23 б) else for(;;) break}"},
+    {"Russian keywords", u"{ если (а) возврат (б); иначе цикл (;;) прервать; }",
+     "{if(а) return(result O23 б) else for(;;) break}"},
 
     {"return without value in a function", u"{ return; }", "E29(() at 1:9"},
-    {"return with value in a procedure", u"{ return (1); }", "E?Для процедуры возвращаемое значение недопустимо at 1:11",
-     false},
+    {"return with value in a procedure", u"{ return (1); }",
+     "E?Для процедуры возвращаемое значение недопустимо at 1:11", false},
     {"an empty condition", u"{ if () x; }", "E32 at 1:7"},
     {"an empty returned value", u"{ return (); }", "E32 at 1:11"},
     {"an empty thrown value", u"{ throw (); }", "E32 at 1:10"},
     {"else without if", u"{ else x; }", "E?Оператор 'else' без предшествуюшего оператора 'if' at 1:3"},
-    {"else if without if", u"{ x; else if (a) y; }",
-     "E?Оператор 'else if' без предшествуюшего оператора 'if' at 1:6"},
+    {"else if without if", u"{ x; else if (a) y; }", "E?Оператор 'else if' без предшествуюшего оператора 'if' at 1:6"},
     {"a declaration in a loop header", u"{ for (int i = 0;;) x; }", "E39 at 1:12"},
     {"a declaration as then-statement", u"{ if (a) int i; }", "E39 at 1:14"},
     {"break outside a loop", u"{ break; }", "E?Оператор прерывания вне тела цикла at 1:3"},
@@ -73,6 +73,7 @@ const BodyCase BodyCases[] = {
     {"a missing semicolon", u"{ for (;;) break }", "E29(;) at 1:18"},
     {"a missing brace after try", u"{ try x; }", "E29({) at 1:7"},
     {"a missing body brace", u"x", "E29({) at 1:1"},
+    {"a body without its end", u"{ x;", "E32 at 1:5"},
 };
 INSTANTIATE_TEST_SUITE_P(Parser, Bodies, ::testing::ValuesIn(BodyCases));
 
@@ -99,8 +100,7 @@ TEST_F(RoutineParseTest, ExpressionsKnowWhetherTheirValueIsUsed) {
 }
 
 TEST_F(RoutineParseTest, BlocksAreNumberedInOrderOfCreation) {
-    ASSERT_EQ(Body(u"{ { } try { { } } exception { } finally { } { } }"),
-              "{{}; try{{}} exception{} finally{}; {}}");
+    ASSERT_EQ(Body(u"{ { } try { { } } exception { } finally { } { } }"), "{{}; try{{}} exception{} finally{}; {}}");
     const auto &body = *routine->Body;
     const auto &attempt = static_cast<const KScriptObjTry &>(*body.Statements[1]);
     EXPECT_EQ(body.BlockNumber, 1);
@@ -180,8 +180,8 @@ TEST_F(RoutineParseTest, NestedBlocksStopAtTheLimitAtTheirBrace) {
 }
 
 TEST_F(RoutineParseTest, DeepNestingEndsWithTheNestingText) {
-    for (const std::u16string &level : {std::u16string(u"{"), std::u16string(u"if (a) "),
-                                        std::u16string(u"for (;;) "), std::u16string(u"try { ")}) {
+    for (const std::u16string &level :
+         {std::u16string(u"{"), std::u16string(u"if (a) "), std::u16string(u"for (;;) "), std::u16string(u"try { ")}) {
         const std::string outcome = Body(u"{" + Repeat(level, 100000) + u"x;");
         EXPECT_EQ(outcome.substr(0, NestingError.size()), NestingError);
     }
