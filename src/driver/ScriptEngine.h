@@ -70,6 +70,13 @@ public:
         KBytecode AssemblyCode;
     };
 
+    // An item of a class chain: a class whose completion is under way and why (0 asked for, a
+    // parent completed first or parents resolved on demand; 1 the class of a field held by value).
+    struct KClassesChainItem {
+        int Reason;
+        KScriptClass *Class;
+    };
+
     KScriptEngine();
     KScriptEngine(const KScriptEngine &) = delete;
     KScriptEngine &operator=(const KScriptEngine &) = delete;
@@ -171,6 +178,11 @@ public:
     KScriptClass *ClassExceptionAmbiguousCast = nullptr;
     KScriptClass *ClassExceptionLibrary = nullptr;
     KScriptClass *ClassMemory = nullptr;
+
+    // --- Class completion ---
+    // The classes whose parents are being resolved, innermost last: resolving them again meanwhile
+    // is an internal error, never a second round.
+    KList<KScriptClass *, int> ClassesResolvingParents;
 
     // --- Code generation ---
     // The work records of the expression compiles, reused from statement to statement.

@@ -7,6 +7,7 @@
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/OperatorTable.h"
+#include "semantics/ClassCompletion.h"
 #include "semantics/IntrinsicMembers.h"
 #include "vm/ImageFormat.h"
 
@@ -294,9 +295,9 @@ KScriptClass *MakePartial(const char16_t *name, KScriptNamespace *root, KScriptC
 }
 
 // The instance size of a class whose object is prebuilt: a class that completion has not laid out
-// yet has no fields, so its object is the bare header.
+// yet (value size still 0) has no fields, so its object is the bare header.
 int PrebuiltObjectSize(const KScriptClass &type) {
-    if ((type.Flags & KScriptClass::FlagPass1Done) != 0) return type.ValueSize;
+    if ((type.Flags & KScriptClass::FlagPass1Done) != 0 && type.ValueSize != 0) return type.ValueSize;
     return int(kObjectHeaderSize);
 }
 
@@ -357,8 +358,9 @@ void RegisterBuiltinClasses(KScriptEngine *engine, KScriptNamespace *root) {
     engine->ClassExceptionForBreak = KScriptClass::ConstructBuiltinReference(u"ExceptionForBreak", root, object);
     engine->ClassExceptionForContinue = KScriptClass::ConstructBuiltinReference(u"ExceptionForContinue", root, object);
     engine->ClassExceptionReturn = KScriptClass::ConstructBuiltinReference(u"ExceptionReturn", root, object);
-    // Class completion of object and of the three control-flow exception classes joins here, in
-    // this order, before their objects are placed.
+    for (KScriptClass *type : {object, engine->ClassExceptionForBreak, engine->ClassExceptionForContinue,
+                               engine->ClassExceptionReturn})
+        CompleteClass(engine, type);
     PlacePrebuiltObjects(engine);
 
     MakeExceptionClasses(engine, root);

@@ -1,13 +1,18 @@
 #include "semantics/IntrinsicMembers.h"
 
 #include <memory>
+#include <vector>
 
 #include "driver/ScriptEngine.h"
 #include "model/Routine.h"
 #include "parser/Code.h"
+#include "parser/ExpressionParser.h"
+#include "parser/ParsedType.h"
 #include "parser/OperatorTable.h"
 
 namespace {
+
+constexpr int GlobalKeywordRow = 40;  // "глобальные" / "global"
 
 // Makes the routine, lets `complete` give it its parameters and flags, binds the emitter and files
 // the routine public and accessible in the owner's static routines. The entry is appended only once
@@ -28,6 +33,59 @@ KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, int kind, KSc
     KScriptClass::KRoutineEnvelop *added = owner->StaticRoutines.Add(entry);
     routine.release();
     return added;
+}
+
+// True when the parameter type names `type`: the class itself, or a parsed name of it (its own name
+// after those of some of its enclosing scopes, all of them after "global"). A name that could
+// denote the class only through a lookup is not taken for it.
+bool NamesClass(const KScriptObj *parameterType, const KScriptClass &type) {
+    if (parameterType == &type) return true;
+    if (parameterType == nullptr || parameterType->ObjectKind != KScriptObj::KindParsedType) return false;
+    const auto &parsed = *static_cast<const KScriptParsedType *>(parameterType);
+    std::vector<const KScriptParsedType::KSeqItem *> names;
+    for (const KScriptParsedType::KSeqItem *item = parsed.First(); item != nullptr; item = parsed.Next(item)) {
+        if (item->Kind == KScriptParsedType::ItemName) {
+            names.push_back(item);
+            continue;
+        }
+        const bool dot = item->Kind == KScriptParsedType::ItemOperation &&
+                         static_cast<const KScriptParsedType::KSeqItemOperation *>(item)->Operation == OpMember;
+        if (!dot) return false;
+    }
+    const bool global = !names.empty() && LexemeIsKeyword(*names.front(), GlobalKeywordRow);
+    const size_t first = global ? 1 : 0;
+    const KScriptContext *scope = &type;
+    for (size_t i = names.size(); i > first; --i) {
+        const auto *named = dynamic_cast<const KScriptNamed *>(scope);
+        if (named == nullptr || named->Scope == nullptr || !MatchLocaleNames(*names[i - 1], named->LocaleNames))
+            return false;
+        scope = named->Scope;
+    }
+    return names.size() > first && (!global || scope->Scope == nullptr);
+}
+
+// True when the class declares the operator over (type, right) among its own static routines.
+bool DeclaresComparison(KScriptEngine *engine, const KScriptClass &type, int operatorId, const KScriptClass &right) {
+    const UString sign(engine->ExpressionEngine->Operation(operatorId).Symbol);
+    const auto &routines = type.StaticRoutines;
+    for (int i = int(routines.Count()) - 1; i >= 0 && routines[i].DeclaringClass == &type; --i) {
+        const KScriptObjRoutine *routine = routines[i].Routine;
+        if (routine == nullptr || (routine->Flags & KScriptObjRoutine::FlagOperator) == 0 ||
+            !SameText(routine->Name, sign))
+            continue;
+        const int first = ImplicitParameterCount(*routine);
+        if (routine->Count() - first == 2 && NamesClass(routine->At(first).Type, type) &&
+            NamesClass(routine->At(first + 1).Type, right))
+            return true;
+    }
+    return false;
+}
+
+// Adds one comparison unless the class declares it itself: the declared one is the class's own.
+void AddComparison(KScriptEngine *engine, int operatorId, KScriptClass *type, KScriptClass *right,
+                   IntrinsicEmitter emitter) {
+    if (DeclaresComparison(engine, *type, operatorId, *right)) return;
+    AddBuiltinOperator(engine, operatorId, type, right, false, engine->ClassBool, emitter);
 }
 
 }  // namespace
@@ -76,10 +134,9 @@ KScriptClass::KRoutineEnvelop *AddBuiltinRoutine(KScriptEngine *engine, KScriptC
 
 void AddImplicitComparisons(KScriptEngine *engine, KScriptClass *type) {
     if ((type->Flags & KScriptClass::FlagValueType) != 0 || type == engine->ClassString) return;
-    KScriptClass *boolean = engine->ClassBool;
     KScriptClass *null = engine->ClassNull;
-    AddBuiltinOperator(engine, OpEqual, type, type, false, boolean, &EmitOp_SLPInt_CompareE_SLInt_SLPP);
-    AddBuiltinOperator(engine, OpNotEqual, type, type, false, boolean, &EmitOp_SLPInt_CompareNE_SLInt_SLPP);
-    AddBuiltinOperator(engine, OpEqual, type, null, false, boolean, &EmitOp_SL_CompareENull_SLP);
-    AddBuiltinOperator(engine, OpNotEqual, type, null, false, boolean, &EmitOp_SL_CompareNENull_SLP);
+    AddComparison(engine, OpEqual, type, type, &EmitOp_SLPInt_CompareE_SLInt_SLPP);
+    AddComparison(engine, OpNotEqual, type, type, &EmitOp_SLPInt_CompareNE_SLInt_SLPP);
+    AddComparison(engine, OpEqual, type, null, &EmitOp_SL_CompareENull_SLP);
+    AddComparison(engine, OpNotEqual, type, null, &EmitOp_SL_CompareNENull_SLP);
 }

@@ -35,7 +35,8 @@ void AddBuiltinParameter(KScriptObjRoutine &routine, KScriptClass *type, const c
 
 // The identity comparisons of a reference class: "==" and "!=" with itself (the references compared
 // as ints) and with null. Value types (structs, enums, pointer classes, the built-in value classes)
-// and the string class get nothing.
+// and the string class get nothing. A comparison the class declares itself among its operators, with
+// the same sign and operand classes, is the class's own and is not added.
 void AddImplicitComparisons(KScriptEngine *engine, KScriptClass *type);
 
 // Points the reader's last token at a fixed text: both ends without source, line or column.

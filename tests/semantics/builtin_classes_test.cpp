@@ -21,7 +21,7 @@ struct KExpectedClass {
 TEST_F(BuiltinsTest, RootHoldsTheClassesInOrderWithTheirSerialsFlagsAndParents) {
     Register();
     const KExpectedClass expected[] = {
-        {u"объект", 0, 0x00, 0, nullptr},
+        {u"объект", 0, 0x30, 0, nullptr},
         {u"логическое", 1, 0x06, 4, u"объект"},
         {u"байт", 2, 0x06, 2, u"объект"},
         {u"целочисленное", 3, 0x06, 4, u"объект"},
@@ -29,9 +29,9 @@ TEST_F(BuiltinsTest, RootHoldsTheClassesInOrderWithTheirSerialsFlagsAndParents) 
         {u"строка", 5, 0x00, 0, u"объект"},
         {u"пусто", 6, 0x0E, 4, u"объект"},
         {u"Metatype", 8, 0x01, 0, u"объект"},
-        {u"ExceptionForBreak", 9, 0x00, 0, u"объект"},
-        {u"ExceptionForContinue", 10, 0x00, 0, u"объект"},
-        {u"ExceptionReturn", 11, 0x00, 0, u"объект"},
+        {u"ExceptionForBreak", 9, 0x30, 0, u"объект"},
+        {u"ExceptionForContinue", 10, 0x30, 0, u"объект"},
+        {u"ExceptionReturn", 11, 0x30, 0, u"объект"},
         {u"Exception", 12, 0x01, 0, u"объект"},
         {u"ExceptionNoObject", 13, 0x01, 0, u"Exception"},
         {u"ExceptionDivideByZero", 14, 0x01, 0, u"Exception"},
@@ -191,7 +191,9 @@ TEST_F(BuiltinsTest, StaticRoutinesOfEachClassInRegistrationOrder) {
               (Signatures{u"Allocate(объект*,целочисленное):объект*", u"Move(объект*,объект*,целочисленное)",
                           u"Delete(объект*):объект*", u"Zeroize(объект*,целочисленное)"}));
     EXPECT_EQ(StaticSignatures(*engine.ClassObject),
-              (Signatures{u"metatype(объект):Metatype", u"is(объект,Metatype):логическое"}));
+              (Signatures{u"metatype(объект):Metatype", u"is(объект,Metatype):логическое",
+                          u"==(объект,объект):логическое", u"!=(объект,объект):логическое",
+                          u"==(объект,пусто):логическое", u"!=(объект,пусто):логическое"}));
     EXPECT_EQ(StaticSignatures(*engine.ClassBool),
               (Signatures{u"!(логическое):логическое", u"==(логическое,логическое):логическое",
                           u"!=(логическое,логическое):логическое", u"&&(логическое,логическое):логическое",
@@ -201,8 +203,13 @@ TEST_F(BuiltinsTest, StaticRoutinesOfEachClassInRegistrationOrder) {
               (Signatures{u"(байт):целочисленное", u"(байт):строка", u"==(байт,байт):логическое",
                           u"!=(байт,байт):логическое", u"<=(байт,байт):логическое", u">=(байт,байт):логическое",
                           u"<(байт,байт):логическое", u">(байт,байт):логическое"}));
-    for (const KScriptClass *type : {engine.ClassMetatype, engine.ClassException, engine.ClassExceptionForBreak})
+    for (const KScriptClass *type : {engine.ClassMetatype, engine.ClassException})
         EXPECT_EQ(type->StaticRoutines.Count(), 0);
+    // A completed class compares identities: with itself and with null.
+    EXPECT_EQ(StaticSignatures(*engine.ClassExceptionForBreak),
+              (Signatures{u"==(ExceptionForBreak,ExceptionForBreak):логическое",
+                          u"!=(ExceptionForBreak,ExceptionForBreak):логическое",
+                          u"==(ExceptionForBreak,пусто):логическое", u"!=(ExceptionForBreak,пусто):логическое"}));
 }
 
 TEST_F(BuiltinsTest, IntAndDoubleArithmetic) {

@@ -71,7 +71,7 @@ TEST_F(BuiltinsTest, EveryBuiltinMemberHasTheShapeOfItsMaker) {
         }
     }
     EXPECT_EQ(casts, 7);
-    EXPECT_EQ(operators, 68);
+    EXPECT_EQ(operators, 68 + 4 * 4);  // the completed object and control-flow classes compare identities
     EXPECT_EQ(routines, 6);
 }
 

@@ -1,0 +1,349 @@
+#include "semantics/NameResolution.h"
+
+#include "core/Kexceptions.h"
+#include "core/Localization.h"
+#include "model/EntityTexts.h"
+#include "model/LocalVars.h"
+#include "model/MemberIndex.h"
+#include "model/Routine.h"
+#include "model/ScriptEnum.h"
+#include "model/ScriptLookup.h"
+#include "model/ScriptNamespace.h"
+#include "model/Statements.h"
+#include "parser/Code.h"
+#include "parser/ExpressionParser.h"
+#include "parser/OperatorTable.h"
+
+namespace {
+
+using Item = KScriptParsedType::KSeqItem;
+using Lookup = KScriptLookup;
+
+enum : int {
+    MessageDotExpected = 66,
+    MessageIncompleteName = 67,
+    MessageUnknownType = 68,
+    MessageUnknownName = 69,
+    KeywordGlobal = 40,
+};
+
+bool IsMemberOperation(const Item *item) noexcept {
+    return item != nullptr && item->Kind == KScriptParsedType::ItemOperation &&
+           static_cast<const KScriptParsedType::KSeqItemOperation *>(item)->Operation == OpMember;
+}
+
+bool IsBlock(const KScriptContext *scope) noexcept {
+    switch (scope->ObjectKind) {
+    case KScriptObjBlock::KindBlock:
+    case KScriptObjBlock::KindTry:
+    case KScriptObjBlock::KindException:
+    case KScriptObjBlock::KindFinally:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRoutine(const KScriptContext *scope) noexcept {
+    return scope->ObjectKind == KScriptObjRoutine::KindFunction || scope->ObjectKind == KScriptObjRoutine::KindProcedure;
+}
+
+bool IsGenericInstance(const KScriptNamed *current) noexcept {
+    const auto *type = dynamic_cast<const KScriptClass *>(current);
+    return type != nullptr && type->TemplateOrigin != nullptr;
+}
+
+// The mark of the member an index entry stands for, read through the entry's kind; fields and
+// properties have none that the index sets.
+intptr_t EntryMark(const KScriptClass::KIndexedName &entry) {
+    switch (entry.Kind) {
+    case Lookup::KindNestedClass:
+    case Lookup::KindEvent:
+    case Lookup::KindEnum:
+    case Lookup::KindMethod:
+    case Lookup::KindStaticMethod:
+    case Lookup::KindVirtualMethod:
+        return static_cast<const KScriptClass::KMemberCommon *>(entry.Member)->Mark;
+    case Lookup::KindTemplateParam:
+        return static_cast<const KScriptClass::KTemplateParam *>(entry.Member)->Mark;
+    default:
+        return 0;
+    }
+}
+
+// One call of ResolveName: the arguments and the state of the walk along the name.
+class KNameResolver {
+public:
+    KNameResolver(KScriptEngine *engine, int mode, const KScriptParsedType::KItems &items, KScriptObjRoutine *routine,
+                  KScriptNamed *current, KClassesChain &chain, Lookup &result)
+        : engine(*engine), code(*engine->Code), mode(mode), items(items), routine(routine), current(current),
+          chain(chain), result(result) {}
+
+    const Item *Resolve(const Item *item, KScriptContext *scope) {
+        result = Lookup{};
+        name = item;
+        if (mode == ResolveModeMember) {
+            LookUp(scope);
+        } else {
+            KScriptContext *start = scope;
+            if (LexemeIsKeyword(*name, KeywordGlobal)) start = AfterGlobal();
+            WalkOutward(start);
+        }
+        if (result.Kind == Lookup::KindNone) {
+            const bool typeWanted = mode == ResolveModeParent || mode == ResolveModeType;
+            code.ReportErrorAt(
+                InternationalMessage(typeWanted ? MessageUnknownType : MessageUnknownName, LexemeText(*name)), *name);
+        }
+        return NameLoop();
+    }
+
+private:
+    // "global" "." name: the name after the "." is looked up in Root alone.
+    KScriptContext *AfterGlobal() {
+        const Item *dot = items.Next(name);
+        if (!IsMemberOperation(dot)) code.ReportErrorAt(InternationalMessage(MessageDotExpected), *name);
+        const Item *after = items.Next(dot);
+        if (after == nullptr) code.ReportErrorAt(InternationalMessage(MessageIncompleteName), *name);
+        name = after;
+        return engine.RootNamespace.get();
+    }
+
+    // Looks the current name up in one scope (a block through its locals).
+    bool LookUp(KScriptContext *scope) {
+        result.Kind = Lookup::KindNone;
+        result.Entry = nullptr;
+        if (IsBlock(scope)) {
+            KScriptObjRoutine *owner = IsGenericInstance(current) ? routine : nullptr;
+            return static_cast<KScriptObjBlock *>(scope)->FindLocal(*name, owner, result);
+        }
+        return scope->FindName(*name, result);
+    }
+
+    void WalkOutward(KScriptContext *scope) {
+        for (KScriptContext *s = scope; s != nullptr;) {
+            if (s->ObjectKind == KScriptClass::KindClass &&
+                (static_cast<KScriptClass *>(s)->Flags & KScriptClass::FlagParentsResolved) == 0)
+                ResolveParentsWithNewChain(&engine, static_cast<KScriptClass *>(s));
+            if (LookUp(s)) {
+                if (result.Kind == Lookup::KindMethod) TakeConstructorAsClass();
+                return;
+            }
+            KScriptContext *outer = s->Scope;
+            // The blocks of an instance's routines belong to the generic: the walk goes on in the
+            // routine given, the instance's own copy.
+            s = outer != nullptr && IsRoutine(outer) && routine != nullptr ? routine : outer;
+        }
+    }
+
+    // A class's own name inside it is found as its constructor and denotes the class; in a generic
+    // instance it denotes the generic, looked up again where the instance stands.
+    void TakeConstructorAsClass() {
+        const auto *entry = static_cast<const KScriptClass::KRoutineEnvelop *>(result.Found);
+        if (entry->Routine == nullptr || (entry->Routine->Flags & KScriptObjRoutine::FlagConstructor) == 0) return;
+        KScriptClass *owner = entry->Routine->Owner();
+        KScriptContext *outer = owner->Scope;
+        if (owner->TemplateOrigin == nullptr) {
+            result.Kind = KScriptClass::KindClass;
+            result.Found = owner;
+            result.Entry = nullptr;
+        } else {
+            result.Kind = Lookup::KindNone;
+            result.Entry = nullptr;
+            outer->FindName(*name, result);
+        }
+    }
+
+    void CheckAmbiguity() {
+        if (result.Entry == nullptr || EntryMark(*result.Entry) != KScriptClass::KMemberCommon::MarkAmbiguous) return;
+        const KScriptClass::KIndexedName &next = result.Class->IndexedNames[result.Index + 1];
+        code.ReportErrorAt(UString(u"Неоднозначность выбора между членами класса '") + IndexedNameText(*result.Entry) +
+                               u"' и '" + IndexedNameText(next) + u"'",
+                           *name);
+    }
+
+    const Item *NameLoop() {
+        result.ThroughType = 0;
+        for (;;) {
+            CheckAmbiguity();
+            result.LastNameItem = name;
+            after = items.Next(name);
+            if (after != nullptr && after->Kind == KScriptParsedType::ItemTemplateParamsBegin)
+                throw EKInternalError(UString(u"generic arguments are not resolved yet"));
+            next = IsMemberOperation(after) ? items.Next(after) : nullptr;
+            if (!StepOfKind()) return after;
+            name = next;
+        }
+    }
+
+    // The step of the kind found: false when the call ends (returning `after`), true when the next
+    // name has been looked up and the loop goes on.
+    bool StepOfKind() {
+        switch (result.Kind) {
+        case KScriptNamespace::KindNamespace:
+            return StepNamespace(static_cast<KScriptNamespace *>(result.Found));
+        case KScriptClass::KindClass:
+            return StepClass(static_cast<KScriptClass *>(result.Found));
+        case Lookup::KindNestedClass:
+            return StepClass(static_cast<KScriptClass::KClassEnvelop *>(result.Found)->Class);
+        case Lookup::KindTemplateParam:
+            return StepTemplateArgument(GetResolvedClass(result));
+        case KScriptClass::KindEnum:
+        case Lookup::KindEnum:
+            return StepEnum(GetResolvedClass(result));
+        case KScriptClass::KindEvent:
+        case Lookup::KindEvent:
+            return StepEvent(GetResolvedClass(result));
+        case Lookup::KindEnumItem:
+            return StepEnumItem(static_cast<KScriptNamed *>(result.Found));
+        case Lookup::KindField:
+        case Lookup::KindStaticField:
+            return DataWanted(FieldText(*static_cast<const KScriptClass::KField *>(result.Found)));
+        case Lookup::KindProperty:
+            return DataWanted(PropertyText(*static_cast<const KScriptClass::KProperty *>(result.Found)));
+        case Lookup::KindLocal:
+            return DataWanted(*static_cast<const KScriptLocalVars::KLocalVar *>(result.Found)->Name);
+        case Lookup::KindMethod:
+        case Lookup::KindStaticMethod:
+        case Lookup::KindVirtualMethod:
+            if (TypeWanted())
+                ReportAtName(UString(u"Ожидается тип, а не метод '") +
+                             RoutineEnvelopText(*static_cast<const KScriptClass::KRoutineEnvelop *>(result.Found)) +
+                             u"'");
+            return false;
+        default:
+            throw EKUnexpectedExecutionPoint();
+        }
+    }
+
+    bool StepNamespace(KScriptNamespace *space) {
+        if (mode == ResolveModeMember)
+            ReportAtName(UString(u"Ожидаются данные, а не пространство '") + space->GetText() + u"'");
+        if (next == nullptr)
+            ReportAtName(UString(u"Незавершенное имя прерванное на пространстве '") + space->GetText() + u"'");
+        LookUpNext(space);
+        return true;
+    }
+
+    bool StepClass(KScriptClass *type) {
+        if (mode == ResolveModeMember) ReportTypeNotData(type);
+        if (type == engine.ClassNull)
+            ReportAtName(UString(u"Недопустимое использование класса '") + type->GetText() + u"'");
+        if (type->IsGeneric())
+            code.ReportErrorAtPosition(
+                UString(u"Отсутствуют параметры объекта обобщенного класса '") + type->GetText() + u"'", name->Begin);
+        if ((type->Flags & KScriptClass::FlagParentsResolved) == 0 && (mode == ResolveModeParent || next != nullptr))
+            ResolveParentsOnDemand(type);
+        if (next != nullptr) {
+            LookUpNext(type);
+            result.ThroughType = 1;
+            return true;
+        }
+        return EndAtType(type);
+    }
+
+    bool StepTemplateArgument(KScriptClass *argument) {
+        if (next != nullptr) {
+            LookUpNext(argument);
+            return true;
+        }
+        if (mode == ResolveModeMember) ReportTypeNotData(argument);
+        return EndAtType(argument);
+    }
+
+    bool StepEnum(KScriptClass *type) {
+        if (mode == ResolveModeMember) ReportTypeNotData(type);
+        if ((type->Flags & KScriptClass::FlagParentsResolved) == 0 && next != nullptr) CompleteClass(&engine, type);
+        if (next == nullptr) return EndAt(KScriptClass::KindEnum, type);
+        LookUpNext(type);
+        return true;
+    }
+
+    bool StepEvent(KScriptClass *event) {
+        if (mode == ResolveModeMember) ReportTypeNotData(event);
+        if (next == nullptr) return EndAt(KScriptClass::KindEvent, event);
+        ReportNothingInside(event->GetText());
+    }
+
+    bool StepEnumItem(KScriptNamed *enumItem) {
+        if (next != nullptr) ReportNothingInside(enumItem->GetText());
+        return DataWanted(enumItem->GetText());
+    }
+
+    // Data found: an error where a type is wanted, else the end of the call.
+    bool DataWanted(const UString &text) {
+        if (TypeWanted()) ReportAtName(UString(u"Ожидается тип, а не данные '") + text + u"'");
+        return false;
+    }
+
+    // A class ends the name: pointer stars after it make its pointer class, once per level.
+    bool EndAtType(KScriptClass *type) {
+        if (after != nullptr && after->Kind == KScriptParsedType::ItemAsterisk) {
+            const int levels = static_cast<const KScriptParsedType::KSeqItemAsterisk *>(after)->Count;
+            for (int level = 0; level < levels; ++level) type = KScriptClass::GetPointerType(type, &engine);
+            after = items.Next(after);
+        }
+        return EndAt(KScriptClass::KindClass, type);
+    }
+
+    bool EndAt(int kind, KScriptClass *type) {
+        result.Kind = kind;
+        result.Found = type;
+        return false;
+    }
+
+    // A class named as a parent, or with a member named after it, has its parents and member index
+    // first, with the chain of the completion under way.
+    void ResolveParentsOnDemand(KScriptClass *type) {
+        if (FindInClassChain(chain, type) >= 0) code.ReportErrorAtPosition(ClassCycleText(chain, type), name->Begin);
+        chain.Add(KScriptEngine::KClassesChainItem{0, type});
+        ResolveParents(&engine, type, chain);
+        chain.Decrease();
+    }
+
+    void LookUpNext(KScriptContext *scope) {
+        const Item *inner = next;
+        const UString outerText = scope->GetText();
+        name = inner;
+        if (!LookUp(scope))
+            code.ReportErrorAt(UString(u"Не найден тип '") + LexemeText(*inner) + u"' в типе '" + outerText + u"'",
+                               *inner);
+        next = inner;
+    }
+
+    [[noreturn]] void ReportNothingInside(const UString &outerText) {
+        code.ReportErrorAt(UString(u"Не может существовать тип '") + LexemeText(*next) + u"' в типе '" + outerText +
+                               u"'",
+                           *next);
+    }
+
+    [[noreturn]] void ReportTypeNotData(const KScriptClass *type) {
+        ReportAtName(UString(u"Ожидаются данные, а не тип '") + type->GetText() + u"'");
+    }
+
+    [[noreturn]] void ReportAtName(const UString &text) { code.ReportErrorAt(text, *name); }
+
+    bool TypeWanted() const noexcept { return mode == ResolveModeParent || mode == ResolveModeType; }
+
+    KScriptEngine &engine;
+    KCode &code;
+    const int mode;
+    const KScriptParsedType::KItems &items;
+    KScriptObjRoutine *const routine;
+    KScriptNamed *const current;
+    KClassesChain &chain;
+    Lookup &result;
+
+    const Item *name = nullptr;   // the name item being resolved
+    const Item *after = nullptr;  // the item after it (or after its stars)
+    const Item *next = nullptr;   // the next name, after a "."
+};
+
+}  // namespace
+
+const KScriptParsedType::KSeqItem *ResolveName(KScriptEngine *engine, int mode, const KScriptParsedType::KItems &items,
+                                               const KScriptParsedType::KSeqItem *item, KScriptContext *scope,
+                                               KScriptObjRoutine *routine, KScriptNamed *current,
+                                               KClassesChain &chain, KScriptLookup &result) {
+    KNameResolver resolver(engine, mode, items, routine, current, chain, result);
+    return resolver.Resolve(item, scope);
+}

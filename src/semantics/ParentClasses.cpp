@@ -1,0 +1,97 @@
+#include "semantics/ParentClasses.h"
+
+#include "core/Kexceptions.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptLookup.h"
+#include "model/ScriptNamespace.h"
+#include "parser/Code.h"
+#include "parser/ParsedType.h"
+#include "semantics/NameResolution.h"
+
+namespace {
+
+// The first item of a parent name that is still parsed; a name without items is an internal error.
+const KScriptParsedType::KSeqItem &FirstItemOf(const KScriptObj *slot) {
+    const auto *parsed = static_cast<const KScriptParsedType *>(slot);
+    if (parsed->IsEmpty()) throw KException(UString(u"Out of storage"));
+    return *parsed->First();
+}
+
+bool IsParsed(const KScriptObj *slot) noexcept {
+    return slot != nullptr && slot->ObjectKind == KScriptObj::KindParsedType;
+}
+
+// An event's parent name is the framework's List<Service.EventHandler>, written by the compiler and
+// not by the user: it is looked up from Root, so nothing declared next to the event can capture it.
+KScriptContext *ParentLookupScope(KScriptEngine *engine, KScriptClass *type) {
+    if (type->ObjectKind == KScriptClass::KindEvent) return engine->RootNamespace.get();
+    return type->Scope;
+}
+
+// "Различающийся список ..." stored at `place`, then reported at the class.
+[[noreturn]] void ReportDifferingParts(KScriptEngine *engine, KScriptClass *type, const KScriptLexeme &place) {
+    const UString text =
+        UString(u"Различающийся список родительских классов в определении составного класса '") + type->Name + u"'";
+    engine->Code->StoreError(text, place);
+    engine->Code->ReportErrorAt(text, type->Range());
+}
+
+void ResolveRecords(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
+    KCode &code = *engine->Code;
+    for (int i = 0; i < type->Rttis.Count(); ++i) {
+        if (!IsParsed(type->Rttis[i].Parent)) continue;
+        const KScriptLexeme position = FirstItemOf(type->Rttis[i].Parent);
+        ResolveParentClass(engine, type->Rttis[i].Parent, position, type, chain);
+        const KScriptObj *parent = type->Rttis[i].Parent;
+        for (int j = 0; j < i; ++j)
+            if (type->Rttis[j].Parent == parent)
+                code.ReportErrorAt(UString(u"Дубликат '") + parent->GetText() + u"' в списке родительских классов",
+                                   position);
+        // The root object class gives a part of no size and no layout of its own: it stands alone.
+        if (parent == engine->ClassObject && type->Rttis.Count() > 1)
+            code.ReportErrorAt(UString(u"Класс '") + parent->GetText() +
+                                   u"' не может быть указан вместе с другими родительскими классами",
+                               position);
+    }
+}
+
+void CheckPart(KScriptEngine *engine, KScriptClass *type, KScriptClass::KPartial &part, KClassesChain &chain) {
+    const int names = part.Ancestors.Count();
+    const int records = type->Rttis.Count();
+    const bool onlyObject = records == 1 && type->Rttis[0].Parent == engine->ClassObject;
+    if (names != records && !(names == 0 && onlyObject)) ReportDifferingParts(engine, type, part.Position);
+    for (int k = 0; k < names; ++k) {
+        KScriptClass::KPartialAncestor &ancestor = part.Ancestors[k];
+        if (!IsParsed(ancestor.Parent)) continue;
+        const KScriptLexeme position = FirstItemOf(ancestor.Parent);
+        ResolveParentClass(engine, part.Ancestors[k].Parent, position, type, chain);
+        if (part.Ancestors[k].Parent != type->Rttis[k].Parent) ReportDifferingParts(engine, type, position);
+    }
+}
+
+}  // namespace
+
+void ResolveParentClass(KScriptEngine *engine, KScriptObj *&slot, const KScriptLexeme &position, KScriptClass *type,
+                        KClassesChain &chain) {
+    auto *parsed = static_cast<KScriptParsedType *>(slot);
+    KScriptLookup result;
+    ResolveName(engine, ResolveModeParent, parsed->Items, parsed->First(), ParentLookupScope(engine, type), nullptr,
+                type, chain, result);
+    KScriptClass *found = GetResolvedClass(result);
+    if (found == nullptr) throw EKUnexpectedExecutionPoint();
+    if (type->TemplateOrigin == nullptr) delete parsed;
+    slot = found;
+    KCode &code = *engine->Code;
+    if (found->ObjectKind != KScriptClass::KindClass) code.ReportErrorAt(u"Ожидается имя родительского класса", position);
+    // A value has no object header to hold a class link, so a value type neither is nor has a
+    // parent other than the root object class.
+    const bool valueParent = (found->Flags & KScriptClass::FlagValueType) != 0;
+    const bool valueChild = (type->Flags & KScriptClass::FlagValueType) != 0 && found != engine->ClassObject;
+    if (valueParent || valueChild) code.ReportErrorAt(u"Структуры не могут участвовать в наследовании", position);
+}
+
+void CheckPartialParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
+    ResolveRecords(engine, type, chain);
+    for (int p = 0; p < type->Partials.Count(); ++p) CheckPart(engine, type, type->Partials[p], chain);
+    type->Partials.SetCount(0);
+}
