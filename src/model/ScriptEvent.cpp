@@ -9,7 +9,10 @@ namespace {
 constexpr int RowReturn = 7;
 constexpr int RowThis = 41;
 
-// The parent of every event, as a parent name List<Service.EventHandler> written in the source.
+// The parent of every event, the framework's List<Service.EventHandler>, as the parent name
+// global.List<global.Service.EventHandler>: looked up from Root, so that nothing a user declares
+// next to the event (a List, a Service) can capture it.
+const char16_t GlobalName[] = u"global";
 const char16_t ListName[] = u"List";
 const char16_t ServiceName[] = u"Service";
 const char16_t EventHandlerName[] = u"EventHandler";
@@ -60,8 +63,12 @@ void KScriptEvent::AddEventHandlerParameter() {
     AppendImplicitParameter(Parameters.Ensure(), this, this, RowThis);
     auto parent = std::make_unique<KScriptParsedType>();
     const KScriptLexeme &at = Range();
+    AppendName(*parent, GlobalName, at);
+    parent->AppendOperation(OpMember, EmptyLexeme);
     AppendName(*parent, ListName, at);
     parent->Append<KScriptParsedType::KSeqItemTemplateParamsBegin>(EmptyLexeme);
+    AppendName(*parent, GlobalName, at);
+    parent->AppendOperation(OpMember, EmptyLexeme);
     AppendName(*parent, ServiceName, at);
     parent->AppendOperation(OpMember, EmptyLexeme);
     AppendName(*parent, EventHandlerName, at);

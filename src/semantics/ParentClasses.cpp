@@ -3,7 +3,6 @@
 #include "core/Kexceptions.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
-#include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/ParsedType.h"
 #include "semantics/NameResolution.h"
@@ -19,13 +18,6 @@ const KScriptParsedType::KSeqItem &FirstItemOf(const KScriptObj *slot) {
 
 bool IsParsed(const KScriptObj *slot) noexcept {
     return slot != nullptr && slot->ObjectKind == KScriptObj::KindParsedType;
-}
-
-// An event's parent name is the framework's List<Service.EventHandler>, written by the compiler and
-// not by the user: it is looked up from Root, so nothing declared next to the event can capture it.
-KScriptContext *ParentLookupScope(KScriptEngine *engine, KScriptClass *type) {
-    if (type->ObjectKind == KScriptClass::KindEvent) return engine->RootNamespace.get();
-    return type->Scope;
 }
 
 // "Различающийся список ..." stored at `place`, then reported at the class.
@@ -75,7 +67,7 @@ void ResolveParentClass(KScriptEngine *engine, KScriptObj *&slot, const KScriptL
                         KClassesChain &chain) {
     auto *parsed = static_cast<KScriptParsedType *>(slot);
     KScriptLookup result;
-    ResolveName(engine, ResolveModeParent, parsed->Items, parsed->First(), ParentLookupScope(engine, type), nullptr,
+    ResolveName(engine, ResolveModeParent, parsed->Items, parsed->First(), type->Scope, nullptr,
                 type, chain, result);
     KScriptClass *found = GetResolvedClass(result);
     if (found == nullptr) throw EKUnexpectedExecutionPoint();

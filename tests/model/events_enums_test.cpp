@@ -86,7 +86,7 @@ TEST_F(EventsEnumsTest, EventParentIsTheParsedListOfEventHandlersPlacedAtTheEven
     ASSERT_NE(event.Rttis[0].Parent, nullptr);
     ASSERT_EQ(event.Rttis[0].Parent->ObjectKind, 70);
     const auto &parent = *static_cast<const P *>(event.Rttis[0].Parent);
-    EXPECT_EQ(Text(parent.GetText()), u"List<Service.EventHandler>");
+    EXPECT_EQ(Text(parent.GetText()), u"global.List<global.Service.EventHandler>");
 
     std::vector<int> kinds;
     for (const P::KSeqItem *item = parent.First(); item != nullptr; item = parent.Next(item)) {
@@ -104,7 +104,7 @@ TEST_F(EventsEnumsTest, EventParentIsTheParsedListOfEventHandlersPlacedAtTheEven
             EXPECT_EQ(P::As<P::KSeqItemOperation>(*item).Operation, 10);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<int>{39, 40, 39, 47, 39, 42}));
+    EXPECT_EQ(kinds, (std::vector<int>{39, 47, 39, 40, 39, 47, 39, 47, 39, 42}));
     event.ReleaseParsedTypes();
 }
 
