@@ -1,0 +1,204 @@
+// Access rules of name resolution on hand-built hierarchies: nested classes, fields and properties
+// named at the start of an operand (mode 3) and after "." on a value (mode 4), their messages and
+// the copy a current class holds of an inherited member.
+#include "../model/HierarchyFixture.h"
+
+#include <tuple>
+#include <vector>
+
+#include "driver/ScriptEngine.h"
+#include "model/MemberLookup.h"
+#include "semantics/AccessRules.h"
+
+namespace {
+
+using C = KScriptClass;
+using Row = std::tuple<int, std::u16string, int>;
+
+class AccessRulesTest : public HierarchyTest {
+protected:
+    void SetUp() override {
+        HierarchyTest::SetUp();
+        engine.Code = &code;
+    }
+
+    // The member of `owner` named `name`, as a member lookup of `owner` finds it first.
+    KScriptLookup Find(C *owner, const char16_t *name) {
+        KScriptLookup lookup;
+        EXPECT_TRUE(FindMember(lookup, owner, Lex(name)));
+        return lookup;
+    }
+
+    // Runs the field and property rules; the stored messages as {kind, text, line}.
+    std::vector<Row> Members(int mode, KScriptLookup &lookup, C *scope, KScriptNamed *current) {
+        messages.SetCount(0);
+        try {
+            ApplyMemberAccessRules(&engine, mode, lookup, scope, current, Lex(u"use", 9));
+        } catch (const KScriptParseError &) {
+            if (messages.Count() == 0) ADD_FAILURE() << "thrown without a message";
+        }
+        return Stored();
+    }
+
+    std::vector<Row> NestedAccess(const KScriptLookup &lookup, C *scope, KScriptNamed *current) {
+        messages.SetCount(0);
+        try {
+            CheckNestedEntityAccess(&engine, lookup, scope, current, Lex(u"use", 9));
+        } catch (const KScriptParseError &) {
+            if (messages.Count() == 0) ADD_FAILURE() << "thrown without a message";
+        }
+        return Stored();
+    }
+
+    std::vector<Row> Stored() const {
+        std::vector<Row> stored;
+        for (const KCode::KStoredMessage &message : messages)
+            stored.emplace_back(message.Kind, Text(message.Text), message.Lexeme.Begin.Line);
+        return stored;
+    }
+
+    static C::KProperty *Property(C *type, const char16_t *name, int access, bool isStatic = false) {
+        C::KProperty property;
+        property.Position = Lex(name, 2);
+        property.DeclaringClass = property.NameOwner = type;
+        property.Name = new UString(name);
+        property.Access = access;
+        property.Flags = static_cast<unsigned char>(C::PropertyAccessible | (isStatic ? C::PropertyStatic : 0));
+        return type->Properties.Add(property);
+    }
+
+    KScriptEngine engine;
+};
+
+TEST_F(AccessRulesTest, FieldsNamedInTheCurrentClassFollowItsOwnCopies) {
+    C *base = Class(u"Base");
+    Field(base, u"secret", C::AccessPrivate);
+    Field(base, u"guarded", C::AccessProtected);
+    C *derived = Class(u"D", {base});
+    Index(base);
+    Index(derived);
+
+    KScriptLookup secret = Find(derived, u"secret");
+    EXPECT_EQ(Members(3, secret, derived, derived),
+              (std::vector<Row>{{0, u"Закрытое поле 'Base.secret' класса недоступно", 9},
+                                {1, u"Поле класса объявлено закрытым 'Base.secret'", 1}}));
+    KScriptLookup guarded = Find(derived, u"guarded");
+    EXPECT_TRUE(Members(3, guarded, derived, derived).empty());
+    EXPECT_TRUE(Members(4, guarded, derived, derived).empty());
+
+    // Named in the parent (Base.guarded through the outward walk of a nested scope): D's own copy
+    // stands in the result.
+    KScriptLookup inParent = Find(base, u"guarded");
+    EXPECT_TRUE(Members(3, inParent, base, derived).empty());
+    EXPECT_EQ(inParent.Found, guarded.Found);
+}
+
+TEST_F(AccessRulesTest, InstanceMemberOfAnEnclosingClassNeedsAnObject) {
+    C *outer = Class(u"Outer");
+    Field(outer, u"count");
+    Property(outer, u"size", C::AccessPublic);
+    C *inner = Class(u"Inner", {}, outer);
+    Index(outer);
+    Index(inner);
+    KScriptLookup count = Find(outer, u"count");
+    EXPECT_EQ(Members(3, count, outer, inner),
+              (std::vector<Row>{{0, u"Для обращения к члену класса полю 'Outer.count' необходим объект", 9}}));
+    KScriptLookup size = Find(outer, u"size");
+    EXPECT_EQ(Members(3, size, outer, inner),
+              (std::vector<Row>{{0, u"Для обращения к члену класса свойству 'Outer.size' необходим объект", 9}}));
+    delete inner;
+}
+
+// A method of a base class reads a field of a derived object: the base holds no copy of it, so
+// the general rule decides (public only).
+TEST_F(AccessRulesTest, ValueOfADerivedClassWithoutACopyInTheCurrentClass) {
+    C *shape = Class(u"Shape");
+    Field(shape, u"origin", C::AccessProtected);
+    C *circle = Class(u"Circle", {shape});
+    Field(circle, u"radius", C::AccessPublic);
+    Field(circle, u"hidden", C::AccessPrivate);
+    C *other = Class(u"Other");
+    Index(shape);
+    Index(circle);
+    Index(other);
+
+    KScriptLookup radius = Find(circle, u"radius");
+    EXPECT_TRUE(Members(4, radius, circle, shape).empty());
+    KScriptLookup hidden = Find(circle, u"hidden");
+    EXPECT_EQ(Members(4, hidden, circle, shape),
+              (std::vector<Row>{{0, u"Закрытое поле 'Circle.hidden' класса недоступно", 9},
+                                {1, u"Поле класса объявлено закрытым 'Circle.hidden'", 1}}));
+    // The current class's own view of a protected member it holds; an unrelated class sees none.
+    KScriptLookup origin = Find(circle, u"origin");
+    EXPECT_TRUE(Members(4, origin, circle, shape).empty());
+    EXPECT_EQ(Members(4, origin, circle, other),
+              (std::vector<Row>{{0, u"Защищенное поле 'Shape.origin' класса недоступно", 9},
+                                {1, u"Поле класса объявлено защищенным 'Shape.origin'", 1}}));
+}
+
+TEST_F(AccessRulesTest, StaticMembers) {
+    C *owner = Class(u"K");
+    Field(owner, u"count", C::AccessPrivate, nullptr, 0, true);
+    Field(owner, u"total", C::AccessPublic, nullptr, 0, true);
+    Property(owner, u"Level", C::AccessProtected, true);
+    C *derived = Class(u"D", {owner});
+    C *stranger = Class(u"S");
+    Index(owner);
+    Index(derived);
+    Index(stranger);
+
+    KScriptLookup count = Find(owner, u"count");
+    EXPECT_EQ(count.Kind, 50);
+    EXPECT_EQ(Members(4, count, owner, owner),
+              (std::vector<Row>{{0,
+                                 u"Нельзя обратиться к статическому полю класса через экземпляр, для обращения "
+                                 u"используйте синтаксис 'K.count'",
+                                 9}}));
+    KScriptLookup level = Find(owner, u"Level");
+    EXPECT_EQ(Members(4, level, owner, owner),
+              (std::vector<Row>{{0,
+                                 u"Нельзя обратиться к статическому свойству класса через экземпляр, для "
+                                 u"обращения используйте синтаксис 'K.Level'",
+                                 9}}));
+    EXPECT_TRUE(Members(3, count, owner, owner).empty());
+    EXPECT_TRUE(Members(3, level, owner, derived).empty());
+    EXPECT_EQ(level.Found, Find(owner, u"Level").Found);  // the record found stays
+    EXPECT_EQ(Members(3, level, owner, stranger),
+              (std::vector<Row>{{0, u"Защищенное свойство класса недоступно 'K.Level'", 9},
+                                {1, u"Свойство класса объявлено защищенным 'K.Level'", 2}}));
+    KScriptLookup total = Find(owner, u"total");
+    EXPECT_TRUE(Members(3, total, owner, stranger).empty());
+}
+
+TEST_F(AccessRulesTest, NestedClasses) {
+    KScriptNamespace space{EmptyLexeme, &root, UString(u"N")};
+    for (int access : {C::AccessPrivate, C::AccessProtected}) {
+        const bool closed = access == C::AccessPrivate;
+        C *outer = Class(closed ? u"Outer" : u"Outer2");
+        Nested(outer, u"Inner");
+        outer->Classes[0].Access = access;
+        C *sibling = Nested(outer, u"Sibling");  // parents not resolved yet: decided by enclosure
+        C *stranger = Class(u"C");
+        C *derived = Class(u"D", {outer});
+        Index(outer);
+        Index(stranger);
+        Index(derived);
+
+        const KScriptLookup entry = Find(outer, u"Inner");
+        ASSERT_EQ(entry.Kind, 55);
+        const std::u16string text = Text(outer->Name) + u".Inner";
+        const std::vector<Row> denied{
+            {0, (closed ? u"Закрытый класс '" : u"Защищенный класс '") + text + u"' недоступен", 9},
+            {1, u"Класс '" + text + (closed ? u"' объявлен закрытым" : u"' объявлен защищенным"), 1}};
+        EXPECT_TRUE(NestedAccess(entry, outer, outer).empty());
+        EXPECT_TRUE(NestedAccess(entry, outer, sibling).empty());
+        EXPECT_EQ(NestedAccess(entry, outer, stranger), denied);
+        EXPECT_EQ(NestedAccess(entry, outer, &space), denied);
+        if (closed)
+            EXPECT_EQ(NestedAccess(entry, outer, derived), denied);
+        else
+            EXPECT_TRUE(NestedAccess(entry, outer, derived).empty());
+    }
+}
+
+}  // namespace
