@@ -1,0 +1,160 @@
+#include "semantics/Overrides.h"
+
+#include "core/Localization.h"
+#include "driver/ScriptEngine.h"
+#include "model/EntityTexts.h"
+#include "model/LocalVars.h"
+#include "model/Routine.h"
+#include "model/ScriptClass.h"
+#include "parser/Code.h"
+#include "parser/KeywordTable.h"
+#include "semantics/ClassCompletion.h"
+
+namespace {
+
+using KSlot = KScriptClass::KRtti::KVirtualRoutineEnvelop;
+using KLocalVar = KScriptLocalVars::KLocalVar;
+
+// Keyword rows named by the messages.
+constexpr int RowPrivate = 20;
+constexpr int RowVirtual = 24;
+constexpr int RowOverride = 25;
+
+UString Keyword(int row) { return GetKeywordText(row, MessageLanguage); }
+
+bool IsFunction(const KScriptObjRoutine &routine) noexcept {
+    return routine.ObjectKind == KScriptObjRoutine::KindFunction;
+}
+
+UString Text(const KSlot &slot) { return RoutineEnvelopText(slot); }
+
+// The word of an access level: rows 20, 21 and 22 stand for levels 1, 2 and 3.
+UString AccessWord(int access) {
+    if (access < KScriptClass::AccessPrivate || access > KScriptClass::AccessPublic) throw EKUnexpectedExecutionPoint();
+    return Keyword(RowPrivate + access - KScriptClass::AccessPrivate);
+}
+
+// The word of a parameter modifier; a parameter without one has none.
+UString ModifierWord(int modifier) {
+    if (modifier == KScriptLocalVars::ModifierRef || modifier == KScriptLocalVars::ModifierOut) return Keyword(modifier);
+    return UString();
+}
+
+const KScriptClass *ResultClass(const KScriptObjRoutine &routine) {
+    const auto *type = dynamic_cast<const KScriptClass *>(routine.At(0).Type);
+    if (type == nullptr) throw EKUnexpectedExecutionPoint();
+    return type;
+}
+
+// A caller of the inherited routine reads the result as the inherited class: the same class, or a
+// reference class whose object starts with the inherited class's part (the inherited class lies on
+// its first-parent chain), so the reference needs no adjustment. Parents not resolved yet are
+// resolved on the way.
+bool IsUsableResult(KScriptEngine *engine, const KScriptClass *own, const KScriptClass *inherited) {
+    if (own == inherited) return true;
+    const auto valueType = [](const KScriptClass *type) { return (type->Flags & KScriptClass::FlagValueType) != 0; };
+    if (valueType(own) || valueType(inherited)) return false;
+    for (auto *link = const_cast<KScriptClass *>(own); link != nullptr;
+         link = dynamic_cast<KScriptClass *>(link->Rttis[0].Parent)) {
+        if (link == inherited) return true;
+        if ((link->Flags & KScriptClass::FlagParentsResolved) == 0) ResolveParentsWithNewChain(engine, link);
+    }
+    return false;
+}
+
+// Same name and the same declared parameter types, whatever their modifiers.
+bool IsSameNameAndTypes(const KScriptObjRoutine &a, const KScriptObjRoutine &b) {
+    if (!SameText(a.Name, b.Name)) return false;
+    const int firstA = ImplicitParameterCount(a);
+    const int firstB = ImplicitParameterCount(b);
+    if (a.Count() - firstA != b.Count() - firstB) return false;
+    for (int i = firstA, j = firstB; i < a.Count(); ++i, ++j)
+        if (a.At(i).Type != b.At(j).Type) return false;
+    return true;
+}
+
+[[noreturn]] void ReportModifierDifference(KScriptEngine *engine, const KSlot &own, const KSlot &inherited,
+                                           const KLocalVar &ownParameter, const KLocalVar &inheritedParameter) {
+    KCode &code = *engine->Code;
+    code.StoreError(UString(u"Параметр '") + *ownParameter.Name + u"' переопределенного метода '" + Text(own) +
+                        u"' содержит отличающийся модификатор '" + ModifierWord(ownParameter.Modifier) + u"'",
+                    ownParameter.Range);
+    code.StoreInfo(UString(u"Параметр '") + *inheritedParameter.Name + u"' метода '" + Text(inherited) +
+                       u"' содержит модификатор '" + ModifierWord(inheritedParameter.Modifier) + u"'",
+                   inheritedParameter.Range);
+    KCode::ThrowParseError();
+}
+
+// The rules for an own slot whose routine has the signature of an inherited one.
+void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited) {
+    const KScriptObjRoutine &r = *own.Routine;
+    const KScriptObjRoutine &q = *inherited.Routine;
+    KCode &code = *engine->Code;
+    if ((r.Flags & KScriptObjRoutine::FlagOverride) == 0)
+        code.ReportErrorAt(UString(u"Для замещения родительской, ") + (IsFunction(r) ? u"функция" : u"процедура") +
+                               u" '" + Text(own) + u"' должна быть объявлена с модификатором '" +
+                               Keyword(RowOverride) + u"'",
+                           r.Range());
+    if (IsFunction(r) != IsFunction(q))
+        code.ReportErrorAt(UString(u"Виртуальная ") + (IsFunction(q) ? u"функция" : u"процедура") + u" '" +
+                               Text(inherited) + u"' замещается " + (IsFunction(r) ? u"функцией" : u"процедурой") +
+                               u" '" + Text(own) + u"', а не " + (IsFunction(r) ? u"процедурой" : u"функцией"),
+                           r.Range());
+    if (IsFunction(r) && !IsUsableResult(engine, ResultClass(r), ResultClass(q)))
+        code.ReportErrorAt(UString(u"функция '") + Text(inherited) + u"' замещается функцией '" + Text(own) +
+                               u"' с несовместимый типом возвращаемого значения",
+                           r.Range());
+    KLocalVar *ownParameter = nullptr;
+    KLocalVar *inheritedParameter = nullptr;
+    if (FindModifierDifference(r, q, &ownParameter, &inheritedParameter))
+        ReportModifierDifference(engine, own, inherited, *ownParameter, *inheritedParameter);
+    if (own.Access != inherited.Access)
+        code.ReportErrorAt(UString(u"Нельзя переопределить изоляцию замещающей ") +
+                               (IsFunction(r) ? u"функции" : u"процедуры") + u" '" + Text(own) +
+                               u"', необходима изоляция '" + AccessWord(inherited.Access) + u"'",
+                           r.Range());
+}
+
+// An override that matches no inherited slot: when one differs from it only in parameter
+// modifiers, that difference is what is wrong; otherwise there is nothing to override.
+[[noreturn]] void ReportNothingOverridden(KScriptEngine *engine, const KSlot &own, const KSlot *inherited,
+                                          int inheritedCount) {
+    const KScriptObjRoutine &r = *own.Routine;
+    for (int i = 0; i < inheritedCount; ++i) {
+        KLocalVar *ownParameter = nullptr;
+        KLocalVar *inheritedParameter = nullptr;
+        if (IsSameNameAndTypes(r, *inherited[i].Routine) &&
+            FindModifierDifference(r, *inherited[i].Routine, &ownParameter, &inheritedParameter))
+            ReportModifierDifference(engine, own, inherited[i], *ownParameter, *inheritedParameter);
+    }
+    const bool function = IsFunction(r);
+    engine->Code->ReportErrorAt(UString(u"Для ") + (function ? u"функции" : u"процедуры") + u" '" + Text(own) +
+                                    u"' с модификатором '" + Keyword(RowOverride) + u"' отсутствует соответствующая " +
+                                    (function ? u"функция" : u"процедура") + u" с модификатором '" +
+                                    Keyword(RowVirtual) + u"' в родительском классе",
+                                r.Range());
+}
+
+}  // namespace
+
+void CheckOverrideRules(KScriptEngine *engine, KScriptClass *type) {
+    KScriptClass::KRtti::KVirtualRoutines &table = type->Rttis[0].VirtualRoutines;
+    const int count = table.Count();
+    const int firstOwn = count - table.OwnCount;
+    // Slot 0 holds the destructor and is never matched.
+    if (firstOwn < 1) throw EKUnexpectedExecutionPoint();
+    KSlot *slots = table.Items();
+    for (int s = firstOwn; s < count; ++s) {
+        KSlot &own = slots[s];
+        bool found = false;
+        for (int i = 1; i < firstOwn; ++i) {
+            if (!IsSameRoutineSignature(*own.Routine, *slots[i].Routine)) continue;
+            CheckMatch(engine, own, slots[i]);
+            slots[i].OverridePartOffset = own.PartOffset;
+            slots[i].OverridingRoutine = own.Routine;
+            found = true;
+        }
+        if (!found && (own.Routine->Flags & KScriptObjRoutine::FlagOverride) != 0)
+            ReportNothingOverridden(engine, own, slots + 1, firstOwn - 1);
+    }
+}
