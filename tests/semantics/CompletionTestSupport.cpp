@@ -36,17 +36,23 @@ KScriptNamespace *CompletionTest::Namespace(const std::u16string &name, KScriptN
 }
 
 namespace {
+// An entry of a member list, public and accessible.
+template <class Envelop> Envelop Public() {
+    Envelop entry;
+    entry.Access = KScriptClass::AccessPublic;
+    entry.Flags = KScriptClass::EnvelopAccessible;
+    return entry;
+}
+
 void AddToScope(KScriptClass *type, KScriptNamed *scope) {
     if (scope->ObjectKind == KScriptNamespace::KindNamespace) {
         scope->AddChild(type);
         return;
     }
     auto *outer = static_cast<KScriptClass *>(scope);
-    KScriptClass::KClassEnvelop entry;
+    auto entry = Public<KScriptClass::KClassEnvelop>();
     entry.Class = type;
     entry.DeclaringClass = outer;
-    entry.Access = KScriptClass::AccessPublic;
-    entry.Flags = KScriptClass::EnvelopAccessible;
     outer->Classes.Add(entry);
 }
 }  // namespace
@@ -66,12 +72,10 @@ KScriptEnum *CompletionTest::Enum(const std::u16string &name, KScriptNamed *scop
         scope->AddChild(type);
     } else {
         auto *outer = static_cast<KScriptClass *>(scope);
-        KScriptClass::KEnumEnvelop entry;
+        auto entry = Public<KScriptClass::KEnumEnvelop>();
         entry.Enum = type;
         entry.HolderClass = outer;
         entry.OwnerClass = outer;
-        entry.Access = KScriptClass::AccessPublic;
-        entry.Flags = KScriptClass::EnvelopAccessible;
         outer->Enums.Add(entry);
     }
     return type;
@@ -79,13 +83,22 @@ KScriptEnum *CompletionTest::Enum(const std::u16string &name, KScriptNamed *scop
 
 KScriptEvent *CompletionTest::Event(const std::u16string &name, KScriptClass *owner) {
     auto *event = new KScriptEvent(Range(name), owner);
-    KScriptClass::KEventEnvelop entry;
+    auto entry = Public<KScriptClass::KEventEnvelop>();
     entry.Event = event;
     entry.DeclaringClass = owner;
-    entry.Access = KScriptClass::AccessPublic;
-    entry.Flags = KScriptClass::EnvelopAccessible;
     owner->Events.Add(entry);
     return event;
+}
+
+KScriptObjRoutine *CompletionTest::Routine(KScriptClass *owner, int kind, const std::u16string &name,
+                                           KScriptObj *resultType) {
+    code.LastToken = Range(name);
+    auto entry = Public<KScriptClass::KRoutineEnvelop>();
+    entry.Routine = NewRoutine(&engine, kind, owner, resultType);
+    entry.DeclaringClass = owner;
+    const bool isStatic = (entry.Routine->Flags & KScriptObjRoutine::FlagStatic) != 0;
+    (isStatic ? owner->StaticRoutines : owner->Routines).Add(entry);
+    return entry.Routine;
 }
 
 void CompletionTest::Parents(KScriptClass *type, std::initializer_list<std::u16string> names, int firstSource) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BuiltinsTestSupport.h"
+#include "model/Routine.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
@@ -32,6 +33,10 @@ protected:
     KScriptClass *Struct(const std::u16string &name, KScriptNamed *scope = nullptr) { return Class(name, scope, true); }
     KScriptEnum *Enum(const std::u16string &name, KScriptNamed *scope = nullptr);
     KScriptEvent *Event(const std::u16string &name, KScriptClass *owner);
+    // A routine of declaration kind `kind` named `name`, filed public in the routines or, when
+    // static, in the static routines of its owner.
+    KScriptObjRoutine *Routine(KScriptClass *owner, int kind, const std::u16string &name,
+                               KScriptObj *resultType = nullptr);
     // The parent names of the class, one parent record each; the i-th is read with source index
     // `firstSource` + i.
     void Parents(KScriptClass *type, std::initializer_list<std::u16string> names, int firstSource = 1);

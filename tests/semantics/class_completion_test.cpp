@@ -1,10 +1,7 @@
 // Class completion: parents first and once, the implicit members every class gets, the chain.
-#include <memory>
-
 #include "CompletionTestSupport.h"
 #include "core/Kexceptions.h"
 #include "model/Routine.h"
-#include "parser/OperatorTable.h"
 
 namespace {
 
@@ -43,14 +40,7 @@ TEST_F(ClassCompletionTest, ImplicitConstructorsAndDestructors) {
     KScriptClass *plain = Class(u"Plain");
     KScriptClass *value = Struct(u"Value");
     KScriptClass *withConstructor = Class(u"Made");
-    code.LastToken = Range(u"Made");
-    std::unique_ptr<R> constructor(NewRoutine(&engine, R::DeclareConstructor, withConstructor, nullptr));
-    KScriptClass::KRoutineEnvelop entry;
-    entry.Routine = constructor.get();
-    entry.DeclaringClass = withConstructor;
-    entry.Access = KScriptClass::AccessPublic;
-    withConstructor->Routines.Add(entry);
-    constructor.release();
+    Routine(withConstructor, R::DeclareConstructor, u"Made");
     Pass1();
 
     const KScriptClass::KRoutineEnvelop &implicit = plain->Routines[plain->Routines.Count() - 1];
@@ -86,16 +76,10 @@ TEST_F(ClassCompletionTest, AComparisonTheClassDeclaresIsItsOwn) {
         KScriptNamespace *shop = Namespace(u"Shop");
         KScriptClass *money = Class(u"Money", shop);
         const auto declare = [&](const char16_t *sign, KScriptObj *right) {
-            code.LastToken = Range(sign);
-            KScriptObjRoutine *routine = NewRoutine(&engine, R::DeclareOperator, money, Parse(u"логическое"));
+            KScriptObjRoutine *routine = Routine(money, R::DeclareOperator, sign, Parse(u"логическое"));
             KScriptLocalVars::KLocalVars &list = routine->Ensure();
             list.Add(KScriptLocalVars::KLocalVar{EmptyLexeme, 0, Parse(written), routine, new UString(u"a"), 0, -1});
             list.Add(KScriptLocalVars::KLocalVar{EmptyLexeme, 0, right, routine, new UString(u"b"), 0, -1});
-            KScriptClass::KRoutineEnvelop entry;
-            entry.Routine = routine;
-            entry.DeclaringClass = money;
-            entry.Access = KScriptClass::AccessPublic;
-            money->StaticRoutines.Add(entry);
         };
         declare(u"==", Parse(written));
         declare(u"!=", Parse(u"null"));

@@ -28,14 +28,7 @@ protected:
         count.Access = KScriptClass::AccessPublic;
         count.Flags = KScriptClass::FieldAccessible;
         a->StaticFields.Add(count);
-        code.LastToken = Range(u"Run");
-        method = NewRoutine(&engine, R::DeclarePlain, a, nullptr);
-        KScriptClass::KRoutineEnvelop entry;
-        entry.Routine = method;
-        entry.DeclaringClass = a;
-        entry.Access = KScriptClass::AccessPublic;
-        entry.Flags = KScriptClass::EnvelopAccessible;
-        a->Routines.Add(entry);
+        method = Routine(a, R::DeclarePlain, u"Run");
         body = new KScriptObjBlock(EmptyLexeme, method, *method);
         method->Body = body;
     }
@@ -131,15 +124,7 @@ TEST_F(NameResolutionTest, RefusalsAtTheirPlace) {
 TEST_F(NameResolutionTest, MembersReachingAClassFromTwoParentsAreAmbiguous) {
     KScriptClass *left = Class(u"Left");
     KScriptClass *right = Class(u"Right");
-    for (KScriptClass *parent : {left, right}) {
-        code.LastToken = Range(u"Same");
-        KScriptClass::KRoutineEnvelop entry;
-        entry.Routine = NewRoutine(&engine, R::DeclarePlain, parent, nullptr);
-        entry.DeclaringClass = parent;
-        entry.Access = KScriptClass::AccessPublic;
-        entry.Flags = KScriptClass::EnvelopAccessible;
-        parent->Routines.Add(entry);
-    }
+    for (KScriptClass *parent : {left, right}) Routine(parent, R::DeclarePlain, u"Same");
     KScriptClass *both = Class(u"Both");
     Parents(both, {u"Left", u"Right"}, 5);
     EXPECT_EQ(Refusal(ResolveModeOperand, u"Both.Same", body).rfind(u"Неоднозначность выбора между членами класса '", 0),
