@@ -72,7 +72,10 @@ bool KScriptClass::HasGenericAround() const noexcept {
     for (const KScriptContext *scope = Scope; scope != nullptr; scope = scope->Scope) {
         const int kind = scope->ObjectKind;
         if (kind != KindClass && kind != KindEnum && kind != KindEvent) return false;
-        if (static_cast<const KScriptClass *>(scope)->IsGeneric()) return true;
+        const auto *type = static_cast<const KScriptClass *>(scope);
+        // What stands in an instance (its event copies) is completed with it, whatever encloses it.
+        if (type->TemplateOrigin != nullptr) return false;
+        if (type->IsGeneric()) return true;
     }
     return false;
 }

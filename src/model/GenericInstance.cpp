@@ -7,7 +7,7 @@
 
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
-#include "model/ScriptLookup.h"
+#include "model/ScriptEvent.h"
 #include "parser/Code.h"
 
 namespace {
@@ -73,6 +73,13 @@ void CopyRtti(C::KRtti &target, const C::KRtti &source, C *owner) {
     });
 }
 
+// Every entry of an events list holds an event once its class is parsed.
+const KScriptEvent &AsEvent(const C *event) {
+    const auto *typed = dynamic_cast<const KScriptEvent *>(event);
+    if (typed == nullptr) throw EKUnexpectedExecutionPoint();
+    return *typed;
+}
+
 // The first generic among the classes nested in `type`, at any depth, or null.
 const C *FindNestedGeneric(const C &type) {
     for (const C::KClassEnvelop &entry : type.Classes) {
@@ -114,6 +121,11 @@ void KScriptClass::CopyMemberLists(const KScriptClass &source) {
         CopyAccess(to, from);
         to.Class = CopyForInstance(*from.Class, this);
     });
+    CopyList(Events, source.Events, [this](KEventEnvelop &to, const KEventEnvelop &from) {
+        to.DeclaringClass = this;
+        CopyAccess(to, from);
+        to.Event = KScriptEvent::ConstructInstance(AsEvent(from.Event), this);
+    });
     CopyList(Enums, source.Enums, [this](KEnumEnvelop &to, const KEnumEnvelop &from) {
         to.Enum = from.Enum;
         to.HolderClass = this;
@@ -151,19 +163,3 @@ void KScriptClass::ConstructEventCopy(const KScriptClass &source) {
     Serial = NextSerial++;
 }
 
-// An instance is given its arguments after it is made, and a class copied into an instance has
-// none: only the positions that have both a parameter and an argument can match.
-bool FindTemplateArgument(const KScriptClass *instance, const KScriptLexeme &name, KScriptLookup &lookup) {
-    lookup.Kind = KScriptLookup::KindNone;
-    if (instance->TemplateOrigin == nullptr) return false;
-    const C::KTemplateParams &params = instance->TemplateOrigin->TemplateParams;
-    const int count = params.Count() < instance->TemplateParams.Count() ? params.Count()
-                                                                         : instance->TemplateParams.Count();
-    for (int i = 0; i < count; ++i) {
-        if (!TextEqualsLexeme(LexemeText(params.Items()[i].Name), name)) continue;
-        lookup.Found = instance->TemplateParams.Items()[i].Argument;
-        lookup.Kind = KScriptClass::KindClass;
-        return true;
-    }
-    return false;
-}

@@ -1,5 +1,7 @@
 #include "model/MemberLookup.h"
 
+#include <algorithm>
+
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
 
@@ -43,16 +45,25 @@ bool WalkDown(Lookup &cursor, List &list, const KScriptLexeme &name, NameOf name
     return false;
 }
 
+// The first position from `first` up whose parameter of the instance's generic is named like
+// `name`, or -1. An instance gets its arguments after it is made (and a class copied into one gets
+// none), so only the positions with both a parameter and an argument are compared.
+int FindTemplateParam(const KScriptClass &instance, int first, const KScriptLexeme &name) {
+    const KScriptClass::KTemplateParams &params = instance.TemplateOrigin->TemplateParams;
+    const int count = std::min(params.Count(), instance.TemplateParams.Count());
+    for (int i = first < 0 ? 0 : first; i < count; ++i)
+        if (LexemeTextsEqual(params.Items()[i].Name, name)) return i;
+    return -1;
+}
+
 // The template parameters of an instance, from the cursor's index up: the names are the origin's,
 // the found record the instance's own entry at the same position.
 bool WalkTemplateParams(Lookup &cursor, KScriptClass &instance, const KScriptLexeme &name) {
-    const KScriptClass::KTemplateParams &params = instance.TemplateOrigin->TemplateParams;
-    for (; cursor.Index < params.Count(); ++cursor.Index) {
-        if (!LexemeTextsEqual(params.Items()[cursor.Index].Name, name)) continue;
-        cursor.Found = &EntryAt(instance.TemplateParams, cursor.Index);
-        return true;
-    }
-    return false;
+    const int hit = FindTemplateParam(instance, cursor.Index, name);
+    if (hit < 0) return false;
+    cursor.Index = hit;
+    cursor.Found = &instance.TemplateParams.Items()[hit];
+    return true;
 }
 
 const UString *RoutineName(const KScriptClass::KRoutineEnvelop &entry) {
@@ -204,4 +215,14 @@ KScriptLexeme MemberLookupLexeme(const KScriptLookup &lookup) {
         return member != nullptr ? *member : EmptyLexeme;
     }
     }
+}
+
+bool FindTemplateArgument(const KScriptClass *instance, const KScriptLexeme &name, KScriptLookup &lookup) {
+    lookup.Kind = KScriptLookup::KindNone;
+    if (instance->TemplateOrigin == nullptr) return false;
+    const int hit = FindTemplateParam(*instance, 0, name);
+    if (hit < 0) return false;
+    lookup.Found = instance->TemplateParams.Items()[hit].Argument;
+    lookup.Kind = KScriptClass::KindClass;
+    return true;
 }

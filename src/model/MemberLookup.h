@@ -32,3 +32,8 @@ bool FindNextMember(KScriptLookup &lookup, const KScriptLexeme &name);
 // 29, 30 and 48 to 51, the held class, event or enum for 55 to 57, the argument class for 58, the
 // routine for 59 to 61; the empty range for -1 and every other kind.
 KScriptLexeme MemberLookupLexeme(const KScriptLookup &lookup);
+
+// The template argument that the instance `instance` holds for the parameter of its generic named
+// like `name`: kind 1 and found = the argument class; no such parameter, kind -1 and false. Only
+// the parameters the instance has arguments for are compared. The cursor's class and index stay.
+bool FindTemplateArgument(const KScriptClass *instance, const KScriptLexeme &name, KScriptLookup &lookup);

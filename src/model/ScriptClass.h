@@ -318,8 +318,3 @@ private:
 // kind 59, the class and the index at the routine list's count; false at the end (kind -1). Any
 // other kind raises EKUnexpectedExecutionPoint; a class without parent records the records' index error.
 bool NextRoutine(KScriptLookup &lookup);
-
-// The template argument that the instance `instance` holds for the parameter of its generic named
-// like `name`: kind 1 and found = the argument class; no such parameter, kind -1 and false. Only
-// the parameters the instance has arguments for are compared. The cursor's class and index stay.
-bool FindTemplateArgument(const KScriptClass *instance, const KScriptLexeme &name, KScriptLookup &lookup);

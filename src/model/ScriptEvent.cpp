@@ -76,6 +76,40 @@ void KScriptEvent::AddEventHandlerParameter() {
     Rttis[0].Parent = parent.release();
 }
 
+KScriptEvent::KScriptEvent(KCopyTag tag, const KScriptEvent &source, KScriptClass *owner)
+    : KScriptClass(tag, KindEvent, EmptyLexeme, owner, source.Name) {}
+
+// Class completion deletes the parsed parent name of a class without template origin once it is
+// resolved, which an event copy is: were the name shared, the first copy resolved would leave the
+// generic's event and every later copy with a deleted name.
+KScriptEvent *KScriptEvent::ConstructInstance(const KScriptEvent &source, KScriptClass *owner) {
+    std::unique_ptr<KScriptEvent> copy(new KScriptEvent(KCopyTag{}, source, owner));
+    copy->ConstructEventCopy(source);
+    copy->MakeParentNameOwn();
+    if (source.Parameters.Count() != 0) {
+        copy->Parameters.List = std::make_unique<KScriptLocalVars::KLocalVars>(false);
+        copy->Parameters.List->AppendList(*source.Parameters.List);
+    }
+    return copy.release();
+}
+
+void KScriptEvent::MakeParentNameOwn() {
+    if (Rttis.Count() == 0) return;
+    KScriptObj *&parent = Rttis.Items()[0].Parent;
+    if (parent == nullptr || parent->ObjectKind != KindParsedType) return;
+    const auto &shared = *static_cast<const KScriptParsedType *>(parent);
+    auto own = std::make_unique<KScriptParsedType>(shared.Range());
+    own->Assign(shared);
+    own->LeadLexeme = shared.LeadLexeme;
+    parent = OwnParentName = own.release();
+}
+
+KScriptEvent::~KScriptEvent() {
+    if (OwnParentName == nullptr || Rttis.Count() == 0 || Rttis.Items()[0].Parent != OwnParentName) return;
+    delete OwnParentName;
+    Rttis.Items()[0].Parent = nullptr;
+}
+
 namespace {
 void ReleaseOwnParameterTypes(KScriptClass *event) noexcept {
     if (auto *own = dynamic_cast<KScriptEvent *>(event)) ReleaseParameterTypes(own->Parameters);

@@ -21,12 +21,31 @@ public:
     static KScriptEvent *ConstructWithResult(const KScriptLexeme &nameRange, KScriptNamed *scope,
                                              std::unique_ptr<KScriptParsedType> &result);
 
-    // The parameter list owns its names; the parameters' parsed types are released beforehand
-    // (ReleaseEventParsedTypes), never by the event itself.
+    // The copy of `source`, an event of a generic class (or of a class nested in one), for the
+    // instance `owner`: no source range, the source's name, no template origin, its own copy of the
+    // parsed parent name, and the source's parameters entry by entry in a list that borrows their
+    // names and types. Numbered after whatever the parent records hold.
+    static KScriptEvent *ConstructInstance(const KScriptEvent &source, KScriptClass *owner);
+
+    // A copy made for an instance deletes its own parsed parent name while it is still unresolved:
+    // neither class completion nor the release of unresolved types reaches it.
+    ~KScriptEvent() override;
+
+    // The parameter list owns its names (but not in a copy for an instance, which borrows them);
+    // the parameters' parsed types are released beforehand (ReleaseEventParsedTypes), never by the
+    // event itself.
     KScriptObjRoutineParameters Parameters;
+    // In a copy made by ConstructInstance: its own parsed parent name, deleted with the copy while
+    // the first parent record still holds it (class completion replaces it by the class it names
+    // and deletes it). Only compared, never read: the class may be gone by then.
+    KScriptObj *OwnParentName = nullptr;
 
 private:
     KScriptEvent(const KScriptLexeme &nameRange, KScriptNamed *scope, std::unique_ptr<KScriptParsedType> &result);
+    KScriptEvent(KCopyTag, const KScriptEvent &source, KScriptClass *owner);
+    // Replaces the parsed parent name that the copied first parent record shares with the source by
+    // a copy of its own (an event has no other parent record).
+    void MakeParentNameOwn();
 
     // Appends the handler parameter and makes the parsed parent name List<Service.EventHandler>.
     void AddEventHandlerParameter();

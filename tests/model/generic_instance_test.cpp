@@ -1,6 +1,8 @@
 // Instances of generic classes: the copies of the member lists, cloned routines, template
 // arguments, and what an instance owns (each shared object is deleted exactly once).
 #include "ModelTestSupport.h"
+#include "model/MemberLookup.h"
+#include "model/ScriptEvent.h"
 
 namespace {
 
@@ -358,10 +360,126 @@ TEST_F(GenericInstanceTest, FindTemplateArgumentAnswersOnlyForParametersWithArgu
         lookup.Class = generic;
         EXPECT_EQ(FindTemplateArgument(c.instance, Lex(c.name), lookup), c.kind == 1);
         EXPECT_EQ(lookup.Kind, c.kind);
-        if (c.kind == 1) EXPECT_EQ(lookup.Found, argument);
+        if (c.kind == 1) {
+            EXPECT_EQ(lookup.Found, argument);
+        }
         EXPECT_EQ(lookup.Index, 5);
         EXPECT_EQ(lookup.Class, generic);
     }
+}
+
+TEST_F(GenericInstanceTest, ListModeSeesOnlyTemplateParametersWithArgumentsAndResumesWithTheFields) {
+    KScriptClass *argument = KScriptClass::ConstructBuiltinReference(u"int", root, nullptr);
+    KScriptClass *pair = NewGeneric(u"Pair", u"K");
+    pair->TemplateParams.Add({0, Lex(u"V"), nullptr, 0});
+    KScriptClass::KField field;
+    field.DeclaringClass = field.NameOwner = pair;
+    field.Name = new UString(u"K");
+    pair->Fields.Add(field);
+    KScriptClass *instance = Instance(pair, {argument});
+
+    KScriptLookup lookup;
+    EXPECT_FALSE(FindMember(lookup, instance, Lex(u"V")));
+    ASSERT_TRUE(FindMember(lookup, instance, Lex(u"K")));
+    EXPECT_EQ(lookup.Kind, KScriptLookup::KindTemplateParam);
+    EXPECT_EQ(lookup.Found, &instance->TemplateParams[0]);
+    ASSERT_TRUE(FindNextMember(lookup, Lex(u"K")));
+    EXPECT_EQ(lookup.Kind, KScriptLookup::KindField);
+    EXPECT_EQ(lookup.Found, &instance->Fields[0]);
+    EXPECT_FALSE(FindNextMember(lookup, Lex(u"K")));
+}
+
+class GenericEventTest : public GenericInstanceTest {
+protected:
+    // An event of the generic with one written parameter of a parsed type.
+    KScriptEvent *AddEvent(KScriptClass *to) {
+        auto *event = new KScriptEvent(Lex(u"Changed"), to);
+        to->Events.Add({{}, event, to, 3, 1});
+        KScriptLocalVars::KLocalVar entry{Lex(u"a"), 0, Parsed(), event, new UString(u"a"), -1, -1};
+        event->Parameters.Ensure().Add(entry);
+        return event;
+    }
+
+    // As class completion does for a class without template origin: the parsed parent name is
+    // replaced by the class it names and deleted.
+    static void ResolveParent(KScriptClass *type, KScriptClass *parent) {
+        KScriptObj *parsed = type->Rttis[0].Parent;
+        type->Rttis[0].Parent = parent;
+        delete parsed;
+    }
+};
+
+TEST_F(GenericEventTest, NestedAndEventCopiesAreNumberedBeforeTheirInstance) {
+    auto *nested = new KScriptClass(Lex(u"N"), generic, false, false);
+    generic->Classes.Add({{}, nested, generic, 1, 1});
+    KScriptEvent *event = AddEvent(generic);
+    const int serial = KScriptClass::NextSerial;
+    KScriptClass *instance = Instance(generic);
+
+    EXPECT_EQ(instance->Classes[0].Class->Serial, serial);
+    ASSERT_EQ(instance->Events.Count(), 1);
+    EXPECT_EQ(instance->Events.Capacity(), 1);
+    const KScriptClass::KEventEnvelop &entry = instance->Events[0];
+    EXPECT_EQ(entry.DeclaringClass, instance);
+    EXPECT_EQ(entry.Access, 3);
+    auto *copy = dynamic_cast<KScriptEvent *>(entry.Event);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Serial, serial + 1);
+    EXPECT_EQ(instance->Serial, serial + 2);
+    EXPECT_EQ(copy->ObjectKind, 30);
+    EXPECT_EQ(copy->Range().Begin.Pointer, nullptr);
+    EXPECT_EQ(copy->Range().Begin.Source, -1);
+    EXPECT_EQ(Text(copy->Name), u"Changed");
+    EXPECT_EQ(copy->Scope, instance);
+    EXPECT_EQ(copy->TemplateOrigin, nullptr);
+    EXPECT_EQ(copy->Flags, 0);
+    EXPECT_EQ(copy->Rttis.Count(), event->Rttis.Count());
+    EXPECT_EQ(copy->Rttis[0].OwningClass, copy);
+    EXPECT_NE(copy->Rttis[0].Parent, event->Rttis[0].Parent);
+    EXPECT_EQ(Text(copy->Rttis[0].Parent->GetText()), u"List<Service.EventHandler>");
+    ASSERT_EQ(copy->Parameters.Count(), 2);
+    EXPECT_FALSE(copy->Parameters.List->OwnsNames);
+    EXPECT_EQ(copy->Parameters.List->Capacity(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(copy->Parameters.At(i).Name, event->Parameters.At(i).Name);
+        EXPECT_EQ(copy->Parameters.At(i).Type, event->Parameters.At(i).Type);
+        EXPECT_EQ(copy->Parameters.At(i).Owner, event);
+    }
+    delete root;
+    root = nullptr;
+    EXPECT_EQ(deletions, 1);  // the written parameter's type, by the generic
+}
+
+TEST_F(GenericEventTest, ResolvingOneCopysParentLeavesTheOtherCopiesAndTheGenericsEventIntact) {
+    KScriptClass *list = KScriptClass::ConstructBuiltinReference(u"List<Service.EventHandler>", root, nullptr);
+    KScriptEvent *event = AddEvent(generic);
+    KScriptClass *first = Instance(generic);
+    KScriptClass *second = Instance(generic);
+    ResolveParent(first->Events[0].Event, list);
+    EXPECT_EQ(Text(second->Events[0].Event->Rttis[0].Parent->GetText()), u"List<Service.EventHandler>");
+    EXPECT_EQ(Text(event->Rttis[0].Parent->GetText()), u"List<Service.EventHandler>");
+    // Destroying everything deletes the generic's name, the second copy's and the parameter type
+    // once each (the sanitizer build checks the names).
+    delete root;
+    root = nullptr;
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST_F(GenericEventTest, AnEventCopyInsideAGenericReleasesItsNameOnce) {
+    // An instance of a generic declared inside a class nested in another generic: its event copies
+    // stand inside a generic, whose release reaches them too.
+    auto *outer = NewGeneric(u"Outer");
+    auto *middle = new KScriptClass(Lex(u"C"), outer, false, false);
+    outer->Classes.Add({{}, middle, outer, 1, 1});
+    auto *inner = new KScriptClass(Lex(u"G"), middle, false, true);
+    inner->TemplateParams.Add({0, Lex(u"U"), nullptr, 0});
+    middle->Classes.Add({{}, inner, middle, 1, 1});
+    AddEvent(inner);
+    KScriptClass *instance = KScriptClass::ConstructInstance(inner, middle, code);
+    inner->Instances.Add(instance);
+    delete root;
+    root = nullptr;
+    EXPECT_EQ(deletions, 1);
 }
 
 }  // namespace
