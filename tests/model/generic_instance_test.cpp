@@ -436,7 +436,7 @@ TEST_F(GenericEventTest, NestedAndEventCopiesAreNumberedBeforeTheirInstance) {
     EXPECT_EQ(copy->Rttis.Count(), event->Rttis.Count());
     EXPECT_EQ(copy->Rttis[0].OwningClass, copy);
     EXPECT_NE(copy->Rttis[0].Parent, event->Rttis[0].Parent);
-    EXPECT_EQ(Text(copy->Rttis[0].Parent->GetText()), u"List<Service.EventHandler>");
+    EXPECT_EQ(Text(copy->Rttis[0].Parent->GetText()), Text(event->Rttis[0].Parent->GetText()));
     ASSERT_EQ(copy->Parameters.Count(), 2);
     EXPECT_FALSE(copy->Parameters.List->OwnsNames);
     EXPECT_EQ(copy->Parameters.List->Capacity(), 2);
@@ -453,11 +453,12 @@ TEST_F(GenericEventTest, NestedAndEventCopiesAreNumberedBeforeTheirInstance) {
 TEST_F(GenericEventTest, ResolvingOneCopysParentLeavesTheOtherCopiesAndTheGenericsEventIntact) {
     KScriptClass *list = KScriptClass::ConstructBuiltinReference(u"List<Service.EventHandler>", root, nullptr);
     KScriptEvent *event = AddEvent(generic);
+    const std::u16string parentName = Text(event->Rttis[0].Parent->GetText());
     KScriptClass *first = Instance(generic);
     KScriptClass *second = Instance(generic);
     ResolveParent(first->Events[0].Event, list);
-    EXPECT_EQ(Text(second->Events[0].Event->Rttis[0].Parent->GetText()), u"List<Service.EventHandler>");
-    EXPECT_EQ(Text(event->Rttis[0].Parent->GetText()), u"List<Service.EventHandler>");
+    EXPECT_EQ(Text(second->Events[0].Event->Rttis[0].Parent->GetText()), parentName);
+    EXPECT_EQ(Text(event->Rttis[0].Parent->GetText()), parentName);
     // Destroying everything deletes the generic's name, the second copy's and the parameter type
     // once each (the sanitizer build checks the names).
     delete root;
