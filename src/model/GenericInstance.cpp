@@ -73,7 +73,7 @@ void CopyRtti(C::KRtti &target, const C::KRtti &source, C *owner) {
     });
 }
 
-// Every entry of an events list holds an event once its class is parsed.
+// An entry of an events list holds a KScriptEvent (or null while the parser is still making it).
 const KScriptEvent &AsEvent(const C *event) {
     const auto *typed = dynamic_cast<const KScriptEvent *>(event);
     if (typed == nullptr) throw EKUnexpectedExecutionPoint();
@@ -119,12 +119,12 @@ void KScriptClass::CopyMemberLists(const KScriptClass &source) {
     CopyList(Classes, source.Classes, [this](KClassEnvelop &to, const KClassEnvelop &from) {
         to.DeclaringClass = this;
         CopyAccess(to, from);
-        to.Class = CopyForInstance(*from.Class, this);
+        if (from.Class != nullptr) to.Class = CopyForInstance(*from.Class, this);
     });
     CopyList(Events, source.Events, [this](KEventEnvelop &to, const KEventEnvelop &from) {
         to.DeclaringClass = this;
         CopyAccess(to, from);
-        to.Event = KScriptEvent::ConstructInstance(AsEvent(from.Event), this);
+        if (from.Event != nullptr) to.Event = KScriptEvent::ConstructInstance(AsEvent(from.Event), this);
     });
     CopyList(Enums, source.Enums, [this](KEnumEnvelop &to, const KEnumEnvelop &from) {
         to.Enum = from.Enum;
