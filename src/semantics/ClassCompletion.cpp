@@ -35,6 +35,23 @@ private:
     KScriptClass *type = nullptr;
 };
 
+// One level of completion work on the stack. Completion recurses for every parent (and contained
+// value) that must come first, so it shares the reader's nesting guard: a chain deeper than the
+// reader allows ends with the nesting message at the class reached, never with an exhausted stack.
+class KCompletionLevel {
+public:
+    KCompletionLevel(KCode &code, const KScriptClass *type) : code(code) {
+        if (code.NestingDepth >= KCode::MaxNestingDepth) code.LastToken = type->Range();
+        code.EnterNesting();
+    }
+    KCompletionLevel(const KCompletionLevel &) = delete;
+    KCompletionLevel &operator=(const KCompletionLevel &) = delete;
+    ~KCompletionLevel() { --code.NestingDepth; }
+
+private:
+    KCode &code;
+};
+
 // True when the class declares a constructor itself.
 bool DeclaresConstructor(const KScriptClass &type) {
     const auto &routines = type.Routines;
@@ -66,6 +83,7 @@ void ResolveParentsWithNewChain(KScriptEngine *engine, KScriptClass *type) {
 }
 
 void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
+    KCompletionLevel level(*engine->Code, type);
     if ((type->Flags & KScriptClass::FlagParentsResolved) == 0) ResolveParents(engine, type, chain);
     CompleteParentsFirst(engine, type, chain);
     // The member types, duplicate signatures, field layout, override rules and hiding check join
@@ -76,6 +94,7 @@ void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesCha
 
 void ResolveParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
     KParentsResolution underWay(*engine, type);
+    KCompletionLevel level(*engine->Code, type);
     AddImplicitComparisons(engine, type);
     if (type->Rttis[0].Parent != nullptr) CheckPartialParents(engine, type, chain);
     AddImplicitConstructorDestructor(engine, type);

@@ -113,4 +113,15 @@ TEST_F(Pass1Test, ParentErrorsAtTheirNames) {
     EXPECT_EQ(Compile("класс K : Missing { }"), u"(1, 11): Неизвестный тип 'Missing'");
 }
 
+// A chain of parents far deeper than any program needs ends with the nesting message at the class
+// reached, long before the stack would run out.
+TEST_F(Pass1Test, AnInheritanceChainDeeperThanTheNestingGuardEndsWithAMessage) {
+    std::string source;
+    const int depth = 1000;
+    for (int i = 0; i < depth; ++i) source += "class A" + std::to_string(i) + " : A" + std::to_string(i + 1) + " { }\n";
+    source += "class A" + std::to_string(depth) + " { }\n";
+    EXPECT_EQ(Compile(source),
+              u"(256, 7): Слишком глубокая вложенность конструкций (допускается не более 256 уровней)");
+}
+
 }  // namespace
