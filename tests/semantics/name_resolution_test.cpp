@@ -131,4 +131,19 @@ TEST_F(NameResolutionTest, MembersReachingAClassFromTwoParentsAreAmbiguous) {
               0u);
 }
 
+// Inside an instance of a generic its own name is found as the instance's constructor: it stands
+// for the generic, looked up again where the instance stands, which must be given its arguments.
+TEST_F(NameResolutionTest, TheOwnNameInsideAGenericInstanceIsTheGeneric) {
+    auto *generic = new KScriptClass(Range(u"Box"), shop, false, true);
+    shop->AddChild(generic);
+    generic->Rttis[0].Parent = engine.ClassObject;
+    generic->TemplateParams.Add(KScriptClass::KTemplateParam{0, Range(u"T"), nullptr, 0});
+    Routine(generic, R::DeclareConstructor, u"Box");
+    KScriptClass *instance = KScriptClass::ConstructInstance(generic, shop, code);
+    generic->Instances.Add(instance);
+    instance->TemplateParams.Add(KScriptClass::KTemplateParam{0, EmptyLexeme, a, 0});
+    EXPECT_EQ(Failure([&] { Resolve(ResolveModeType, u"Box", instance, instance); }),
+              u"Отсутствуют параметры объекта обобщенного класса 'Ns.Box<T>'@1");
+}
+
 }  // namespace
