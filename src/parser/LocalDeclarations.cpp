@@ -10,6 +10,7 @@
 #include "model/LocalVars.h"
 #include "model/Statements.h"
 #include "parser/ParsedType.h"
+#include "parser/StatementParser.h"
 
 namespace {
 using Request = KExpressionEngine::KParseRequest;
@@ -24,11 +25,6 @@ const char16_t *const OpenParen = KCode::Lexemes[7];
 
 const KCode::KLexemeSet &SetComma = KCode::LexemeSets[1];
 const KCode::KLexemeSet &SetOpenAssignComma = KCode::LexemeSets[8];
-
-bool IsBlockKind(int kind) {
-    return kind == KScriptObjBlock::KindBlock || kind == KScriptObjBlock::KindTry ||
-           kind == KScriptObjBlock::KindException || kind == KScriptObjBlock::KindFinally;
-}
 
 // The declaration of one statement: its block, the routine's locals and the variables read so far.
 class Declaration {
@@ -122,7 +118,7 @@ const char16_t *DeclareLocals(KExpressionEngine &engine, Request &request, const
     KCode &reader = *request.Reader;
     reader.Position = afterName.Position;
     reader.LastToken = afterName.LastToken;
-    if (request.Parent == nullptr || !IsBlockKind(request.Parent->ObjectKind))
+    if (request.Parent == nullptr || !HoldsStatementList(request.Parent->ObjectKind))
         reader.ReportErrorAtToken(InternationalMessage(MessageCannotDeclareHere));
     (*request.Holder)->ObjectKind = KScriptObj::KindParsedType;  // from here on the first variable's type
     return Declaration(engine, request, static_cast<KScriptObjBlock &>(*request.Parent)).Run();

@@ -62,11 +62,6 @@ const KCode::KLexemeSet &SetSemicolon = KCode::LexemeSets[2];
 const KCode::KLexemeSet &SetCloseParen = KCode::LexemeSets[4];
 const KCode::KLexemeSet &SetCloseParenOnly = KCode::LexemeSets[17];
 
-bool IsBlockKind(int kind) {
-    return kind == KScriptObjBlock::KindBlock || kind == KScriptObjBlock::KindTry ||
-           kind == KScriptObjBlock::KindException || kind == KScriptObjBlock::KindFinally;
-}
-
 // Hands a new statement to its parent, which owns it from then on; a refusal deletes it.
 template <class T> T *Attach(KScriptObj *parent, std::unique_ptr<T> statement) {
     T *attached = statement.get();
@@ -144,7 +139,7 @@ void StatementReader::Parse(KScriptObj *parent, KScriptObjBlock *block, int row)
         const int keyword = row != -1 ? row : reader.FindReservedKeyword();
         row = -1;
         if (!ReadStatement(keyword, parent, block)) return;
-        if (!IsBlockKind(parent->ObjectKind)) return;
+        if (!HoldsStatementList(parent->ObjectKind)) return;
     }
 }
 
@@ -178,7 +173,7 @@ bool StatementReader::ReadStatement(int row, KScriptObj *parent, KScriptObjBlock
         return true;
     }
     case RowCloseBrace:
-        if (!IsBlockKind(parent->ObjectKind))
+        if (!HoldsStatementList(parent->ObjectKind))
             reader.ReportErrorAtToken(InternationalMessage(MessageUnexpectedCloseBrace));
         return false;
     case RowTry:
@@ -373,6 +368,11 @@ const char16_t *StatementReader::Read(Exp *expression, const KCode::KLexemeSet &
     return ParseExpression(*engine.ExpressionEngine, &request);
 }
 }  // namespace
+
+bool HoldsStatementList(int kind) {
+    return kind == KScriptObjBlock::KindBlock || kind == KScriptObjBlock::KindTry ||
+           kind == KScriptObjBlock::KindException || kind == KScriptObjBlock::KindFinally;
+}
 
 void ParseStatements(KScriptEngine *engine, KScriptObj *parent, KScriptObjBlock *block, KScriptObjRoutine *routine,
                      int row) {

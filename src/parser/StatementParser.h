@@ -13,6 +13,10 @@ class KScriptObjRoutine;
 // The keyword row of "{", which the body reader passes after it has read the body's "{".
 inline constexpr int StatementRowOpenBrace = 14;
 
+// Whether an object of this kind (a block, try block, exception part or finally part) holds a list
+// of statements up to its "}"; only there may a statement declare local variables.
+bool HoldsStatementList(int kind);
+
 // Reads statements of `routine` and attaches each to `parent` (by its AddChild). `block` is the
 // innermost enclosing block, the scope of new blocks. `row` is the keyword of the first statement,
 // already read, or -1 to read it. A parent that is a block, try block, exception part or finally
