@@ -15,7 +15,11 @@ inline constexpr int InternationalMessageCount = 84;
 using InternationalMessageTable = std::array<const char16_t *, 2 * InternationalMessageCount>;
 extern InternationalMessageTable InternationalMessages;
 
-// 0 Russian, 1 English; a message takes the language that holds when it is formatted.
+// The two languages of messages and keywords.
+inline constexpr int LanguageRussian = 0;
+inline constexpr int LanguageEnglish = 1;
+
+// LanguageRussian or LanguageEnglish; a message takes the language that holds when it is formatted.
 extern int MessageLanguage;
 
 // (Re)fills InternationalMessages with the program's texts.

@@ -22,9 +22,6 @@ constexpr KOptionSpelling OptionWords[] = {
     {u"RUSSIANMESSAGES", KOptionWord::RussianMessages},
 };
 
-constexpr int MessageLanguageRussian = 0;
-constexpr int MessageLanguageEnglish = 1;
-
 bool StartsOption(const UString &argument) {
     return argument.Length() > 0 && (argument.c_str()[0] == u'-' || argument.c_str()[0] == u'/');
 }
@@ -68,8 +65,8 @@ void ApplyLanguageOptions(int argc, const UString *argv) {
         const KOptionWord word = FindOptionWord(UpperCaseString(WithoutFirstUnit(argv[i])));
         if (word == KOptionWord::End) return;
         if (word == KOptionWord::EnglishMessages)
-            MessageLanguage = MessageLanguageEnglish;
+            MessageLanguage = LanguageEnglish;
         else if (word == KOptionWord::RussianMessages)
-            MessageLanguage = MessageLanguageRussian;
+            MessageLanguage = LanguageRussian;
     }
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int MessageLanguageRussian = 0;
-constexpr int MessageLanguageEnglish = 1;
-
 // Argument 0 becomes the full path of the program file; every argument is decoded so that any
 // byte sequence survives. There is always an argument 0, even when the caller passed none.
 std::vector<UString> DecodeArguments(int argc, char **argv) {
@@ -28,7 +25,7 @@ std::vector<UString> DecodeArguments(int argc, char **argv) {
 int ProgramEntry(int argc, char **argv) {
     InitInternationalMessages();
     PlatformInitLocale();
-    MessageLanguage = PlatformUserLanguageIsRussian() ? MessageLanguageRussian : MessageLanguageEnglish;
+    MessageLanguage = PlatformUserLanguageIsRussian() ? LanguageRussian : LanguageEnglish;
     // Whatever escapes the command is a failure: it is reported and the result is -1, never 0.
     try {
         const std::vector<UString> arguments = DecodeArguments(argc, argv);

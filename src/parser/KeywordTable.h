@@ -14,6 +14,6 @@ inline constexpr int LastReservedKeywordRow = 38;
 // the same rows again.
 void InitKeywordTable();
 
-// The row's word in `language` (0 Russian, 1 English); for the "else if" row both words joined by
-// a blank. A row outside the table throws the list's index error.
+// The row's word in `language` (LanguageRussian or LanguageEnglish); for the "else if" row both
+// words joined by a blank. A row outside the table throws the list's index error.
 UString GetKeywordText(int row, int language);

@@ -24,8 +24,6 @@ const char16_t *const OpenBrace = KCode::Lexemes[5];
 const char16_t *const CloseBrace = KCode::Lexemes[6];
 const KCode::KLexemeSet &SetCloseBracket = KCode::LexemeSets[5];
 
-constexpr int EnglishLanguage = 1;
-
 int RecordAccess(int access) noexcept { return access != 0 ? access : KScriptClass::AccessPrivate; }
 
 // A new accessor named by the accessor word just read; the read accessor returns a copy of `type`.
@@ -40,7 +38,7 @@ Routine *NewAccessor(KScriptEngine *engine, int kind, KScriptClass *owner, const
 // The implicit parameter of a write accessor, after all others: "value" in either message language.
 void AddValueParameter(Routine &accessor, const KScriptParsedType &type) {
     std::unique_ptr<KScriptParsedType> copy = CopyParsedType(type);
-    auto name = std::make_unique<UString>(GetKeywordText(RowValue, EnglishLanguage));
+    auto name = std::make_unique<UString>(GetKeywordText(RowValue, LanguageEnglish));
     accessor.Ensure().Add(
         KLocalVar{EmptyLexeme, 0, copy.get(), &accessor, name.get(), KScriptLocalVars::ModifierNone, -1});
     copy.release();

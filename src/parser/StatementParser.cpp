@@ -37,7 +37,6 @@ enum : int {
 
 constexpr int MessageUnexpectedCloseBrace = 62;
 constexpr int MessageMisplacedKeyword = 65;
-constexpr int EnglishLanguage = 1;
 
 constexpr char16_t ExpressionExpected[] = u"Ожидается выражение";
 constexpr char16_t ProcedureReturnsValue[] = u"Для процедуры возвращаемое значение недопустимо";
@@ -302,7 +301,7 @@ void StatementReader::AddExceptionVariable(KScriptObjException &part, bool named
     if (!named) {
         PrepareBlockForLocal(part);
         KScriptLocalVars::KLocalVar *value = AddLocalVariable(routine.Locals, engine.ClassObject, EmptyLexeme, &part);
-        *value->Name = GetKeywordText(RowValue, EnglishLanguage);
+        *value->Name = GetKeywordText(RowValue, LanguageEnglish);
         value->Ordinal = -1;
         return;
     }
