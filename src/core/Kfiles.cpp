@@ -190,10 +190,10 @@ UString ExtractBaseName(const UString &path) {
 
 bool KStreamFile::WriteUnits(const char16_t *units, int count) {
     static_assert(std::endian::native == std::endian::little, "text is written as the units' own bytes");
-    // Byte counts are int: a very long text goes out in pieces.
-    constexpr int Piece = 1 << 29;
+    // Byte counts are int: a very long text goes out in chunks.
+    constexpr int Chunk = 1 << 29;
     do {
-        const int n = count < Piece ? count : Piece;
+        const int n = count < Chunk ? count : Chunk;
         if (KFile::Write(units, 2 * n) != 2 * n) return false;
         units += n;
         count -= n;

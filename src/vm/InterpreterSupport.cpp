@@ -1,4 +1,4 @@
-// The interpreter's out-of-line pieces: failures, the raise protocol and the register transfer
+// The interpreter's out-of-line helpers: failures, the raise protocol and the register transfer
 // between the loop and the environment.
 #include "core/Kexceptions.h"
 #include "core/Localization.h"

@@ -111,7 +111,7 @@ TEST_F(RoutineParseTest, BlocksAreNumberedInOrderOfCreation) {
     EXPECT_EQ(attempt.Finally->BlockNumber, 6);
     EXPECT_EQ(static_cast<const KScriptObjBlock &>(*body.Statements[2]).BlockNumber, 7);
     EXPECT_EQ(routine->NextBlockNumber, 8);
-    // Parts of a try stand in the enclosing block, as the try does.
+    // The handlers and the finally block of a try stand in the enclosing block, as the try does.
     EXPECT_EQ(attempt.Scope, &body);
     EXPECT_EQ(attempt.FirstHandler->Scope, &body);
     EXPECT_EQ(attempt.Finally->Scope, &body);

@@ -251,9 +251,9 @@ TEST(Robustness, SourceFilesOfRandomBytesAreAddedWholeOrNotAtAll) {
 
 // ---- The reader -----------------------------------------------------------------------------
 
-// Pieces of source text: keywords of both languages, names, numbers, comment marks, blanks and
+// Fragments of source text: keywords of both languages, names, numbers, comment marks, blanks and
 // line ends, punctuation, and units the lexer must pass over or refuse.
-const char16_t *const Pieces[] = {
+const char16_t *const Fragments[] = {
     u"класс",
     u"class",
     u"иначе",
@@ -309,9 +309,9 @@ const char16_t *const Pieces[] = {
 std::u16string RandomText(Random &r) {
     std::u16string text;
     for (uint32_t n = r.Below(20); n > 0; --n) {
-        const char16_t *piece = Pieces[r.Below(std::size(Pieces))];
+        const char16_t *fragment = Fragments[r.Below(std::size(Fragments))];
         // u"\0" has no units before its NUL: it stands for the unit 0 inside a text.
-        text += piece[0] == 0 ? std::u16string(1, u'\0') : std::u16string(piece);
+        text += fragment[0] == 0 ? std::u16string(1, u'\0') : std::u16string(fragment);
     }
     return text;
 }

@@ -16,12 +16,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A child stops itself with SIGALRM at a piece's limit; the parent kills it a little later in
+// A child stops itself with SIGALRM at a job's limit; the parent kills it a little later in
 // case the alarm cannot end it.
 constexpr unsigned kParentGraceMs = 2000;
 
-// A child writes "\x1E<index>\n" to standard output before each piece, so the parent knows which
-// piece is running and where its output starts.
+// A child writes "\x1E<index>\n" to standard output before each job, so the parent knows which
+// job is running and where its output starts.
 std::string Marker(size_t index) { return "\x1E" + std::to_string(index) + "\n"; }
 
 void SetAlarm(unsigned limitMs) {
@@ -60,7 +60,7 @@ void FlushAll() {
     _exit(0);  // no atexit handlers and no second flush of buffers inherited from the parent
 }
 
-// Splits what a child wrote into the pieces' outputs as markers arrive.
+// Splits what a child wrote into the jobs' outputs as markers arrive.
 class KOutputSplitter {
 public:
     KOutputSplitter(std::vector<KChildOutcome> &outcomes, size_t first) : outcomes(outcomes), next(first) {}
@@ -78,10 +78,10 @@ public:
         }
     }
     void Finish() { Give(pending); }
-    // Standard error carries no markers: it belongs to the piece running when it arrives.
+    // Standard error carries no markers: it belongs to the job running when it arrives.
     void AddErrors(const char *bytes, size_t size) { outcomes[started ? current : next].Errors.append(bytes, size); }
     bool Started() const { return started; }
-    size_t Current() const { return current; }  // the last piece that started
+    size_t Current() const { return current; }  // the last job that started
 
 private:
     void Give(const std::string &text) {
@@ -96,7 +96,7 @@ private:
 };
 
 // Reads a child's standard output and error until it closes both; false when nothing marks
-// progress (a new piece or the end) within a piece's limit and the grace.
+// progress (a new job or the end) within a job's limit and the grace.
 bool ReadChild(int outFd, int errFd, KOutputSplitter &splitter, unsigned limitMs) {
     char chunk[4096];
     size_t seen = splitter.Current();
@@ -147,13 +147,13 @@ KChildOutcome EndOf(int status, bool closed) {
     return outcome;
 }
 
-// Runs pieces from `first` on in one child; returns the index of the first piece not finished
+// Runs jobs from `first` on in one child; returns the index of the first job not finished
 // cleanly plus one (so the caller goes on after it), or `count` when all finished.
 size_t RunChildFrom(size_t first, size_t count, const std::function<void(size_t)> &body, unsigned limitMs,
                     std::vector<KChildOutcome> &outcomes) {
     int out[2];
     int err[2];
-    if (pipe(out) != 0) return count;  // the remaining pieces stay NotStarted
+    if (pipe(out) != 0) return count;  // the remaining jobs stay NotStarted
     if (pipe(err) != 0) {
         close(out[0]);
         close(out[1]);
@@ -183,7 +183,7 @@ size_t RunChildFrom(size_t first, size_t count, const std::function<void(size_t)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     const KChildOutcome end = EndOf(status, closed);
-    if (!splitter.Started()) return count;  // the child died before its first piece: nothing to blame, nothing to retry
+    if (!splitter.Started()) return count;  // the child died before its first job: nothing to blame, nothing to retry
     const size_t last = splitter.Current();
     for (size_t i = first; i < last; ++i) outcomes[i].End = KChildOutcome::KEnd::Exited;
     if (end.ExitedCleanly() && last + 1 == count) {

@@ -1,4 +1,4 @@
-// The text of an exception that a piece of code under test throws.
+// The text of an exception that code under test throws.
 #pragma once
 
 #include <functional>

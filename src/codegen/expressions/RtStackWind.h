@@ -1,4 +1,4 @@
-// KRtStackWind: the exception routes of a piece of code still being generated.
+// KRtStackWind: the exception routes of code still being generated.
 //
 // An instruction that can raise a script exception carries a route operand: where the machine goes
 // when an exception is pending after it. Those targets (the release code of the temporaries on the
