@@ -10,7 +10,7 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "parser/Code.h"
-#include "parser/DeclarationParts.h"
+#include "parser/DeclarationInternals.h"
 #include "parser/Declarations.h"
 #include "parser/ExpressionParser.h"
 #include "parser/OperatorTable.h"

@@ -12,7 +12,7 @@
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
-#include "parser/DeclarationParts.h"
+#include "parser/DeclarationInternals.h"
 #include "parser/KeywordTable.h"
 
 using namespace declarations;

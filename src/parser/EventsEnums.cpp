@@ -9,7 +9,7 @@
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
 #include "parser/Code.h"
-#include "parser/DeclarationParts.h"
+#include "parser/DeclarationInternals.h"
 #include "parser/Declarations.h"
 #include "parser/OperatorTable.h"
 #include "parser/RoutineDeclaration.h"

@@ -1,5 +1,5 @@
-// The pieces the declaration parser shares between its files: keyword rows, the member type, the
-// class body and the property and indexer forms.
+// What the declaration parser's files share: keyword rows, the member type, the class body and the
+// property and indexer forms.
 #pragma once
 
 #include <memory>
