@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "parser/KeywordTable.h"
 #include "parser/ParsedType.h"
 
 class KCode;
@@ -12,29 +13,7 @@ class KScriptEngine;
 
 namespace declarations {
 
-// Keyword rows the declaration parser acts on.
-enum : int {
-    RowNamespace = 0,
-    RowClass = 1,
-    RowPartial = 2,
-    RowStruct = 3,
-    RowCloseBrace = 15,
-    RowPrivate = 20,
-    RowPublic = 22,
-    RowStatic = 23,
-    RowVirtual = 24,
-    RowOverride = 25,
-    RowOperator = 27,
-    RowExplicit = 28,
-    RowEnum = 29,
-    RowEvent = 30,
-    RowLibrary = 32,
-    RowRead = 35,
-    RowWrite = 36,
-    RowRef = 37,
-    RowOut = 38,
-    RowValue = 39,
-};
+using namespace keyword_rows;
 
 // Modifier values of a member: none, or the row of static, virtual or override.
 inline constexpr int ModifierNone = -1;

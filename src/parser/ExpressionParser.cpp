@@ -7,8 +7,11 @@
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "parser/ExpressionParser.h"
+#include "parser/KeywordTable.h"
 #include "parser/LocalDeclarations.h"
 #include "parser/ParsedType.h"
+
+using namespace keyword_rows;
 
 namespace {
 using Request = KExpressionEngine::KParseRequest;
@@ -24,9 +27,6 @@ constexpr int MessageErrorInExpression = 36;
 constexpr int MessageExtraCloseParen = 37;
 constexpr int MessageIndexerArgumentExpected = 38;
 constexpr int MessageUnclosedParen = 40;
-
-constexpr int RowRef = 37;
-constexpr int RowOut = 38;
 
 const char16_t *const Comma = KCode::Lexemes[1];
 const char16_t *const CloseParen = KCode::Lexemes[8];

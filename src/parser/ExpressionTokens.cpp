@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
+#include "parser/KeywordTable.h"
 #include "parser/LocalDeclarations.h"
 #include "parser/ParsedType.h"
 #include "parser/ReaderUnits.h"
@@ -12,6 +13,8 @@
 
 using ReaderUnits::Advance;
 using ReaderUnits::PassLineEnd;
+
+using namespace keyword_rows;
 
 namespace {
 constexpr int MessageConstantNotAllowed = 41;
@@ -23,14 +26,6 @@ constexpr int MessageStringUnfinished = 46;
 constexpr int MessageStringNotAllowed = 47;
 
 constexpr char16_t StringsTooLarge[] = u"Строковые константы превышают допустимый размер образа";
-
-// Keyword rows of the value words that read as constants.
-constexpr int RowThis = 41;
-constexpr int RowTrue = 43;
-constexpr int RowFalse = 44;
-constexpr int RowYes = 45;
-constexpr int RowNo = 46;
-constexpr int RowNull = 47;
 
 constexpr uint64_t Bit(int token) { return uint64_t(1) << token; }
 

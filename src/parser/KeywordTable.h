@@ -10,6 +10,51 @@ inline constexpr int KeywordRowCount = 62;
 // Rows 0 .. LastReservedKeywordRow hold the reserved words.
 inline constexpr int LastReservedKeywordRow = 38;
 
+// The rows the compiler acts on, by name.
+namespace keyword_rows {
+enum : int {
+    RowNamespace = 0,
+    RowClass = 1,
+    RowPartial = 2,
+    RowStruct = 3,
+    RowReturn = 7,
+    RowFor = 8,
+    RowBreak = 9,
+    RowContinue = 10,
+    RowIf = 11,
+    RowElseIf = 12,
+    RowElse = 13,
+    RowOpenBrace = 14,
+    RowCloseBrace = 15,
+    RowTry = 16,
+    RowException = 17,
+    RowFinally = 18,
+    RowThrow = 19,
+    RowPrivate = 20,
+    RowPublic = 22,
+    RowStatic = 23,
+    RowVirtual = 24,
+    RowOverride = 25,
+    RowOperator = 27,
+    RowExplicit = 28,
+    RowEnum = 29,
+    RowEvent = 30,
+    RowLibrary = 32,
+    RowMethod = 34,
+    RowRead = 35,
+    RowWrite = 36,
+    RowRef = 37,
+    RowOut = 38,
+    RowValue = 39,
+    RowThis = 41,
+    RowTrue = 43,
+    RowFalse = 44,
+    RowYes = 45,
+    RowNo = 46,
+    RowNull = 47,
+};
+}  // namespace keyword_rows
+
 // Fills KCode::Keywords with its 62 rows; count and capacity are then 62. Calling it again writes
 // the same rows again.
 void InitKeywordTable();

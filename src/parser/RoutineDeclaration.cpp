@@ -14,16 +14,13 @@
 #include "parser/KeywordTable.h"
 #include "parser/ParsedType.h"
 
+using namespace keyword_rows;
+
 namespace {
 using R = KScriptObjRoutine;
 using Exp = KScriptParsedExp;
 using KRoutineEnvelop = KScriptClass::KRoutineEnvelop;
 using KVirtualRoutineEnvelop = KScriptClass::KRtti::KVirtualRoutineEnvelop;
-
-constexpr int RowPrivate = 20;
-constexpr int RowVirtual = 24;
-constexpr int RowLibrary = 32;
-constexpr int RowMethod = 34;
 
 const char16_t *const Comma = KCode::Lexemes[1];
 const char16_t *const Semicolon = KCode::Lexemes[2];

@@ -12,11 +12,10 @@
 #include "parser/RoutineDeclaration.h"
 #include "parser/StatementParser.h"
 
+using namespace keyword_rows;
+
 namespace {
 using KLocalVar = KScriptLocalVars::KLocalVar;
-
-constexpr int RowRef = 37;
-constexpr int RowOut = 38;
 
 const char16_t *const Comma = KCode::Lexemes[1];
 const char16_t *const OpenBrace = KCode::Lexemes[5];
@@ -80,5 +79,5 @@ void ParseRoutineBody(KScriptEngine *engine, KScriptObjRoutine *routine) {
         routine->Body = new KScriptObjBlock(reader.LastToken, routine, *routine);
     else
         static_cast<KScriptLexeme &>(*routine->Body) = reader.LastToken;
-    ParseStatements(engine, routine->Body, routine->Body, routine, StatementRowOpenBrace);
+    ParseStatements(engine, routine->Body, routine->Body, routine, RowOpenBrace);
 }

@@ -15,25 +15,10 @@
 #include "parser/KeywordTable.h"
 #include "parser/ParsedType.h"
 
+using namespace keyword_rows;
+
 namespace {
 using Exp = KScriptParsedExp;
-
-enum : int {
-    RowReturn = 7,
-    RowFor = 8,
-    RowBreak = 9,
-    RowContinue = 10,
-    RowIf = 11,
-    RowElseIf = 12,
-    RowElse = 13,
-    RowOpenBrace = 14,
-    RowCloseBrace = 15,
-    RowTry = 16,
-    RowException = 17,
-    RowFinally = 18,
-    RowThrow = 19,
-    RowValue = 39,
-};
 
 constexpr int MessageUnexpectedCloseBrace = 62;
 constexpr int MessageMisplacedKeyword = 65;

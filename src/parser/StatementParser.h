@@ -10,16 +10,13 @@ class KScriptObj;
 class KScriptObjBlock;
 class KScriptObjRoutine;
 
-// The keyword row of "{", which the body reader passes after it has read the body's "{".
-inline constexpr int StatementRowOpenBrace = 14;
-
 // Whether an object of this kind (a block, try block, exception part or finally part) holds a list
 // of statements up to its "}"; only there may a statement declare local variables.
 bool HoldsStatementList(int kind);
 
 // Reads statements of `routine` and attaches each to `parent` (by its AddChild). `block` is the
-// innermost enclosing block, the scope of new blocks. `row` is the keyword of the first statement,
-// already read, or -1 to read it. A parent that is a block, try block, exception part or finally
+// innermost enclosing block, the scope of new blocks. `row` is the keyword row of the first statement,
+// already read (keyword_rows::RowOpenBrace after a body's "{"), or -1 to read it. A parent that is a block, try block, exception part or finally
 // part gets statements up to the "}" that ends it; any other parent (an if, an else, a loop) gets
 // one statement. Every call is one level of the reader's nesting guard. Errors end the compile with
 // KScriptParseError; what was attached so far stays with the model.
