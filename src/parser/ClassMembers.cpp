@@ -13,26 +13,18 @@
 #include "parser/DeclarationInternals.h"
 #include "parser/Declarations.h"
 #include "parser/ExpressionParser.h"
+#include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/RoutineDeclaration.h"
 
 using namespace declarations;
+using namespace lexemes;
 
 namespace {
 using Exp = KScriptParsedExp;
 using Routine = KScriptObjRoutine;
 
-const char16_t *const Assign = KCode::Lexemes[0];
-const char16_t *const Comma = KCode::Lexemes[1];
-const char16_t *const Semicolon = KCode::Lexemes[2];
-const char16_t *const OpenBrace = KCode::Lexemes[5];
-const char16_t *const OpenParen = KCode::Lexemes[7];
-const char16_t *const CloseParen = KCode::Lexemes[8];
-const char16_t *const OpenBracket = KCode::Lexemes[11];
 const char16_t Tilde[] = u"~";
-const KCode::KLexemeSet &SetFieldSeparators = KCode::LexemeSets[9];
-const KCode::KLexemeSet &SetMemberFollowers = KCode::LexemeSets[10];
-const KCode::KLexemeSet &SetCommaSemicolon = KCode::LexemeSets[13];
 
 // The operator id of routines that are not operators.
 constexpr int NoOperator = OpNone;

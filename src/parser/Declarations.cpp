@@ -14,17 +14,12 @@
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
 #include "parser/KeywordTable.h"
+#include "parser/Lexemes.h"
 
 using namespace declarations;
+using namespace lexemes;
 
 namespace {
-const char16_t *const Colon = KCode::Lexemes[3];
-const char16_t *const OpenBrace = KCode::Lexemes[5];
-const char16_t *const Less = KCode::Lexemes[9];
-const char16_t *const Greater = KCode::Lexemes[10];
-const KCode::KLexemeSet &SetCommaOpenBrace = KCode::LexemeSets[11];
-const KCode::KLexemeSet &SetCommaGreater = KCode::LexemeSets[15];
-const KCode::KLexemeSet &SetColonOpenBrace = KCode::LexemeSets[16];
 
 void ParseNamespaceBody(KScriptEngine *engine, KScriptNamed *scope);
 

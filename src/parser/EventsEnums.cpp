@@ -11,24 +11,16 @@
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
 #include "parser/Declarations.h"
+#include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/RoutineDeclaration.h"
 #include "semantics/IntrinsicEmitters.h"
 #include "semantics/IntrinsicMembers.h"
 
 using namespace declarations;
+using namespace lexemes;
 
 namespace {
-const char16_t *const Assign = KCode::Lexemes[0];
-const char16_t *const Comma = KCode::Lexemes[1];
-const char16_t *const Semicolon = KCode::Lexemes[2];
-const char16_t *const Dot = KCode::Lexemes[4];
-const char16_t *const OpenBrace = KCode::Lexemes[5];
-const char16_t *const CloseBrace = KCode::Lexemes[6];
-const char16_t *const OpenParen = KCode::Lexemes[7];
-const KCode::KLexemeSet &SetCloseParen = KCode::LexemeSets[4];
-const KCode::KLexemeSet &SetCommaCloseBrace = KCode::LexemeSets[12];
-const KCode::KLexemeSet &SetItemFollowers = KCode::LexemeSets[14];
 
 const char16_t EventNameNotSimple[] = u"Имя события должно быть простым";
 

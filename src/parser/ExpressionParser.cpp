@@ -8,10 +8,12 @@
 #include "core/Localization.h"
 #include "parser/ExpressionParser.h"
 #include "parser/KeywordTable.h"
+#include "parser/Lexemes.h"
 #include "parser/LocalDeclarations.h"
 #include "parser/ParsedType.h"
 
 using namespace keyword_rows;
+using namespace lexemes;
 
 namespace {
 using Request = KExpressionEngine::KParseRequest;
@@ -27,17 +29,6 @@ constexpr int MessageErrorInExpression = 36;
 constexpr int MessageExtraCloseParen = 37;
 constexpr int MessageIndexerArgumentExpected = 38;
 constexpr int MessageUnclosedParen = 40;
-
-const char16_t *const Comma = KCode::Lexemes[1];
-const char16_t *const CloseParen = KCode::Lexemes[8];
-const char16_t *const Less = KCode::Lexemes[9];
-const char16_t *const CloseBracket = KCode::Lexemes[12];
-const char16_t *const Star = KCode::Lexemes[13];
-
-const KCode::KLexemeSet &SetOpenAssignComma = KCode::LexemeSets[8];
-const KCode::KLexemeSet &SetCommaParen = KCode::LexemeSets[18];
-const KCode::KLexemeSet &SetCommaBracket = KCode::LexemeSets[19];
-const KCode::KLexemeSet &SetColon = KCode::LexemeSets[20];
 
 constexpr uint64_t Bit(int token) { return uint64_t(1) << token; }
 constexpr uint64_t Bits(int first, int last) { return (Bit(last) - Bit(first)) | Bit(last); }

@@ -1,30 +1,13 @@
 // The punctuation words, the 21 lexeme sets and the texts that name them in messages.
 #include "core/Localization.h"
 #include "parser/Code.h"
+#include "parser/Lexemes.h"
 
-namespace {
-
-// Each word is one object, so the pointers in the sets are the very pointers of KCode::Lexemes.
-constexpr char16_t Assign[] = u"=";
-constexpr char16_t Comma[] = u",";
-constexpr char16_t Semicolon[] = u";";
-constexpr char16_t Colon[] = u":";
-constexpr char16_t Dot[] = u".";
-constexpr char16_t OpenBrace[] = u"{";
-constexpr char16_t CloseBrace[] = u"}";
-constexpr char16_t OpenParen[] = u"(";
-constexpr char16_t CloseParen[] = u")";
-constexpr char16_t Less[] = u"<";
-constexpr char16_t Greater[] = u">";
-constexpr char16_t OpenBracket[] = u"[";
-constexpr char16_t CloseBracket[] = u"]";
-constexpr char16_t Asterisk[] = u"*";
-
-}  // namespace
+using namespace lexemes;
 
 constinit const char16_t *const KCode::Lexemes[14] = {
     Assign, Comma, Semicolon, Colon, Dot, OpenBrace, CloseBrace,
-    OpenParen, CloseParen, Less, Greater, OpenBracket, CloseBracket, Asterisk,
+    OpenParen, CloseParen, Less, Greater, OpenBracket, CloseBracket, Star,
 };
 
 constinit const KCode::KLexemeSet KCode::LexemeSets[21] = {

@@ -9,8 +9,11 @@
 #include "core/Localization.h"
 #include "model/LocalVars.h"
 #include "model/Statements.h"
+#include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
 #include "parser/StatementParser.h"
+
+using namespace lexemes;
 
 namespace {
 using Request = KExpressionEngine::KParseRequest;
@@ -18,13 +21,6 @@ using Exp = KScriptParsedExp;
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
 constexpr int MessageCannotDeclareHere = 39;
-
-const char16_t *const Assign = KCode::Lexemes[0];
-const char16_t *const Comma = KCode::Lexemes[1];
-const char16_t *const OpenParen = KCode::Lexemes[7];
-
-const KCode::KLexemeSet &SetComma = KCode::LexemeSets[1];
-const KCode::KLexemeSet &SetOpenAssignComma = KCode::LexemeSets[8];
 
 // The declaration of one statement: its block, the routine's locals and the variables read so far.
 class Declaration {

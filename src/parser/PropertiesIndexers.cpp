@@ -12,17 +12,15 @@
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
 #include "parser/KeywordTable.h"
+#include "parser/Lexemes.h"
 #include "parser/RoutineDeclaration.h"
 
 using namespace declarations;
+using namespace lexemes;
 
 namespace {
 using Routine = KScriptObjRoutine;
 using KLocalVar = KScriptLocalVars::KLocalVar;
-
-const char16_t *const OpenBrace = KCode::Lexemes[5];
-const char16_t *const CloseBrace = KCode::Lexemes[6];
-const KCode::KLexemeSet &SetCloseBracket = KCode::LexemeSets[5];
 
 int RecordAccess(int access) noexcept { return access != 0 ? access : KScriptClass::AccessPrivate; }
 

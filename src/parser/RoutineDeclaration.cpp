@@ -12,9 +12,11 @@
 #include "model/Statements.h"
 #include "parser/ExpressionParser.h"
 #include "parser/KeywordTable.h"
+#include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
 
 using namespace keyword_rows;
+using namespace lexemes;
 
 namespace {
 using R = KScriptObjRoutine;
@@ -22,14 +24,7 @@ using Exp = KScriptParsedExp;
 using KRoutineEnvelop = KScriptClass::KRoutineEnvelop;
 using KVirtualRoutineEnvelop = KScriptClass::KRtti::KVirtualRoutineEnvelop;
 
-const char16_t *const Comma = KCode::Lexemes[1];
-const char16_t *const Semicolon = KCode::Lexemes[2];
-const char16_t *const Colon = KCode::Lexemes[3];
-const char16_t *const OpenBrace = KCode::Lexemes[5];
 constexpr char16_t Quote[] = u"\"";
-
-const KCode::KLexemeSet &SetCloseParen = KCode::LexemeSets[4];
-const KCode::KLexemeSet &SetCommaOpenBrace = KCode::LexemeSets[11];
 
 // The lookup kind under which a declaration is tested for duplicates; none for the other kinds.
 int DuplicateLookupKind(int kind) {

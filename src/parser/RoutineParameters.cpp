@@ -8,18 +8,16 @@
 #include "model/ScriptNamed.h"
 #include "model/Statements.h"
 #include "parser/KeywordTable.h"
+#include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
 #include "parser/RoutineDeclaration.h"
 #include "parser/StatementParser.h"
 
 using namespace keyword_rows;
+using namespace lexemes;
 
 namespace {
 using KLocalVar = KScriptLocalVars::KLocalVar;
-
-const char16_t *const Comma = KCode::Lexemes[1];
-const char16_t *const OpenBrace = KCode::Lexemes[5];
-const KCode::KLexemeSet &SetComma = KCode::LexemeSets[1];
 
 // Appends a parameter without name or modifier that owns `type` from then on; returns its index.
 int AppendParameter(KScriptLocalVars &parameters, std::unique_ptr<KScriptParsedType> type, KScriptObj *owner) {

@@ -13,9 +13,11 @@
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
 #include "parser/KeywordTable.h"
+#include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
 
 using namespace keyword_rows;
+using namespace lexemes;
 
 namespace {
 using Exp = KScriptParsedExp;
@@ -36,15 +38,6 @@ constexpr char16_t DuplicateCatchAll[] = u"Дубликат блока пере�
 constexpr char16_t ThrownExpressionMissing[] = u"Пропущено выражение для генерации исключения";
 constexpr char16_t RethrowOutsideHandler[] =
     u"Оператор регенерации исключения должен располагаться внутри блока исключений";
-
-const char16_t *const Semicolon = KCode::Lexemes[2];
-const char16_t *const OpenBrace = KCode::Lexemes[5];
-const char16_t *const OpenParen = KCode::Lexemes[7];
-const char16_t *const CloseParen = KCode::Lexemes[8];
-
-const KCode::KLexemeSet &SetSemicolon = KCode::LexemeSets[2];
-const KCode::KLexemeSet &SetCloseParen = KCode::LexemeSets[4];
-const KCode::KLexemeSet &SetCloseParenOnly = KCode::LexemeSets[17];
 
 // Hands a new statement to its parent, which owns it from then on; a refusal deletes it.
 template <class T> T *Attach(KScriptObj *parent, std::unique_ptr<T> statement) {

@@ -1,19 +1,15 @@
 // Type names read into parsed-type items, and the nesting guard of the recursive parsers.
 #include "core/Localization.h"
 #include "parser/Code.h"
+#include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
+
+using namespace lexemes;
 
 namespace {
 constexpr int MessageNameContinuationExpected = 24;
 constexpr int MessageTemplateArgumentExpected = 25;
-constexpr int LexemeSetCommaGreater = 15;
-
-const char16_t *const Dot = KCode::Lexemes[4];
-const char16_t *const Less = KCode::Lexemes[9];
-const char16_t *const Comma = KCode::Lexemes[1];
-const char16_t *const Greater = KCode::Lexemes[10];
-const char16_t *const Star = KCode::Lexemes[13];
 
 constexpr char16_t NestingTooDeep[] = u"Слишком глубокая вложенность конструкций (допускается не более 256 уровней)";
 
@@ -63,7 +59,7 @@ bool KCode::ParseTemplateArguments(KScriptParsedType &parsed, bool report) {
             parsed.Append<KScriptParsedType::KSeqItemTemplateParamsEnd>(EmptyLexeme);
             return true;
         }
-        if (report) ReportExpectedSet(LexemeSets[LexemeSetCommaGreater]);
+        if (report) ReportExpectedSet(SetCommaGreater);
         return false;
     }
 }
