@@ -29,8 +29,6 @@ const char16_t Tilde[] = u"~";
 // The operator id of routines that are not operators.
 constexpr int NoOperator = OpNone;
 
-bool IsStruct(const KScriptClass &type) noexcept { return (type.Flags & KScriptClass::FlagValueType) != 0; }
-
 class ClassBody {
 public:
     ClassBody(KScriptEngine *engine, KScriptClass *owner) : engine(engine), reader(*engine->Code), owner(owner) {}
@@ -48,8 +46,6 @@ private:
     void Fields(const char16_t *separator, KSourcePosition separatorStart);
     void ReadInitialiser(const char16_t *&separator, KSourcePosition separatorStart, int fieldIndex);
 
-    // The record's access: none written is private.
-    int RecordAccess() const noexcept { return access != 0 ? access : KScriptClass::AccessPrivate; }
     bool NameIsClassName() const { return TextEqualsLexeme(owner->Name, reader.LastToken); }
     [[noreturn]] void Error(const UString &text) { reader.ReportErrorAtToken(text); }
 
@@ -89,13 +85,13 @@ bool ClassBody::ReservedMember(int row) {
     case RowClass:
     case RowPartial:
     case RowStruct:
-        ParseDeclarations(engine, owner, row, RecordAccess());
+        ParseDeclarations(engine, owner, row, RecordAccess(access));
         return true;
     case RowEnum: {
         KScriptClass::KEnumEnvelop envelope;
         envelope.HolderClass = owner;
         envelope.OwnerClass = owner;
-        envelope.Access = RecordAccess();
+        envelope.Access = RecordAccess(access);
         envelope.Flags = KScriptClass::EnvelopAccessible;
         owner->Enums.Add(envelope);
         ParseEnum(engine, owner->Enums.Last().Enum, owner);
@@ -104,7 +100,7 @@ bool ClassBody::ReservedMember(int row) {
     case RowEvent: {
         KScriptClass::KEventEnvelop envelope;
         envelope.DeclaringClass = owner;
-        envelope.Access = RecordAccess();
+        envelope.Access = RecordAccess(access);
         envelope.Flags = KScriptClass::EnvelopAccessible;
         owner->Events.Add(envelope);
         ParseEvent(engine, owner->Events.Last().Event, owner);
@@ -241,7 +237,7 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
         field.Type = type.get();
         field.DeclaringClass = owner;
         field.NameOwner = owner;
-        field.Access = RecordAccess();
+        field.Access = RecordAccess(access);
         field.Flags = KScriptClass::FieldAccessible;
         if (separator == OpenParen && !isStatic) field.Flags |= KScriptClass::FieldByValue;
         auto name = std::make_unique<UString>(LexemeText(reader.LastToken));

@@ -30,6 +30,11 @@ enum : int {
 // The holder made empty (a new one when there is none) with its range at the reader's position
 // after blanks and comments, ready for a type name.
 KScriptParsedType &StartParsedType(std::unique_ptr<KScriptParsedType> &holder, KCode &reader);
+// The access a member's record takes: `access` as written, private when none is.
+int RecordAccess(int access) noexcept;
+// Whether the class is a struct.
+bool IsStruct(const KScriptClass &type) noexcept;
+
 // A new parsed type with the range, kind and items of `type`.
 std::unique_ptr<KScriptParsedType> CopyParsedType(const KScriptParsedType &type);
 // The keyword's word in the message language of the moment.

@@ -52,8 +52,7 @@ void DeclareNamespace(KScriptEngine *engine, KScriptNamed *scope) {
 
 // A class found under the name may only be continued by another part of a partial class.
 void CheckFurtherPart(KCode &reader, const KScriptClass &existing, bool isStruct, bool partial) {
-    const bool existingStruct = (existing.Flags & KScriptClass::FlagValueType) != 0;
-    if (existingStruct != isStruct)
+    if (IsStruct(existing) != isStruct)
         ReportBothDeclarations(reader, existing,
                                UString(u"Неверное объявление класса и структуры под одним именем '") +
                                    existing.GetText() + UString(u"'"));
@@ -245,6 +244,10 @@ std::unique_ptr<KScriptParsedType> CopyParsedType(const KScriptParsedType &type)
     copy->Assign(type);
     return copy;
 }
+
+int RecordAccess(int access) noexcept { return access != 0 ? access : KScriptClass::AccessPrivate; }
+
+bool IsStruct(const KScriptClass &type) noexcept { return (type.Flags & KScriptClass::FlagValueType) != 0; }
 
 UString KeywordWord(int row) { return GetKeywordText(row, MessageLanguage); }
 

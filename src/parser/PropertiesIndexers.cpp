@@ -22,8 +22,6 @@ namespace {
 using Routine = KScriptObjRoutine;
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
-int RecordAccess(int access) noexcept { return access != 0 ? access : KScriptClass::AccessPrivate; }
-
 // A new accessor named by the accessor word just read; the read accessor returns a copy of `type`.
 Routine *NewAccessor(KScriptEngine *engine, int kind, KScriptClass *owner, const KScriptParsedType *type) {
     std::unique_ptr<KScriptParsedType> result;
