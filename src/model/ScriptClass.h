@@ -276,6 +276,8 @@ public:
     KList<unsigned int, int> StringConstantOffsets;
     KScriptClass *StaticDataInstance = nullptr;
     KScriptClass *TemplateOrigin = nullptr;
+    // The nesting depth of an instance: one more than its deepest argument's (0 for other classes).
+    int InstanceDepth = 0;
     KClasses Classes;
     KEvents Events;
     KEnums Enums;

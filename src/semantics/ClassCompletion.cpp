@@ -7,6 +7,7 @@
 #include "parser/Code.h"
 #include "parser/RoutineDeclaration.h"
 #include "semantics/IntrinsicMembers.h"
+#include "semantics/MemberTypes.h"
 #include "semantics/ParentClasses.h"
 
 namespace {
@@ -86,8 +87,9 @@ void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesCha
     KCompletionLevel level(*engine->Code, type);
     if ((type->Flags & KScriptClass::FlagParentsResolved) == 0) ResolveParents(engine, type, chain);
     CompleteParentsFirst(engine, type, chain);
-    // The member types, duplicate signatures, field layout, override rules and hiding check join
-    // here, in this order.
+    ResolveMemberTypes(engine, type);
+    CheckDuplicateRoutines(engine, type);
+    // The field layout, override rules and hiding check join here, in this order.
     type->Flags |= KScriptClass::FlagPass1Done;
     // The routine frames and the completion of the instances the class uses join here.
 }

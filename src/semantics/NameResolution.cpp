@@ -13,6 +13,8 @@
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
 #include "parser/OperatorTable.h"
+#include "semantics/AccessRules.h"
+#include "semantics/GenericInstances.h"
 
 namespace {
 
@@ -81,6 +83,7 @@ public:
 
     const Item *Resolve(const Item *item, KScriptContext *scope) {
         result = Lookup{};
+        givenScope = scope;
         name = item;
         if (mode == ResolveModeMember) {
             LookUp(scope);
@@ -168,7 +171,7 @@ private:
             result.LastNameItem = name;
             after = items.Next(name);
             if (after != nullptr && after->Kind == KScriptParsedType::ItemTemplateParamsBegin)
-                throw EKInternalError(UString(u"generic arguments are not resolved yet"));
+                after = ResolveGenericArguments(&engine, mode, items, after, givenScope, current, chain, result);
             next = IsMemberOperation(after) ? items.Next(after) : nullptr;
             if (!StepOfKind()) return after;
             name = next;
@@ -197,8 +200,10 @@ private:
             return StepEnumItem(static_cast<KScriptNamed *>(result.Found));
         case Lookup::KindField:
         case Lookup::KindStaticField:
+            if (!TypeWanted()) return MemberAccess();
             return DataWanted(FieldText(*static_cast<const KScriptClass::KField *>(result.Found)));
         case Lookup::KindProperty:
+            if (!TypeWanted()) return MemberAccess();
             return DataWanted(PropertyText(*static_cast<const KScriptClass::KProperty *>(result.Found)));
         case Lookup::KindLocal:
             return DataWanted(*static_cast<const KScriptLocalVars::KLocalVar *>(result.Found)->Name);
@@ -233,6 +238,7 @@ private:
                 UString(u"Отсутствуют параметры объекта обобщенного класса '") + type->GetText() + u"'", name->Begin);
         if ((type->Flags & KScriptClass::FlagParentsResolved) == 0 && (mode == ResolveModeParent || next != nullptr))
             ResolveParentsOnDemand(type);
+        CheckEntryAccess();
         if (next != nullptr) {
             LookUpNext(type);
             result.ThroughType = 1;
@@ -243,6 +249,11 @@ private:
 
     bool StepTemplateArgument(KScriptClass *argument) {
         if (next != nullptr) {
+            // The argument's members are found through its member index, in declaration order
+            // otherwise: it gets its parents first, as a class named before a member does.
+            if (argument->ObjectKind == KScriptClass::KindClass &&
+                (argument->Flags & KScriptClass::FlagParentsResolved) == 0)
+                ResolveParentsOnDemand(argument);
             LookUpNext(argument);
             return true;
         }
@@ -253,6 +264,7 @@ private:
     bool StepEnum(KScriptClass *type) {
         if (mode == ResolveModeMember) ReportTypeNotData(type);
         if ((type->Flags & KScriptClass::FlagParentsResolved) == 0 && next != nullptr) CompleteClass(&engine, type);
+        CheckEntryAccess();
         if (next == nullptr) return EndAt(KScriptClass::KindEnum, type);
         LookUpNext(type);
         return true;
@@ -260,6 +272,7 @@ private:
 
     bool StepEvent(KScriptClass *event) {
         if (mode == ResolveModeMember) ReportTypeNotData(event);
+        CheckEntryAccess();
         if (next == nullptr) return EndAt(KScriptClass::KindEvent, event);
         ReportNothingInside(event->GetText());
     }
@@ -267,6 +280,20 @@ private:
     bool StepEnumItem(KScriptNamed *enumItem) {
         if (next != nullptr) ReportNothingInside(enumItem->GetText());
         return DataWanted(enumItem->GetText());
+    }
+
+    // A nested class, event or enum reached through a member entry: the current class must be
+    // allowed to use it (the lookup scope is the class whose lookup found the entry).
+    void CheckEntryAccess() {
+        if (result.Kind == Lookup::KindNestedClass || result.Kind == Lookup::KindEvent || result.Kind == Lookup::KindEnum)
+            CheckNestedEntityAccess(&engine, result, result.Class, current, *name);
+    }
+
+    // A field or property in an expression: the access rules decide, and may put the current
+    // class's copy of the member in the result. The call ends at it.
+    bool MemberAccess() {
+        ApplyMemberAccessRules(&engine, mode, result, result.Class, current, *name);
+        return false;
     }
 
     // Data found: an error where a type is wanted, else the end of the call.
@@ -333,6 +360,7 @@ private:
     KClassesChain &chain;
     Lookup &result;
 
+    KScriptContext *givenScope = nullptr;  // where the first name was looked up from, as the caller gave it
     const Item *name = nullptr;   // the name item being resolved
     const Item *after = nullptr;  // the item after it (or after its stars)
     const Item *next = nullptr;   // the next name, after a "."

@@ -82,7 +82,7 @@ TEST_F(ClassCompletionTest, AComparisonTheClassDeclaresIsItsOwn) {
             list.Add(KScriptLocalVars::KLocalVar{EmptyLexeme, 0, right, routine, new UString(u"b"), 0, -1});
         };
         declare(u"==", Parse(written));
-        declare(u"!=", Parse(u"null"));
+        declare(u"!=", engine.ClassNull);  // already resolved: a source cannot name null as a type
         CompleteClass(&engine, money);
         EXPECT_EQ(OwnOperatorCount(*money, u"=="), 2);  // the declared one and (Money, null)
         EXPECT_EQ(OwnOperatorCount(*money, u"!="), 2);  // the declared one and (Money, Money)

@@ -1,0 +1,193 @@
+#include "semantics/MemberTypes.h"
+
+#include "core/Localization.h"
+#include "driver/ScriptEngine.h"
+#include "model/EntityTexts.h"
+#include "model/Routine.h"
+#include "model/ScriptEvent.h"
+#include "model/ScriptLookup.h"
+#include "parser/Code.h"
+#include "parser/KeywordTable.h"
+#include "semantics/NameResolution.h"
+
+namespace {
+using C = KScriptClass;
+using KLocalVar = KScriptLocalVars::KLocalVar;
+
+enum : int {
+    MessageModifierNotEnough = 54,
+    MessageModifierInfo = 55,
+    MessageAlreadyExists = 56,
+    MessageDuplicateInfo = 57,
+};
+
+bool IsParsed(const KScriptObj *slot) noexcept {
+    return slot != nullptr &&
+           (slot->ObjectKind == KScriptObj::KindParsedType || slot->ObjectKind == KScriptObj::KindParsedExp);
+}
+
+// A class that shares the parsed types of its members with a generic: an instance, or a class copied
+// into one.
+bool SharesParsedTypes(const KScriptNamed *scope) noexcept {
+    const auto *type = dynamic_cast<const C *>(scope);
+    return type != nullptr && type->TemplateOrigin != nullptr;
+}
+
+// Resolves one slot that holds a parsed type, in `scope` on behalf of it, with a chain of its own.
+void ResolveSlot(KScriptEngine *engine, KScriptObj *&slot, KScriptNamed *scope) {
+    if (!IsParsed(slot)) return;
+    auto *parsed = static_cast<KScriptParsedType *>(slot);
+    if (parsed->IsEmpty()) throw EKUnexpectedExecutionPoint();
+    KClassesChain chain;
+    KScriptLookup found;
+    ResolveName(engine, ResolveModeType, parsed->Items, parsed->First(), scope, nullptr, scope, chain, found);
+    KScriptClass *entity = GetResolvedClass(found);
+    if (entity == nullptr) throw EKUnexpectedExecutionPoint();
+    if (!SharesParsedTypes(scope)) delete parsed;
+    slot = entity;
+}
+
+// Calls `resolve` on every entry the class declares itself: from the last down to the first one
+// declared elsewhere.
+template <class List, class Resolve> void ForOwnEntries(List &list, const C *type, Resolve resolve) {
+    for (int i = int(list.Count()) - 1; i >= 0 && list.Items()[i].DeclaringClass == type; --i)
+        resolve(list.Items()[i]);
+}
+
+void ResolveAccessorTypes(KScriptEngine *engine, KScriptObjRoutine *read, KScriptObjRoutine *write, C *type) {
+    if (read != nullptr) ResolveRoutineTypes(engine, read, type);
+    if (write != nullptr) ResolveRoutineTypes(engine, write, type);
+}
+
+// --- Duplicate signatures ---
+
+UString ModifierWord(int modifier) {
+    return modifier < 0 ? UString() : GetKeywordText(modifier, MessageLanguage);
+}
+
+bool IsCast(const KScriptObjRoutine &routine) noexcept { return routine.Name.Length() == 0; }
+
+// Casts with one parameter list clash only when they convert to one target class.
+bool SameCastTarget(const KScriptObjRoutine &a, const KScriptObjRoutine &b) {
+    return a.Count() != 0 && b.Count() != 0 && a.At(0).Type == b.At(0).Type;
+}
+
+KScriptObjRoutine *RoutineAt(const KScriptLookup &cursor) {
+    return static_cast<const C::KRoutineEnvelop *>(cursor.Found)->Routine;
+}
+
+void CheckRoutinePairs(KScriptEngine *engine, C *type) {
+    KScriptLookup cursor;
+    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Class = type;
+    cursor.Index = type->Routines.Count();
+    while (NextRoutine(cursor)) {
+        const KScriptObjRoutine *a = RoutineAt(cursor);
+        if (a == nullptr) continue;
+        KScriptLookup later = cursor;
+        while (NextRoutine(later)) {
+            const KScriptObjRoutine *b = RoutineAt(later);
+            if (b == nullptr || !IsSameRoutineSignature(*a, *b)) continue;
+            if (IsCast(*a) && !SameCastTarget(*a, *b)) continue;
+            ReportDuplicateRoutine(engine, *a, *b);
+        }
+    }
+}
+
+// The accessor an indexer is compared by (the read one, else the write one) and the number of its
+// entries that stand for the index: a write accessor's last entry is its implicit value.
+struct IndexerKey {
+    const KScriptObjRoutine *accessor;
+    int end;
+};
+
+IndexerKey KeyOf(const C::KIndexer &indexer) {
+    if (indexer.Read != nullptr) return {indexer.Read, indexer.Read->Count()};
+    if (indexer.Write == nullptr) throw EKUnexpectedExecutionPoint();
+    return {indexer.Write, indexer.Write->Count() - 1};
+}
+
+bool SameIndexParameters(const IndexerKey &a, const IndexerKey &b) {
+    int i = ImplicitParameterCount(*a.accessor);
+    int j = ImplicitParameterCount(*b.accessor);
+    if (a.end - i != b.end - j) return false;
+    for (; i < a.end; ++i, ++j) {
+        const KLocalVar &x = a.accessor->At(i);
+        const KLocalVar &y = b.accessor->At(j);
+        if (x.Type != y.Type || x.Modifier != y.Modifier) return false;
+    }
+    return true;
+}
+
+// Pairs of indexers of which at least one is the class's own; two inherited ones are left to the
+// selection of an indexer where the class is indexed.
+void CheckIndexerPairs(KScriptEngine *engine, C *type) {
+    const int count = type->Indexers.Count();
+    const C::KIndexer *indexers = type->Indexers.Items();
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            if (indexers[i].DeclaringClass != type && indexers[j].DeclaringClass != type) continue;
+            const IndexerKey a = KeyOf(indexers[i]);
+            const IndexerKey b = KeyOf(indexers[j]);
+            if (SameIndexParameters(a, b)) ReportDuplicateRoutine(engine, *a.accessor, *b.accessor);
+        }
+    }
+}
+}  // namespace
+
+void ResolveParameterTypes(KScriptEngine *engine, KScriptLocalVars &parameters, KScriptNamed *scope) {
+    const int count = parameters.Count();
+    for (int i = 0; i < count; ++i) ResolveSlot(engine, parameters.At(i).Type, scope);
+}
+
+void ResolveRoutineTypes(KScriptEngine *engine, KScriptObjRoutine *routine, KScriptClass *type) {
+    ResolveParameterTypes(engine, *routine, type);
+    ResolveParameterTypes(engine, routine->Locals, type);
+}
+
+void ResolveMemberTypes(KScriptEngine *engine, KScriptClass *type) {
+    ForOwnEntries(type->Fields, type, [&](C::KField &field) { ResolveSlot(engine, field.Type, type); });
+    ForOwnEntries(type->StaticFields, type, [&](C::KField &field) { ResolveSlot(engine, field.Type, type); });
+    ForOwnEntries(type->Properties, type, [&](C::KProperty &property) {
+        ResolveSlot(engine, property.Type, type);
+        ResolveAccessorTypes(engine, property.Read, property.Write, type);
+    });
+    ForOwnEntries(type->Indexers, type, [&](C::KIndexer &indexer) {
+        ResolveSlot(engine, indexer.ValueType, type);
+        ResolveAccessorTypes(engine, indexer.Read, indexer.Write, type);
+    });
+    if (type->ObjectKind == C::KindEvent)
+        ResolveParameterTypes(engine, static_cast<KScriptEvent *>(type)->Parameters,
+                              static_cast<KScriptNamed *>(type->Scope));
+    KScriptLookup cursor;
+    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Class = type;
+    cursor.Index = type->Routines.Count();
+    while (NextRoutine(cursor))
+        if (KScriptObjRoutine *routine = RoutineAt(cursor)) ResolveRoutineTypes(engine, routine, type);
+}
+
+void CheckDuplicateRoutines(KScriptEngine *engine, KScriptClass *type) {
+    CheckRoutinePairs(engine, type);
+    CheckIndexerPairs(engine, type);
+}
+
+void ReportDuplicateRoutine(KScriptEngine *engine, const KScriptObjRoutine &first, const KScriptObjRoutine &second) {
+    KCode &code = *engine->Code;
+    KLocalVar *inFirst = nullptr;
+    KLocalVar *inSecond = nullptr;
+    const UString secondText = RoutineSignatureText(second, true);
+    const UString firstText = RoutineSignatureText(first, true);
+    if (FindModifierDifference(first, second, &inFirst, &inSecond)) {
+        code.StoreError(InternationalMessage(MessageModifierNotEnough, secondText, *inSecond->Name,
+                                             ModifierWord(inSecond->Modifier)),
+                        inSecond->Range);
+        code.StoreInfo(InternationalMessage(MessageModifierInfo, firstText, *inFirst->Name,
+                                            ModifierWord(inFirst->Modifier)),
+                       inFirst->Range);
+    } else {
+        code.StoreError(InternationalMessage(MessageAlreadyExists, secondText), second.Range());
+        code.StoreInfo(InternationalMessage(MessageDuplicateInfo, firstText), first.Range());
+    }
+    KCode::ThrowParseError();
+}

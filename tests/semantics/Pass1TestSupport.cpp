@@ -1,0 +1,65 @@
+#include "Pass1TestSupport.h"
+
+#include "core/Kexceptions.h"
+#include "core/Localization.h"
+#include "model/ScriptNamespace.h"
+#include "parser/Declarations.h"
+#include "parser/Diagnostics.h"
+#include "parser/KeywordTable.h"
+#include "parser/Sources.h"
+#include "semantics/BuiltinClasses.h"
+#include "semantics/ClassCompletion.h"
+#include "semantics/ClassWalker.h"
+#include "support/TempDirectory.h"
+#include "support/UText.h"
+
+namespace {
+const char16_t *const Pass1Placeholder = u"pass 1 ends before the member types";
+}
+
+void Pass1Test::SetUp() {
+    InitInternationalMessages();
+    InitKeywordTable();
+    savedLanguage = MessageLanguage;
+    MessageLanguage = 1;
+    steps.Set(KCompileStep::BuiltinClasses,
+              [](KScriptEngine &engine) { RegisterBuiltinClasses(&engine, engine.RootNamespace.get()); });
+    steps.Set(KCompileStep::Declarations,
+              [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
+    steps.Set(KCompileStep::CompleteClasses, [this](KScriptEngine &engine) {
+        ForEachClass(&engine, engine.RootNamespace.get(), false, CompleteClassPass);
+        if (inspect) inspect(engine);
+        throw EKInternalError(UString(Pass1Placeholder));
+    });
+    steps.Set(KCompileStep::ReleaseTypes, [](KScriptEngine &engine) {
+        ForEachClass(&engine, engine.RootNamespace.get(), true,
+                     [](KScriptEngine *, KScriptClass *type) { type->ReleaseParsedTypes(); });
+    });
+}
+
+void Pass1Test::TearDown() { MessageLanguage = savedLanguage; }
+
+std::u16string Pass1Test::Compile(const std::string &source) {
+    KTempDirectory dir;
+    KSources sources;
+    dir.Write("tovicframework.tovic", std::string());
+    sources.AddFile(UFromBytes(dir.Write("tovicframework.tovic", std::string())));
+    sources.AddFile(UFromBytes(dir.Write("a.tovic", source)));
+    KListObjects<UString, int> startNames;
+    KScriptEngine engine;
+    try {
+        engine.Compile(&sources, &startNames, steps);
+    } catch (const KScriptParseError &) {
+    } catch (const EKInternalError &error) {
+        if (std::string(error.what()) != "pass 1 ends before the member types") return u"internal error";
+        return sources.Messages().Count() == 0 ? u"pass 1 done" : u"messages without an error";
+    }
+    std::u16string lines;
+    for (const KCode::KStoredMessage &message : sources.Messages()) {
+        const std::string place = "(" + std::to_string(message.Lexeme.Begin.Line) + ", " +
+                                  std::to_string(message.Lexeme.Begin.Column) + "): ";
+        if (!lines.empty()) lines += u"\n";
+        lines += std::u16string(place.begin(), place.end()) + Text(message.Text);
+    }
+    return lines;
+}

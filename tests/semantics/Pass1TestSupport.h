@@ -1,0 +1,28 @@
+// Pass 1 over declared sources: a compile whose step table holds the built-in classes, the
+// declaration parser, the walk with CompleteClassPass and the release walk. The walk ends with a
+// placeholder failure for the completion steps that are not built yet, so the release walk frees
+// whatever stays unresolved.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "driver/CompileSteps.h"
+#include "driver/ScriptEngine.h"
+
+class Pass1Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Compiles `source` as a.tovic after an empty framework: "(line, column): text" per message,
+    // or "pass 1 done" when every class was walked.
+    std::u16string Compile(const std::string &source);
+
+    KCompileSteps steps;
+    // Runs after a walk that completed every class, before the model is released.
+    std::function<void(KScriptEngine &)> inspect;
+    int savedLanguage = 0;
+};
