@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/MemberLookup.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "parser/Code.h"
