@@ -84,11 +84,12 @@ public:
         const uint64_t record = HeaderSize + RoundUp(itemSize);
         if (itemSize > uint32_t(INT32_MAX) || used + record > uint64_t(UINT32_MAX) - uint32_t(step))
             KStorageDetail::ThrowOutOfMemory();
+        // Where the last record will be, taken before a reallocation moves the block under `last`.
+        const uint64_t lastOffset = last == nullptr ? 0 : uint64_t(last - block) + record;
         if (used + record > capacity) {
             block = KStorageDetail::Reallocate(block, used + record + step);
             capacity = uint32_t(used + record + step);
         }
-        const uint64_t lastOffset = last == nullptr ? 0 : uint64_t(last - block) + record;
         std::memmove(block + record, block, size_t(used));
         std::memset(block, 0, size_t(record));
         const int32_t size = int32_t(itemSize);

@@ -127,6 +127,20 @@ TEST(StorageTest, InsertFirstMovesTheRecordsUp) {
     EXPECT_EQ(Records::ItemSize(records.Last()), 40);
 }
 
+// Front insertions that outgrow the block keep the last record: its place is taken before the
+// block moves.
+TEST(StorageTest, InsertFirstThatGrowsTheBlockKeepsTheLastRecord) {
+    Records records;
+    records.Add(sizeof(Item))->value = 7;
+    for (int k = 0; k < 100; ++k) {
+        records.InsertFirst(40)->value = k;
+        ASSERT_EQ(records.Last()->value, 7) << "after " << k + 1 << " insertions";
+    }
+    int count = 0;
+    for (Item *item = records.First(); item != nullptr; item = records.Next(item)) ++count;
+    EXPECT_EQ(count, 101);
+}
+
 struct Counted {
     static inline int deleted = 0;
     ~Counted() { ++deleted; }
