@@ -1,0 +1,561 @@
+#include "support/SourceGenerator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+namespace {
+
+// The words the generator writes, each with its Russian and its English form.
+enum KWord {
+    WNamespace, WClass, WPartial, WStruct, WReturn, WFor, WBreak, WContinue, WIf, WElse, WTry, WException,
+    WFinally, WThrow, WPrivate, WProtected, WPublic, WStatic, WVirtual, WOverride, WOperator, WExplicit, WEnum,
+    WEvent, WLibrary, WMethod, WRead, WWrite, WRef, WOut, WValue, WGlobal, WThis, WTrue, WFalse, WYes, WNo, WNull,
+    WSealed, WFunction, WDeferred, WHide, WInt, WBool, WByte, WDouble, WString, WMetatype, WWordCount
+};
+
+const char *const Words[WWordCount][2] = {
+    {"пространство", "namespace"}, {"класс", "class"},         {"составной", "partial"},
+    {"структура", "struct"},       {"возврат", "return"},      {"цикл", "for"},
+    {"прервать", "break"},         {"продолжить", "continue"}, {"если", "if"},
+    {"иначе", "else"},             {"блок", "try"},            {"исключение", "exception"},
+    {"финализация", "finally"},    {"сгенерировать", "throw"}, {"закрытые", "private"},
+    {"защищенные", "protected"},   {"открытые", "public"},     {"статические", "static"},
+    {"виртуальные", "virtual"},    {"замещающие", "override"}, {"оператор", "operator"},
+    {"явные", "explicit"},         {"перечисление", "enum"},   {"событие", "event"},
+    {"библиотека", "library"},     {"метод", "method"},        {"чтение", "read"},
+    {"запись", "write"},           {"ссылка", "ref"},          {"возврат", "out"},
+    {"значение", "value"},         {"глобальные", "global"},   {"контекст", "this"},
+    {"истина", "true"},            {"ложь", "false"},          {"да", "yes"},
+    {"нет", "no"},                 {"пусто", "null"},          {"завершенные", "sealed"},
+    {"функция", "function"},       {"отложенная", "deferred"}, {"скрывающие", "hide"},
+    {"целочисленное", "int"},      {"логическое", "bool"},     {"байт", "byte"},
+    {"вещественное", "double"},    {"строка", "string"},       {"metatype", "metatype"},
+};
+
+const char *const Names[] = {"A", "B", "Shape", "Точка", "List", "Item", "x", "y", "n", "value_1", "_", "Еж",
+                             "Exception", "Startup", "СтартПрограммы", "G", "T", "U", "Main", "я2"};
+const char *const BinaryOperators[] = {"+", "-", "*", "/", "==", "!=", "<", ">", "<=", ">=", "&&", "||", "&", "|", "="};
+const char *const UnaryOperators[] = {"-", "!", "++", "--", "&", "*"};
+const char *const EnumValues[] = {"0", "1", "42", "2147483647"};
+const char *const Numbers[] = {"0", "1", "42", "7.", "3.25", "2147483647", "2147483648", "4294967296",
+                               "0.000000000001", "99999999999999999999999999.5"};
+const char *const Strings[] = {"\"\"", "\"abc\"", "\"строка\"", "\"a\\\"b\"", "'a'", "'\\n'", "'\\''", "'я'"};
+
+constexpr int MaxDepth = 4;
+
+class KProgramWriter {
+public:
+    explicit KProgramWriter(KTestRandom &random) : r(random), mode(random.Below(3)) {}
+
+    KSourceTokens Program() {
+        for (uint32_t n = 1 + r.Below(4); n > 0; --n) TopDeclaration();
+        return std::move(tokens);
+    }
+
+private:
+    // ---- Tokens ----
+    void Put(const std::string &token) {
+        // Words need a blank between them; punctuation mostly gets one too, as people write.
+        if (!tokens.empty() && tokens.back() != " " && tokens.back() != "\n" &&
+            ((IsWordUnit(tokens.back().back()) && IsWordUnit(token.front())) || !r.OneIn(3)))
+            tokens.push_back(r.OneIn(8) ? "\n" : " ");
+        tokens.push_back(token);
+    }
+    static bool IsWordUnit(char c) { return (c & 0x80) != 0 || std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+    // The word in the source's language: all Russian, all English, or a mix from word to word.
+    void Put(KWord word) { Put(std::string(Words[word][mode == 2 ? r.Below(2) : mode])); }
+    void Name() { Put(Names[r.Below(std::size(Names))]); }
+    void NewLine() { tokens.push_back("\n"); }
+
+    // ---- Types ----
+    void Type(int depth = 0) {
+        switch (r.Below(depth > 1 ? 3 : 6)) {
+        case 0:
+            Put(static_cast<KWord>(WInt + r.Below(5)));
+            break;
+        case 1:
+        case 2:
+            Name();
+            break;
+        case 3:
+            Name();
+            Put("<");
+            for (uint32_t n = 1 + r.Below(2); n > 0; --n) {
+                Type(depth + 1);
+                if (n > 1) Put(",");
+            }
+            Put(">");
+            break;
+        case 4:
+            Name();
+            Put(".");
+            Name();
+            break;
+        default:
+            Type(depth + 1);
+            Put("*");
+        }
+    }
+
+    // ---- Expressions ----
+    void Expression(int depth = 0) {
+        if (depth >= MaxDepth) return Primary();
+        switch (r.Below(10)) {
+        case 0:
+        case 1:
+            Expression(depth + 1);
+            Put(BinaryOperators[r.Below(std::size(BinaryOperators))]);
+            Expression(depth + 1);
+            break;
+        case 2:
+            Put(UnaryOperators[r.Below(std::size(UnaryOperators))]);
+            Expression(depth + 1);
+            break;
+        case 3:
+            Put("(");
+            Expression(depth + 1);
+            if (r.OneIn(3)) {
+                Put("?");
+                Expression(depth + 1);
+                Put(":");
+                Expression(depth + 1);
+            }
+            Put(")");
+            break;
+        case 4:
+            Put("(");
+            Type();
+            Put(")");
+            Expression(depth + 1);
+            break;
+        case 5:
+            Expression(depth + 1);
+            Put("is");
+            Type();
+            break;
+        case 6:
+            Call(depth);
+            break;
+        case 7:
+            Expression(depth + 1);
+            Put("[");
+            Arguments(depth);
+            Put("]");
+            break;
+        case 8:
+            Put(WMetatype);
+            Put("(");
+            Type();
+            Put(")");
+            break;
+        default:
+            Primary();
+            if (r.OneIn(3)) Put(r.OneIn(2) ? "++" : "--");
+        }
+    }
+    void Primary() {
+        switch (r.Below(6)) {
+        case 0:
+            Put(Numbers[r.Below(std::size(Numbers))]);
+            break;
+        case 1:
+            Put(Strings[r.Below(std::size(Strings))]);
+            break;
+        case 2:
+            Put(static_cast<KWord>(WValue + r.Below(WNull - WValue + 1)));
+            break;
+        case 3:
+            Name();
+            Put(".");
+            Name();
+            break;
+        default:
+            Name();
+        }
+    }
+    void Call(int depth) {
+        if (r.OneIn(3)) {
+            Put(r.OneIn(2) ? WThis : WGlobal);
+            Put(".");
+        }
+        Name();
+        Put("(");
+        Arguments(depth);
+        Put(")");
+    }
+    void Arguments(int depth) {
+        for (uint32_t n = r.Below(3); n > 0; --n) {
+            if (r.OneIn(5)) Put(r.OneIn(2) ? WRef : WOut);
+            Expression(depth + 1);
+            if (n > 1) Put(",");
+        }
+    }
+
+    // ---- Statements ----
+    void Block(int depth) {
+        Put("{");
+        if (depth < MaxDepth)
+            for (uint32_t n = r.Below(4); n > 0; --n) Statement(depth + 1);
+        Put("}");
+    }
+    void Statement(int depth) {
+        switch (r.Below(12)) {
+        case 0:
+            Block(depth);
+            break;
+        case 1:
+            Put(WIf);
+            Put("(");
+            Expression();
+            Put(")");
+            Statement(depth + 1 >= MaxDepth ? MaxDepth : depth + 1);
+            for (uint32_t n = r.Below(3); n > 0; --n) {
+                Put(WElse);
+                if (n > 1) {
+                    Put(WIf);
+                    Put("(");
+                    Expression();
+                    Put(")");
+                }
+                Block(depth);
+            }
+            break;
+        case 2:
+            Put(WFor);
+            Put("(");
+            if (r.OneIn(2)) Expression();
+            Put(";");
+            if (r.OneIn(2)) Expression();
+            Put(";");
+            if (r.OneIn(2)) Expression();
+            Put(")");
+            Block(depth);
+            break;
+        case 3:
+            Put(r.OneIn(2) ? WBreak : WContinue);
+            Put(";");
+            break;
+        case 4:
+            Put(WReturn);
+            if (r.OneIn(2)) {
+                Put("(");
+                Expression();
+                Put(")");
+            }
+            Put(";");
+            break;
+        case 5:
+            Put(WTry);
+            Block(depth);
+            for (uint32_t n = r.Below(3); n > 0; --n) {
+                Put(WException);
+                if (r.OneIn(2)) {
+                    Put("(");
+                    Type();
+                    Name();
+                    Put(")");
+                }
+                Block(depth);
+            }
+            if (r.OneIn(2)) {
+                Put(WFinally);
+                Block(depth);
+            }
+            break;
+        case 6:
+            Put(WThrow);
+            if (r.OneIn(2)) {
+                Put("(");
+                Expression();
+                Put(")");
+            }
+            Put(";");
+            break;
+        case 7:
+        case 8:
+            Type();
+            Name();
+            if (r.OneIn(2)) {
+                Put("=");
+                Expression();
+            }
+            Put(";");
+            break;
+        default:
+            Expression();
+            Put(";");
+        }
+    }
+
+    // ---- Declarations ----
+    void Parameters(const char *open, const char *close, bool modifiers = true) {
+        Put(open);
+        for (uint32_t n = r.Below(4); n > 0; --n) {
+            if (modifiers && r.OneIn(4)) Put(r.OneIn(2) ? WRef : WOut);
+            Type();
+            Name();
+            if (n > 1) Put(",");
+        }
+        Put(close);
+    }
+    // An access word and, where the member takes one, static (or virtual and override for routines).
+    void Modifiers(uint32_t kinds) {
+        if (r.OneIn(2)) Put(static_cast<KWord>(WPrivate + r.Below(3)));
+        if (kinds > 0 && r.OneIn(3)) Put(static_cast<KWord>(WStatic + r.Below(kinds)));
+        if (r.OneIn(60)) Put(static_cast<KWord>(WSealed + r.Below(4)));  // reserved, accepted nowhere
+    }
+    void Accessors() {
+        Put("{");
+        const uint32_t which = 1 + r.Below(3);
+        if (which & 1) {
+            Put(WRead);
+            Block(1);
+        }
+        if (which & 2) {
+            Put(WWrite);
+            Block(1);
+        }
+        Put("}");
+    }
+    void Member(int depth, bool inStruct) {
+        switch (r.Below(depth < 2 ? 13 : 11)) {
+        case 0:
+        case 1:  // fields
+            Modifiers(1);
+            Type();
+            for (uint32_t n = 1 + r.Below(2); n > 0; --n) {
+                Name();
+                if (!inStruct && r.OneIn(3)) {
+                    Put("=");
+                    Expression();
+                } else if (r.OneIn(4)) {
+                    Put("(");
+                    Arguments(0);
+                    Put(")");
+                }
+                if (n > 1) Put(",");
+            }
+            Put(";");
+            break;
+        case 2:
+        case 3:  // routines
+            Modifiers(3);
+            if (r.OneIn(3)) Type();
+            Name();
+            Parameters("(", ")");
+            Block(0);
+            break;
+        case 4:  // constructor or destructor
+            if (r.OneIn(2)) {
+                Put("~");
+            } else {
+                Modifiers(0);
+            }
+            Put(className);
+            Parameters("(", ")");
+            if (r.OneIn(4)) {
+                Put(":");
+                Call(0);
+            }
+            Block(0);
+            break;
+        case 5:  // property
+            Modifiers(1);
+            Type();
+            Name();
+            Accessors();
+            break;
+        case 6:  // indexer
+            Modifiers(1);
+            Type();
+            Put(WOperator);
+            Parameters("[", "]");
+            Accessors();
+            break;
+        case 7:  // operator or cast
+            Put(WPublic);
+            Put(WStatic);
+            Type();
+            if (r.OneIn(3)) Put(WExplicit);
+            Put(WOperator);
+            if (r.OneIn(2)) Put(BinaryOperators[r.Below(std::size(BinaryOperators))]);
+            Parameters("(", ")", false);
+            Block(0);
+            break;
+        case 8:  // native method
+            Modifiers(1);
+            Type();
+            Name();
+            Parameters("(", ")");
+            Put(WLibrary);
+            Put("\"lib\"");
+            Put(WMethod);
+            Put("\"m\"");
+            Put(";");
+            break;
+        case 9:
+            Modifiers(0);
+            Enum();
+            break;
+        case 10:
+            Modifiers(0);
+            Event();
+            break;
+        default:
+            Modifiers(0);
+            ClassDeclaration(depth + 1);
+        }
+        if (r.OneIn(4)) NewLine();
+    }
+    void Enum() {
+        Put(WEnum);
+        Name();
+        Put("{");
+        for (uint32_t n = r.Below(4); n > 0; --n) {
+            Name();
+            if (r.OneIn(3)) {
+                Put("=");
+                Put(r.OneIn(8) ? Numbers[r.Below(std::size(Numbers))] : EnumValues[r.Below(std::size(EnumValues))]);
+            }
+            if (n > 1) Put(",");
+        }
+        Put("}");
+    }
+    void Event() {
+        Put(WEvent);
+        if (r.OneIn(2)) Type();
+        Name();
+        Parameters("(", ")");
+        Put(";");
+    }
+    void ClassDeclaration(int depth) {
+        const bool partial = r.OneIn(5);
+        if (partial) Put(WPartial);
+        const bool isStruct = r.OneIn(4);
+        Put(isStruct ? WStruct : WClass);
+        // Mostly a name of its own; now and then one used before (partial parts, collisions).
+        const std::string outerName = className;
+        className = r.OneIn(6) ? std::string(Names[r.Below(std::size(Names))])
+                               : Names[r.Below(std::size(Names))] + std::to_string(++classes);
+        Put(className);
+        if (!partial && r.OneIn(4)) {
+            Put("<");
+            for (uint32_t n = 1 + r.Below(2); n > 0; --n) {
+                Name();
+                if (n > 1) Put(",");
+            }
+            Put(">");
+        }
+        if (r.OneIn(2)) {
+            Put(":");
+            for (uint32_t n = 1 + r.Below(2); n > 0; --n) {
+                Type();
+                if (n > 1) Put(",");
+            }
+        }
+        Put("{");
+        NewLine();
+        for (uint32_t n = r.Below(6); n > 0; --n) Member(depth, isStruct);
+        Put("}");
+        NewLine();
+        className = outerName;
+    }
+    void TopDeclaration(int depth = 0) {
+        switch (r.Below(depth < 2 ? 6 : 5)) {
+        case 0:
+            Enum();
+            break;
+        case 1:
+            Event();
+            break;
+        case 5:
+            Put(WNamespace);
+            Name();
+            Put("{");
+            for (uint32_t n = r.Below(3); n > 0; --n) TopDeclaration(depth + 1);
+            Put("}");
+            break;
+        default:
+            ClassDeclaration(0);
+        }
+    }
+
+    KTestRandom &r;
+    uint32_t mode;  // 0 Russian, 1 English, 2 mixed
+    std::string className;  // of the class whose body is being written
+    int classes = 0;
+    KSourceTokens tokens;
+};
+
+// Pieces a damage inserts: punctuation, keywords, and texts that stress the limits of the reader.
+const char *const Pieces[] = {
+    "{", "}", "(", ")", "<", ">", "[", "]", ",", ";", ":", ".", "*", "=", "~", "?", "class", "класс", "struct",
+    "partial", "namespace", "enum", "event", "operator", "explicit", "read", "write", "ref", "out", "value",
+    "static", "virtual", "override", "if", "else", "иначе", "for", "try", "exception", "finally", "throw",
+    "return", "возврат", "library", "method", "this", "null", "is", "metatype", "int", "A", "x", "\"", "'",
+    "/*", "*/", "//", "\n", " ", "-", "2147483648", "1e999", "99999999999999999999999999999999",
+};
+
+std::string Repeat(const std::string &piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+}  // namespace
+
+KSourceTokens GenerateProgram(KTestRandom &random) { return KProgramWriter(random).Program(); }
+
+void DamageSource(KTestRandom &random, KSourceTokens &tokens, bool allowInvalidUtf8, int longestRun) {
+    for (uint32_t damage = 1 + random.Below(4); damage > 0 && !tokens.empty(); --damage) {
+        const size_t at = random.Below(tokens.size());
+        const auto where = tokens.begin() + static_cast<std::ptrdiff_t>(at);
+        switch (random.Below(allowInvalidUtf8 ? 10 : 9)) {
+        case 0:
+        case 1:
+            tokens.erase(where);
+            break;
+        case 2:
+            tokens.insert(where, tokens[at]);
+            break;
+        case 3:
+            std::swap(tokens[at], tokens[random.Below(tokens.size())]);
+            break;
+        case 4:
+        case 5:
+            tokens.insert(where, Pieces[random.Below(std::size(Pieces))]);
+            break;
+        case 6:
+            tokens.resize(at);
+            break;
+        case 7: {  // a long run of one thing: a long name, a long number, many tokens
+            const int length = 1 + static_cast<int>(random.Below(random.OneIn(4) ? longestRun : 300));
+            static const char *const runs[] = {"a", "9", "{", "(", "<", "-", "*", "[", "A.", "A<", "if(a)", "x,"};
+            tokens.insert(where, Repeat(runs[random.Below(std::size(runs))], length));
+            break;
+        }
+        case 8:
+            tokens.insert(where, DeeplyNestedSource(random, 1 + static_cast<int>(random.Below(600))));
+            break;
+        default: {
+            static const char *const invalid[] = {"\xC0\x80", "\xFF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"};
+            tokens.insert(where, invalid[random.Below(std::size(invalid))]);
+        }
+        }
+    }
+}
+
+std::string DeeplyNestedSource(KTestRandom &random, int depth) {
+    static const char *const openers[] = {
+        "{",  "(", "namespace N { ", "class C { ", "G<", "if (a) ", "x = (", "-", "a[", "f(", "c ? ",
+        "struct S { class C { ", "{ try ", "for (;;) ", "else ", "A.",
+    };
+    return Repeat(openers[random.Below(std::size(openers))], depth);
+}
+
+std::string JoinTokens(const KSourceTokens &tokens) {
+    std::string text;
+    for (const std::string &token : tokens) text += token;
+    return text;
+}
