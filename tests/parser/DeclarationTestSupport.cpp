@@ -89,8 +89,6 @@ KScriptNamed *DeclarationModel::Find(const std::string &path) {
     return scope;
 }
 
-std::string Utf8Text(const UString &text) { return UStringToAString(text).c_str(); }
-
 std::string TypeText(const KScriptObj *type) { return type != nullptr ? Utf8Text(type->GetText()) : "null"; }
 
 std::string At(const KScriptLexeme &range) {

@@ -44,8 +44,6 @@ struct DeclarationModel {
 // The outcome of parsing `text` alone in a new model.
 std::string ParseAlone(const std::u16string &text, int language = 1);
 
-// UTF-8 of a text, for comparisons with literal strings.
-std::string Utf8Text(const UString &text);
 // The text of a parsed type (KScriptParsedType::GetText) as UTF-8; "null" for none.
 std::string TypeText(const KScriptObj *type);
 // "<line>:<column>" of a range's begin.

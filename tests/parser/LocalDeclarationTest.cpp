@@ -14,8 +14,6 @@
 namespace {
 using Exp = KScriptParsedExp;
 
-std::string Utf8(const UString &text) { return std::string(UStringToAString(text).c_str()); }
-
 // A static function "Run" (so its parameters hold the implicit "result") with a body block.
 class LocalDeclarationTest : public ::testing::Test {
 protected:
@@ -37,7 +35,7 @@ protected:
         for (int i = 0; i < routine->Locals.Count(); ++i) {
             const KScriptLocalVars::KLocalVar &local = routine->Locals.At(i);
             if (!text.empty()) text += ", ";
-            text += Utf8(*local.Name) + ":" + ItemsText(*static_cast<const KScriptParsedType *>(local.Type));
+            text += Utf8Text(*local.Name) + ":" + ItemsText(*static_cast<const KScriptParsedType *>(local.Type));
         }
         return text;
     }

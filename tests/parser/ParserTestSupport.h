@@ -6,6 +6,7 @@
 #include "core/Kstrings.h"
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
+#include "support/UText.h"
 
 // A reader with its own store of diagnostics over a copy of `text` (source index 0).
 struct TestReader {

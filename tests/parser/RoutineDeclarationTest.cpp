@@ -12,8 +12,6 @@
 namespace {
 using R = KScriptObjRoutine;
 
-std::string Utf8(const UString &text) { return std::string(UStringToAString(text).c_str()); }
-
 // "name:type" for each parameter ("ref"/"out" in front), "this" by its name alone.
 std::string ParametersText(const R &routine) {
     std::string text;
@@ -22,8 +20,8 @@ std::string ParametersText(const R &routine) {
         if (!text.empty()) text += ", ";
         if (parameter.Modifier == KScriptLocalVars::ModifierRef) text += "ref ";
         if (parameter.Modifier == KScriptLocalVars::ModifierOut) text += "out ";
-        text += Utf8(*parameter.Name);
-        if (parameter.Modifier != KScriptLocalVars::ModifierThis) text += ":" + Utf8(parameter.Type->GetText());
+        text += Utf8Text(*parameter.Name);
+        if (parameter.Modifier != KScriptLocalVars::ModifierThis) text += ":" + Utf8Text(parameter.Type->GetText());
     }
     return text;
 }
@@ -44,7 +42,7 @@ TEST_F(RoutineDeclarationTest, EachKindIsFiledWhereItBelongs) {
 
     ASSERT_EQ(k->Routines.Count(), 2);
     const KScriptClass::KRoutineEnvelop &f = k->Routines[0];
-    EXPECT_EQ(Utf8(f.Routine->Name), "F");
+    EXPECT_EQ(Utf8Text(f.Routine->Name), "F");
     EXPECT_EQ(ParametersText(*f.Routine), "this, a:int, ref b:K, out c:K");
     EXPECT_EQ(f.Access, 3);
     EXPECT_EQ(f.Flags, KScriptClass::EnvelopAccessible);
@@ -53,15 +51,15 @@ TEST_F(RoutineDeclarationTest, EachKindIsFiledWhereItBelongs) {
     EXPECT_EQ(f.Routine->At(1).Range.Begin.Column, 7);
     EXPECT_EQ(f.Routine->At(2).Owner, f.Routine);
     EXPECT_EQ(f.Routine->At(2).Ordinal, -1);
-    EXPECT_EQ(Utf8(k->Routines[1].Routine->Name), "K");
+    EXPECT_EQ(Utf8Text(k->Routines[1].Routine->Name), "K");
     EXPECT_EQ(k->Routines[1].Access, KScriptClass::AccessPrivate);  // none written
 
     // The destructor takes slot 0 however late it comes and is not one of the class's own virtuals.
     const KScriptClass::KRtti::KVirtualRoutines &table = k->Rttis[0].VirtualRoutines;
     ASSERT_EQ(table.Count(), 3);
-    EXPECT_EQ(Utf8(table[0].Routine->Name), "~K");
-    EXPECT_EQ(Utf8(table[1].Routine->Name), "V");
-    EXPECT_EQ(Utf8(table[2].Routine->Name), "W");
+    EXPECT_EQ(Utf8Text(table[0].Routine->Name), "~K");
+    EXPECT_EQ(Utf8Text(table[1].Routine->Name), "V");
+    EXPECT_EQ(Utf8Text(table[2].Routine->Name), "W");
     EXPECT_EQ(table[1].Access, KScriptClass::AccessPrivate);  // virtual without an access word
     EXPECT_EQ(table[2].Access, 2);
     EXPECT_EQ(table[2].OverridingRoutine, nullptr);
@@ -69,9 +67,9 @@ TEST_F(RoutineDeclarationTest, EachKindIsFiledWhereItBelongs) {
     EXPECT_EQ(k->GetDestructor(), table[0].Routine);
 
     ASSERT_EQ(k->StaticRoutines.Count(), 3);
-    EXPECT_EQ(Utf8(k->StaticRoutines[0].Routine->Name), "S");
+    EXPECT_EQ(Utf8Text(k->StaticRoutines[0].Routine->Name), "S");
     EXPECT_EQ(ParametersText(*k->StaticRoutines[1].Routine), "result:int, a:K");
-    EXPECT_EQ(Utf8(k->StaticRoutines[2].Routine->Name), "");
+    EXPECT_EQ(Utf8Text(k->StaticRoutines[2].Routine->Name), "");
     // Bodies are read for every kind: each block numbered 1 in its routine.
     EXPECT_EQ(StatementText(f.Routine->Body), "{}");
     EXPECT_EQ(f.Routine->Body->BlockNumber, 1);
@@ -85,10 +83,10 @@ TEST_F(RoutineDeclarationTest, EachKindIsFiledWhereItBelongs) {
 TEST_F(RoutineDeclarationTest, ImplicitKindsReadNothing) {
     entry = DeclareRoutine(&engine, R::DeclareImplicitConstructor, k, 3);
     EXPECT_EQ(entry, &k->Routines[0]);
-    EXPECT_EQ(Utf8(entry->Routine->Name), "K");
+    EXPECT_EQ(Utf8Text(entry->Routine->Name), "K");
     entry = DeclareRoutine(&engine, R::DeclareImplicitDestructor, k, 3);
     EXPECT_EQ(entry, &k->Rttis[0].VirtualRoutines[0]);
-    EXPECT_EQ(Utf8(entry->Routine->Name), "~K");
+    EXPECT_EQ(Utf8Text(entry->Routine->Name), "~K");
     EXPECT_EQ(entry->Routine->Body, nullptr);
     EXPECT_EQ(messages.Count(), 0);
 }
@@ -112,7 +110,7 @@ TEST_F(RoutineDeclarationTest, StaticMethodsWithOneParameterAndAStartNameAreCand
     };
     std::vector<R *> expected;
     for (const Case &c : cases) {
-        ASSERT_EQ(Declare(c.text, c.header), "") << Utf8(UString(c.text.c_str()));
+        ASSERT_EQ(Declare(c.text, c.header), "") << Utf8Text(UString(c.text.c_str()));
         if (c.candidate) expected.push_back(entry->Routine);
     }
     ASSERT_EQ(engine.StartupCandidates.Count(), int(expected.size()));
@@ -222,11 +220,11 @@ TEST_F(RoutineDeclarationTest, LibraryMethodsShareTheirLibraryItem) {
     ASSERT_EQ(engine.Libraries.Count(), 2);
     EXPECT_EQ(engine.Libraries[0].RecordOffset, 0);
     EXPECT_EQ(engine.Libraries[1].RecordOffset, 24);
-    EXPECT_EQ(Utf8(LexemeText(engine.Libraries[1].Name)), "M");
+    EXPECT_EQ(Utf8Text(LexemeText(engine.Libraries[1].Name)), "M");
     ASSERT_EQ(engine.LibrariesMethods.Count(), 3);
     const int libraries[] = {0, 0, 1};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.LibrariesMethods[i].LibraryIndex, libraries[i]);
-    EXPECT_EQ(Utf8(LexemeText(engine.LibrariesMethods[1].Name)), "g");
+    EXPECT_EQ(Utf8Text(LexemeText(engine.LibrariesMethods[1].Name)), "g");
     const R &h = *k->Routines[1].Routine;
     EXPECT_EQ(h.NativeMarker, R::NativeLibrary);
     EXPECT_EQ(h.LibraryIndex, 2);
