@@ -13,7 +13,7 @@ TEST(Diagnostics, ParseErrorTextIsQuestionMark) {
         KCode::ThrowParseError();
         FAIL();
     } catch (const KScriptParseError &e) {
-        EXPECT_EQ(ToU16(e.Message()), u"?");
+        EXPECT_EQ(Text(e.Message()), u"?");
     }
 }
 
@@ -26,7 +26,7 @@ TEST(Diagnostics, ReportThroughACopyLandsInTheOriginalStore) {
     }
     ASSERT_EQ(reader.messages.Count(), 1);
     EXPECT_EQ(&reader.code.Messages(), &reader.messages);
-    EXPECT_EQ(ToU16(reader.messages[0].Text), EnglishMessage(18));
+    EXPECT_EQ(Text(reader.messages[0].Text), EnglishMessage(18));
     EXPECT_EQ(reader.messages[0].Lexeme.Begin.Column, 10);  // the text end
     EXPECT_EQ(reader.code.Position.Column, 2);              // the reader itself did not move
 }
@@ -40,10 +40,10 @@ TEST(Diagnostics, StoredInOrderWithCompanions) {
     EXPECT_THROW(KCode::ThrowParseError(), KScriptParseError);
     ASSERT_EQ(reader.messages.Count(), 3);
     EXPECT_EQ(reader.messages[0].Kind, KCode::KStoredMessage::Error);
-    EXPECT_EQ(ToU16(reader.messages[0].Text), u"error");
+    EXPECT_EQ(Text(reader.messages[0].Text), u"error");
     EXPECT_EQ(reader.messages[1].Kind, KCode::KStoredMessage::Info);
     EXPECT_EQ(reader.messages[1].Lexeme.Begin.Source, -1);
-    EXPECT_EQ(ToU16(reader.messages[2].Text), u"note 2");
+    EXPECT_EQ(Text(reader.messages[2].Text), u"note 2");
 }
 
 TEST(Diagnostics, ThrowingReports) {
@@ -61,11 +61,11 @@ TEST(Diagnostics, ThrowingReports) {
     const KScriptLexeme &token = reader.messages[0].Lexeme;
     EXPECT_EQ(token.Begin.Column, 1);
     EXPECT_EQ(token.End.Column, 2);
-    EXPECT_EQ(ToU16(reader.messages[1].Text), u"'else if' is expected");
-    EXPECT_EQ(ToU16(reader.messages[2].Text), u"'(' is expected");
+    EXPECT_EQ(Text(reader.messages[1].Text), u"'else if' is expected");
+    EXPECT_EQ(Text(reader.messages[2].Text), u"'(' is expected");
     EXPECT_EQ(reader.messages[2].Lexeme.Begin.Pointer, reader.messages[2].Lexeme.End.Pointer);
     EXPECT_EQ(reader.messages[3].Lexeme.Begin.Line, -1);
-    EXPECT_EQ(ToU16(reader.messages[4].Text), u"Ожидается ', >'");
+    EXPECT_EQ(Text(reader.messages[4].Text), u"Ожидается ', >'");
 }
 
 // Storing a message built from one already in the store, while the store grows and moves.
@@ -74,7 +74,7 @@ TEST(Diagnostics, StoreGrowsWhileReferringToItself) {
     reader.code.StoreError(UString(u"first"), EmptyLexeme);
     for (int k = 0; k < 250; ++k) reader.code.StoreInfo(reader.messages[0].Text, reader.messages[0].Lexeme);
     ASSERT_EQ(reader.messages.Count(), 251);
-    EXPECT_EQ(ToU16(reader.messages[250].Text), u"first");
+    EXPECT_EQ(Text(reader.messages[250].Text), u"first");
 }
 
 TEST(Diagnostics, FixedLexemes) {

@@ -44,7 +44,7 @@ std::string ItemText(const KScriptParsedType::KSeqItem &item) {
     }
     case Exp::ItemString: {
         const UString value = static_cast<const Exp::KSeqItemString &>(item).Value();
-        return "\"" + Utf8(ToU16(value)) + "\"";
+        return "\"" + Utf8(Text(value)) + "\"";
     }
     case Exp::ItemBool:
         return std::string("Bool ") + (static_cast<const Exp::KSeqItemBool &>(item).Value ? "1" : "0");
@@ -59,7 +59,7 @@ std::string ItemText(const KScriptParsedType::KSeqItem &item) {
 
 std::string MessageName(const std::u16string &text) {
     for (int n = 0; n < InternationalMessageCount; ++n)
-        if (ToU16(InternationalMessages[2 * n + 1]) == text) return std::to_string(n);
+        if (Text(InternationalMessages[2 * n + 1]) == text) return std::to_string(n);
     for (int n = 0; n < InternationalMessageCount; ++n) {
         // Messages with one argument: compare the texts around the placeholder.
         std::u16string pattern;
@@ -116,7 +116,7 @@ std::string ExpressionParse::Run(int endSet, int secondSet, KScriptObj *parent, 
 std::string StoredMessageOutcome(const KCode::KStoredMessages &messages, int index) {
     if (messages.Count() <= index) return "E without message";
     const KCode::KStoredMessage &message = messages[index];
-    return "E" + MessageName(ToU16(message.Text)) + " at " + std::to_string(message.Lexeme.Begin.Line) + ":" +
+    return "E" + MessageName(Text(message.Text)) + " at " + std::to_string(message.Lexeme.Begin.Line) + ":" +
            std::to_string(message.Lexeme.Begin.Column);
 }
 

@@ -28,7 +28,7 @@ TEST(KeywordTable, KeywordTexts) {
         {33, 1, u"deferred"}, {14, 0, u"{"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ToU16(GetKeywordText(c.row, c.language)), c.text) << c.row << "/" << c.language;
+        EXPECT_EQ(Text(GetKeywordText(c.row, c.language)), c.text) << c.row << "/" << c.language;
 }
 
 TEST(KeywordTable, RowOutsideTheTableIsTheListIndexError) {
@@ -36,7 +36,7 @@ TEST(KeywordTable, RowOutsideTheTableIsTheListIndexError) {
         GetKeywordText(62, 0);
         FAIL();
     } catch (const EKListError &e) {
-        EXPECT_EQ(ToU16(e.Message()), u"List invalid index 62 (>=62)");
+        EXPECT_EQ(Text(e.Message()), u"List invalid index 62 (>=62)");
     }
     EXPECT_THROW(GetKeywordText(-1, 1), EKListError);
 }
@@ -52,11 +52,11 @@ TEST(LexemeSets, CountsAndSharedWordPointers) {
 }
 
 TEST(LexemeSets, ExpectedWordsTexts) {
-    EXPECT_EQ(ToU16(KCode::LexemeSetsText(KCode::LexemeSets[9], KCode::LexemeSets[3])), u"'(', '=', ',', ';' or '{'");
-    EXPECT_EQ(ToU16(KCode::LexemeSetsText(KCode::LexemeSets[1], KCode::LexemeSets[17])), u"',' or ')'");
-    EXPECT_EQ(ToU16(KCode::LexemeSetText(KCode::LexemeSets[18])), u", )");
+    EXPECT_EQ(Text(KCode::LexemeSetsText(KCode::LexemeSets[9], KCode::LexemeSets[3])), u"'(', '=', ',', ';' or '{'");
+    EXPECT_EQ(Text(KCode::LexemeSetsText(KCode::LexemeSets[1], KCode::LexemeSets[17])), u"',' or ')'");
+    EXPECT_EQ(Text(KCode::LexemeSetText(KCode::LexemeSets[18])), u", )");
     MessageLanguage = 0;
-    EXPECT_EQ(ToU16(KCode::LexemeSetsText(KCode::LexemeSets[9], KCode::LexemeSets[3])), u"'(', '=', ',', ';' или '{'");
+    EXPECT_EQ(Text(KCode::LexemeSetsText(KCode::LexemeSets[9], KCode::LexemeSets[3])), u"'(', '=', ',', ';' или '{'");
     MessageLanguage = 1;
 }
 

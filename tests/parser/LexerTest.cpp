@@ -182,7 +182,7 @@ TEST(Reader, ReportsWithTheirPositions) {
         ASSERT_EQ(reader.messages.Count(), 1);
         const KCode::KStoredMessage &stored = reader.messages[0];
         EXPECT_EQ(stored.Kind, KCode::KStoredMessage::Error);
-        EXPECT_EQ(ToU16(stored.Text), c.message);
+        EXPECT_EQ(Text(stored.Text), c.message);
         EXPECT_EQ(stored.Lexeme.Begin.Line, c.line);
         EXPECT_EQ(stored.Lexeme.Begin.Column, c.column);
         EXPECT_EQ(stored.Lexeme.Begin.Source, 0);

@@ -38,7 +38,7 @@ Reported ParseReporting(const std::u16string &text, bool reportName, bool report
     KParsed parsed;
     EXPECT_THROW(reader.code.ParseTypeName(parsed, reportName, reportArgs), KScriptParseError);
     if (reader.messages.Count() != 1) return {u"<no single message>", 0};
-    return {ToU16(reader.messages[0].Text), reader.messages[0].Lexeme.Begin.Column};
+    return {Text(reader.messages[0].Text), reader.messages[0].Lexeme.Begin.Column};
 }
 
 std::u16string NestedGenerics(int depth) {
@@ -96,12 +96,12 @@ TEST(TypeNames, ItemFields) {
 }
 
 TEST(TypeNames, RenderAsWritten) {
-    EXPECT_EQ(ToU16(RoundTrip(u"A.B")), u"A.B");
-    EXPECT_EQ(ToU16(RoundTrip(u"List<Item, Pair<A, B>>")), u"List<Item, Pair<A, B>>");
-    EXPECT_EQ(ToU16(RoundTrip(u"List < Item ,Pair<A,B> >")), u"List<Item, Pair<A, B>>");
-    EXPECT_EQ(ToU16(RoundTrip(u"A * *")), u"A**");
-    EXPECT_EQ(ToU16(RoundTrip(u"P<int*>*")), u"P<int*>*");
-    EXPECT_EQ(ToU16(KParsed().GetText()), u"");
+    EXPECT_EQ(Text(RoundTrip(u"A.B")), u"A.B");
+    EXPECT_EQ(Text(RoundTrip(u"List<Item, Pair<A, B>>")), u"List<Item, Pair<A, B>>");
+    EXPECT_EQ(Text(RoundTrip(u"List < Item ,Pair<A,B> >")), u"List<Item, Pair<A, B>>");
+    EXPECT_EQ(Text(RoundTrip(u"A * *")), u"A**");
+    EXPECT_EQ(Text(RoundTrip(u"P<int*>*")), u"P<int*>*");
+    EXPECT_EQ(Text(KParsed().GetText()), u"");
 }
 
 TEST(TypeNames, ExpressionItemsDoNotRender) {
@@ -116,7 +116,7 @@ TEST(TypeNames, Errors) {
     EXPECT_EQ(dotDigit.column, 3);
 
     const Reported unfinished = ParseReporting(u"A<B;", true, true);
-    EXPECT_EQ(unfinished.text, EnglishMessage(29, ToU16(KCode::LexemeSetText(KCode::LexemeSets[15]))));
+    EXPECT_EQ(unfinished.text, EnglishMessage(29, Text(KCode::LexemeSetText(KCode::LexemeSets[15]))));
     EXPECT_EQ(unfinished.column, 4);
 
     const Reported empty = ParseReporting(u"A<>", true, true);
@@ -152,7 +152,7 @@ TEST(TypeNames, NestingIsLimited) {
         KParsed parsed;
         EXPECT_THROW(reader.code.ParseTypeName(parsed, true, true), KScriptParseError);
         ASSERT_EQ(reader.messages.Count(), 1);
-        EXPECT_EQ(ToU16(reader.messages[0].Text), NestingText);
+        EXPECT_EQ(Text(reader.messages[0].Text), NestingText);
         EXPECT_EQ(reader.messages[0].Lexeme.Begin.Column, 257 * 2);  // the 257th "<"
         EXPECT_EQ(reader.code.NestingDepth, 0);
     }
@@ -168,13 +168,13 @@ TEST(ParsedType, ClearKeepsTheBlockAndAssignCopiesTypes) {
     ASSERT_TRUE(reader.code.ParseTypeName(parsed, true, true));
     KParsed copy;
     copy.Assign(parsed);
-    EXPECT_EQ(ToU16(copy.GetText()), u"A<B>.C");
+    EXPECT_EQ(Text(copy.GetText()), u"A<B>.C");
     const uint32_t capacity = parsed.Items.Capacity();
     parsed.Clear();
     EXPECT_TRUE(parsed.IsEmpty());
     EXPECT_EQ(parsed.First(), nullptr);
     EXPECT_EQ(parsed.Items.Capacity(), capacity);
-    EXPECT_EQ(ToU16(copy.GetText()), u"A<B>.C");
+    EXPECT_EQ(Text(copy.GetText()), u"A<B>.C");
 }
 
 TEST(ParsedExp, ReleasesExactlyTheTextsItOwns) {
@@ -204,9 +204,9 @@ TEST(ParsedExp, StringValueIsItsTextOrItsRawRange) {
     KScriptParsedExp parsed;
     auto &raw = parsed.Append<KScriptParsedExp::KSeqItemString>(EmptyLexeme);
     raw.Raw = {{source.data() + 1, 0, 1, 2}, {source.data() + 4, 0, 1, 5}};
-    EXPECT_EQ(ToU16(raw.Value()), u"raw");
+    EXPECT_EQ(Text(raw.Value()), u"raw");
     raw.Text = new UString(u"text");
-    EXPECT_EQ(ToU16(raw.Value()), u"text");
+    EXPECT_EQ(Text(raw.Value()), u"text");
 }
 }  // namespace
 

@@ -18,12 +18,10 @@ public:
 [[maybe_unused]] ::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new ParserEnvironment);
 }  // namespace
 
-std::u16string ToU16(const UString &text) { return std::u16string(text.c_str(), size_t(text.Length())); }
-
 std::u16string EnglishMessage(int n) {
     const int saved = MessageLanguage;
     MessageLanguage = 1;
-    std::u16string text = ToU16(InternationalMessage(n));
+    std::u16string text = Text(InternationalMessage(n));
     MessageLanguage = saved;
     return text;
 }
@@ -31,7 +29,7 @@ std::u16string EnglishMessage(int n) {
 std::u16string EnglishMessage(int n, const std::u16string &argument) {
     const int saved = MessageLanguage;
     MessageLanguage = 1;
-    std::u16string text = ToU16(InternationalMessage(n, UString(argument.c_str(), int(argument.size()))));
+    std::u16string text = Text(InternationalMessage(n, UString(argument.c_str(), int(argument.size()))));
     MessageLanguage = saved;
     return text;
 }

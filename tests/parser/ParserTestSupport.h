@@ -20,7 +20,6 @@ struct TestReader {
     KCode code{messages};
 };
 
-std::u16string ToU16(const UString &text);
 // The English text of message n with optional argument.
 std::u16string EnglishMessage(int n);
 std::u16string EnglishMessage(int n, const std::u16string &argument);

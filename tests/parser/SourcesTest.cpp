@@ -25,8 +25,8 @@ TEST_F(SourcesTest, AddsDecodedTextWithDirectoryAndName) {
     ASSERT_TRUE(sources.AddFile(U(path)));
     ASSERT_EQ(sources.Count(), 1);
     const KSourceItem &item = sources[0];
-    EXPECT_EQ(ToU16(item.FileName()), u"main.tovic");
-    EXPECT_EQ(ToU16(item.Directory()), std::u16string(U(root.PathOf("d/")).c_str()));
+    EXPECT_EQ(Text(item.FileName()), u"main.tovic");
+    EXPECT_EQ(Text(item.Directory()), std::u16string(U(root.PathOf("d/")).c_str()));
     EXPECT_EQ(std::u16string(item.Text()), u"класс A");
     EXPECT_EQ(item.Length(), 7);
 

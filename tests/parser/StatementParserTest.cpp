@@ -128,7 +128,7 @@ TEST_F(RoutineParseTest, ExceptionPartsDeclareTheirVariable) {
     EXPECT_EQ(catchAll.CatchAll, 1);
 
     const KScriptLocalVars::KLocalVar &e = routine->Locals.At(1);
-    EXPECT_EQ(ToU16(*e.Name), u"e");
+    EXPECT_EQ(Text(*e.Name), u"e");
     EXPECT_EQ(e.Owner, &named);
     EXPECT_EQ(e.Ordinal, 1);
     EXPECT_EQ(e.Range.Begin.Column, 37);
@@ -139,7 +139,7 @@ TEST_F(RoutineParseTest, ExceptionPartsDeclareTheirVariable) {
     EXPECT_EQ(named.LocalCount, 1);
 
     const KScriptLocalVars::KLocalVar &value = routine->Locals.At(2);
-    EXPECT_EQ(ToU16(*value.Name), u"value");
+    EXPECT_EQ(Text(*value.Name), u"value");
     EXPECT_EQ(value.Type, object);
     EXPECT_EQ(value.Ordinal, -1);
     EXPECT_EQ(value.Range.Begin.Pointer, nullptr);
@@ -158,7 +158,7 @@ TEST_F(RoutineParseTest, CatchAllValueInRussianToo) {
     const std::string tree = Body(u"{ блок { } исключение { } }");
     MessageLanguage = 1;
     ASSERT_EQ(tree, "{try{} exception{}}");
-    EXPECT_EQ(ToU16(*routine->Locals.At(0).Name), u"value");
+    EXPECT_EQ(Text(*routine->Locals.At(0).Name), u"value");
 }
 
 std::u16string Repeat(const std::u16string &part, int count) {
