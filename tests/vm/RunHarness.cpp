@@ -149,6 +149,11 @@ void RunTest::SetUp() {
     MessageLanguage = 1;
 }
 
+void FreshCageTest::SetUp() {
+    RunTest::SetUp();
+    ASSERT_TRUE(KCage::Reset());
+}
+
 std::string OkLine(int result) { return "[OK] Return code = " + std::to_string(result) + "\n"; }
 
 std::string InternalLine(const std::string &text) { return "[Internal error of virtual machine] " + text + "\n"; }

@@ -89,7 +89,14 @@ struct KSnippet {
 };
 void RunSnippets(const std::vector<KSnippet> &cases);
 
+// Messages in English.
 class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
+// Messages in English and a fresh cage.
+class FreshCageTest : public RunTest {
 protected:
     void SetUp() override;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "RunHarness.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "vm/Cage.h"
@@ -12,14 +13,7 @@
 
 namespace {
 
-class Environment : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitInternationalMessages();
-        MessageLanguage = 1;
-        ASSERT_TRUE(KCage::Reset());
-    }
-};
+class Environment : public FreshCageTest {};
 
 // Reserves n bytes and returns the error text, or "" when the reservation succeeded.
 std::u16string Reserve(KScriptEnvironment &env, uint32_t n) {

@@ -21,14 +21,7 @@
 
 namespace {
 
-class ImageLoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitInternationalMessages();
-        MessageLanguage = 1;
-        ASSERT_TRUE(KCage::Reset());
-    }
-};
+class ImageLoad : public FreshCageTest {};
 
 uint32_t FooterWord(const std::vector<uint8_t> &image, uint32_t word) {
     return ReadU32(&image[image.size() - kFooterSize + 4 * word]);

@@ -63,12 +63,11 @@ struct KCallDef {
 
 // An image whose code holds one CallLibrary per definition (methods of one or more libraries),
 // loaded and linked into a fresh machine.
-class NativeCalls : public ::testing::Test {
+class NativeCalls : public FreshCageTest {
 protected:
     void SetUp() override {
-        InitInternationalMessages();
-        MessageLanguage = 1;
-        ASSERT_TRUE(KCage::Reset());
+        FreshCageTest::SetUp();
+        if (HasFatalFailure()) return;
         env_ = std::make_unique<KScriptEnvironment>();
     }
 
@@ -386,14 +385,8 @@ TEST_F(NativeCalls, CallsThatCannotBeMadeAreInternalErrors) {
 
 // ---- Loading -----------------------------------------------------------------------------------
 
-class NativeLoading : public ::testing::Test {
+class NativeLoading : public FreshCageTest {
 protected:
-    void SetUp() override {
-        InitInternationalMessages();
-        MessageLanguage = 1;
-        ASSERT_TRUE(KCage::Reset());
-    }
-
     // Loads an image with one method of one library; returns the loader's error text, or "".
     std::u16string LoadError(const std::u16string &library, const std::u16string &method,
                              const std::u16string &directory = u"") {
