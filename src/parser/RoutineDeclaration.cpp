@@ -10,6 +10,7 @@
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
+#include "parser/DeclarationInternals.h"
 #include "parser/ExpressionParser.h"
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
@@ -86,11 +87,10 @@ KRoutineEnvelop *RoutineDeclaration::Run(std::unique_ptr<KScriptParsedType> *res
 // Structs and sealed classes have no virtual table to extend.
 void RoutineDeclaration::CheckSealedClass() {
     if ((owner.Flags & KScriptClass::FlagSealed) == 0) return;
-    const bool structure = (owner.Flags & KScriptClass::FlagValueType) != 0;
     reader.ReportErrorAt(UString(u"Недопустимый модификатор '") + GetKeywordText(RowVirtual, MessageLanguage) +
                              UString(u"' для метода '") + LexemeText(reader.LastToken) +
-                             UString(structure ? u"' структуры '" : u"' завершенного класса '") + owner.GetText() +
-                             UString(u"'"),
+                             UString(declarations::IsStruct(owner) ? u"' структуры '" : u"' завершенного класса '") +
+                             owner.GetText() + UString(u"'"),
                          reader.LastToken);
 }
 
@@ -102,7 +102,7 @@ KRoutineEnvelop *RoutineDeclaration::File(std::unique_ptr<KScriptParsedType> *re
     KVirtualRoutineEnvelop filed;  // a plain entry is its first part
     filed.Routine = made.get();
     filed.DeclaringClass = &owner;
-    filed.Access = access == 0 ? KScriptClass::AccessPrivate : access;
+    filed.Access = declarations::RecordAccess(access);
     filed.Flags = KScriptClass::EnvelopAccessible;
 
     KScriptClass::KRtti::KVirtualRoutines &table = owner.Rttis[0].VirtualRoutines;
