@@ -87,7 +87,7 @@ public:
 
 private:
     Exp &Expression() const { return **request.Holder; }
-    bool Allows(int token) const { return (request.Allowed & Bit(token)) != 0; }
+    bool Allows(int token) const { return request.Allows(token); }
     [[noreturn]] void ReportAtToken(int message) { reader.ReportErrorAtToken(InternationalMessage(message)); }
 
     void Start();

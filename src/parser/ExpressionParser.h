@@ -39,6 +39,8 @@ struct KExpressionEngine::KParseRequest {
     // Groups that the calls enclosing a conditional's second branch still hold open: while there
     // are any, only the short end sets end the branch, and a ")" closing one of them ends it unread.
     int EnclosingGroups = 0;
+
+    bool Allows(int token) const noexcept { return ((Allowed >> token) & 1) != 0; }
 };
 
 // Expression tokens beyond the operator ids (which are tokens 0 to 31) and TokenName,

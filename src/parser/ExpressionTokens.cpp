@@ -27,15 +27,9 @@ constexpr int MessageStringNotAllowed = 47;
 
 constexpr char16_t StringsTooLarge[] = u"Строковые константы превышают допустимый размер образа";
 
-constexpr uint64_t Bit(int token) { return uint64_t(1) << token; }
-
 using Exp = KScriptParsedExp;
 
 Exp &ExpressionOf(const KExpressionEngine::KParseRequest &request) { return **request.Holder; }
-
-bool ConstantAllowed(const KExpressionEngine::KParseRequest &request) {
-    return (request.Allowed & Bit(TokenConstant)) != 0;
-}
 
 bool IsLineEnd(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
 
@@ -201,7 +195,7 @@ void ReadString(KExpressionEngine &engine, KExpressionEngine::KParseRequest &req
     const bool finished = StringReader(reader, item).Read();
     reader.LastToken.End = reader.Position;
     if (!finished) reader.ReportError(InternationalMessage(MessageStringUnfinished));
-    if (!ConstantAllowed(request)) reader.ReportErrorAtToken(InternationalMessage(MessageStringNotAllowed));
+    if (!request.Allows(TokenConstant)) reader.ReportErrorAtToken(InternationalMessage(MessageStringNotAllowed));
     const int units = item.Text != nullptr ? item.Text->Length() : int(item.Raw.End.Pointer - item.Raw.Begin.Pointer);
     ReserveStringRoom(engine, reader, units);
 }
@@ -222,7 +216,7 @@ int ReadWord(KExpressionEngine::KParseRequest &request) {
         exp.Append<Exp::KSeqItemThis>(word);
     else
         return TokenName;
-    if (!ConstantAllowed(request)) reader.ReportErrorAtToken(InternationalMessage(MessageConstantNotAllowed));
+    if (!request.Allows(TokenConstant)) reader.ReportErrorAtToken(InternationalMessage(MessageConstantNotAllowed));
     return TokenConstant;
 }
 
@@ -235,7 +229,7 @@ int ReadNumberConstant(KExpressionEngine::KParseRequest &request) {
         exp.Append<Exp::KSeqItemInt>(reader.LastToken).Value = number.Value.Integer;
     else
         exp.Append<Exp::KSeqItemDouble>(reader.LastToken).Value = number.Value.Real;
-    if (!ConstantAllowed(request)) reader.ReportErrorAtToken(InternationalMessage(MessageNumberNotAllowed));
+    if (!request.Allows(TokenConstant)) reader.ReportErrorAtToken(InternationalMessage(MessageNumberNotAllowed));
     return TokenConstant;
 }
 
