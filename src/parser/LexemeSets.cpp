@@ -5,6 +5,10 @@
 
 using namespace lexemes;
 
+namespace {
+constexpr int MessageOr = 20;  // "or" between the last two words of a list
+}  // namespace
+
 constinit const char16_t *const KCode::Lexemes[14] = {
     Assign, Comma, Semicolon, Colon, Dot, OpenBrace, CloseBrace,
     OpenParen, CloseParen, Less, Greater, OpenBracket, CloseBracket, Star,
@@ -53,7 +57,7 @@ UString KCode::LexemeSetsText(const KLexemeSet &first, const KLexemeSet &second)
     UString text;
     for (int k = 0; k < count; ++k) {
         if (k > 0)
-            text += k + 1 < count ? UString(u", ") : UString(u" ") + InternationalMessage(20) + UString(u" ");
+            text += k + 1 < count ? UString(u", ") : UString(u" ") + InternationalMessage(MessageOr) + UString(u" ");
         text += UString(u"'") + UString(words[k]) + UString(u"'");
     }
     return text;
