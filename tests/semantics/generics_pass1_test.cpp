@@ -68,6 +68,7 @@ TEST_F(GenericsPass1Test, Messages) {
         {"class K { G<D> g; }\nclass G<T> { T.N x; }\nclass Base { public class N { } }\nclass D : Base { }",
          u"pass 1 done"},
         {"enum Color { Red }\nclass K { Color* p; Color c; }", u"pass 1 done"},
+        {"class Outer { class Box<T> { } Box<int> b; }", u"pass 1 done"},
         // Duplicate signatures.
         {"class K\n{\n    f(int a) { }\n    f(int b) { }\n}",
          u"(3, 5): 'K.f(целочисленное)' already exists\n(4, 5): 'K.f(целочисленное)'"},
