@@ -46,6 +46,7 @@ enum : int {
     RowRef = 37,
     RowOut = 38,
     RowValue = 39,
+    RowGlobal = 40,
     RowThis = 41,
     RowTrue = 43,
     RowFalse = 44,

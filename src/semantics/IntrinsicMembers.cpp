@@ -7,12 +7,11 @@
 #include "model/Routine.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
+#include "parser/KeywordTable.h"
 #include "parser/ParsedType.h"
 #include "parser/OperatorTable.h"
 
 namespace {
-
-constexpr int GlobalKeywordRow = 40;  // "глобальные" / "global"
 
 // Makes the routine, lets `complete` give it its parameters and flags, binds the emitter and files
 // the routine public and accessible in the owner's static routines. The entry is appended only once
@@ -52,7 +51,7 @@ bool NamesClass(const KScriptObj *parameterType, const KScriptClass &type) {
                          static_cast<const KScriptParsedType::KSeqItemOperation *>(item)->Operation == OpMember;
         if (!dot) return false;
     }
-    const bool global = !names.empty() && LexemeIsKeyword(*names.front(), GlobalKeywordRow);
+    const bool global = !names.empty() && LexemeIsKeyword(*names.front(), keyword_rows::RowGlobal);
     const size_t first = global ? 1 : 0;
     const KScriptContext *scope = &type;
     for (size_t i = names.size(); i > first; --i) {

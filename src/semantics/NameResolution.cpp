@@ -12,6 +12,7 @@
 #include "model/Statements.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
+#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
 #include "semantics/AccessRules.h"
 #include "semantics/GenericInstances.h"
@@ -26,7 +27,6 @@ enum : int {
     MessageIncompleteName = 67,
     MessageUnknownType = 68,
     MessageUnknownName = 69,
-    KeywordGlobal = 40,
 };
 
 bool IsMemberOperation(const Item *item) noexcept {
@@ -89,7 +89,7 @@ public:
             LookUp(scope);
         } else {
             KScriptContext *start = scope;
-            if (LexemeIsKeyword(*name, KeywordGlobal)) start = AfterGlobal();
+            if (LexemeIsKeyword(*name, keyword_rows::RowGlobal)) start = AfterGlobal();
             WalkOutward(start);
         }
         if (result.Kind == Lookup::KindNone) {
