@@ -3,6 +3,9 @@
 #include "Pass1TestSupport.h"
 
 #include "core/Localization.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptNamespace.h"
+#include "support/UText.h"
 
 namespace {
 
@@ -48,6 +51,32 @@ TEST_F(Pass1Test, AnInheritanceChainDeeperThanTheNestingGuardEndsWithAMessage) {
     source += "class A" + std::to_string(depth) + " { }\n";
     EXPECT_EQ(Compile(source),
               u"(256, 7): Слишком глубокая вложенность конструкций (допускается не более 256 уровней)");
+}
+
+// An event's parent is the framework's List<Service.EventHandler> even where a List and a Service of
+// the user's stand next to the event.
+TEST_F(Pass1Test, AnEventsParentIsRootsListWhateverStandsNextToTheEvent) {
+    bool fromRootsList = false;
+    std::u16string parentText;
+    inspect = [&](KScriptEngine &engine) {
+        const KScriptClass *parent = nullptr;
+        const KScriptClass *rootList = nullptr;
+        for (KScriptNamed *member : engine.RootNamespace->Members) {
+            if (member != nullptr && Text(member->Name) == u"List") rootList = static_cast<KScriptClass *>(member);
+            if (member == nullptr || Text(member->Name) != u"Shop") continue;
+            for (KScriptNamed *type : static_cast<KScriptNamespace *>(member)->Members)
+                if (auto *cart = dynamic_cast<KScriptClass *>(type); cart != nullptr && cart->Events.Count() == 1)
+                    parent = dynamic_cast<const KScriptClass *>(cart->Events[0].Event->Rttis[0].Parent);
+        }
+        if (parent == nullptr) return;
+        fromRootsList = parent->TemplateOrigin != nullptr && parent->TemplateOrigin == rootList;
+        parentText = Text(parent->GetText());
+    };
+    EXPECT_EQ(Compile("class List<T> { }\nnamespace Service { class EventHandler { } }\n"
+                      "namespace Shop { class List { } class Service { } class Cart { event Changed(); } }"),
+              u"pass 1 done");
+    EXPECT_TRUE(fromRootsList);
+    EXPECT_EQ(parentText.substr(0, 26), u"List<Service.EventHandler>");
 }
 
 }  // namespace
