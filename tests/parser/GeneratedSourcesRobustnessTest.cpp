@@ -4,10 +4,8 @@
 // over two sources. Every run registers the built-in classes, parses each source into one model and
 // releases the model as a compile that stops there does. Each must end normally or with a stored
 // diagnostic and KScriptParseError: never a crash, a hang, another exception or (in the sanitizer
-// build) a memory report. Runs happen in forked children with a time limit; in the sanitizer build
-// the clean runs are repeated in this process so that the leak checker sees them. Every case comes
-// from a fixed seed; TOVIC_ROBUSTNESS_SCALE=N runs N times as many, TOVIC_ROBUSTNESS_REPLAY=<case>
-// runs the one case named in a failure in this process.
+// build) a memory report or a leak. Every case comes from a fixed seed and runs in a forked child
+// (support/RobustnessRuns.h, which also tells how to replay a case or search longer).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,44 +18,18 @@
 
 #include "DeclarationTestSupport.h"
 #include "core/Kexceptions.h"
-#include "support/ForkRun.h"
+#include "support/RobustnessRuns.h"
 #include "support/SourceGenerator.h"
 #include "support/UText.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVIC_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVIC_TEST_SANITIZED 1
-#endif
-#endif
-
-#ifdef TOVIC_TEST_SANITIZED
-extern "C" int __lsan_do_recoverable_leak_check();
-#endif
-
 namespace {
 
-#ifdef TOVIC_TEST_SANITIZED
-constexpr uint32_t kSanitizerDivisor = 4;  // the sanitizer build runs a quarter of the cases
-// The longest runs of one piece. The parsed items of a long run grow their storage in fixed steps,
-// each a copy under the sanitizer's allocator: quadratic there, while realloc moves pages here.
-constexpr int kLongestRun = 4000;
-#else
-constexpr uint32_t kSanitizerDivisor = 1;
-constexpr int kLongestRun = 100000;
-#endif
-
-// Time limit of one child's piece: generous, a parse of these sources takes microseconds.
+// Time limit of one case: generous, a parse of these sources takes microseconds.
 constexpr unsigned kRunLimitMs = 5000;
 
-// The number of cases of a test: `n` (less under the sanitizer), times TOVIC_ROBUSTNESS_SCALE
-// when that is set (for a longer search outside the regular runs).
-uint32_t Scaled(uint32_t n) {
-    const char *scale = std::getenv("TOVIC_ROBUSTNESS_SCALE");
-    const uint32_t base = n / kSanitizerDivisor;
-    return scale != nullptr && std::atoi(scale) > 0 ? base * static_cast<uint32_t>(std::atoi(scale)) : base;
-}
+// The longest runs of one piece. The parsed items of a long run grow their storage in fixed steps,
+// each a copy under the sanitizer's allocator: quadratic there, while realloc moves pages here.
+constexpr int kLongestRun = kSanitizedBuild ? 4000 : 100000;
 
 struct GeneratedCase {
     std::string Name;
@@ -93,52 +65,20 @@ std::string SourcesText(const GeneratedCase &c) {
     return text;
 }
 
-// Runs every case in forked children, then (sanitizer build) the clean ones here; a failure names
-// the case. Prints how the runs ended, for a look at what the cases reach.
-void ExpectEveryRunEndsHonestly(const std::vector<GeneratedCase> &cases, bool someParse = true) {
-    // TOVIC_ROBUSTNESS_REPLAY="<kind> seed <n>" runs that one case in this process, for a debugger.
-    if (const char *replay = std::getenv("TOVIC_ROBUSTNESS_REPLAY")) {
-        for (const GeneratedCase &c : cases)
-            if (c.Name == replay) std::printf("%s%s: %s\n", SourcesText(c).c_str(), replay, RunFrontEnd(c).c_str());
-        return;
+// Runs every case (support/RobustnessRuns.h); a failure names the case and shows its sources.
+KRobustnessTally ExpectEveryRunEndsHonestly(const std::vector<GeneratedCase> &cases) {
+    KRobustnessCases runs;
+    runs.Count = cases.size();
+    runs.Name = [&](size_t i) { return cases[i].Name; };
+    runs.Input = [&](size_t i) { return SourcesText(cases[i]); };
+    runs.Run = [&](size_t i) { return RunFrontEnd(cases[i]); };
+    const KRobustnessTally tally = RunEveryCase(runs, kRunLimitMs);
+    for (const std::string &failure : tally.Failures) ADD_FAILURE() << failure;
+    // Some runs must end with a message, or the cases test little (a replay runs only one).
+    if (std::getenv("TOVIC_ROBUSTNESS_REPLAY") == nullptr) {
+        EXPECT_GT(tally.Errors, 0);
     }
-    const std::vector<KChildOutcome> outcomes = RunEachInChild(
-        cases.size(),
-        [&](size_t i) {
-            const std::string outcome = RunFrontEnd(cases[i]);
-            std::fputs((outcome + "\n").c_str(), stdout);
-        },
-        kRunLimitMs);
-    int ok = 0, errors = 0;
-    std::vector<size_t> clean;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const KChildOutcome &outcome = outcomes[i];
-        if (!outcome.ExitedCleanly() || outcome.Output.rfind("bad", 0) == 0) {
-            ADD_FAILURE() << cases[i].Name << ": the run ended with " << outcome.Describe() << "\n"
-                          << SourcesText(cases[i])
-                          << "\noutput: " << outcome.Output << "\nerrors: " << outcome.Errors.substr(0, 2000);
-            continue;
-        }
-        clean.push_back(i);
-        (outcome.Output == "ok\n" ? ok : errors) += 1;
-    }
-    std::printf("[ robustness ] %zu runs: %d ok, %d with a diagnostic\n", cases.size(), ok, errors);
-    // Both ends must occur, or the cases test little.
-    if (someParse) {
-        EXPECT_GT(ok, 0);
-    }
-    EXPECT_GT(errors, 0);
-#ifdef TOVIC_TEST_SANITIZED
-    // A forked child ends without the leak check; the clean runs are repeated here, in groups
-    // followed by a check, so that a leak is found and narrowed to a few cases.
-    constexpr size_t kGroup = 50;
-    for (size_t first = 0; first < clean.size(); first += kGroup) {
-        const size_t last = std::min(clean.size(), first + kGroup);
-        for (size_t k = first; k < last; ++k) RunFrontEnd(cases[clean[k]]);
-        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0)
-            << "a leak in one of the runs from " << cases[clean[first]].Name << " to " << cases[clean[last - 1]].Name;
-    }
-#endif
+    return tally;
 }
 
 GeneratedCase MakeCase(const std::string &kind, uint32_t seed, KTestRandom &random) {
@@ -150,18 +90,21 @@ GeneratedCase MakeCase(const std::string &kind, uint32_t seed, KTestRandom &rand
 
 TEST(GeneratedSourcesRobustness, ProgramsOfTheGrammarParseOrFailWithADiagnostic) {
     std::vector<GeneratedCase> cases;
-    for (uint32_t seed = 0; seed < Scaled(1200); ++seed) {
+    for (uint32_t seed = 0; seed < RobustnessScaled(1200); ++seed) {
         KTestRandom random(100000 + seed);
         GeneratedCase c = MakeCase("program", 100000 + seed, random);
         for (uint32_t n = 1 + random.Below(2); n > 0; --n) c.Sources.push_back(Utf16(JoinTokens(GenerateProgram(random))));
         cases.push_back(std::move(c));
     }
-    ExpectEveryRunEndsHonestly(cases);
+    const KRobustnessTally tally = ExpectEveryRunEndsHonestly(cases);
+    if (std::getenv("TOVIC_ROBUSTNESS_REPLAY") == nullptr) {
+        EXPECT_GT(tally.Ok, 0);
+    }
 }
 
 TEST(GeneratedSourcesRobustness, DamagedProgramsParseOrFailWithADiagnostic) {
     std::vector<GeneratedCase> cases;
-    for (uint32_t seed = 0; seed < Scaled(2400); ++seed) {
+    for (uint32_t seed = 0; seed < RobustnessScaled(2400); ++seed) {
         KTestRandom random(200000 + seed);
         GeneratedCase c = MakeCase("damaged", 200000 + seed, random);
         for (uint32_t n = 1 + random.Below(2); n > 0; --n) {
@@ -177,7 +120,7 @@ TEST(GeneratedSourcesRobustness, DamagedProgramsParseOrFailWithADiagnostic) {
 // Nesting far beyond the guards' limit, of every kind the generator knows, alone and inside a class.
 TEST(GeneratedSourcesRobustness, DeepNestingEndsWithADiagnostic) {
     std::vector<GeneratedCase> cases;
-    for (uint32_t seed = 0; seed < Scaled(200); ++seed) {
+    for (uint32_t seed = 0; seed < RobustnessScaled(200); ++seed) {
         KTestRandom random(300000 + seed);
         GeneratedCase c = MakeCase("nested", 300000 + seed, random);
         const int depth = static_cast<int>(random.OneIn(4) ? kLongestRun : 200 + random.Below(2000));
@@ -188,7 +131,7 @@ TEST(GeneratedSourcesRobustness, DeepNestingEndsWithADiagnostic) {
         c.Sources.push_back(Utf16(frame[0] + nested + frame[1]));
         cases.push_back(std::move(c));
     }
-    ExpectEveryRunEndsHonestly(cases, false);
+    ExpectEveryRunEndsHonestly(cases);
 }
 
 // Sources that once ended badly, reduced to what shows the fault, each with how it must end.

@@ -1,0 +1,197 @@
+// Robustness of the whole front end: generated programs of the language and damaged copies of them
+// (bytes that are no UTF-8 included) go through a real compile: sources read from files, the
+// built-in classes, the declaration parser for each source, pass 1 over every class, and the
+// release of the model. Each compile must end in one of the honest ways: a stored diagnostic with
+// KScriptParseError, a source refused as no UTF-8, the first compile step that is not built yet, or
+// success. Never a crash, a hang, another exception or internal error, or (in the sanitizer build)
+// a memory report or a leak. A few hundred programs also go through the built `tovic` command.
+// Every case comes from a fixed seed (support/RobustnessRuns.h tells how to replay one).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+#include "ProcessRunner.h"
+#include "core/Kexceptions.h"
+#include "core/Localization.h"
+#include "driver/CompileSteps.h"
+#include "driver/ScriptEngine.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptNamespace.h"
+#include "parser/Declarations.h"
+#include "parser/KeywordTable.h"
+#include "parser/Sources.h"
+#include "semantics/BuiltinClasses.h"
+#include "semantics/ClassCompletion.h"
+#include "semantics/ClassWalker.h"
+#include "support/RobustnessRuns.h"
+#include "support/SourceGenerator.h"
+#include "support/TempDirectory.h"
+#include "support/UText.h"
+
+namespace {
+
+constexpr unsigned kRunLimitMs = 5000;
+constexpr int kLongestRun = kSanitizedBuild ? 2000 : 20000;
+
+const char *const FrontEndDone = "the front end is through";
+
+// The front end as the pipeline runs it: the default step table once it holds the declaration
+// parser; until then the built-in classes, the declaration parser, pass 1 (ending the compile after
+// its walk) and the release walk.
+const KCompileSteps &FrontEndSteps() {
+    static const KCompileSteps steps = [] {
+        if (DefaultCompileSteps().IsBuilt(KCompileStep::Declarations)) return DefaultCompileSteps();
+        KCompileSteps own;
+        own.Set(KCompileStep::BuiltinClasses,
+                [](KScriptEngine &engine) { RegisterBuiltinClasses(&engine, engine.RootNamespace.get()); });
+        own.Set(KCompileStep::Declarations,
+                [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
+        own.Set(KCompileStep::CompleteClasses, [](KScriptEngine &engine) {
+            ForEachClass(&engine, engine.RootNamespace.get(), false, CompleteClassPass);
+            throw EKInternalError(UString(u"the front end is through"));
+        });
+        own.Set(KCompileStep::ReleaseTypes, [](KScriptEngine &engine) {
+            ForEachClass(&engine, engine.RootNamespace.get(), true,
+                         [](KScriptEngine *, KScriptClass *type) { type->ReleaseParsedTypes(); });
+        });
+        return own;
+    }();
+    return steps;
+}
+
+struct CompileCase {
+    std::string Name;
+    std::vector<std::string> Sources;  // UTF-8 bytes (or not), after an empty framework source
+};
+
+std::string SourcesText(const CompileCase &c) {
+    std::string text;
+    for (const std::string &source : c.Sources)
+        text += "--- source (" + std::to_string(source.size()) + " bytes)\n" + source.substr(0, 3000) + "\n";
+    return text;
+}
+
+// How a compile ended: "ok" (through the front end, or further), "error: <first message>", or
+// "bad: ..." for any other end.
+std::string Compile(const CompileCase &c) {
+    const KTempDirectory dir;
+    KSources sources;
+    try {
+        sources.AddFile(UFromBytes(dir.Write("tovicframework.tovic", std::string())));
+        for (size_t i = 0; i < c.Sources.size(); ++i)
+            sources.AddFile(UFromBytes(dir.Write("s" + std::to_string(i) + ".tovic", c.Sources[i])));
+    } catch (const KUTFError &) {
+        return "error: refused as no UTF-8";
+    }
+    KListObjects<UString, int> startNames;
+    KScriptEngine engine;
+    try {
+        engine.Compile(&sources, &startNames, FrontEndSteps());
+        return "ok";
+    } catch (const KScriptParseError &) {
+        if (sources.Messages().Count() == 0) return "bad: KScriptParseError without a stored diagnostic";
+        return "error: " + std::string(UStringToAString(sources.Messages()[0].Text).c_str());
+    } catch (const EKInternalError &e) {
+        const std::string text = e.what();
+        if (text != FrontEndDone && text.rfind("compile step not built yet: ", 0) != 0)
+            return "bad: internal error: " + text;
+        return sources.Messages().Count() == 0 ? "ok" : "bad: diagnostics stored without an error";
+    } catch (const KException &e) {
+        return std::string("bad: ") + typeid(e).name() + ": " + e.what();
+    }
+}
+
+class FrontEndRobustness : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitInternationalMessages();
+        InitKeywordTable();
+        savedLanguage = MessageLanguage;
+    }
+    void TearDown() override { MessageLanguage = savedLanguage; }
+
+    // Compiles every case in forked children; the tally of how they ended.
+    KRobustnessTally ExpectEveryCompileEndsHonestly(const std::vector<CompileCase> &cases) {
+        KRobustnessCases runs;
+        runs.Count = cases.size();
+        runs.Name = [&](size_t i) { return cases[i].Name; };
+        runs.Input = [&](size_t i) { return SourcesText(cases[i]); };
+        runs.Run = [&](size_t i) {
+            MessageLanguage = static_cast<int>(i % 2);
+            return Compile(cases[i]);
+        };
+        const KRobustnessTally tally = RunEveryCase(runs, kRunLimitMs);
+        for (const std::string &failure : tally.Failures) ADD_FAILURE() << failure;
+        return tally;
+    }
+
+    int savedLanguage = 0;
+};
+
+std::vector<CompileCase> GeneratedCases(const std::string &kind, uint32_t firstSeed, uint32_t count, bool damaged) {
+    std::vector<CompileCase> cases;
+    for (uint32_t seed = firstSeed; seed < firstSeed + count; ++seed) {
+        KTestRandom random(seed);
+        CompileCase c{kind + " seed " + std::to_string(seed), {}};
+        for (uint32_t n = 1 + random.Below(2); n > 0; --n) {
+            KSourceTokens tokens = GenerateProgram(random);
+            if (damaged) DamageSource(random, tokens, true, kLongestRun);
+            c.Sources.push_back(JoinTokens(tokens));
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+TEST_F(FrontEndRobustness, GeneratedProgramsCompileOrEndWithAMessage) {
+    const KRobustnessTally tally =
+        ExpectEveryCompileEndsHonestly(GeneratedCases("program", 500000, RobustnessScaled(800), false));
+    if (std::getenv("TOVIC_ROBUSTNESS_REPLAY") == nullptr) {
+        EXPECT_GT(tally.Ok, 0);
+        EXPECT_GT(tally.Errors, 0);
+    }
+}
+
+TEST_F(FrontEndRobustness, DamagedProgramsEndWithAMessage) {
+    const KRobustnessTally tally =
+        ExpectEveryCompileEndsHonestly(GeneratedCases("damaged", 600000, RobustnessScaled(1200), true));
+    if (std::getenv("TOVIC_ROBUSTNESS_REPLAY") == nullptr) {
+        EXPECT_GT(tally.Errors, 0);
+    }
+}
+
+// The command itself: it prints what ended the compile and exits; it never dies of a signal or
+// writes to standard error (where a sanitizer report goes).
+TEST(FrontEndRobustnessCommand, TovicEndsEveryGeneratedCompileWithAMessage) {
+    const KTempDirectory dir;
+    const std::string program = dir.PathOf("bin/tovic");
+    std::filesystem::create_directories(dir.PathOf("bin"));
+    std::filesystem::copy_file(std::string(TOVIC_BIN_DIR) + "/tovic", program);
+    dir.Write("bin/tovicframework.tovic", std::string());
+    int compiled = 0;
+    for (uint32_t seed = 700000; seed < 700000 + RobustnessScaled(200); ++seed) {
+        KTestRandom random(seed);
+        KSourceTokens tokens = GenerateProgram(random);
+        if (random.OneIn(2)) DamageSource(random, tokens, true, kLongestRun);
+        const std::string source = JoinTokens(tokens);
+        dir.Write("a.tovic", source);
+        const KProcessResult result = RunProcess(program, {"-NoShowVer", "a.tovic"}, dir.Path(), {"LANG=C"});
+        bool message = false;  // a source error, the first step not built, a source that is no UTF-8
+        for (const char *text : {"[Error]", "not built yet", "Invalid UTF8 sequence", "Invalid unicode symbol"})
+            message = message || result.Out.find(text) != std::string::npos;
+        EXPECT_TRUE(result.Err.empty() && (result.ExitCode == 0 || (result.ExitCode == 255 && message)))
+            << "seed " << seed << ": exit " << result.ExitCode << "\n"
+            << source.substr(0, 3000) << "\noutput: " << result.Out << "\nerrors: " << result.Err.substr(0, 3000);
+        compiled += result.ExitCode == 0;
+        if (::testing::Test::HasFailure()) return;
+    }
+    std::printf("[ robustness ] %u runs of tovic, %d compiled\n", RobustnessScaled(200), compiled);
+}
+
+}  // namespace
