@@ -147,7 +147,7 @@ void ClassBody::ConstructorOrProcedure() {
     name.Clear();
     if (NameIsClassName()) {
         if (modifier != ModifierNone)
-            Error(UString(u"Конструктор класса не может быть объявлен с модификатором '") + KeywordWord(modifier) +
+            Error(UString(u"Конструктор класса не может быть объявлен с модификатором '") + KeywordText(modifier) +
                   UString(u"'"));
         if (IsStruct(*owner) && reader.PeekLiteral(CloseParen))
             Error(UString(u"Структуры не могут содержать конструкторы по умолчанию (без параметров)"));
@@ -168,8 +168,8 @@ void ClassBody::OperatorMember(bool explicitCast) {
         return;
     }
     if (access != KScriptClass::AccessPublic || modifier != RowStatic)
-        Error(UString(u"Перегруженный оператор должен быть объявлен с модификаторами '") + KeywordWord(RowPublic) +
-              UString(u"' и '") + KeywordWord(RowStatic) + UString(u"'"));
+        Error(UString(u"Перегруженный оператор должен быть объявлен с модификаторами '") + KeywordText(RowPublic) +
+              UString(u"' и '") + KeywordText(RowStatic) + UString(u"'"));
     if (reader.MatchLiteral(OpenParen, true)) {
         reader.LastToken.Begin = reader.LastToken.End;  // a cast has no name
         KScriptClass::KRoutineEnvelop *entry = DeclareRoutine(
@@ -225,7 +225,7 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
     KScriptObj *previousType = nullptr;
     for (;;) {
         if (modifier != ModifierNone && modifier != RowStatic)
-            Error(UString(u"Недопустимый модификатор '") + KeywordWord(modifier) + UString(u"' для поля класса"));
+            Error(UString(u"Недопустимый модификатор '") + KeywordText(modifier) + UString(u"' для поля класса"));
         const bool isStatic = modifier == RowStatic;
         CheckDuplicateMember(*owner, isStatic ? KScriptLookup::KindStaticField : KScriptLookup::KindField, reader);
 

@@ -37,8 +37,6 @@ bool IsStruct(const KScriptClass &type) noexcept;
 
 // A new parsed type with the range, kind and items of `type`.
 std::unique_ptr<KScriptParsedType> CopyParsedType(const KScriptParsedType &type);
-// The keyword's word in the message language of the moment.
-UString KeywordWord(int row);
 
 // Reads a class body after its "{" up to and including its "}".
 void ParseClassBody(KScriptEngine *engine, KScriptClass *owner);

@@ -59,7 +59,7 @@ void CheckFurtherPart(KCode &reader, const KScriptClass &existing, bool isStruct
     if (!partial || (existing.Flags & KScriptClass::FlagPartial) == 0)
         ReportBothDeclarations(reader, existing,
                                UString(u"Добавьте в каждую часть определения класса '") + existing.GetText() +
-                                   UString(u"' ключевое слово '") + KeywordWord(RowPartial) + UString(u"'"));
+                                   UString(u"' ключевое слово '") + KeywordText(RowPartial) + UString(u"'"));
 }
 
 // A new class linked into its scope: a namespace's members, or an outer class's nested classes.
@@ -153,7 +153,7 @@ KScriptClass *DeclareClassHeader(KScriptEngine *engine, KScriptNamed *scope, int
     if (partial && !reader.MatchKeyword(RowClass)) {
         if (!reader.MatchKeyword(RowStruct))
             reader.ReportError(
-                InternationalMessage(MessageKeywordsExpected, KeywordWord(RowClass), KeywordWord(RowStruct)));
+                InternationalMessage(MessageKeywordsExpected, KeywordText(RowClass), KeywordText(RowStruct)));
         isStruct = true;
     }
     reader.ReadIdentifier(true, false);
@@ -248,8 +248,6 @@ std::unique_ptr<KScriptParsedType> CopyParsedType(const KScriptParsedType &type)
 int RecordAccess(int access) noexcept { return access != 0 ? access : KScriptClass::AccessPrivate; }
 
 bool IsStruct(const KScriptClass &type) noexcept { return (type.Flags & KScriptClass::FlagValueType) != 0; }
-
-UString KeywordWord(int row) { return GetKeywordText(row, MessageLanguage); }
 
 }  // namespace declarations
 

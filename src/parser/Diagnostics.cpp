@@ -46,9 +46,7 @@ void KCode::ReportErrorAtToken(const UString &text) { ReportErrorAt(text, LastTo
 
 void KCode::ReportExpected(const char16_t *text) { ReportError(InternationalMessage(MessageExpected, UString(text))); }
 
-void KCode::ReportExpectedKeyword(int row) {
-    ReportError(InternationalMessage(MessageExpected, GetKeywordText(row, MessageLanguage)));
-}
+void KCode::ReportExpectedKeyword(int row) { ReportError(InternationalMessage(MessageExpected, KeywordText(row))); }
 
 void KCode::ReportExpectedSet(const KLexemeSet &set) {
     ReportError(InternationalMessage(MessageExpected, LexemeSetText(set)));

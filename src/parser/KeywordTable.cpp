@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/Localization.h"
 #include "parser/Code.h"
 
 namespace {
@@ -158,3 +159,5 @@ UString GetKeywordText(int row, int language) {
         text = std::move(text) + UString(u" ") + UString(definition.SecondWords[language]);
     return text;
 }
+
+UString KeywordText(int row) { return GetKeywordText(row, MessageLanguage); }

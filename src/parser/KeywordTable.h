@@ -63,3 +63,5 @@ void InitKeywordTable();
 // The row's word in `language` (LanguageRussian or LanguageEnglish); for the "else if" row both
 // words joined by a blank. A row outside the table throws the list's index error.
 UString GetKeywordText(int row, int language);
+// The row's word in the message language of the moment.
+UString KeywordText(int row);

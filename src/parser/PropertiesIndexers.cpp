@@ -74,7 +74,7 @@ namespace declarations {
 void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int modifier) {
     KCode &reader = *engine->Code;
     if (modifier != ModifierNone && modifier != RowStatic)
-        reader.ReportErrorAtToken(UString(u"Недопустимый модификатор '") + KeywordWord(modifier) +
+        reader.ReportErrorAtToken(UString(u"Недопустимый модификатор '") + KeywordText(modifier) +
                                   UString(u"' для свойства"));
     CheckDuplicateMember(*owner, KScriptLookup::KindProperty, reader);
     const bool isStatic = modifier == RowStatic;
@@ -109,7 +109,7 @@ void ParseIndexer(KScriptEngine *engine, KScriptClass *owner, int access, const 
     KCode &reader = *engine->Code;
     if (explicitWord != nullptr)
         reader.ReportErrorAt(UString(u"Индексатор не может быть объявлен с модификатором '") +
-                                 KeywordWord(RowExplicit) + UString(u"'"),
+                                 KeywordText(RowExplicit) + UString(u"'"),
                              *explicitWord);
     KScriptClass::KIndexer indexer;
     indexer.Position = reader.LastToken;

@@ -87,8 +87,8 @@ KRoutineEnvelop *RoutineDeclaration::Run(std::unique_ptr<KScriptParsedType> *res
 // Structs and sealed classes have no virtual table to extend.
 void RoutineDeclaration::CheckSealedClass() {
     if ((owner.Flags & KScriptClass::FlagSealed) == 0) return;
-    reader.ReportErrorAt(UString(u"Недопустимый модификатор '") + GetKeywordText(RowVirtual, MessageLanguage) +
-                             UString(u"' для метода '") + LexemeText(reader.LastToken) +
+    reader.ReportErrorAt(UString(u"Недопустимый модификатор '") + KeywordText(RowVirtual) + UString(u"' для метода '") +
+                             LexemeText(reader.LastToken) +
                              UString(declarations::IsStruct(owner) ? u"' структуры '" : u"' завершенного класса '") +
                              owner.GetText() + UString(u"'"),
                          reader.LastToken);
@@ -178,8 +178,7 @@ void RoutineDeclaration::ApplyKindRules(int operatorId) {
         // Only a private word written out is refused; without an access word the entry is private.
         if (access == KScriptClass::AccessPrivate)
             ReportAtRoutine(UString(u"Виртуальный метод '") + RoutineSignatureText(*routine, true) +
-                            UString(u"' не может иметь изоляцию '") + GetKeywordText(RowPrivate, MessageLanguage) +
-                            UString(u"'"));
+                            UString(u"' не может иметь изоляцию '") + KeywordText(RowPrivate) + UString(u"'"));
         break;
     case R::DeclareOperator:
         CheckOperatorParameters(operatorId);

@@ -41,7 +41,7 @@ int ReadModifier(KCode &reader, bool operatorParameters) {
     else if (reader.MatchKeyword(RowOut))
         row = RowOut;
     if (row != -1 && operatorParameters)
-        reader.ReportErrorAtToken(UString(u"Недопустимый модификатор '") + GetKeywordText(row, MessageLanguage) +
+        reader.ReportErrorAtToken(UString(u"Недопустимый модификатор '") + KeywordText(row) +
                                   UString(u"' параметра оператора"));
     return row;
 }

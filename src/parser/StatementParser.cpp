@@ -141,9 +141,8 @@ bool StatementReader::ReadStatement(int row, KScriptObj *parent, KScriptObjBlock
         return true;
     case RowElseIf:
     case RowElse:
-        reader.ReportErrorAtToken(UString(u"Оператор '") + GetKeywordText(row, MessageLanguage) +
-                                  UString(u"' без предшествуюшего оператора '") +
-                                  GetKeywordText(RowIf, MessageLanguage) + UString(u"'"));
+        reader.ReportErrorAtToken(UString(u"Оператор '") + KeywordText(row) +
+                                  UString(u"' без предшествуюшего оператора '") + KeywordText(RowIf) + UString(u"'"));
     case RowOpenBrace: {
         auto *nested = Attach(parent, std::make_unique<KScriptObjBlock>(reader.LastToken, block, routine));
         ReadNested(nested, nested);
