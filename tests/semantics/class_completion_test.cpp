@@ -2,6 +2,7 @@
 #include "CompletionTestSupport.h"
 #include "core/Kexceptions.h"
 #include "model/Routine.h"
+#include "parser/RoutineDeclaration.h"
 
 namespace {
 
@@ -70,6 +71,22 @@ TEST_F(ClassCompletionTest, ImplicitConstructorsAndDestructors) {
 
 // Money declares "==" over (Money, Money) (written `name`) and "!=" over (Money, null): of the four
 // implicit comparisons only those it does not declare are added, and no duplicate is reported.
+// A virtual method declared before the destructor exists stands in slot 0 until the implicit
+// destructor takes that slot; the method moves to slot 1.
+TEST_F(ClassCompletionTest, TheImplicitDestructorTakesSlotZero) {
+    KScriptClass *shape = Class(u"Shape");
+    const std::u16string declaration = u") { }";
+    code.SetText(declaration.c_str(), int(declaration.size()), 1);
+    code.LastToken = Range(u"Draw");
+    DeclareRoutine(&engine, R::DeclareVirtual, shape, KScriptClass::AccessPublic);
+    ASSERT_EQ(Text(shape->Rttis[0].VirtualRoutines[0].Routine->Name), u"Draw");
+    CompleteClass(&engine, shape);
+    const auto &slots = shape->Rttis[0].VirtualRoutines;
+    ASSERT_EQ(slots.Count(), 2);
+    EXPECT_EQ(Text(slots[0].Routine->Name), u"~Shape");
+    EXPECT_EQ(Text(slots[1].Routine->Name), u"Draw");
+}
+
 TEST_F(ClassCompletionTest, AComparisonTheClassDeclaresIsItsOwn) {
     for (const char16_t *written : {u"Money", u"Shop.Money", u"global.Shop.Money"}) {
         SCOPED_TRACE(Utf8(written));
