@@ -12,13 +12,9 @@
 
 namespace {
 
+using namespace keyword_rows;
 using KSlot = KScriptClass::KRtti::KVirtualRoutineEnvelop;
 using KLocalVar = KScriptLocalVars::KLocalVar;
-
-// Keyword rows named by the messages.
-constexpr int RowPrivate = 20;
-constexpr int RowVirtual = 24;
-constexpr int RowOverride = 25;
 
 UString Keyword(int row) { return GetKeywordText(row, MessageLanguage); }
 
