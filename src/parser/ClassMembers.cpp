@@ -107,7 +107,8 @@ bool ClassBody::ReservedMember(int row) {
         return true;
     }
     case RowCloseBrace:
-        if (access != 0 || modifier != ModifierNone) reader.ReportError(InternationalMessage(MessageUnexpectedBrace));
+        if (access != 0 || modifier != ModifierNone)
+            reader.ReportError(InternationalMessage(MessageUnexpectedCloseBrace));
         return false;
     default:
         Error(InternationalMessage(MessageInvalidKeywordUse, LexemeText(reader.LastToken)));

@@ -6,6 +6,7 @@
 
 #include "parser/KeywordTable.h"
 #include "parser/ParsedType.h"
+#include "parser/ParserMessages.h"
 
 class KCode;
 class KScriptClass;
@@ -17,15 +18,6 @@ using namespace keyword_rows;
 
 // Modifier values of a member: none, or the row of static, virtual or override.
 inline constexpr int ModifierNone = -1;
-
-// Messages of the declaration parser from the message table.
-enum : int {
-    MessageKeywordsExpected = 61,
-    MessageUnexpectedBrace = 62,
-    MessageInvalidKeywordUse = 63,
-    MessageKeywordExpected = 64,
-    MessageInvalidKeywordPlace = 65,
-};
 
 // The holder made empty (a new one when there is none) with its range at the reader's position
 // after blanks and comments, ready for a type name.

@@ -209,7 +209,7 @@ void ParseNamespaceBody(KScriptEngine *engine, KScriptNamed *scope) {
             break;
         case RowCloseBrace:
             if (scope == engine->RootNamespace.get())
-                reader.ReportErrorAtToken(InternationalMessage(MessageUnexpectedBrace));
+                reader.ReportErrorAtToken(InternationalMessage(MessageUnexpectedCloseBrace));
             return;
         case RowEnum:
             DeclareInNamespace(scope, [&](KScriptNamed *&slot) { ParseEnum(engine, slot, scope); });

@@ -5,10 +5,9 @@
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "parser/KeywordTable.h"
+#include "parser/ParserMessages.h"
 
 namespace {
-constexpr int MessageExpected = 29;
-
 KScriptLexeme LexemeAt(const KSourcePosition &position) { return {position, position}; }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "parser/Lexemes.h"
 #include "parser/LocalDeclarations.h"
 #include "parser/ParsedType.h"
+#include "parser/ParserMessages.h"
 
 using namespace keyword_rows;
 using namespace lexemes;
@@ -18,17 +19,6 @@ using namespace lexemes;
 namespace {
 using Request = KExpressionEngine::KParseRequest;
 using Exp = KScriptParsedExp;
-
-constexpr int MessageInvalidSymbol = 30;
-constexpr int MessageParentNameExpected = 31;
-constexpr int MessageOperandExpected = 32;
-constexpr int MessageCloseParenExpected = 33;
-constexpr int MessageExpressionExpected = 34;
-constexpr int MessageUnexpectedEnd = 35;
-constexpr int MessageErrorInExpression = 36;
-constexpr int MessageExtraCloseParen = 37;
-constexpr int MessageIndexerArgumentExpected = 38;
-constexpr int MessageUnclosedParen = 40;
 
 constexpr uint64_t Bit(int token) { return uint64_t(1) << token; }
 constexpr uint64_t Bits(int first, int last) { return (Bit(last) - Bit(first)) | Bit(last); }

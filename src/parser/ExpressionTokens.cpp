@@ -8,6 +8,7 @@
 #include "parser/KeywordTable.h"
 #include "parser/LocalDeclarations.h"
 #include "parser/ParsedType.h"
+#include "parser/ParserMessages.h"
 #include "parser/ReaderUnits.h"
 #include "vm/ImageFormat.h"
 
@@ -17,13 +18,6 @@ using ReaderUnits::PassLineEnd;
 using namespace keyword_rows;
 
 namespace {
-constexpr int MessageConstantNotAllowed = 41;
-constexpr int MessageNumberNotAllowed = 42;
-constexpr int MessageCharacterUnfinished = 43;
-constexpr int MessageBadEscape = 44;
-constexpr int MessageApostropheExpected = 45;
-constexpr int MessageStringUnfinished = 46;
-constexpr int MessageStringNotAllowed = 47;
 
 constexpr char16_t StringsTooLarge[] = u"Строковые константы превышают допустимый размер образа";
 

@@ -2,12 +2,9 @@
 #include "core/Localization.h"
 #include "parser/Code.h"
 #include "parser/Lexemes.h"
+#include "parser/ParserMessages.h"
 
 using namespace lexemes;
-
-namespace {
-constexpr int MessageOr = 20;  // "or" between the last two words of a list
-}  // namespace
 
 constinit const char16_t *const KCode::Lexemes[14] = {
     Assign, Comma, Semicolon, Colon, Dot, OpenBrace, CloseBrace,

@@ -11,6 +11,7 @@
 #include "model/Statements.h"
 #include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
+#include "parser/ParserMessages.h"
 #include "parser/StatementParser.h"
 
 using namespace lexemes;
@@ -19,8 +20,6 @@ namespace {
 using Request = KExpressionEngine::KParseRequest;
 using Exp = KScriptParsedExp;
 using KLocalVar = KScriptLocalVars::KLocalVar;
-
-constexpr int MessageCannotDeclareHere = 39;
 
 // The declaration of one statement: its block, the routine's locals and the variables read so far.
 class Declaration {

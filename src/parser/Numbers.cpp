@@ -5,14 +5,12 @@
 
 #include "core/Localization.h"
 #include "parser/Code.h"
+#include "parser/ParserMessages.h"
 #include "parser/ReaderUnits.h"
 
 using ReaderUnits::Advance;
 
 namespace {
-constexpr int MessageIntegerExpected = 26;
-constexpr int MessageRealExpected = 27;
-constexpr int MessageNumberExpected = 28;
 constexpr uint64_t LargestInteger = 0xFFFFFFFFu;
 
 int ExpectedMessage(int expected) {

@@ -2,6 +2,7 @@
 #include "core/Localization.h"
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
+#include "parser/ParserMessages.h"
 #include "parser/ReaderUnits.h"
 #include "parser/Sources.h"
 
@@ -12,9 +13,6 @@ using ReaderUnits::RunsIntoName;
 using ReaderUnits::TextLengthAt;
 
 namespace {
-constexpr int MessageCommentNotStarted = 17;
-constexpr int MessageCommentNotFinished = 18;
-constexpr int MessageNestedCommentNotFinished = 19;
 constexpr unsigned TabColumns = 8;
 
 bool MayStartBlanks(char16_t unit) {

@@ -7,12 +7,10 @@
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Localization.h"
+#include "parser/ParserMessages.h"
 #include "parser/Utf8Decoder.h"
 
 namespace {
-
-constexpr int MessageDuplicateFileName = 13;
-constexpr int MessageCannotOpenFile = 14;
 
 template <class T> std::unique_ptr<T[]> AllocateArray(size_t count) {
     T *block = new (std::nothrow) T[count];

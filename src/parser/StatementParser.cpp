@@ -15,15 +15,13 @@
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
+#include "parser/ParserMessages.h"
 
 using namespace keyword_rows;
 using namespace lexemes;
 
 namespace {
 using Exp = KScriptParsedExp;
-
-constexpr int MessageUnexpectedCloseBrace = 62;
-constexpr int MessageMisplacedKeyword = 65;
 
 constexpr char16_t ExpressionExpected[] = u"Ожидается выражение";
 constexpr char16_t ProcedureReturnsValue[] = u"Для процедуры возвращаемое значение недопустимо";
@@ -163,7 +161,7 @@ bool StatementReader::ReadStatement(int row, KScriptObj *parent, KScriptObjBlock
         ReadThrow(parent, block);
         return true;
     default:
-        reader.ReportErrorAtToken(InternationalMessage(MessageMisplacedKeyword));
+        reader.ReportErrorAtToken(InternationalMessage(MessageInvalidKeywordPlace));
     }
 }
 

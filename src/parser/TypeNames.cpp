@@ -4,12 +4,11 @@
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
+#include "parser/ParserMessages.h"
 
 using namespace lexemes;
 
 namespace {
-constexpr int MessageNameContinuationExpected = 24;
-constexpr int MessageTemplateArgumentExpected = 25;
 
 constexpr char16_t NestingTooDeep[] = u"Слишком глубокая вложенность конструкций (допускается не более 256 уровней)";
 

@@ -2,6 +2,7 @@
 #include "core/Localization.h"
 #include "parser/Code.h"
 #include "parser/KeywordTable.h"
+#include "parser/ParserMessages.h"
 #include "parser/ReaderUnits.h"
 
 using ReaderUnits::Advance;
@@ -9,9 +10,6 @@ using ReaderUnits::RunsIntoName;
 using ReaderUnits::TextLengthAt;
 
 namespace {
-constexpr int MessageSourceEndNameExpected = 21;
-constexpr int MessageNameExpected = 22;
-constexpr int MessageKeywordAsName = 23;
 
 // Moves `position` past `word` when it stands there; the word's length, or -1.
 int PassWord(KSourcePosition &position, const char16_t *end, const char16_t *word) {
