@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,22 @@ private:
     void NewLine() { tokens.push_back("\n"); }
 
     // ---- Types ----
+    // A class declared before at namespace level, with as many arguments as it has parameters.
+    void DeclaredType(int depth) {
+        const auto &[name, parameters] = declared[r.Below(declared.size())];
+        Put(name);
+        if (parameters == 0) return;
+        Put("<");
+        for (int n = parameters; n > 0; --n) {
+            if (depth > 1) {
+                Put(WInt);
+            } else {
+                Type(depth + 1);
+            }
+            if (n > 1) Put(",");
+        }
+        Put(">");
+    }
     void Type(int depth = 0) {
         switch (r.Below(depth > 1 ? 3 : 6)) {
         case 0:
@@ -76,7 +93,11 @@ private:
             break;
         case 1:
         case 2:
-            Name();
+            if (!declared.empty() && !r.OneIn(4)) {
+                DeclaredType(depth);
+            } else {
+                Name();
+            }
             break;
         case 3:
             Name();
@@ -140,7 +161,7 @@ private:
         case 7:
             Expression(depth + 1);
             Put("[");
-            Arguments(depth);
+            Arguments(depth, r.OneIn(15) ? 0 : 1);
             Put("]");
             break;
         case 8:
@@ -184,8 +205,8 @@ private:
         Arguments(depth);
         Put(")");
     }
-    void Arguments(int depth) {
-        for (uint32_t n = r.Below(3); n > 0; --n) {
+    void Arguments(int depth, uint32_t least = 0) {
+        for (uint32_t n = least + r.Below(3); n > 0; --n) {
             if (r.OneIn(5)) Put(r.OneIn(2) ? WRef : WOut);
             Expression(depth + 1);
             if (n > 1) Put(",");
@@ -230,15 +251,18 @@ private:
             Put(";");
             if (r.OneIn(2)) Expression();
             Put(")");
+            ++loops;
             Block(depth);
+            --loops;
             break;
-        case 3:
+        case 3:  // mostly inside a loop
+            if (loops == 0 && !r.OneIn(10)) return Statement(depth);
             Put(r.OneIn(2) ? WBreak : WContinue);
             Put(";");
             break;
-        case 4:
+        case 4:  // a value in a function, none in a procedure, mostly
             Put(WReturn);
-            if (r.OneIn(2)) {
+            if (function != r.OneIn(15)) {
                 Put("(");
                 Expression();
                 Put(")");
@@ -256,16 +280,18 @@ private:
                     Name();
                     Put(")");
                 }
+                ++handlers;
                 Block(depth);
+                --handlers;
             }
             if (r.OneIn(2)) {
                 Put(WFinally);
                 Block(depth);
             }
             break;
-        case 6:
+        case 6:  // a rethrow mostly inside an exception part
             Put(WThrow);
-            if (r.OneIn(2)) {
+            if (handlers == 0 ? !r.OneIn(10) : r.OneIn(2)) {
                 Put("(");
                 Expression();
                 Put(")");
@@ -289,12 +315,17 @@ private:
     }
 
     // ---- Declarations ----
-    void Parameters(const char *open, const char *close, bool modifiers = true) {
+    // A parameter list of `count` parameters (a random count for -1), names mostly distinct.
+    void Parameters(const char *open, const char *close, bool modifiers = true, int count = -1) {
         Put(open);
-        for (uint32_t n = r.Below(4); n > 0; --n) {
+        for (uint32_t n = count < 0 ? r.Below(4) : uint32_t(count); n > 0; --n) {
             if (modifiers && r.OneIn(4)) Put(r.OneIn(2) ? WRef : WOut);
             Type();
-            Name();
+            if (r.OneIn(10)) {
+                Name();
+            } else {
+                Put("p" + std::to_string(n));
+            }
             if (n > 1) Put(",");
         }
         Put(close);
@@ -310,13 +341,26 @@ private:
         const uint32_t which = 1 + r.Below(3);
         if (which & 1) {
             Put(WRead);
-            Block(1);
+            Body(true);
         }
         if (which & 2) {
             Put(WWrite);
-            Block(1);
+            Body(false);
         }
         Put("}");
+    }
+    // A routine's body; `isFunction` when the routine has a result, which return statements give.
+    void Body(bool isFunction) {
+        function = isFunction;
+        Block(0);
+    }
+    // Mostly a name no other member has.
+    void MemberName() {
+        if (r.OneIn(8)) {
+            Name();
+        } else {
+            Put(std::string(r.OneIn(2) ? "m" : "член") + std::to_string(++members));
+        }
     }
     void Member(int depth, bool inStruct) {
         switch (r.Below(depth < 2 ? 13 : 11)) {
@@ -325,7 +369,7 @@ private:
             Modifiers(1);
             Type();
             for (uint32_t n = 1 + r.Below(2); n > 0; --n) {
-                Name();
+                MemberName();
                 if (!inStruct && r.OneIn(3)) {
                     Put("=");
                     Expression();
@@ -341,10 +385,16 @@ private:
         case 2:
         case 3:  // routines
             Modifiers(3);
-            if (r.OneIn(3)) Type();
-            Name();
-            Parameters("(", ")");
-            Block(0);
+            if (r.OneIn(3)) {
+                Type();
+                MemberName();
+                Parameters("(", ")");
+                Body(true);
+            } else {
+                MemberName();
+                Parameters("(", ")");
+                Body(false);
+            }
             break;
         case 4:  // constructor or destructor
             if (r.OneIn(2)) {
@@ -358,35 +408,40 @@ private:
                 Put(":");
                 Call(0);
             }
-            Block(0);
+            Body(false);
             break;
         case 5:  // property
             Modifiers(1);
             Type();
-            Name();
+            MemberName();
             Accessors();
             break;
         case 6:  // indexer
             Modifiers(1);
             Type();
             Put(WOperator);
-            Parameters("[", "]");
+            Parameters("[", "]", false, 1 + int(r.Below(2)));
             Accessors();
             break;
         case 7:  // operator or cast
             Put(WPublic);
             Put(WStatic);
             Type();
-            if (r.OneIn(3)) Put(WExplicit);
-            Put(WOperator);
-            if (r.OneIn(2)) Put(BinaryOperators[r.Below(std::size(BinaryOperators))]);
-            Parameters("(", ")", false);
-            Block(0);
+            if (r.OneIn(2)) {  // a binary operator
+                Put(WOperator);
+                Put(BinaryOperators[r.Below(std::size(BinaryOperators) - 1)]);
+                Parameters("(", ")", false, r.OneIn(15) ? 1 : 2);
+            } else {  // a cast
+                if (r.OneIn(2)) Put(WExplicit);
+                Put(WOperator);
+                Parameters("(", ")", false, r.OneIn(15) ? 2 : 1);
+            }
+            Body(true);
             break;
         case 8:  // native method
             Modifiers(1);
             Type();
-            Name();
+            MemberName();
             Parameters("(", ")");
             Put(WLibrary);
             Put("\"lib\"");
@@ -410,11 +465,16 @@ private:
     }
     void Enum() {
         Put(WEnum);
-        Name();
+        MemberName();
         Put("{");
-        for (uint32_t n = r.Below(4); n > 0; --n) {
-            Name();
-            if (r.OneIn(3)) {
+        const uint32_t items = r.Below(4);
+        for (uint32_t n = items; n > 0; --n) {
+            if (r.OneIn(8)) {
+                Name();
+            } else {
+                Put("E" + std::to_string(n));
+            }
+            if (n == items ? r.OneIn(3) : r.OneIn(12)) {  // mostly the first value only: values must differ
                 Put("=");
                 Put(r.OneIn(8) ? Numbers[r.Below(std::size(Numbers))] : EnumValues[r.Below(std::size(EnumValues))]);
             }
@@ -425,7 +485,7 @@ private:
     void Event() {
         Put(WEvent);
         if (r.OneIn(2)) Type();
-        Name();
+        MemberName();
         Parameters("(", ")");
         Put(";");
     }
@@ -439,14 +499,16 @@ private:
         className = r.OneIn(6) ? std::string(Names[r.Below(std::size(Names))])
                                : Names[r.Below(std::size(Names))] + std::to_string(++classes);
         Put(className);
+        int parameters = 0;
         if (!partial && r.OneIn(4)) {
             Put("<");
-            for (uint32_t n = 1 + r.Below(2); n > 0; --n) {
-                Name();
+            for (uint32_t n = 1 + r.Below(2); n > 0; --n, ++parameters) {
+                Put(r.OneIn(8) ? std::string(Names[r.Below(std::size(Names))]) : "T" + std::to_string(n));
                 if (n > 1) Put(",");
             }
             Put(">");
         }
+        if (depth == 0 && outerName.empty()) declared.emplace_back(className, parameters);
         if (r.OneIn(2)) {
             Put(":");
             for (uint32_t n = 1 + r.Below(2); n > 0; --n) {
@@ -484,7 +546,10 @@ private:
     KTestRandom &r;
     uint32_t mode;  // 0 Russian, 1 English, 2 mixed
     std::string className;  // of the class whose body is being written
-    int classes = 0;
+    int classes = 0, members = 0;
+    std::vector<std::pair<std::string, int>> declared;  // classes at namespace level, parameter counts
+    bool function = false;   // the body being written is a function's
+    int loops = 0, handlers = 0;  // loops and exception parts around the statement being written
     KSourceTokens tokens;
 };
 
@@ -531,7 +596,9 @@ void DamageSource(KTestRandom &random, KSourceTokens &tokens, bool allowInvalidU
             break;
         case 7: {  // a long run of one thing: a long name, a long number, many tokens
             const int length = 1 + static_cast<int>(random.Below(random.OneIn(4) ? longestRun : 300));
-            static const char *const runs[] = {"a", "9", "{", "(", "<", "-", "*", "[", "A.", "A<", "if(a)", "x,"};
+            static const char *const runs[] = {"a",      "9",      "{",     "(",    "<",      "-",     "*",
+                                               "[",      "A.",     "A<",    "if(a)", "x,",   "x+",     "x;",
+                                               "//c\n", "/*c*/", "'a'+", "\"s\"", "else ", "p,",   "int,"};
             tokens.insert(where, Repeat(runs[random.Below(std::size(runs))], length));
             break;
         }
