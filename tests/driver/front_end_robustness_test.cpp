@@ -166,6 +166,30 @@ TEST_F(FrontEndRobustness, DamagedProgramsEndWithAMessage) {
     }
 }
 
+// Programs whose types refer to themselves through generics, containment and nesting: each must
+// end, with or without a message, however far pass 1 follows them.
+TEST_F(FrontEndRobustness, SelfReferringTypesEndHonestly) {
+    const std::vector<std::vector<std::string>> programs = {
+        {"class G<T> { G<G<T>> next; }\nclass K { G<int> g; }\n"},
+        {"class G<T> { G<G<T>> Next() { } }\nclass K { G<int> g; }\n"},
+        {"class G<T> : G<G<T>> { }\nclass K { G<int> g; }\n"},
+        {"class G<T> { static G<T> s; }\nclass K { G<K> g; }\n"},
+        {"class G<T> { T* p; T** q; }\nclass K { G<G<int>*> g; }\n"},
+        {"struct S { S s; }\n"},
+        {"struct S { T t; }\nstruct T { S s; }\n"},
+        {"struct S<T> { T t; }\nstruct Q { S<Q> s; }\n"},
+        {"class K { K* p; K** q; static K k; }\n"},
+        {"class A : B.C { }\nclass B { class C : A { } }\n"},
+        {"class A { class B : A { } }\n"},
+        {"class A<T> { public class B : A<A<T>> { } }\nclass K { A<int>.B b; }\n"},
+        {"partial class P : A { }\n", "partial class P : B { }\nclass A { }\nclass B { }\n"},
+        {"class E : Exception { }\npartial class Exception { E e; }\n"},
+    };
+    std::vector<CompileCase> cases;
+    for (size_t i = 0; i < programs.size(); ++i) cases.push_back({"self-referring " + std::to_string(i), programs[i]});
+    ExpectEveryCompileEndsHonestly(cases);
+}
+
 // The command itself: it prints what ended the compile and exits; it never dies of a signal or
 // writes to standard error (where a sanitizer report goes).
 TEST(FrontEndRobustnessCommand, TovicEndsEveryGeneratedCompileWithAMessage) {
