@@ -121,6 +121,10 @@ public:
         KCode &code;
     };
     void EnterNesting();
+    // Consumes the run of "*" standing at the position and returns its length. Each star is one
+    // more level of pointer type, so a run longer than MaxNestingDepth reports the nesting error
+    // at its first star beyond the limit.
+    int MatchStars();
 
     // The words of the set (full count) joined by blanks.
     static UString LexemeSetText(const KLexemeSet &set);

@@ -47,8 +47,7 @@ constexpr uint64_t Infix = Bits(OpEqual, OpLogicalOr) | Bits(OpMultiply, OpAssig
 // type of a declaration, a variable's name following it. On true `afterName`, a copy of the reader,
 // stands after the first variable's name, and the type's pointer stars have been appended.
 bool IsLocalDeclaration(KExpressionEngine &engine, Request &request, KCode &afterName) {
-    int stars = 0;
-    while (afterName.MatchLiteral(Star, false)) ++stars;
+    const int stars = afterName.MatchStars();
     // A value word is no variable's name: "a true" is an operand too many, not a declaration.
     if (!afterName.ReadIdentifier(false, false) || IsConstantWord(afterName.LastToken)) return false;
     if (stars == 0) {
@@ -237,8 +236,7 @@ void ExpressionCall::HandleInfix(int token) {
 // "(T*" or "(T**" before a ")": the stars of a cast's pointer type, not a multiplication.
 bool ExpressionCall::TryPointerCast() {
     KCode lookahead = reader;
-    int count = 1;
-    while (lookahead.MatchLiteral(Star, false)) ++count;
+    const int count = 1 + lookahead.MatchStars();
     if (!lookahead.PeekLiteral(CloseParen)) return false;
     Expression().Append<Exp::KSeqItemAsterisk>(EmptyLexeme).Count = count;
     reader.Position = lookahead.Position;

@@ -22,6 +22,19 @@ void KCode::EnterNesting() {
     ++NestingDepth;
 }
 
+int KCode::MatchStars() {
+    int count = 0;
+    while (MatchLiteral(Star, false)) {
+        if (++count > MaxNestingDepth) {
+            KSourcePosition star = Position;  // the star just consumed: one unit, on this line
+            --star.Pointer;
+            --star.Column;
+            ReportErrorAtPosition(UString(NestingTooDeep), star);
+        }
+    }
+    return count;
+}
+
 bool KCode::ParseTypeName(KScriptParsedType &parsed, bool reportName, bool reportArgs) {
     if (!ReadIdentifier(reportName, false)) return false;
     AppendName(parsed, LastToken);
@@ -33,11 +46,8 @@ bool KCode::ParseTypeName(KScriptParsedType &parsed, bool reportName, bool repor
             AppendName(parsed, LastToken);
             continue;
         }
-        if (MatchLiteral(Star, false)) {
-            int count = 1;
-            while (MatchLiteral(Star, false)) ++count;
+        if (const int count = MatchStars(); count > 0)
             parsed.Append<KScriptParsedType::KSeqItemAsterisk>(EmptyLexeme).Count = count;
-        }
         return true;
     }
 }

@@ -162,6 +162,25 @@ TEST(TypeNames, NestingIsLimited) {
     EXPECT_THROW(reader.code.ParseTypeName(parsed, false, false), KScriptParseError);
 }
 
+// Every star is one more pointer class for the resolver to make, each named longer than the last:
+// a run beyond the nesting limit ends the compile at its first star too many.
+TEST(TypeNames, PointerLevelsAreLimited) {
+    {
+        TestReader reader(u"A" + std::u16string(256, u'*'));
+        KParsed parsed;
+        EXPECT_TRUE(reader.code.ParseTypeName(parsed, true, true));
+        EXPECT_EQ(Text(parsed.GetText()), u"A" + std::u16string(256, u'*'));
+    }
+    for (int stars : {257, 100000}) {
+        TestReader reader(u"A" + std::u16string(stars, u'*'));
+        KParsed parsed;
+        EXPECT_THROW(reader.code.ParseTypeName(parsed, false, false), KScriptParseError);
+        ASSERT_EQ(reader.messages.Count(), 1);
+        EXPECT_EQ(Text(reader.messages[0].Text), NestingText);
+        EXPECT_EQ(reader.messages[0].Lexeme.Begin.Column, 1 + 257);  // the 257th "*"
+    }
+}
+
 TEST(ParsedType, ClearKeepsTheBlockAndAssignCopiesTypes) {
     TestReader reader(u"A<B>.C");
     KParsed parsed;
