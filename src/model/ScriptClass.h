@@ -164,6 +164,9 @@ public:
         unsigned char Direct = 1;
         KVirtualRoutines VirtualRoutines;
         int RttiRowPosition = 0;
+        // Where this row's slots begin in the owning class's own table (1 for the first row); set
+        // when the rows are flattened, read when a derived class copies them.
+        int FirstSlot = 1;
     };
 
     struct KPartialAncestor {

@@ -75,6 +75,10 @@ inline constexpr int32_t kObjFields = 8;      // first field
 inline constexpr uint32_t kBlockToObject = 4;
 // The reference count, header word and class link of an object without fields.
 inline constexpr uint32_t kObjectHeaderSize = 12;
+// The word after an object's fields (the part of the header that follows them).
+inline constexpr uint32_t kObjectTrailerSize = kObjectHeaderSize - kObjFields;
+// A reference to an object: a 32-bit cage offset, in a field, a static slot or a variable.
+inline constexpr uint32_t kReferenceSize = 4;
 
 // Run-time string: an object of `string` with its length and UTF-16 units and a NUL.
 inline constexpr int32_t kStrLength = 8;
