@@ -183,6 +183,17 @@ public:
     // The classes whose parents are being resolved, innermost last: resolving them again meanwhile
     // is an internal error, never a second round.
     KList<KScriptClass *, int> ClassesResolvingParents;
+    // The classes whose completion steps up to the completed flag are running, innermost last:
+    // completing one of them again meanwhile is an internal error.
+    KList<KScriptClass *, int> ClassesUnderCompletion;
+    // Completed classes whose static slots, frames and used instances are still to be done, in
+    // completion order; the outermost completion works through them once nothing is under way.
+    KList<KScriptClass *, int> CompletionQueue;
+    bool DrainingCompletionQueue = false;
+    // How many classes have been completed; pass 1 walks again until a walk adds none.
+    int CompletedClassCount = 0;
+    // Set once pass 1 has ended: a pointer class made later is completed at once.
+    bool CompleteNewPointerClasses = false;
 
     // --- Code generation ---
     // The work records of the expression compiles, reused from statement to statement.

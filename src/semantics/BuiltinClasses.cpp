@@ -294,17 +294,10 @@ KScriptClass *MakePartial(const char16_t *name, KScriptNamespace *root, KScriptC
     return type;
 }
 
-// The instance size of a class whose object is prebuilt: a class that completion has not laid out
-// yet (value size still 0) has no fields, so its object is the bare header.
-int PrebuiltObjectSize(const KScriptClass &type) {
-    if ((type.Flags & KScriptClass::FlagPass1Done) != 0 && type.ValueSize != 0) return type.ValueSize;
-    return int(kObjectHeaderSize);
-}
-
 // Places one prebuilt object at the end of the objects area and returns its offset.
 int PlacePrebuiltObject(KScriptEngine::KAssembly &assembly, const KScriptClass &type) {
     const int offset = assembly.ObjsSize;
-    const int end = offset + PrebuiltObjectSize(type);
+    const int end = offset + type.ValueSize;  // the class is complete
     assembly.ObjsSize = (end + ObjectAlignment - 1) / ObjectAlignment * ObjectAlignment;
     return offset;
 }

@@ -7,23 +7,27 @@
 #include "parser/Code.h"
 #include "parser/RoutineDeclaration.h"
 #include "semantics/IntrinsicMembers.h"
+#include "model/ScriptNamespace.h"
+#include "semantics/ClassLayout.h"
+#include "semantics/ClassWalker.h"
 #include "semantics/MemberTypes.h"
 #include "semantics/ParentClasses.h"
+#include "semantics/UsedClasses.h"
 
 namespace {
 
-// Marks the class as having its parents resolved for as long as the resolution runs.
-class KParentsResolution {
+// Keeps the class in one of the engine's lists of work under way for as long as the work runs;
+// entering the same work for the class again meanwhile is an internal error, never a second round.
+class KUnderWay {
 public:
-    KParentsResolution(KScriptEngine &engine, KScriptClass *type) : list(engine.ClassesResolvingParents) {
+    KUnderWay(KList<KScriptClass *, int> &list, KScriptClass *type) : list(list), type(type) {
         for (KScriptClass *under : list)
             if (under == type) throw EKUnexpectedExecutionPoint();
         list.Add(type);
-        this->type = type;
     }
-    KParentsResolution(const KParentsResolution &) = delete;
-    KParentsResolution &operator=(const KParentsResolution &) = delete;
-    ~KParentsResolution() {
+    KUnderWay(const KUnderWay &) = delete;
+    KUnderWay &operator=(const KUnderWay &) = delete;
+    ~KUnderWay() {
         for (int i = list.Count() - 1; i >= 0; --i)
             if (list[i] == type) {
                 list.Delete(i);
@@ -33,7 +37,7 @@ public:
 
 private:
     KList<KScriptClass *, int> &list;
-    KScriptClass *type = nullptr;
+    KScriptClass *type;
 };
 
 // One level of completion work on the stack. Completion recurses for every parent (and contained
@@ -53,6 +57,54 @@ private:
     KCode &code;
 };
 
+// Completes the parents not complete yet, each with the chain passed down; a parent already in the
+// chain closes a cycle, reported at its parent record.
+void CompleteParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
+    for (int i = 0; i < type->Rttis.Count(); ++i) {
+        auto *parent = static_cast<KScriptClass *>(type->Rttis[i].Parent);
+        if ((parent->Flags & KScriptClass::FlagPass1Done) == 0) {
+            if (FindInClassChain(chain, parent) >= 0)
+                engine->Code->ReportErrorAt(ClassCycleText(chain, parent), type->Rttis[i].Position);
+            chain.Add(KScriptEngine::KClassesChainItem{0, parent});
+            CompleteClassInChain(engine, parent, chain);
+            chain.Decrease();
+        }
+    }
+}
+
+// The steps of a completed class that may complete other classes with chains of their own: its
+// static slots (whose value types are completed first), its routine frames and the instances it
+// uses. They run only while no completion is under way, so that no class is completed from inside
+// its own completion through a fresh chain.
+void CompleteDeferredSteps(KScriptEngine *engine, KScriptClass *type) {
+    for (int i = 0; i < type->StaticFields.Count(); ++i) {
+        const KScriptClass::KField &field = type->StaticFields[i];
+        if (field.DeclaringClass != type) continue;
+        KScriptClass *held = FieldClassOf(field);
+        const unsigned char flags = held->Flags;
+        if ((flags & KScriptClass::FlagValueType) != 0 && (flags & KScriptClass::FlagPass1Done) == 0)
+            CompleteClass(engine, held);
+    }
+    LayoutStaticFields(engine, type);
+    // The routine frames join here.
+    if (type->TemplateOrigin != nullptr) CompleteTemplateArguments(engine, type);
+    CompleteUsedClasses(engine, type);
+}
+
+// Works through the completion queue, to which the completions it causes add; one drainer at a
+// time, and the queue is empty afterwards whatever happens.
+void DrainCompletionQueue(KScriptEngine &engine) {
+    struct KDrain {
+        explicit KDrain(KScriptEngine &engine) : engine(engine) { engine.DrainingCompletionQueue = true; }
+        ~KDrain() {
+            engine.DrainingCompletionQueue = false;
+            engine.CompletionQueue.SetCount(0);
+        }
+        KScriptEngine &engine;
+    } drain(engine);
+    for (int i = 0; i < engine.CompletionQueue.Count(); ++i) CompleteDeferredSteps(&engine, engine.CompletionQueue[i]);
+}
+
 // True when the class declares a constructor itself.
 bool DeclaresConstructor(const KScriptClass &type) {
     const auto &routines = type.Routines;
@@ -71,6 +123,15 @@ template <class Step> void RunWithNewChain(KScriptClass *type, Step step) {
 
 }  // namespace
 
+void CompleteAllClasses(KScriptEngine *engine) {
+    int completed;
+    do {
+        completed = engine->CompletedClassCount;
+        ForEachClass(engine, engine->RootNamespace.get(), false, CompleteClassPass);
+    } while (engine->CompletedClassCount != completed);
+    engine->CompleteNewPointerClasses = true;
+}
+
 void CompleteClassPass(KScriptEngine *engine, KScriptClass *type) {
     if ((type->Flags & KScriptClass::FlagPass1Done) == 0) CompleteClass(engine, type);
 }
@@ -84,18 +145,33 @@ void ResolveParentsWithNewChain(KScriptEngine *engine, KScriptClass *type) {
 }
 
 void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
-    KCompletionLevel level(*engine->Code, type);
-    if ((type->Flags & KScriptClass::FlagParentsResolved) == 0) ResolveParents(engine, type, chain);
-    CompleteParentsFirst(engine, type, chain);
-    ResolveMemberTypes(engine, type);
-    CheckDuplicateRoutines(engine, type);
-    // The field layout, override rules and hiding check join here, in this order.
-    type->Flags |= KScriptClass::FlagPass1Done;
-    // The routine frames and the completion of the instances the class uses join here.
+    const bool outermost = engine->ClassesUnderCompletion.Count() == 0 && !engine->DrainingCompletionQueue;
+    try {
+        KCompletionLevel level(*engine->Code, type);
+        KUnderWay underWay(engine->ClassesUnderCompletion, type);
+        if ((type->Flags & KScriptClass::FlagParentsResolved) == 0) ResolveParents(engine, type, chain);
+        CompleteParentsFirst(engine, type, chain);
+        ResolveMemberTypes(engine, type);
+        CheckDuplicateRoutines(engine, type);
+        LayoutStructFields(engine, type, chain);
+        // The override rules join here, ahead of the parent rows.
+        if (type->Rttis[0].Parent == nullptr)
+            SetRootRow(engine, type);
+        else
+            FlattenRttiRows(engine, type);
+        CheckMemberHiding(type->IndexedNames, *type, *engine->Code);
+        type->Flags |= KScriptClass::FlagPass1Done;
+        ++engine->CompletedClassCount;
+        engine->CompletionQueue.Add(type);
+    } catch (...) {
+        if (outermost) engine->CompletionQueue.SetCount(0);
+        throw;
+    }
+    if (outermost) DrainCompletionQueue(*engine);
 }
 
 void ResolveParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
-    KParentsResolution underWay(*engine, type);
+    KUnderWay underWay(engine->ClassesResolvingParents, type);
     KCompletionLevel level(*engine->Code, type);
     AddImplicitComparisons(engine, type);
     if (type->Rttis[0].Parent != nullptr) CheckPartialParents(engine, type, chain);
@@ -116,19 +192,10 @@ void AddImplicitConstructorDestructor(KScriptEngine *engine, KScriptClass *type)
 
 void CompleteParentsFirst(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
     const KScriptObj *first = type->Rttis[0].Parent;
-    if (first == nullptr || first == engine->ClassObject) return;
-    for (int i = 0; i < type->Rttis.Count(); ++i) {
-        auto *parent = static_cast<KScriptClass *>(type->Rttis[i].Parent);
-        if ((parent->Flags & KScriptClass::FlagPass1Done) == 0) {
-            if (FindInClassChain(chain, parent) >= 0)
-                engine->Code->ReportErrorAt(ClassCycleText(chain, parent), type->Rttis[i].Position);
-            chain.Add(KScriptEngine::KClassesChainItem{0, parent});
-            CompleteClassInChain(engine, parent, chain);
-            chain.Decrease();
-        }
-        // The layout of the parent's part joins here.
-    }
+    if (first != nullptr && first != engine->ClassObject) CompleteParents(engine, type, chain);
+    LayoutParentParts(engine, type);
 }
+
 
 int FindInClassChain(const KClassesChain &chain, const KScriptClass *type) {
     for (int i = 0; i < chain.Count(); ++i)

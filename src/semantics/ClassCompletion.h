@@ -13,6 +13,11 @@ struct KScriptLookup;
 
 using KClassesChain = KList<KScriptEngine::KClassesChainItem, int>;
 
+// Pass 1: walks Root with CompleteClassPass until a walk completes no class (a class made during a
+// walk after the walk passed its list, such as a pointer class in Internal or an instance of a
+// generic already walked, is left to the next walk); from then on a new pointer class is completed
+// when it is made.
+void CompleteAllClasses(KScriptEngine *engine);
 // The pass-1 callback of the class walker: completes the class unless it is complete already.
 void CompleteClassPass(KScriptEngine *engine, KScriptClass *type);
 // Completes one class with a chain of its own ({0, class}). Callers that must not complete a class

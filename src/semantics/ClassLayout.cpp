@@ -221,6 +221,32 @@ void LayoutOwnFields(KScriptEngine *engine, KScriptClass *type, KHeldTypeComplet
     type->ValueSize = CheckedSize(engine, *type, size);
 }
 
+namespace {
+
+class KChainCompleter : public KHeldTypeCompleter {
+public:
+    KChainCompleter(KScriptEngine *engine, KClassesChain &chain) : engine(engine), chain(chain) {}
+
+    void CompleteHeldType(KScriptClass *held, const KField &field) override {
+        if (FindInClassChain(chain, held) >= 0) engine->Code->ReportErrorAt(ClassCycleText(chain, held), field.Position);
+        chain.Add(KScriptEngine::KClassesChainItem{ChainReasonHeldByValue, held});
+        CompleteClassInChain(engine, held, chain);
+        chain.Decrease();
+    }
+
+private:
+    static constexpr int ChainReasonHeldByValue = 1;
+    KScriptEngine *engine;
+    KClassesChain &chain;
+};
+
+}  // namespace
+
+void LayoutStructFields(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
+    KChainCompleter completer(engine, chain);
+    LayoutOwnFields(engine, type, completer);
+}
+
 void LayoutStaticFields(KScriptEngine *engine, KScriptClass *type) {
     KScriptObj *first = type->Rttis[0].Parent;
     int k = 0;

@@ -10,8 +10,7 @@
 #pragma once
 
 #include "model/ScriptClass.h"
-
-class KScriptEngine;
+#include "semantics/ClassCompletion.h"
 
 // After the parents of `type` are complete: its size after the parents' parts, and the offsets and
 // part offsets of the copies of the parents' fields, static field types, properties, indexers,
@@ -32,6 +31,10 @@ protected:
 // class of a by-value field completed first through `completer`), then the final size. `Metatype`
 // keeps the fixed places of the RTTI row instead and refuses further fields.
 void LayoutOwnFields(KScriptEngine *engine, KScriptClass *type, KHeldTypeCompleter &completer);
+
+// LayoutOwnFields with the class of a by-value field completed in the chain (reason 1); a class
+// already in the chain is a containment cycle, reported at the field.
+void LayoutStructFields(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain);
 
 // The static fields: the copies of the parents' static fields take their parents' slots, each own
 // static field the next slot of the static pool (4 bytes for a reference, a value's size rounded

@@ -10,6 +10,7 @@
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/OperatorTable.h"
+#include "semantics/ClassCompletion.h"
 #include "semantics/IntrinsicMembers.h"
 
 namespace {
@@ -73,5 +74,7 @@ KScriptClass *KScriptClass::GetPointerType(KScriptClass *type, KScriptEngine *en
     pointer->Pointee = type;
     AddComparisons(engine, pointer);
     AddElementIndexer(engine, pointer, type);
+    // Pass 1 has walked Internal for the last time: nothing else would complete the class.
+    if (engine->CompleteNewPointerClasses) CompleteClass(engine, pointer);
     return pointer;
 }

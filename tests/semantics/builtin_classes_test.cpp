@@ -21,7 +21,7 @@ struct KExpectedClass {
 TEST_F(BuiltinsTest, RootHoldsTheClassesInOrderWithTheirSerialsFlagsAndParents) {
     Register();
     const KExpectedClass expected[] = {
-        {u"объект", 0, 0x30, 0, nullptr},
+        {u"объект", 0, 0x30, 4, nullptr},
         {u"логическое", 1, 0x06, 4, u"объект"},
         {u"байт", 2, 0x06, 2, u"объект"},
         {u"целочисленное", 3, 0x06, 4, u"объект"},
@@ -29,9 +29,9 @@ TEST_F(BuiltinsTest, RootHoldsTheClassesInOrderWithTheirSerialsFlagsAndParents) 
         {u"строка", 5, 0x00, 0, u"объект"},
         {u"пусто", 6, 0x0E, 4, u"объект"},
         {u"Metatype", 8, 0x01, 0, u"объект"},
-        {u"ExceptionForBreak", 9, 0x30, 0, u"объект"},
-        {u"ExceptionForContinue", 10, 0x30, 0, u"объект"},
-        {u"ExceptionReturn", 11, 0x30, 0, u"объект"},
+        {u"ExceptionForBreak", 9, 0x30, 12, u"объект"},
+        {u"ExceptionForContinue", 10, 0x30, 12, u"объект"},
+        {u"ExceptionReturn", 11, 0x30, 12, u"объект"},
         {u"Exception", 12, 0x01, 0, u"объект"},
         {u"ExceptionNoObject", 13, 0x01, 0, u"Exception"},
         {u"ExceptionDivideByZero", 14, 0x01, 0, u"Exception"},

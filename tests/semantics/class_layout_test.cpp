@@ -29,8 +29,6 @@ protected:
     ClassLayoutTest() {
         Register();
         object = engine.ClassObject;
-        AddSlot(object, Routine(object, u"~объект", KScriptObjRoutine::DeclareImplicitDestructor));
-        LayOut(object);
         // Completion keeps the sizes of the built-in value types; only the flag matters here.
         for (KScriptClass *value : {engine.ClassBool, engine.ClassByte, engine.ClassInt, engine.ClassDouble})
             value->Flags |= KScriptClass::FlagPass1Done;

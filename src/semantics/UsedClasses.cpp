@@ -1,0 +1,64 @@
+#include "semantics/UsedClasses.h"
+
+#include "model/LocalVars.h"
+#include "model/Routine.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptLookup.h"
+#include "semantics/ClassCompletion.h"
+
+namespace {
+
+// A type that is a class (not a parsed name) and an instance of a generic not complete yet.
+void CompleteIfIncompleteInstance(KScriptEngine *engine, KScriptObj *type) {
+    if (type == nullptr || type->ObjectKind != KScriptClass::KindClass) return;
+    auto *instance = static_cast<KScriptClass *>(type);
+    if (instance->TemplateOrigin != nullptr && (instance->Flags & KScriptClass::FlagPass1Done) == 0)
+        CompleteClass(engine, instance);
+}
+
+void CompleteVariableTypes(KScriptEngine *engine, const KScriptLocalVars &variables) {
+    // Completing an instance never adds to these lists, but the count is read each time all the same.
+    for (int i = 0; i < variables.Count(); ++i) CompleteIfIncompleteInstance(engine, variables.At(i).Type);
+}
+
+void CompleteAccessorUsedClasses(KScriptEngine *engine, KScriptObjRoutine *read, KScriptObjRoutine *write) {
+    if (read != nullptr) CompleteRoutineUsedClasses(engine, read);
+    if (write != nullptr) CompleteRoutineUsedClasses(engine, write);
+}
+
+}  // namespace
+
+void CompleteTemplateArguments(KScriptEngine *engine, KScriptClass *type) {
+    for (int i = 0; i < type->TemplateParams.Count(); ++i)
+        CompleteIfIncompleteInstance(engine, type->TemplateParams[i].Argument);
+}
+
+void CompleteUsedClasses(KScriptEngine *engine, KScriptClass *type) {
+    for (int i = 0; i < type->Fields.Count(); ++i) CompleteIfIncompleteInstance(engine, type->Fields[i].Type);
+    for (int i = 0; i < type->StaticFields.Count(); ++i)
+        CompleteIfIncompleteInstance(engine, type->StaticFields[i].Type);
+    for (int i = 0; i < type->Properties.Count(); ++i) {
+        KScriptClass::KProperty &property = type->Properties[i];
+        CompleteIfIncompleteInstance(engine, property.Type);
+        CompleteAccessorUsedClasses(engine, property.Read, property.Write);
+    }
+    for (int i = 0; i < type->Indexers.Count(); ++i) {
+        KScriptClass::KIndexer &indexer = type->Indexers[i];
+        CompleteIfIncompleteInstance(engine, indexer.ValueType);
+        CompleteAccessorUsedClasses(engine, indexer.Read, indexer.Write);
+    }
+    KScriptLookup cursor;
+    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Class = type;
+    cursor.Index = type->Routines.Count();
+    while (NextRoutine(cursor)) {
+        KScriptObjRoutine *routine = static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)->Routine;
+        if (routine != nullptr && routine->NativeMarker != KScriptObjRoutine::NativeIntrinsic)
+            CompleteRoutineUsedClasses(engine, routine);
+    }
+}
+
+void CompleteRoutineUsedClasses(KScriptEngine *engine, KScriptObjRoutine *routine) {
+    CompleteVariableTypes(engine, *routine);
+    CompleteVariableTypes(engine, routine->Locals);
+}
