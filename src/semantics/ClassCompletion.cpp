@@ -11,6 +11,8 @@
 #include "semantics/ClassLayout.h"
 #include "semantics/ClassWalker.h"
 #include "semantics/MemberTypes.h"
+#include "semantics/Overrides.h"
+#include "semantics/RoutineFrames.h"
 #include "semantics/ParentClasses.h"
 #include "semantics/UsedClasses.h"
 
@@ -57,6 +59,13 @@ private:
     KCode &code;
 };
 
+// The override rules over the class's own virtual table, then its parent rows.
+void CheckOverrides(KScriptEngine *engine, KScriptClass *type) {
+    if (type->Rttis[0].Parent == nullptr) return SetRootRow(engine, type);
+    CheckOverrideRules(engine, type);
+    FlattenRttiRows(engine, type);
+}
+
 // Completes the parents not complete yet, each with the chain passed down; a parent already in the
 // chain closes a cycle, reported at its parent record.
 void CompleteParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
@@ -86,7 +95,7 @@ void CompleteDeferredSteps(KScriptEngine *engine, KScriptClass *type) {
             CompleteClass(engine, held);
     }
     LayoutStaticFields(engine, type);
-    // The routine frames join here.
+    LayoutClassFrames(engine, type);
     if (type->TemplateOrigin != nullptr) CompleteTemplateArguments(engine, type);
     CompleteUsedClasses(engine, type);
 }
@@ -154,11 +163,7 @@ void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesCha
         ResolveMemberTypes(engine, type);
         CheckDuplicateRoutines(engine, type);
         LayoutStructFields(engine, type, chain);
-        // The override rules join here, ahead of the parent rows.
-        if (type->Rttis[0].Parent == nullptr)
-            SetRootRow(engine, type);
-        else
-            FlattenRttiRows(engine, type);
+        CheckOverrides(engine, type);
         CheckMemberHiding(type->IndexedNames, *type, *engine->Code);
         type->Flags |= KScriptClass::FlagPass1Done;
         ++engine->CompletedClassCount;

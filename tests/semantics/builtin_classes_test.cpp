@@ -22,12 +22,12 @@ TEST_F(BuiltinsTest, RootHoldsTheClassesInOrderWithTheirSerialsFlagsAndParents) 
     Register();
     const KExpectedClass expected[] = {
         {u"объект", 0, 0x30, 4, nullptr},
-        {u"логическое", 1, 0x06, 4, u"объект"},
+        {u"логическое", 1, 0x36, 4, u"объект"},  // completed for the frames of object's comparisons
         {u"байт", 2, 0x06, 2, u"объект"},
         {u"целочисленное", 3, 0x06, 4, u"объект"},
         {u"вещественное", 4, 0x06, 8, u"объект"},
         {u"строка", 5, 0x00, 0, u"объект"},
-        {u"пусто", 6, 0x0E, 4, u"объект"},
+        {u"пусто", 6, 0x3E, 4, u"объект"},  // likewise
         {u"Metatype", 8, 0x01, 0, u"объект"},
         {u"ExceptionForBreak", 9, 0x30, 12, u"объект"},
         {u"ExceptionForContinue", 10, 0x30, 12, u"объект"},
