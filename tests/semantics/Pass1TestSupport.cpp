@@ -27,7 +27,7 @@ void Pass1Test::SetUp() {
     steps.Set(KCompileStep::Declarations,
               [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
     steps.Set(KCompileStep::CompleteClasses, [this](KScriptEngine &engine) {
-        ForEachClass(&engine, engine.RootNamespace.get(), false, CompleteClassPass);
+        CompleteAllClasses(&engine);
         if (inspect) inspect(engine);
         throw EKInternalError(UString(Pass1Placeholder));
     });
