@@ -603,7 +603,11 @@ void DamageSource(KTestRandom &random, KSourceTokens &tokens, bool allowInvalidU
             break;
         }
         case 8:
-            tokens.insert(where, DeeplyNestedSource(random, 1 + static_cast<int>(random.Below(600))));
+            if (random.OneIn(8)) {
+                tokens.insert(where, std::string(1, '\0'));  // a zero unit inside the text
+            } else {
+                tokens.insert(where, DeeplyNestedSource(random, 1 + static_cast<int>(random.Below(600))));
+            }
             break;
         default: {
             static const char *const invalid[] = {"\xC0\x80", "\xFF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"};
