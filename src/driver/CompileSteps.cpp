@@ -4,7 +4,12 @@
 
 #include "core/Kexceptions.h"
 #include "driver/ScriptEngine.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptNamespace.h"
+#include "parser/Declarations.h"
 #include "semantics/BuiltinClasses.h"
+#include "semantics/ClassCompletion.h"
+#include "semantics/ClassWalker.h"
 
 namespace {
 
@@ -24,11 +29,23 @@ int StepIndex(KCompileStep step) {
     return index;
 }
 
+// The release walk's callback: the parsed types a class still holds after a pass 1 that did not
+// finish.
+void ReleaseUnresolvedTypes(KScriptEngine *, KScriptClass *type) { type->ReleaseParsedTypes(); }
+
 KCompileSteps MakeDefaultCompileSteps() {
     KCompileSteps steps;
     // Each part of the compiler that builds a step fills its entry here.
     steps.Set(KCompileStep::BuiltinClasses,
               [](KScriptEngine &engine) { RegisterBuiltinClasses(&engine, engine.RootNamespace.get()); });
+    // The declaration parser, pass 1 and the release walk go together: whatever the parser leaves
+    // unresolved, either pass 1 resolves it or the release walk frees it.
+    steps.Set(KCompileStep::Declarations,
+              [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
+    steps.Set(KCompileStep::CompleteClasses, [](KScriptEngine &engine) { CompleteAllClasses(&engine); });
+    steps.Set(KCompileStep::ReleaseTypes, [](KScriptEngine &engine) {
+        ForEachClass(&engine, engine.RootNamespace.get(), true, ReleaseUnresolvedTypes);
+    });
     return steps;
 }
 

@@ -1,6 +1,5 @@
 #include "semantics/Overrides.h"
 
-#include "core/Localization.h"
 #include "driver/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/LocalVars.h"
@@ -16,8 +15,6 @@ using namespace keyword_rows;
 using KSlot = KScriptClass::KRtti::KVirtualRoutineEnvelop;
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
-UString Keyword(int row) { return GetKeywordText(row, MessageLanguage); }
-
 bool IsFunction(const KScriptObjRoutine &routine) noexcept {
     return routine.ObjectKind == KScriptObjRoutine::KindFunction;
 }
@@ -27,12 +24,13 @@ UString Text(const KSlot &slot) { return RoutineEnvelopText(slot); }
 // The word of an access level: rows 20, 21 and 22 stand for levels 1, 2 and 3.
 UString AccessWord(int access) {
     if (access < KScriptClass::AccessPrivate || access > KScriptClass::AccessPublic) throw EKUnexpectedExecutionPoint();
-    return Keyword(RowPrivate + access - KScriptClass::AccessPrivate);
+    return KeywordText(RowPrivate + access - KScriptClass::AccessPrivate);
 }
 
 // The word of a parameter modifier; a parameter without one has none.
 UString ModifierWord(int modifier) {
-    if (modifier == KScriptLocalVars::ModifierRef || modifier == KScriptLocalVars::ModifierOut) return Keyword(modifier);
+    if (modifier == KScriptLocalVars::ModifierRef || modifier == KScriptLocalVars::ModifierOut)
+        return KeywordText(modifier);
     return UString();
 }
 
@@ -89,7 +87,7 @@ void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited)
     if ((r.Flags & KScriptObjRoutine::FlagOverride) == 0)
         code.ReportErrorAt(UString(u"Для замещения родительской, ") + (IsFunction(r) ? u"функция" : u"процедура") +
                                u" '" + Text(own) + u"' должна быть объявлена с модификатором '" +
-                               Keyword(RowOverride) + u"'",
+                               KeywordText(RowOverride) + u"'",
                            r.Range());
     if (IsFunction(r) != IsFunction(q))
         code.ReportErrorAt(UString(u"Виртуальная ") + (IsFunction(q) ? u"функция" : u"процедура") + u" '" +
@@ -125,9 +123,9 @@ void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited)
     }
     const bool function = IsFunction(r);
     engine->Code->ReportErrorAt(UString(u"Для ") + (function ? u"функции" : u"процедуры") + u" '" + Text(own) +
-                                    u"' с модификатором '" + Keyword(RowOverride) + u"' отсутствует соответствующая " +
-                                    (function ? u"функция" : u"процедура") + u" с модификатором '" +
-                                    Keyword(RowVirtual) + u"' в родительском классе",
+                                    u"' с модификатором '" + KeywordText(RowOverride) +
+                                    u"' отсутствует соответствующая " + (function ? u"функция" : u"процедура") +
+                                    u" с модификатором '" + KeywordText(RowVirtual) + u"' в родительском классе",
                                 r.Range());
 }
 

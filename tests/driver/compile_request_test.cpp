@@ -1,5 +1,6 @@
 // The compile request of the `tovic` command end to end: old outputs are removed whatever they are,
 // and a compile that cannot be completed says which step is missing and fails.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -14,13 +15,14 @@ namespace fs = std::filesystem;
 
 const char *const OutputExtensions[] = {".vm", ".vmdbg", ".vm.disasm", ".rtti.disasm", ".objs.disasm"};
 
-// The line of the first step a compile of an empty source reaches that is not built yet.
-std::optional<std::string> FirstMissingStepLine() {
+// The line of the first step a compile of an empty source reaches that is not built yet; the
+// objects listing is opened only when listings are asked for.
+std::optional<std::string> FirstMissingStepLine(bool listings = false) {
     const KCompileSteps &steps = DefaultCompileSteps();
     for (int i = 0; i < CompileStepCount; ++i) {
         const KCompileStep step = KCompileStep(i);
-        // Neither runs in a compile without listings that succeeds.
-        if (step == KCompileStep::OpenObjectsListing || step == KCompileStep::ReleaseTypes) continue;
+        // The release walk runs only after a failure in pass 1.
+        if ((step == KCompileStep::OpenObjectsListing && !listings) || step == KCompileStep::ReleaseTypes) continue;
         if (!steps.IsBuilt(step))
             return std::string("Internal compiler error: 'compile step not built yet: ") +
                    UStringToAString(CompileStepText(step)).c_str() + "'\n";
@@ -42,8 +44,7 @@ protected:
 
 // Until every step is built, a compile removes the old outputs, names the missing step and fails.
 TEST_F(CompileRequest, MissingStepEndsTheCompileAfterOldOutputsAreGone) {
-    const std::optional<std::string> missing = FirstMissingStepLine();
-    ASSERT_TRUE(missing.has_value()) << "every step is built: this test now needs a real program";
+    ASSERT_TRUE(FirstMissingStepLine().has_value()) << "every step is built: this test now needs a real program";
     const struct {
         const char *Source;
         const char *Stem;
@@ -56,6 +57,8 @@ TEST_F(CompileRequest, MissingStepEndsTheCompileAfterOldOutputsAreGone) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Source);
+        const bool listings = std::find(c.Options.begin(), c.Options.end(), "-WriteDisasm") != c.Options.end();
+        const std::optional<std::string> missing = FirstMissingStepLine(listings);
         dir.Write(c.Source, std::string());
         WriteOldOutputs(c.Stem);
         std::vector<std::string> arguments = {"-NoShowVer"};

@@ -6,7 +6,9 @@
 // success. Never a crash, a hang, another exception or internal error, or (in the sanitizer build)
 // a memory report or a leak. A few hundred programs also go through the built `tovic` command.
 // Every case comes from a fixed seed (support/RobustnessRuns.h tells how to replay one).
+#include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +190,60 @@ TEST_F(FrontEndRobustness, SelfReferringTypesEndHonestly) {
     std::vector<CompileCase> cases;
     for (size_t i = 0; i < programs.size(); ++i) cases.push_back({"self-referring " + std::to_string(i), programs[i]});
     ExpectEveryCompileEndsHonestly(cases);
+}
+
+// Programs of the compile tests, correct and not, that damaged copies start from.
+const char *const TestPrograms[] = {
+    "class Base { public virtual Base F() { } }\nclass Derived : Base { public override Derived F() { } }\n"
+    "class D2 : Base { public override Other F() { } }\nclass Other : Base { }\n",
+    "class Left { public virtual g() { } }\nclass Right { public virtual g() { } }\n"
+    "class Both : Left, Right { public override g() { } }\n",
+    "struct T { S s; int b; }\nstruct S { int a; P(T t) { } Q(Later l, ref Later r) { } }\n"
+    "struct Later { double d; int i; }\n",
+    "class List<T> { }\nnamespace Service { class EventHandler { } }\n"
+    "class G<T> { event Changed(); int n = 5; }\nclass User { G<int> a; G<bool> b; }\n",
+    "namespace Shop { enum Color { Red, Green = 4, Blue }\n"
+    "  class Cart : Base { int count; static int made; Color c;\n"
+    "    public int Count { get { return count; } set { count = value; } }\n"
+    "    public int operator [int i] { get { return i; } }\n"
+    "    public Cart(int n) { count = n; } ~Cart() { }\n"
+    "    public static int Start(string s) { int x = 0; for (x = 0; x < 10; x = x + 1) { if (x == 3) break; }\n"
+    "      return x; } } }\n"
+    "class Base { protected virtual double Price(ref int a, out double b) { b = 1.5; return b; } }\n",
+    "struct Point { int x; int y; Move(int dx) { x = x + dx; } }\n"
+    "class K { static Point origin; static int hits; Point* p; byte b1; byte b2; double d; }\n",
+    "класс A { открытые виртуальные f() { } }\nкласс B : A { защищенные замещающие f() { } }\n",
+    "class A { public virtual object Get() { } }\nclass B : A { public override double Get() { } }\n",
+    "class Cart { count() { } int count; }\n",
+};
+
+// A text as tokens: runs of letters and digits, and every other character on its own.
+KSourceTokens SplitTokens(const std::string &text) {
+    KSourceTokens tokens;
+    const auto word = [](unsigned char c) { return c >= 0x80 || std::isalnum(c) != 0 || c == '_'; };
+    for (size_t i = 0; i < text.size();) {
+        size_t j = i + 1;
+        if (word(static_cast<unsigned char>(text[i])))
+            while (j < text.size() && word(static_cast<unsigned char>(text[j]))) ++j;
+        tokens.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return tokens;
+}
+
+TEST_F(FrontEndRobustness, DamagedTestProgramsEndWithAMessage) {
+    std::vector<CompileCase> cases;
+    for (uint32_t seed = 800000; seed < 800000 + RobustnessScaled(600); ++seed) {
+        KTestRandom random(seed);
+        KSourceTokens tokens = SplitTokens(TestPrograms[random.Below(std::size(TestPrograms))]);
+        if (!random.OneIn(8)) DamageSource(random, tokens, true, kLongestRun);
+        cases.push_back(CompileCase{"test program seed " + std::to_string(seed), {JoinTokens(tokens)}});
+    }
+    const KRobustnessTally tally = ExpectEveryCompileEndsHonestly(cases);
+    if (std::getenv("TOVIC_ROBUSTNESS_REPLAY") == nullptr) {
+        EXPECT_GT(tally.Ok, 0);
+        EXPECT_GT(tally.Errors, 0);
+    }
 }
 
 // The command itself: it prints what ended the compile and exits; it never dies of a signal or

@@ -55,8 +55,8 @@ KScriptObjRoutine *HandBuiltClassesTest::Method(KScriptClass *owner, const char1
     int column = 40;
     for (const KParam &parameter : parameters) {
         const KScriptLexeme range = Range(parameter.Name, line, column += 5);
-        KScriptLocalVars::KLocalVar entry{range, 0,        parameter.Type, routine, new UString(parameter.Name),
-                                          parameter.Modifier, -1};
+        KScriptLocalVars::KLocalVar entry{
+            range, 0, parameter.Type, routine, new UString(parameter.Name), parameter.Modifier, -1};
         routine->Ensure().Add(entry);
     }
     if (kind == R::DeclareVirtual || kind == R::DeclareOverride) {

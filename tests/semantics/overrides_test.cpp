@@ -52,8 +52,12 @@ TEST_F(Overrides, EachRuleRefusesWithItsTextAtTheOwnRoutine) {
          {"error (2, 20): Для замещения родительской, процедура 'B.f()' должна быть объявлена с модификатором "
           "'override'"}},
         {"procedure overridden by a function",
-         [&](KScriptClass *a) { Method(a, u"f", R::DeclareVirtual, nullptr, {{u"x", integer}}); },
-         [&](KScriptClass *b) { Method(b, u"f", R::DeclareOverride, integer, {{u"x", integer}}, Public, 2); },
+         [&](KScriptClass *a) {
+             Method(a, u"f", R::DeclareVirtual, nullptr, {{u"x", integer}});
+         },
+         [&](KScriptClass *b) {
+             Method(b, u"f", R::DeclareOverride, integer, {{u"x", integer}}, Public, 2);
+         },
          {"error (2, 20): Виртуальная процедура 'A.f(целочисленное)' замещается функцией 'целочисленное "
           "B.f(целочисленное)', а не процедурой"}},
         {"function overridden by a procedure",
@@ -91,7 +95,9 @@ TEST_F(Overrides, EachRuleRefusesWithItsTextAtTheOwnRoutine) {
          {"error (2, 20): Для процедуры 'B.f()' с модификатором 'override' отсутствует соответствующая процедура с "
           "модификатором 'virtual' в родительском классе"}},
         {"override of a function that differs only in a modifier: the modifier is named",
-         [&](KScriptClass *a) { Method(a, u"f", R::DeclareVirtual, integer, {{u"x", integer}}); },
+         [&](KScriptClass *a) {
+             Method(a, u"f", R::DeclareVirtual, integer, {{u"x", integer}});
+         },
          [&](KScriptClass *b) {
              Method(b, u"f", R::DeclareOverride, integer, {{u"y", integer, KScriptLocalVars::ModifierRef}}, Public, 2);
          },
@@ -108,11 +114,13 @@ TEST_F(Overrides, EachRuleRefusesWithItsTextAtTheOwnRoutine) {
 
 // A plain virtual routine that differs from an inherited one in a modifier is a new routine.
 TEST_F(Overrides, ModifiersMakeANewVirtualRoutine) {
-    KScriptClass *b = Pair([&](KScriptClass *a) { Method(a, u"f", R::DeclareVirtual, nullptr, {{u"x", engine.ClassInt}}); },
-                           [&](KScriptClass *type) {
-                               Method(type, u"f", R::DeclareVirtual, nullptr,
-                                      {{u"x", engine.ClassInt, KScriptLocalVars::ModifierOut}});
-                           });
+    KScriptClass *b = Pair(
+        [&](KScriptClass *a) {
+            Method(a, u"f", R::DeclareVirtual, nullptr, {{u"x", engine.ClassInt}});
+        },
+        [&](KScriptClass *type) {
+            Method(type, u"f", R::DeclareVirtual, nullptr, {{u"x", engine.ClassInt, KScriptLocalVars::ModifierOut}});
+        });
     EXPECT_TRUE(Check(b).empty());
     EXPECT_EQ(b->Rttis[0].VirtualRoutines[1].OverridingRoutine, nullptr);
 }

@@ -1,0 +1,112 @@
+// Classes as pass 1 leaves them, read from sources through the compiler's own steps: frames whose
+// value types are completed on the way, overrides recorded in the inherited slots.
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/Kexceptions.h"
+#include "core/Localization.h"
+#include "driver/CompileSteps.h"
+#include "driver/ScriptEngine.h"
+#include "model/Routine.h"
+#include "model/ScriptClass.h"
+#include "model/ScriptLookup.h"
+#include "model/ScriptNamespace.h"
+#include "parser/Diagnostics.h"
+#include "parser/KeywordTable.h"
+#include "parser/Sources.h"
+#include "support/TempDirectory.h"
+#include "support/UText.h"
+
+namespace {
+
+using V = std::vector<int>;
+
+class CompletedClasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitInternationalMessages();
+        InitKeywordTable();
+        MessageLanguage = 1;
+    }
+
+    // Compiles `source` with the compiler's own steps and runs `inspect` on the model pass 1 leaves.
+    void AfterPass1(const std::string &source, const std::function<void(KScriptEngine &)> &inspect) {
+        KTempDirectory dir;
+        KSources sources;
+        sources.AddFile(UFromBytes(dir.Write("tovicframework.tovic", std::string())));
+        sources.AddFile(UFromBytes(dir.Write("a.tovic", source)));
+        KListObjects<UString, int> startNames;
+        KCompileSteps steps = DefaultCompileSteps();
+        bool inspected = false;
+        steps.Set(KCompileStep::ObjectsArea, [&](KScriptEngine &engine) {
+            inspected = true;
+            inspect(engine);
+        });
+        steps.Set(KCompileStep::Startup, [](KScriptEngine &) { throw EKInternalError(UString(u"inspected")); });
+        KScriptEngine engine;
+        try {
+            engine.Compile(&sources, &startNames, steps);
+        } catch (const KException &error) {
+            EXPECT_STREQ(error.what(), "inspected");
+        }
+        EXPECT_TRUE(inspected) << "stored messages: " << sources.Messages().Count();
+    }
+
+    static KScriptClass *Find(KScriptEngine &engine, const char16_t *name) {
+        const int length = UString::TextLength(name);
+        const KScriptLexeme range{{name, 0, 1, 1}, {name + length, 0, 1, 1 + length}};
+        KScriptLookup lookup;
+        if (!engine.RootNamespace->FindName(range, lookup)) return nullptr;
+        return static_cast<KScriptClass *>(lookup.Found);
+    }
+
+    static KScriptObjRoutine *Routine(KScriptClass *type, const char16_t *name) {
+        for (const KScriptClass::KRoutineEnvelop &entry : type->Routines)
+            if (Text(entry.Routine->Name) == name) return entry.Routine;
+        return nullptr;
+    }
+
+    static V Offsets(const KScriptObjRoutine &routine) {
+        V offsets;
+        for (int i = 0; i < routine.Count(); ++i) offsets.push_back(routine.At(i).FrameOffset);
+        return offsets;
+    }
+};
+
+// S's frames need T's size, and T holds an S: the frame waits until T is complete.
+TEST_F(CompletedClasses, FramesUseTheFinalSizesOfValueTypes) {
+    AfterPass1("struct T { S s; int b; }\nstruct S { int a; P(T t) { } Q(Later l, ref Later r) { } }\n"
+               "struct Later { double d; int i; }\n",
+               [&](KScriptEngine &engine) {
+                   KScriptClass *s = Find(engine, u"S");
+                   ASSERT_NE(s, nullptr);
+                   EXPECT_EQ(Find(engine, u"T")->ValueSize, 8);
+                   EXPECT_EQ(Offsets(*Routine(s, u"P")), V({-20, -16}));
+                   EXPECT_EQ(Offsets(*Routine(s, u"Q")), V({-28, -24, -12}));
+               });
+}
+
+TEST_F(CompletedClasses, OverridesAreRecordedInTheInheritedSlots) {
+    AfterPass1("class Base { public virtual Base F() { } }\n"
+               "class D2 : Base { public override Other F() { } }\n"
+               "class Other : Base { }\n"
+               "class Left { public virtual g() { } }\nclass Right { public virtual g() { } }\n"
+               "class Both : Left, Right { public override g() { } }\n",
+               [&](KScriptEngine &engine) {
+                   KScriptClass *d2 = Find(engine, u"D2");
+                   const auto &table = d2->Rttis[0].VirtualRoutines;
+                   ASSERT_EQ(table.Count(), 3);
+                   EXPECT_EQ(table[1].OverridingRoutine, table[2].Routine);
+                   EXPECT_EQ(table[1].OverridePartOffset, 0);
+
+                   KScriptClass *both = Find(engine, u"Both");
+                   KScriptObjRoutine *g = both->Rttis[0].VirtualRoutines[3].Routine;
+                   EXPECT_EQ(g->Scope, both);
+                   EXPECT_EQ(both->Rttis[0].VirtualRoutines[1].OverridingRoutine, g);
+                   EXPECT_EQ(both->Rttis[0].VirtualRoutines[2].OverridingRoutine, g);
+               });
+}
+
+}  // namespace
