@@ -66,6 +66,15 @@ TEST_F(FrontEnd, SourceErrorsArePrintedWithTheirPositions) {
         {"класс A : B { }\nкласс B : A { }\n",
          "[Error] a.tovic (2, 11): Циклическая зависимость включающая классы 'A' и 'B' (A, B)\n"},
         {"класс K : Missing { }\n", "[Error] a.tovic (1, 11): Unknown type 'Missing'\n"},
+        // member types, duplicate signatures, layout
+        {"class K { int<double> x; }\n",
+         "[Error] a.tovic (1, 14): Параметры не могут применяться к объекту необобщенного класса 'целочисленное'\n"},
+        {"class Outer { class Inner { } }\nclass C : Outer.Inner { }\n",
+         "[Error] a.tovic (2, 17): Закрытый класс 'Outer.Inner' недоступен\n"
+         "[Info] a.tovic (1, 21): Класс 'Outer.Inner' объявлен закрытым\n"},
+        {"class K\n{\n    f(int a) { }\n    f(int b) { }\n}\n",
+         "[Error] a.tovic (3, 5): 'K.f(целочисленное)' already exists\n[Info] a.tovic (4, 5): 'K.f(целочисленное)'\n"},
+        {"структура S { S s; }\n", "[Error] a.tovic (1, 17): Циклическая зависимость включающая классы 'S' и 'S' (S)\n"},
         // hiding
         {"class Base { f(int a) { } }\nclass Derived : Base { f(string a) { } }\n",
          "[Error] a.tovic (2, 24): Class member 'Derived.f(строка)' hides 'Base.f(целочисленное)', use keyword "
