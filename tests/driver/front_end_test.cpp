@@ -74,7 +74,8 @@ TEST_F(FrontEnd, SourceErrorsArePrintedWithTheirPositions) {
          "[Info] a.tovic (1, 21): Класс 'Outer.Inner' объявлен закрытым\n"},
         {"class K\n{\n    f(int a) { }\n    f(int b) { }\n}\n",
          "[Error] a.tovic (3, 5): 'K.f(целочисленное)' already exists\n[Info] a.tovic (4, 5): 'K.f(целочисленное)'\n"},
-        {"структура S { S s; }\n", "[Error] a.tovic (1, 17): Циклическая зависимость включающая классы 'S' и 'S' (S)\n"},
+        {"структура S { S s; }\n",
+         "[Error] a.tovic (1, 17): Циклическая зависимость включающая классы 'S' и 'S' (S)\n"},
         // hiding
         {"class Base { f(int a) { } }\nclass Derived : Base { f(string a) { } }\n",
          "[Error] a.tovic (2, 24): Class member 'Derived.f(строка)' hides 'Base.f(целочисленное)', use keyword "

@@ -10,14 +10,16 @@ KScriptLexeme Range(const char16_t *text, int line = 1, int column = 1) {
     return {{text, 0, line, column}, {text + length, 0, line, column + length}};
 }
 
-KScriptClass::KRtti::KVirtualRoutineEnvelop Slot(KScriptClass *owner, KScriptObjRoutine *routine, int access) {
-    KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
-    slot.Routine = routine;
-    slot.DeclaringClass = owner;
-    slot.Access = access;
-    slot.Flags = KScriptClass::EnvelopAccessible;
-    return slot;
+// An accessible entry of a routine list or a virtual table for a routine the owner declares.
+template <class Envelop> Envelop Entry(KScriptClass *owner, KScriptObjRoutine *routine, int access) {
+    Envelop entry;
+    entry.Routine = routine;
+    entry.DeclaringClass = owner;
+    entry.Access = access;
+    entry.Flags = KScriptClass::EnvelopAccessible;
+    return entry;
 }
+using KSlot = KScriptClass::KRtti::KVirtualRoutineEnvelop;
 }  // namespace
 
 KScriptClass *HandBuiltClassesTest::Class(const char16_t *name, std::initializer_list<KScriptClass *> parents) {
@@ -35,7 +37,7 @@ KScriptClass *HandBuiltClassesTest::Class(const char16_t *name, std::initializer
     }
     KScriptObjRoutine *destructor =
         NewRoutine(Range(name), engine.ClassObject, KScriptObjRoutine::DeclareImplicitDestructor, type, nullptr);
-    type->Rttis[0].VirtualRoutines.Insert(0, Slot(type, destructor, KScriptClass::AccessPublic));
+    type->Rttis[0].VirtualRoutines.Insert(0, Entry<KSlot>(type, destructor, KScriptClass::AccessPublic));
     return type;
 }
 
@@ -60,16 +62,12 @@ KScriptObjRoutine *HandBuiltClassesTest::Method(KScriptClass *owner, const char1
         routine->Ensure().Add(entry);
     }
     if (kind == R::DeclareVirtual || kind == R::DeclareOverride) {
-        owner->Rttis[0].VirtualRoutines.Add(Slot(owner, routine, access));
+        owner->Rttis[0].VirtualRoutines.Add(Entry<KSlot>(owner, routine, access));
         ++owner->Rttis[0].VirtualRoutines.OwnCount;
         return routine;
     }
-    KScriptClass::KRoutineEnvelop entry;
-    entry.Routine = routine;
-    entry.DeclaringClass = owner;
-    entry.Access = access;
-    entry.Flags = KScriptClass::EnvelopAccessible;
-    (kind == R::DeclareStatic ? owner->StaticRoutines : owner->Routines).Add(entry);
+    (kind == R::DeclareStatic ? owner->StaticRoutines : owner->Routines)
+        .Add(Entry<KScriptClass::KRoutineEnvelop>(owner, routine, access));
     return routine;
 }
 

@@ -14,8 +14,6 @@ class RoutineFrames : public HandBuiltClassesTest {
 protected:
     void SetUp() override {
         HandBuiltClassesTest::SetUp();
-        for (KScriptClass *type : {engine.ClassByte, engine.ClassInt, engine.ClassDouble, engine.ClassBool})
-            type->Flags |= KScriptClass::FlagPass1Done;
         box = Class(u"Box");
         Inherit(box);
         box->Flags |= KScriptClass::FlagPass1Done;
