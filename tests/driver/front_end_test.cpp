@@ -36,8 +36,7 @@ TEST_F(FrontEnd, ACorrectProgramRunsThroughPassOne) {
         "class Both : Left, Right { public override g() { } }\n",
         "struct T { S s; int b; }\n"
         "struct S { int a; P(T t) { } }\n",
-        "class List<T> { }\n"
-        "namespace Service { class EventHandler { } }\n"
+        // the framework declares List<T> and Service.EventHandler, the parent of every event
         "class G<T> { event Changed(); int n = 5; }\n"
         "class User { G<int> a; G<bool> b; }\n",
     };
