@@ -1,17 +1,18 @@
 // Robustness of the whole front end: generated programs of the language and damaged copies of them
-// (bytes that are no UTF-8 included) go through a real compile: sources read from files, the
-// built-in classes, the declaration parser for each source, pass 1 over every class, and the
-// release of the model. Each compile must end in one of the honest ways: a stored diagnostic with
+// (bytes that are no UTF-8 included) go through a real compile with the pipeline's own steps: the
+// framework and the sources read from files, the built-in classes, the declaration parser for each
+// source, pass 1 over every class, and the release of the model. Each compile must end in one of the honest ways: a stored diagnostic with
 // KScriptParseError, a source refused as no UTF-8, the first compile step that is not built yet, or
 // success. Never a crash, a hang, another exception or internal error, or (in the sanitizer build)
 // a memory report or a leak. A few hundred programs also go through the built `tovic` command.
 // Every case comes from a fixed seed (support/RobustnessRuns.h tells how to replay one).
 #include <cctype>
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,9 @@
 #include "ProcessRunner.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "driver/CompileSteps.h"
 #include "driver/ScriptEngine.h"
-#include "model/ScriptClass.h"
-#include "model/ScriptNamespace.h"
-#include "parser/Declarations.h"
 #include "parser/KeywordTable.h"
 #include "parser/Sources.h"
-#include "semantics/BuiltinClasses.h"
-#include "semantics/ClassCompletion.h"
-#include "semantics/ClassWalker.h"
 #include "support/RobustnessRuns.h"
 #include "support/SourceGenerator.h"
 #include "support/TempDirectory.h"
@@ -41,35 +35,18 @@ namespace {
 constexpr unsigned kRunLimitMs = 5000;
 constexpr int kLongestRun = kSanitizedBuild ? 2000 : 20000;
 
-const char *const FrontEndDone = "the front end is through";
-
-// The front end as the pipeline runs it: the default step table once it holds the declaration
-// parser; until then the built-in classes, the declaration parser, pass 1 (ending the compile after
-// its walk) and the release walk.
-const KCompileSteps &FrontEndSteps() {
-    static const KCompileSteps steps = [] {
-        if (DefaultCompileSteps().IsBuilt(KCompileStep::Declarations)) return DefaultCompileSteps();
-        KCompileSteps own;
-        own.Set(KCompileStep::BuiltinClasses,
-                [](KScriptEngine &engine) { RegisterBuiltinClasses(&engine, engine.RootNamespace.get()); });
-        own.Set(KCompileStep::Declarations,
-                [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
-        own.Set(KCompileStep::CompleteClasses, [](KScriptEngine &engine) {
-            ForEachClass(&engine, engine.RootNamespace.get(), false, CompleteClassPass);
-            throw EKInternalError(UString(u"the front end is through"));
-        });
-        own.Set(KCompileStep::ReleaseTypes, [](KScriptEngine &engine) {
-            ForEachClass(&engine, engine.RootNamespace.get(), true,
-                         [](KScriptEngine *, KScriptClass *type) { type->ReleaseParsedTypes(); });
-        });
-        return own;
+// The framework source every compile reads first, as the command finds it beside itself.
+const std::string &FrameworkSource() {
+    static const std::string text = [] {
+        std::ifstream file(std::string(TOVIC_SOURCE_DIR) + "/framework/tovicframework.tovic", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }();
-    return steps;
+    return text;
 }
 
 struct CompileCase {
     std::string Name;
-    std::vector<std::string> Sources;  // UTF-8 bytes (or not), after an empty framework source
+    std::vector<std::string> Sources;  // UTF-8 bytes (or not), after the framework source
 };
 
 std::string SourcesText(const CompileCase &c) {
@@ -85,7 +62,7 @@ std::string Compile(const CompileCase &c) {
     const KTempDirectory dir;
     KSources sources;
     try {
-        sources.AddFile(UFromBytes(dir.Write("tovicframework.tovic", std::string())));
+        sources.AddFile(UFromBytes(dir.Write("tovicframework.tovic", FrameworkSource())));
         for (size_t i = 0; i < c.Sources.size(); ++i)
             sources.AddFile(UFromBytes(dir.Write("s" + std::to_string(i) + ".tovic", c.Sources[i])));
     } catch (const KUTFError &) {
@@ -94,14 +71,14 @@ std::string Compile(const CompileCase &c) {
     KListObjects<UString, int> startNames;
     KScriptEngine engine;
     try {
-        engine.Compile(&sources, &startNames, FrontEndSteps());
+        engine.Compile(&sources, &startNames);
         return "ok";
     } catch (const KScriptParseError &) {
         if (sources.Messages().Count() == 0) return "bad: KScriptParseError without a stored diagnostic";
         return "error: " + std::string(UStringToAString(sources.Messages()[0].Text).c_str());
     } catch (const EKInternalError &e) {
         const std::string text = e.what();
-        if (text != FrontEndDone && text.rfind("compile step not built yet: ", 0) != 0)
+        if (text.rfind("compile step not built yet: ", 0) != 0)
             return "bad: internal error: " + text;
         return sources.Messages().Count() == 0 ? "ok" : "bad: diagnostics stored without an error";
     } catch (const KException &e) {
@@ -253,7 +230,7 @@ TEST(FrontEndRobustnessCommand, TovicEndsEveryGeneratedCompileWithAMessage) {
     const std::string program = dir.PathOf("bin/tovic");
     std::filesystem::create_directories(dir.PathOf("bin"));
     std::filesystem::copy_file(std::string(TOVIC_BIN_DIR) + "/tovic", program);
-    dir.Write("bin/tovicframework.tovic", std::string());
+    dir.Write("bin/tovicframework.tovic", FrameworkSource());
     int compiled = 0;
     for (uint32_t seed = 700000; seed < 700000 + RobustnessScaled(200); ++seed) {
         KTestRandom random(seed);
