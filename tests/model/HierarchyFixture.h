@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "support/ClassParents.h"
 #include "model/MemberIndex.h"
 
 class HierarchyTest : public ModelTest {
@@ -30,17 +31,7 @@ protected:
     }
 
     static void SetParents(KScriptClass *type, std::initializer_list<KScriptClass *> parents) {
-        bool first = true;
-        for (KScriptClass *parent : parents) {
-            if (first) {
-                type->Rttis[0].Parent = parent;
-                first = false;
-                continue;
-            }
-            KScriptClass::KRtti row;
-            row.Parent = parent;
-            type->Rttis.Add(std::move(row));
-        }
+        SetParentClasses(type, parents);
     }
 
     static KScriptClass::KRtti::KVirtualRoutineEnvelop *AddSlot(KScriptClass *type, KScriptObjRoutine *routine,

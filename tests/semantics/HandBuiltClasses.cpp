@@ -2,6 +2,7 @@
 
 #include "model/Routine.h"
 #include "model/ScriptNamespace.h"
+#include "support/ClassParents.h"
 
 namespace {
 // A range over a text that lives as long as the test, at line and column.
@@ -25,16 +26,7 @@ using KSlot = KScriptClass::KRtti::KVirtualRoutineEnvelop;
 KScriptClass *HandBuiltClassesTest::Class(const char16_t *name, std::initializer_list<KScriptClass *> parents) {
     auto *type = new KScriptClass(Range(name), &Root(), false, false);
     Root().AddChild(type);
-    int row = 0;
-    for (KScriptClass *parent : parents) {
-        if (row++ == 0) {
-            type->Rttis[0].Parent = parent;
-            continue;
-        }
-        KScriptClass::KRtti record;
-        record.Parent = parent;
-        type->Rttis.Add(std::move(record));
-    }
+    SetParentClasses(type, parents);
     KScriptObjRoutine *destructor =
         NewRoutine(Range(name), engine.ClassObject, KScriptObjRoutine::DeclareImplicitDestructor, type, nullptr);
     type->Rttis[0].VirtualRoutines.Insert(0, Entry<KSlot>(type, destructor, KScriptClass::AccessPublic));

@@ -7,6 +7,7 @@
 #include "core/Kexceptions.h"
 #include "model/MemberIndex.h"
 #include "semantics/ClassLayout.h"
+#include "support/ClassParents.h"
 #include "vm/ImageFormat.h"
 
 namespace {
@@ -40,17 +41,7 @@ protected:
         auto *type = new KScriptClass(Lex(name, line), &Root(), structFlag, false);
         Root().AddChild(type);
         type->Rttis[0].Parent = object;
-        bool first = true;
-        for (KScriptClass *parent : parents) {
-            if (first) {
-                type->Rttis[0].Parent = parent;
-                first = false;
-                continue;
-            }
-            KScriptClass::KRtti row;
-            row.Parent = parent;
-            type->Rttis.Add(std::move(row));
-        }
+        SetParentClasses(type, parents);
         AddSlot(type, Routine(type, name, KScriptObjRoutine::DeclareImplicitDestructor));
         return type;
     }
