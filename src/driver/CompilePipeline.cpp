@@ -5,7 +5,7 @@
 #include "core/Localization.h"
 #include "driver/CompileSteps.h"
 #include "driver/DriverMessages.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
 #include "parser/ParsedType.h"
 #include "parser/Sources.h"

@@ -10,7 +10,7 @@
 #include "driver/CompileSteps.h"
 #include "driver/DriverMessages.h"
 #include "driver/ElapsedTime.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "vm/AssemblyFile.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/Kexceptions.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Declarations.h"

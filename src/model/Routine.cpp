@@ -1,7 +1,7 @@
 #include "model/Routine.h"
 
 #include "core/Localization.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "parser/Code.h"
 #include "parser/KeywordTable.h"
 #include "model/ScriptClass.h"

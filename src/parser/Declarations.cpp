@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/Localization.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"

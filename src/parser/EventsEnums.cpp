@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/Localization.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ParameterCopy.h"
 #include "model/Routine.h"

@@ -4,7 +4,7 @@
 #include "parser/RoutineDeclaration.h"
 
 #include "core/Localization.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/Localization.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "model/Statements.h"

@@ -1,6 +1,6 @@
 #include "semantics/AccessRules.h"
 
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "parser/Code.h"

@@ -1,7 +1,7 @@
 #include "semantics/BuiltinClasses.h"
 
 #include "core/Kexceptions.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"

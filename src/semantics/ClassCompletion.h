@@ -6,7 +6,7 @@
 
 #include "core/Klist.h"
 #include "core/Kstrings.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 
 class KScriptClass;
 struct KScriptLookup;

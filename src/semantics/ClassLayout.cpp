@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/Kexceptions.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "parser/Code.h"
 #include "vm/ImageFormat.h"
 

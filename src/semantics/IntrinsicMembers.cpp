@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"

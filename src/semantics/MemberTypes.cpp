@@ -1,7 +1,7 @@
 #include "semantics/MemberTypes.h"
 
 #include "core/Localization.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "model/ScriptEvent.h"

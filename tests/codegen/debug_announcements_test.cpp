@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "codegen/expressions/Bytecode.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "support/UText.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "driver/CompileRequest.h"
 #include "driver/CompileSteps.h"
 #include "driver/RunRequest.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Diagnostics.h"
 #include "parser/ParsedType.h"

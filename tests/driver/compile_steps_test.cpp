@@ -5,7 +5,7 @@
 #include "core/Localization.h"
 #include "driver/CompileDiagnostics.h"
 #include "driver/CompileSteps.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "parser/Diagnostics.h"
 #include "parser/Sources.h"
 #include "support/StdoutCapture.h"

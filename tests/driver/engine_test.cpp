@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
 

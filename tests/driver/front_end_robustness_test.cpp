@@ -22,7 +22,7 @@
 #include "ProcessRunner.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "parser/KeywordTable.h"
 #include "parser/Sources.h"
 #include "support/RobustnessRuns.h"

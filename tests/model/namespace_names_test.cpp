@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 
 namespace {
 

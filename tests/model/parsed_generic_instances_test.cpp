@@ -8,7 +8,7 @@
 #include "ModelTestSupport.h"
 #include "core/Kexceptions.h"
 #include "driver/CompileSteps.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "parser/Declarations.h"
 #include "parser/Sources.h"
 #include "semantics/BuiltinClasses.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/Kexceptions.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "output/LibraryTables.h"
 #include "support/ThrownText.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Localization.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/CompileSteps.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 
 class Pass1Test : public ::testing::Test {
 protected:

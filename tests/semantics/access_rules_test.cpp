@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
 #include "semantics/AccessRules.h"
 

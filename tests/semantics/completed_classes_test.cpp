@@ -8,7 +8,7 @@
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileSteps.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"

@@ -6,7 +6,7 @@
 
 #include "codegen/expressions/Bytecode.h"
 #include "core/Kexceptions.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "codegen/expressions/WorksPool.h"
 #include "core/Kexceptions.h"
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 
 namespace {
 

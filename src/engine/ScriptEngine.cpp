@@ -1,4 +1,4 @@
-#include "driver/ScriptEngine.h"
+#include "engine/ScriptEngine.h"
 
 #include "model/ScriptNamespace.h"
 #include "parser/OperatorTable.h"
