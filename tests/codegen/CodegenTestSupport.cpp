@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Kexceptions.h"
+#include "engine/ScriptEngine.h"
+#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "model/ScriptNamespace.h"
 #include "support/UText.h"
 
@@ -65,4 +68,54 @@ void CompiledClassesTest::WithClasses(const std::string &source, const std::func
     EXPECT_EQ(Compile(source), u"pass 1 done");
     EXPECT_TRUE(checked);
     inspect = nullptr;
+}
+
+std::u16string ReportedError(KScriptEngine &engine, const std::function<void()> &emit) {
+    KCode::KStoredMessages &messages = engine.Code->Messages();
+    const int before = messages.Count();
+    try {
+        emit();
+    } catch (const KScriptParseError &) {}
+    if (messages.Count() != before + 1) {
+        ADD_FAILURE() << "no error reported";
+        return u"";
+    }
+    const std::u16string text = Text(messages[before].Text);
+    messages.SetCount(before);
+    return text;
+}
+
+KHandOperands::KHandOperands(KScriptEngine &engine) : engine(engine), work(engine.WorksPool.TakeWork()) {}
+
+KHandOperands::~KHandOperands() { engine.WorksPool.ReleaseAll(); }
+
+KHandOperands::KOperand &KHandOperands::Push(int kind, KScriptClass *type, std::initializer_list<KInstruction> code,
+                                             int access) {
+    KOperand operand;
+    operand.Kind = kind;
+    operand.StaticType = type;
+    operand.StartPosition = work->Code->End();
+    int index = 0;
+    for (const KInstruction &instruction : code) {
+        if (index++ == access) operand.AccessPosition = work->Code->End();
+        AppendInstruction(*work->Code, nullptr, instruction);
+    }
+    if (index == access) operand.AccessPosition = work->Code->End();
+    operand.CodePosition = work->Code->End();
+    return *work->Operands.Add(operand);
+}
+
+std::string KHandOperands::Routes() const {
+    std::string text;
+    for (const KRtStackWindItem &record : *work->Routes) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(record.Position) + ":";
+        if (record.IsMark()) {
+            text += "M";
+            continue;
+        }
+        if (record.HasRoute()) text += "R";
+        text += (record.StackDelta >= 0 ? "+" : "") + std::to_string(record.StackDelta);
+    }
+    return text;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "Pass1TestSupport.h"
@@ -25,6 +26,38 @@ KScriptClass *FindClass(KScriptEngine &engine, const std::u16string &name);
 KScriptObjRoutine *FindRoutine(KScriptClass *type, const std::u16string &name);
 // The field named `name` of `type`.
 const KScriptClass::KField &FindField(KScriptClass *type, const std::u16string &name);
+
+// Runs `emit`, which must report a compile error, and gives the error's text; the message is
+// forgotten again, so that the compile around it still passes.
+std::u16string ReportedError(KScriptEngine &engine, const std::function<void()> &emit);
+
+// A work taken from the engine's pool with operand records made by hand, each over code of its
+// own appended to the work's code; every work goes back to the pool at the end.
+class KHandOperands {
+public:
+    using KOperand = KBuildParsingWork::KEmulatorItem;
+
+    explicit KHandOperands(KScriptEngine &engine);
+    ~KHandOperands();
+    KHandOperands(const KHandOperands &) = delete;
+    KHandOperands &operator=(const KHandOperands &) = delete;
+
+    // Appends `code` and pushes an operand of `kind` and `type` over it: StartPosition before it,
+    // CodePosition after it, AccessPosition after its first `access` instructions (-1: none).
+    KOperand &Push(int kind, KScriptClass *type, std::initializer_list<KInstruction> code = {}, int access = -1);
+    // The slot of the top operand.
+    int Top() const { return work->Operands.Count() - 1; }
+    KOperand &At(int slot) { return work->Operands[slot]; }
+
+    // The code from `from` on as hex.
+    std::string Code(int32_t from = 0) const { return Hex(*work->Code, from); }
+    // The route records as "position:kind" words: +n / -n for a delta, R+n / R-n for a route, M for a
+    // mark.
+    std::string Routes() const;
+
+    KScriptEngine &engine;
+    KBuildParsingWork *work;
+};
 
 // Pass 1 over a source, then checks on the completed classes while the compile still holds them.
 class CompiledClassesTest : public Pass1Test {

@@ -1,7 +1,7 @@
 #include "codegen/operators/StructFieldCode.h"
 
 #include "codegen/expressions/Bytecode.h"
-#include "codegen/expressions/OperandClasses.h"
+#include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/WorksPool.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
@@ -14,9 +14,7 @@ using KField = KScriptClass::KField;
 
 bool HeldInPlace(const KField &field) noexcept { return (field.Flags & KScriptClass::FieldByValue) != 0; }
 
-KInstruction WithOffset(KVMOp op, uint32_t operand, int32_t offset) { return KInstruction(op).Set(operand, offset); }
-
-KInstruction MoveDP(int32_t offset) { return WithOffset(KVMOp::DPOff_SetDP, KVMOp_DPOff_SetDP::Off, offset); }
+KInstruction MoveDP(int32_t offset) { return WithOperand(KVMOp::DPOff_SetDP, KVMOp_DPOff_SetDP::Off, offset); }
 
 // The fields `type` declares itself, from the last back to the first.
 template <class Visit> bool AnyOwnFieldFromLast(const KScriptClass *type, Visit visit) {
@@ -47,7 +45,7 @@ void EmitHeldObjectDestructor(KScriptEngine *engine, KInsertCursor &cursor, KByt
     cursor.Insert(code, routes, KInstruction(KVMOp::DP_Push));
     const int32_t call = cursor.Insert(
         code, routes,
-        WithOffset(KVMOp::Call, KVMOp_Call::AssemblyDelta, engine->LinkTargets.Routines.IndexOf(destructor)));
+        WithOperand(KVMOp::Call, KVMOp_Call::AssemblyDelta, engine->LinkTargets.Routines.IndexOf(destructor)));
     code.AddPostLink(KBytecode::PostLinkRoutine, call);
     cursor.Insert(code, routes, KInstruction(KVMOp::SL_Remove));
     cursor.Insert(code, routes, KInstruction(KVMOp::Pop_DP));
@@ -58,9 +56,9 @@ bool ReleaseFields(KScriptEngine *engine, KInsertCursor &cursor, KBytecode &code
     return AnyOwnFieldFromLast(type, [&](const KField &field) {
         if (!HeldInPlace(field)) {
             cursor.Insert(code, routes, KInstruction(KVMOp::DP_Push));
-            cursor.Insert(
-                code, routes,
-                WithOffset(KVMOp::DPOffSafeDrf_DecRefCatcher_1, KVMOp_DPOffSafeDrf_DecRefCatcher_1::Off, field.Offset));
+            cursor.Insert(code, routes,
+                          WithOperand(KVMOp::DPOffSafeDrf_DecRefCatcher_1, KVMOp_DPOffSafeDrf_DecRefCatcher_1::Off,
+                                      field.Offset));
             cursor.Insert(code, routes, KInstruction(KVMOp::DestructorTail_2));
             cursor.Insert(code, routes, KInstruction(KVMOp::Pop_DP));
             return true;
@@ -90,7 +88,7 @@ bool InsertStructFieldAddRefs(KScriptEngine *engine, KBuildParsingWork &work, KI
     for (const KField &field : type->Fields) {
         if (HeldInPlace(field)) continue;
         cursor.Insert(
-            work, WithOffset(KVMOp::DPOffSafeDrf_IncRefCatcher, KVMOp_DPOffSafeDrf_IncRefCatcher::Off, field.Offset));
+            work, WithOperand(KVMOp::DPOffSafeDrf_IncRefCatcher, KVMOp_DPOffSafeDrf_IncRefCatcher::Off, field.Offset));
         any = true;
     }
     for (const KField &field : type->Fields) {
@@ -127,9 +125,9 @@ void EmitVariableCleanup(KScriptEngine *engine, const KScriptLocalVars::KLocalVa
     const int32_t offset = variable.FrameOffset;
     if (!IsValueClass(type)) {
         if (parameter) {
-            Append(code, WithOffset(KVMOp::BPOffDrf_SafeRefRemove_1, KVMOp_BPOffDrf_SafeRefRemove_1::Off, offset));
+            Append(code, WithOperand(KVMOp::BPOffDrf_SafeRefRemove_1, KVMOp_BPOffDrf_SafeRefRemove_1::Off, offset));
         } else {
-            Append(code, WithOffset(KVMOp::BPOffDrf_MovePush, KVMOp_BPOffDrf_MovePush::BPOff, offset));
+            Append(code, WithOperand(KVMOp::BPOffDrf_MovePush, KVMOp_BPOffDrf_MovePush::BPOff, offset));
             Append(code, KInstruction(KVMOp::SL_SafeRefRemove_1));
         }
         Append(code, KInstruction(KVMOp::DestructorTail_2));
@@ -139,10 +137,10 @@ void EmitVariableCleanup(KScriptEngine *engine, const KScriptLocalVars::KLocalVa
     int32_t position = start;
     if (!EmitStructFieldRelease(engine, code, position, nullptr, type)) return;
     int32_t head = start;
-    InsertInstruction(code, nullptr, head, WithOffset(KVMOp::BPOff_SetDP, KVMOp_BPOff_SetDP::BPOff, offset));
+    InsertInstruction(code, nullptr, head, WithOperand(KVMOp::BPOff_SetDP, KVMOp_BPOff_SetDP::BPOff, offset));
     if (parameter) return;
     Append(code, KInstruction(KVMOp::DP_Push));
-    Append(code, WithOffset(KVMOp::PushInt, KVMOp_PushInt::Value, type->ValueSize));
+    Append(code, WithOperand(KVMOp::PushInt, KVMOp_PushInt::Value, type->ValueSize));
     Append(code, KInstruction(KVMOp::Nulling_SLPPDrf_SLPInt));
-    Append(code, WithOffset(KVMOp::Remove, KVMOp_Remove::Length, 8));
+    Append(code, WithOperand(KVMOp::Remove, KVMOp_Remove::Length, 8));
 }

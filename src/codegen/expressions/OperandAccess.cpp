@@ -1,0 +1,135 @@
+#include "codegen/expressions/OperandAccess.h"
+
+#include "codegen/expressions/AccessorReads.h"
+#include "codegen/expressions/OperandEmission.h"
+#include "codegen/operators/StructFieldCode.h"
+#include "engine/ScriptEngine.h"
+#include "model/ScriptNamed.h"
+#include "parser/Code.h"
+
+namespace {
+
+using KOperand = KBuildParsingWork::KEmulatorItem;
+
+bool ByReference(int modifier) noexcept {
+    return modifier == KScriptLocalVars::ModifierRef || modifier == KScriptLocalVars::ModifierOut;
+}
+
+// A copy of a value of `type` at DP: DP_PushMem at the cursor, then the counts of its references.
+void PushValueCopy(KScriptEngine *engine, KBuildParsingWork &work, KOperand &operand, const KScriptClass *type) {
+    const int32_t size = StackSizeOf(type);
+    KInsertCursor::AtEnd(operand).Insert(work, WithOperand(KVMOp::DP_PushMem, KVMOp_DP_PushMem::Length, size),
+                                         KWindRecord::StackChange(size));
+    InsertStructFieldAddRefs(engine, work, KInsertCursor::AtEnd(operand), type);
+}
+
+void PushAtEnd(KBuildParsingWork &work, KOperand &operand, KVMOp op) {
+    KInsertCursor::AtEnd(operand).Insert(work, KInstruction(op), KWindRecord::StackChange(4));
+}
+
+// The count that keeps the object holding the operand's storage alive while its address is out.
+void CountOwner(KBuildParsingWork &work, KInsertCursor cursor, int32_t objectOffset) {
+    cursor.Insert(work, WithOperand(KVMOp::DPOff_IncObjCatcher, KVMOp_DPOff_IncObjCatcher::Off, -objectOffset));
+}
+
+void MaterializeDataPointer(KScriptEngine *engine, KBuildParsingWork &work, KOperand &operand) {
+    const KScriptClass *type = operand.StaticType;
+    if (IsValueClass(type)) {
+        PushValueCopy(engine, work, operand, type);
+    } else {
+        PushAtEnd(work, operand, KVMOp::DP_PushRef);
+        operand.IsValue = 0;
+    }
+    operand.Kind = KOperand::OperandValue;
+}
+
+}  // namespace
+
+void ReportAddressAlreadyPushed(KScriptEngine *engine, const KOperand &operand) {
+    engine->Code->ReportErrorAt(UString(u"Поддержка такого синтаксиса будет добавлена в следующих версиях "
+                                        u"компилятора. Пока используйте операцию '=' отдельно."),
+                                operand.SourceRange);
+}
+
+void ReportHeldObjectByReference(KScriptEngine *engine, const KOperand &operand) {
+    engine->Code->ReportErrorAt(UString(u"Нельзя передать по ссылке поле '") + LexemeText(operand.SourceRange) +
+                                    u"' объединенное с классом",
+                                operand.SourceRange);
+}
+
+void MaterializeOperand(KScriptEngine *engine, KBuildParsingWork &work, int &slot, int modifier) {
+    KOperand &operand = work.Operands[slot];
+    switch (operand.Kind) {
+    case KOperand::OperandVariable:
+        MaterializeLocalOperand(engine, work, operand, ByReference(modifier));
+        return;
+    case KOperand::OperandField:
+        MaterializeFieldOperand(engine, work, operand, ByReference(modifier));
+        return;
+    case KOperand::OperandDataPointer:
+        MaterializeDataPointer(engine, work, operand);
+        return;
+    case KOperand::OperandConstant:
+        // A literal's push is in its code already; the null literal's goes in when it is used.
+        if (operand.StaticType == engine->ClassNull)
+            KInsertCursor::AtEnd(operand).Insert(work, KInstruction(KVMOp::PushInt), KWindRecord::StackChange(4));
+        return;
+    case KOperand::OperandValue:
+        return;
+    case KOperand::OperandProperty:
+        EmitPropertyRead(engine, work, slot);
+        return;
+    case KOperand::OperandIndexer:
+        EmitIndexerRead(engine, work, slot);
+        return;
+    default:
+        throw EKUnexpectedExecutionPoint();
+    }
+}
+
+void MaterializeLocalOperand(KScriptEngine *engine, KBuildParsingWork &work, KOperand &operand, bool byReference) {
+    if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
+    const KScriptClass *type = operand.StaticType;
+    if (byReference) {
+        if (!IsValueClass(type) && operand.IsValue) ReportHeldObjectByReference(engine, operand);
+        PushAtEnd(work, operand, KVMOp::DP_Push);
+        if (operand.ObjectOffset != 0) CountOwner(work, KInsertCursor::AtEnd(operand), operand.ObjectOffset);
+        operand.AddressPushed = 1;
+        return;
+    }
+    if (IsValueClass(type)) {
+        PushValueCopy(engine, work, operand, type);
+    } else if (operand.IsValue) {
+        PushAtEnd(work, operand, KVMOp::DP_PushRef);
+        operand.IsValue = 0;
+    } else {
+        PushAtEnd(work, operand, KVMOp::DPDrf_SafePushRef);
+    }
+    operand.Kind = KOperand::OperandValue;
+}
+
+void MaterializeFieldOperand(KScriptEngine *engine, KBuildParsingWork &work, KOperand &operand, bool byReference) {
+    if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
+    const KScriptClass *type = operand.StaticType;
+    if (byReference && !IsValueClass(type) && operand.IsValue) ReportHeldObjectByReference(engine, operand);
+    const int32_t size = byReference ? 4 : StackSizeOf(type);
+    KInsertCursor::AtStart(operand).Insert(work, WithOperand(KVMOp::PushNulls, KVMOp_PushNulls::Length, size),
+                                           KWindRecord::StackChange(size));
+    KInsertCursor atField = KInsertCursor::AtAccess(operand);
+    if (byReference) {
+        atField.Insert(work, KInstruction(KVMOp::DP_Assign_SLP));
+        CountOwner(work, atField, operand.ObjectOffset);
+        operand.AddressPushed = 1;
+        return;
+    }
+    if (IsValueClass(type)) {
+        atField.Insert(work, WithOperand(KVMOp::DP_MemCopy_SLP, KVMOp_DP_MemCopy_SLP::Length, size));
+        InsertStructFieldAddRefs(engine, work, atField, type);
+    } else if (operand.IsValue) {
+        atField.Insert(work, KInstruction(KVMOp::DP_AssignRef_SLP));
+        operand.IsValue = 0;
+    } else {
+        atField.Insert(work, KInstruction(KVMOp::DPDrf_SafeAssignRef_SLP));
+    }
+    operand.Kind = KOperand::OperandValue;
+}

@@ -1,0 +1,25 @@
+// What the operand emitters share: the class of an operand and the insertion of one instruction
+// through an operand's cursor with its route-list record.
+#pragma once
+
+#include <cstdint>
+
+#include "codegen/expressions/InsertCursor.h"
+#include "codegen/expressions/OperandClasses.h"
+#include "codegen/expressions/WorksPool.h"
+
+// The class of an operand's value: the property's type, the indexer's value type, else StaticType.
+KScriptClass *OperandClass(const KBuildParsingWork::KEmulatorItem &operand);
+
+// An instruction with one integer operand at byte `offset`.
+inline KInstruction WithOperand(KVMOp op, uint32_t offset, int64_t value) {
+    return KInstruction(op).Set(offset, value);
+}
+
+// The slot of the object operand beneath a property or indexer operand; "No previous list item"
+// when there is none.
+int ObjectSlotBelow(KBuildParsingWork &work, int slot);
+
+// A `Call` of `routine` through the cursor, entered into the routine post-link list.
+void InsertRoutineCall(KScriptEngine *engine, KBuildParsingWork &work, KInsertCursor cursor,
+                       KScriptObjRoutine *routine);
