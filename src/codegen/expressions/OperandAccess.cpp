@@ -1,5 +1,7 @@
 #include "codegen/expressions/OperandAccess.h"
 
+#include <cassert>
+
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/operators/StructFieldCode.h"
@@ -43,6 +45,28 @@ void MaterializeDataPointer(KScriptEngine *engine, KBuildParsingWork &work, KOpe
     operand.Kind = KOperand::OperandValue;
 }
 
+// Code inserted at an operand's positions moves the code of the operands above it but not their
+// recorded positions, so consumers finish operands from the top down: every operand above has no
+// further code to take at its own positions.
+[[maybe_unused]] bool OperandsAboveAreFinished(const KBuildParsingWork &work, int slot) {
+    for (int above = slot + 1; above < work.Operands.Count(); ++above) {
+        const KOperand &operand = work.Operands[above];
+        switch (operand.Kind) {
+        case KOperand::OperandVariable:
+        case KOperand::OperandField:
+            if (!operand.AddressPushed) return false;
+            break;
+        case KOperand::OperandDataPointer:
+        case KOperand::OperandProperty:
+        case KOperand::OperandIndexer:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void ReportAddressAlreadyPushed(KScriptEngine *engine, const KOperand &operand) {
@@ -58,6 +82,7 @@ void ReportHeldObjectByReference(KScriptEngine *engine, const KOperand &operand)
 }
 
 void MaterializeOperand(KScriptEngine *engine, KBuildParsingWork &work, int &slot, int modifier) {
+    assert(OperandsAboveAreFinished(work, slot));
     KOperand &operand = work.Operands[slot];
     switch (operand.Kind) {
     case KOperand::OperandVariable:
