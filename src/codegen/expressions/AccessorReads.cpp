@@ -155,7 +155,5 @@ void EmitIndexerRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot) 
         work.Routes->InsertMark(object.CodePosition);
         ReleaseAccessorObject(engine, work, object.CodePosition, objectSlot, accessor.PartOffset);
     }
-    int read = slot;
-    ReplaceByObject(work, read, objectSlot, type);
-    slot = read;
+    ReplaceByObject(work, slot, objectSlot, type);
 }
