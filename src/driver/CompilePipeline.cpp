@@ -132,5 +132,9 @@ void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCo
         RootNamespace.reset();
         InternalNamespace = nullptr;
     }
-    if (!finished) DeleteFileIfExists(ObjsDisasmFileName);
+    if (!finished) {
+        // A failed compile leaves no objects listing: its lines describe an image never written.
+        ObjsLog.Close();
+        DeleteFileIfExists(ObjsDisasmFileName);
+    }
 }

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "codegen/PendingSteps.h"
+#include "codegen/routines/ClassAssembly.h"
+#include "codegen/routines/ObjectsArea.h"
+#include "codegen/routines/Startup.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
@@ -43,6 +47,10 @@ KCompileSteps MakeDefaultCompileSteps() {
     steps.Set(KCompileStep::Declarations,
               [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
     steps.Set(KCompileStep::CompleteClasses, [](KScriptEngine &engine) { CompleteAllClasses(&engine); });
+    steps.Set(KCompileStep::OpenObjectsListing, [](KScriptEngine &engine) { engine.ObjsLog.Open(&engine); });
+    steps.Set(KCompileStep::ObjectsArea, [](KScriptEngine &engine) { AllocateObjectsArea(&engine); });
+    steps.Set(KCompileStep::Startup, [](KScriptEngine &engine) { BuildStartup(&engine); });
+    steps.Set(KCompileStep::AssembleClasses, [](KScriptEngine &engine) { AssembleAllClasses(&engine); });
     steps.Set(KCompileStep::ReleaseTypes, [](KScriptEngine &engine) {
         ForEachClass(&engine, engine.RootNamespace.get(), true, ReleaseUnresolvedTypes);
     });
@@ -62,7 +70,7 @@ bool KCompileSteps::IsBuilt(KCompileStep step) const noexcept {
 
 void KCompileSteps::Run(KCompileStep step, KScriptEngine &engine) const {
     const KCompileStepFunction &function = functions[StepIndex(step)];
-    if (!function) throw EKInternalError(UString(u"compile step not built yet: ") + CompileStepText(step));
+    if (!function) ThrowStepNotBuilt(CompileStepText(step));
     function(engine);
 }
 

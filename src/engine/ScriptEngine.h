@@ -16,6 +16,7 @@
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
 #include "output/LibraryTables.h"
+#include "output/ObjectsListing.h"
 #include "parser/SourcePosition.h"
 
 class KCode;
@@ -59,6 +60,9 @@ public:
         std::unique_ptr<uint8_t[], KFreeBlock> Objs;
         // Where the next string literal object goes in the objects area.
         int ObjsFillPosition = 0;
+        // The end of the room reserved for string literal objects, set when the objects area is
+        // laid out; a literal placed beyond it would overwrite the native tables.
+        int ObjsLimit = 0;
         // Running number of the string literals of the class being assembled.
         int16_t TemplateLiteralIndex = 0;
         // Objects-area offsets of the prebuilt ExceptionForBreak, ExceptionForContinue and
@@ -144,7 +148,9 @@ public:
     KDebugStepNameHook OnDebugStepName = nullptr;
     KBytecode::KDebugPoints::KShared DebugShared;
 
-    // The writers of the RTTI and objects listings are added with the listings.
+    // The objects listing, open from the end of pass 1 with -WriteDisasm.
+    using KDebugObjsLog = ::KDebugObjsLog;
+    KDebugObjsLog ObjsLog;
 
     // --- Reusable parse objects, owned for the time of a compile ---
     std::unique_ptr<KScriptParsedType> ParsedType;
@@ -196,6 +202,9 @@ public:
     bool CompleteNewPointerClasses = false;
 
     // --- Code generation ---
+    // How many classes pass 2 has finished; pass 2 walks again until a walk finishes none (an
+    // instance first named inside a body is made while pass 2 runs).
+    int AssembledClassCount = 0;
     // The work records of the expression compiles, reused from statement to statement.
     KBuildingWorksPool WorksPool;
     // The RTTI rows and routines that code operands name by index until the image is linked.

@@ -1,0 +1,123 @@
+#include "Pass2TestSupport.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "codegen/routines/ClassAssembly.h"
+#include "codegen/routines/ObjectsArea.h"
+#include "codegen/routines/Startup.h"
+#include "core/Kexceptions.h"
+#include "core/Localization.h"
+#include "model/Routine.h"
+#include "model/ScriptNamespace.h"
+#include "parser/Declarations.h"
+#include "parser/Diagnostics.h"
+#include "parser/KeywordTable.h"
+#include "semantics/BuiltinClasses.h"
+#include "semantics/ClassCompletion.h"
+#include "support/TempDirectory.h"
+#include "support/UText.h"
+
+namespace {
+
+const char16_t *const Pass2Done = u"pass 2 ends before the RTTI rows";
+
+std::vector<std::u16string> *Recorder = nullptr;
+
+bool FromUserSource(const KScriptClass *type) { return type->Range().Begin.Source >= 1; }
+
+void RecordInitializer(KScriptEngine *, KObjectPtrOwner<KScriptObj *> *holder, bool release, KScriptClass *,
+                       KScriptObjRoutine *, KScriptClass *type) {
+    if (!FromUserSource(type)) return;
+    for (const KScriptClass::KField &field : type->Fields)
+        if (field.Initializer == holder)
+            Recorder->push_back(u"init " + Text(type->Name) + u"." + Text(*field.Name) + (release ? u"" : u" shared"));
+}
+
+// "K.f", or for an accessor "K.Size.read" and "K[].read".
+std::u16string RoutineName(const KScriptObjRoutine *routine, const KScriptClass *type) {
+    std::u16string holder;
+    for (const KScriptClass::KProperty &property : type->Properties)
+        if (property.Read == routine || property.Write == routine) holder = u"." + Text(*property.Name);
+    for (const KScriptClass::KIndexer &indexer : type->Indexers)
+        if (indexer.Read == routine || indexer.Write == routine) holder = u"[]";
+    return Text(type->Name) + holder + u"." + Text(routine->Name);
+}
+
+void RecordRoutine(KScriptEngine *, KScriptObjRoutine *routine, KScriptClass *type) {
+    if (FromUserSource(type)) Recorder->push_back(RoutineName(routine, type));
+}
+
+const KClassAssemblySteps RecordingSteps{RecordInitializer, RecordRoutine};
+
+}  // namespace
+
+void RecordingPass(KScriptEngine *engine, KScriptClass *type) {
+    VisitParentsFirst(engine, type, [](KScriptEngine *e, KScriptClass *c) { AssembleClass(e, c, RecordingSteps); });
+}
+
+void Pass2Test::SetUp() {
+    InitInternationalMessages();
+    InitKeywordTable();
+    savedLanguage = MessageLanguage;
+    MessageLanguage = 1;
+    steps.Set(KCompileStep::BuiltinClasses,
+              [](KScriptEngine &engine) { RegisterBuiltinClasses(&engine, engine.RootNamespace.get()); });
+    steps.Set(KCompileStep::Declarations,
+              [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
+    steps.Set(KCompileStep::CompleteClasses, [](KScriptEngine &engine) { CompleteAllClasses(&engine); });
+    steps.Set(KCompileStep::ReleaseTypes, [](KScriptEngine &engine) {
+        ForEachClass(&engine, engine.RootNamespace.get(), true,
+                     [](KScriptEngine *, KScriptClass *type) { type->ReleaseParsedTypes(); });
+    });
+    steps.Set(KCompileStep::OpenObjectsListing, [](KScriptEngine &engine) { engine.ObjsLog.Open(&engine); });
+    steps.Set(KCompileStep::ObjectsArea, [](KScriptEngine &engine) { AllocateObjectsArea(&engine); });
+    steps.Set(KCompileStep::Startup, [](KScriptEngine &engine) { BuildStartup(&engine); });
+    steps.Set(KCompileStep::AssembleClasses, [this](KScriptEngine &engine) {
+        if (beforePass2) beforePass2(engine);
+        Recorder = &recorded;
+        AssembleAllClasses(&engine, pass != nullptr ? pass : RecordingPass);
+        if (inspect) inspect(engine);
+        throw EKInternalError(UString(Pass2Done));
+    });
+}
+
+std::string Pass2Test::RealFramework() {
+    std::ifstream file(std::string(TOVIC_SOURCE_DIR) + "/framework/tovicframework.tovic", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void Pass2Test::TearDown() {
+    MessageLanguage = savedLanguage;
+    Recorder = nullptr;
+}
+
+std::u16string Pass2Test::Compile(const std::string &source, unsigned char options) {
+    KTempDirectory dir;
+    directory = &dir;
+    KSources sources;
+    sources.AddFile(UFromBytes(dir.Write("tovicframework.tovic", framework)));
+    sources.AddFile(UFromBytes(dir.Write("a.tovic", source)));
+    sources.SetOption(options);
+    KListObjects<UString, int> startNames;
+    KScriptEngine engine;
+    std::u16string lines;
+    try {
+        engine.Compile(&sources, &startNames, steps);
+    } catch (const KScriptParseError &) {
+    } catch (const EKInternalError &error) {
+        directory = nullptr;
+        const std::string text = error.what();
+        if (text != "pass 2 ends before the RTTI rows") return u"internal error: " + std::u16string(text.begin(), text.end());
+        return sources.Messages().Count() == 0 ? u"pass 2 done" : u"messages without an error";
+    }
+    directory = nullptr;
+    for (const KCode::KStoredMessage &message : sources.Messages()) {
+        const std::string place = "(" + std::to_string(message.Lexeme.Begin.Line) + ", " +
+                                  std::to_string(message.Lexeme.Begin.Column) + "): ";
+        if (!lines.empty()) lines += u"\n";
+        if (message.Kind == KCode::KStoredMessage::Info) lines += u"[Info] ";
+        lines += std::u16string(place.begin(), place.end()) + Text(message.Text);
+    }
+    return lines;
+}
