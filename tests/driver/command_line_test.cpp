@@ -154,8 +154,7 @@ TEST_F(CommandLine, ImageFileTooLargeIsRefusedUnread) {
 TEST_F(CommandLine, CompileRequestFailsHonestly) {
     const std::vector<std::vector<std::string>> requests = {
         {"a.tovic"}, {"-Run", "A.TOVIC.tovic"}, {"b.TOVIC"}, {"---", "-x.tovic"}, {"/--", "-x.tovic"}};
-    dir.Write("A.TOVIC.tovic", std::string());
-    dir.Write("b.TOVIC", std::string());
+    for (const char *name : {"a.tovic", "A.TOVIC.tovic", "b.TOVIC", "-x.tovic"}) dir.Write(name, StartProgram);
     for (const std::vector<std::string> &arguments : requests) {
         SCOPED_TRACE(arguments.back());
         const KProcessResult result = RunTovic(dir, arguments);

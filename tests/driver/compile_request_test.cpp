@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 const char *const OutputExtensions[] = {".vm", ".vmdbg", ".vm.disasm", ".rtti.disasm", ".objs.disasm"};
 
-// The line of the first step a compile of an empty source reaches that is not built yet; the
-// objects listing is opened only when listings are asked for.
+// The line of the first step a compile of StartProgram reaches that is not built yet; the objects
+// listing is opened only when listings are asked for.
 std::optional<std::string> FirstMissingStepLine(bool listings = false) {
     const KCompileSteps &steps = DefaultCompileSteps();
     for (int i = 0; i < CompileStepCount; ++i) {
@@ -26,6 +26,8 @@ std::optional<std::string> FirstMissingStepLine(bool listings = false) {
         if (!steps.IsBuilt(step))
             return std::string("Internal compiler error: 'compile step not built yet: ") +
                    UStringToAString(CompileStepText(step)).c_str() + "'\n";
+        // Pass 2 hands the routines of the built-in classes to routine assembly, not built yet.
+        if (step == KCompileStep::AssembleClasses) return std::string(PassTwoStepMissing);
     }
     return std::nullopt;
 }
@@ -59,7 +61,7 @@ TEST_F(CompileRequest, MissingStepEndsTheCompileAfterOldOutputsAreGone) {
         SCOPED_TRACE(c.Source);
         const bool listings = std::find(c.Options.begin(), c.Options.end(), "-WriteDisasm") != c.Options.end();
         const std::optional<std::string> missing = FirstMissingStepLine(listings);
-        dir.Write(c.Source, std::string());
+        dir.Write(c.Source, StartProgram);
         WriteOldOutputs(c.Stem);
         std::vector<std::string> arguments = {"-NoShowVer"};
         arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
@@ -76,7 +78,7 @@ TEST_F(CompileRequest, MissingStepEndsTheCompileAfterOldOutputsAreGone) {
 TEST_F(CompileRequest, OldOutputsOfAnyKindAreRemoved) {
     const std::optional<std::string> missing = FirstMissingStepLine();
     ASSERT_TRUE(missing.has_value());
-    dir.Write("a.tovic", std::string());
+    dir.Write("a.tovic", StartProgram);
     dir.Write("kept", std::string("a file an old output linked to"));
     fs::create_directories(dir.PathOf("a.vm"));
     dir.Write("a.vm/inside", std::string("x"));

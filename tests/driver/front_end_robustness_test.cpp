@@ -1,7 +1,7 @@
 // Robustness of the whole front end: generated programs of the language and damaged copies of them
 // (bytes that are no UTF-8 included) go through a real compile with the pipeline's own steps: the
 // framework and the sources read from files, the built-in classes, the declaration parser for each
-// source, pass 1 over every class, and the release of the model. Each compile must end in one of the honest ways: a stored diagnostic with
+// source, pass 1 over every class, the start procedure, pass 2, and the release of the model. Each compile must end in one of the honest ways: a stored diagnostic with
 // KScriptParseError, a source refused as no UTF-8, the first compile step that is not built yet, or
 // success. Never a crash, a hang, another exception or internal error, or (in the sanitizer build)
 // a memory report or a leak. A few hundred programs also go through the built `tovic` command.
@@ -169,7 +169,8 @@ TEST_F(FrontEndRobustness, SelfReferringTypesEndHonestly) {
     ExpectEveryCompileEndsHonestly(cases);
 }
 
-// Programs of the compile tests, correct and not, that damaged copies start from.
+// Programs of the compile tests, correct and not, that damaged copies start from, each with
+// StartProgram added.
 const char *const TestPrograms[] = {
     "class Base { public virtual Base F() { } }\nclass Derived : Base { public override Derived F() { } }\n"
     "class D2 : Base { public override Other F() { } }\nclass Other : Base { }\n",
@@ -212,7 +213,7 @@ TEST_F(FrontEndRobustness, DamagedTestProgramsEndWithAMessage) {
     std::vector<CompileCase> cases;
     for (uint32_t seed = 800000; seed < 800000 + RobustnessScaled(600); ++seed) {
         KTestRandom random(seed);
-        KSourceTokens tokens = SplitTokens(TestPrograms[random.Below(std::size(TestPrograms))]);
+        KSourceTokens tokens = SplitTokens(TestPrograms[random.Below(std::size(TestPrograms))] + std::string(StartProgram));
         if (!random.OneIn(8)) DamageSource(random, tokens, true, kLongestRun);
         cases.push_back(CompileCase{"test program seed " + std::to_string(seed), {JoinTokens(tokens)}});
     }

@@ -1,6 +1,6 @@
-// The front end through the built `tovic`: a compile reads the declarations and completes every
-// class; a source error ends it with the stored diagnostics and exit 255, a correct program runs up
-// to the first part of the compiler that is not built yet.
+// The front end through the built `tovic`: a compile reads the declarations, completes every class,
+// chooses the start procedure and walks pass 2; a source error ends it with the stored diagnostics
+// and exit 255, a correct program runs up to the first part of the compiler that is not built yet.
 #include <string>
 #include <vector>
 
@@ -21,12 +21,8 @@ protected:
     KTempDirectory dir;
 };
 
-const char *const NextStepMissing = "Internal compiler error: 'compile step not built yet: objects area "
-                                    "(AllocateObjectsArea)'\n";
-
 TEST_F(FrontEnd, ACorrectProgramRunsThroughPassOne) {
     const char *const programs[] = {
-        "",
         "class Base { public virtual Base F() { } }\n"
         "class Derived : Base { public override Derived F() { } }\n"
         "class D2 : Base { public override Other F() { } }\n"
@@ -42,11 +38,15 @@ TEST_F(FrontEnd, ACorrectProgramRunsThroughPassOne) {
     };
     for (const char *program : programs) {
         SCOPED_TRACE(program);
-        const KProcessResult result = Compile(program);
-        EXPECT_EQ(result.Out, NextStepMissing);
+        const KProcessResult result = Compile(std::string(StartProgram) + program);
+        EXPECT_EQ(result.Out, PassTwoStepMissing);
         EXPECT_EQ(result.ExitCode, 255);
         EXPECT_EQ(result.Err, "");
     }
+    // without a start procedure the compile ends before pass 2, at the end of the last source
+    const KProcessResult result = Compile("");
+    EXPECT_EQ(result.Out, "[Error] a.tovic (1, 1): There is no starting point\n");
+    EXPECT_EQ(result.ExitCode, 255);
 }
 
 TEST_F(FrontEnd, SourceErrorsArePrintedWithTheirPositions) {

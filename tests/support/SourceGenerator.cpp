@@ -51,6 +51,7 @@ public:
 
     KSourceTokens Program() {
         for (uint32_t n = 1 + r.Below(4); n > 0; --n) TopDeclaration();
+        StartClass();
         return std::move(tokens);
     }
 
@@ -522,6 +523,30 @@ private:
         Put("}");
         NewLine();
         className = outerName;
+    }
+    // A class with the program's start procedure, without which no compile gets past pass 1.
+    void StartClass() {
+        Put(WClass);
+        Put("Program" + std::to_string(++classes));
+        Put("{");
+        NewLine();
+        Put(WPublic);
+        Put(WStatic);
+        Put(WInt);
+        Put(mode == 0 ? "СтартПрограммы" : "Startup");
+        Put("(");
+        Put(WString);
+        Put("args");
+        Put(")");
+        Put("{");
+        Put(WReturn);
+        Put("(");
+        Put("0");
+        Put(")");
+        Put(";");
+        Put("}");
+        Put("}");
+        NewLine();
     }
     void TopDeclaration(int depth = 0) {
         switch (r.Below(depth < 2 ? 6 : 5)) {

@@ -27,8 +27,9 @@ private:
 // tokens gives the text.
 using KSourceTokens = std::vector<std::string>;
 
-// A program of the grammar. It is valid-ish: the syntax is the language's, while names refer to
-// whatever the generator picked, so later stages have plenty to refuse.
+// A program of the grammar, ending with a class that holds a start procedure. It is valid-ish: the
+// syntax is the language's, while names refer to whatever the generator picked, so later stages
+// have plenty to refuse.
 KSourceTokens GenerateProgram(KTestRandom &random);
 
 // One to four damages of `tokens`. With `allowInvalidUtf8` a damage may insert bytes that are no
