@@ -1,6 +1,7 @@
 // The front end through the built `tovic`: a compile reads the declarations, completes every class,
 // chooses the start procedure and walks pass 2; a source error ends it with the stored diagnostics
 // and exit 255, a correct program runs up to the first part of the compiler that is not built yet.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,44 @@ TEST_F(FrontEnd, RussianMessagesNameTheRussianKeywords) {
     const KProcessResult result = Compile("класс A\n{\n    замещающие f() { }\n}\n", Russian);
     EXPECT_EQ(result.Out, "[Ошибка] a.tovic (3, 16): Для процедуры 'A.f()' с модификатором 'замещающие' отсутствует "
                           "соответствующая процедура с модификатором 'виртуальные' в родительском классе\n");
+    EXPECT_EQ(result.ExitCode, 255);
+}
+
+TEST_F(FrontEnd, TheStartProcedureIsChosenAfterPassOne) {
+    const struct {
+        const char *Source;
+        KTestLanguage Language;
+        const char *Out;
+    } cases[] = {
+        {"class A { public static int Startup(string a) { return (0); } }\n"
+         "class B { public static Startup(string b) { } }\n",
+         English,
+         "[Error] a.tovic (3, 1): More than one possible starting procedures 'целочисленное A.Startup(строка)', "
+         "'B.Startup(строка)'\n"},
+        {"class A { public static int Startup(int a) { return (0); } }", Russian,
+         "[Ошибка] a.tovic (1, 61): Отсутствует точка старта\n"},
+        {"class K { public static int Startup(out string a) { a = \"x\"; return (1); } }\n", English,
+         "[Error] a.tovic (2, 1): There is no starting point\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Source);
+        const KProcessResult result = Compile(c.Source, c.Language);
+        EXPECT_EQ(result.Out, c.Out);
+        EXPECT_EQ(result.ExitCode, 255);
+    }
+}
+
+// The objects listing is made right after pass 1; a compile that fails later leaves none, and one
+// that cannot be made ends the compile.
+TEST_F(FrontEnd, TheObjectsListingGoesWithAFailedCompile) {
+    dir.Write("a.tovic", StartProgram);
+    KProcessResult result = RunTovic(dir, {"-NoShowVer", "-EnglishMessages", "-WriteDisasm", "a.tovic"});
+    EXPECT_EQ(result.Out, PassTwoStepMissing);
+    EXPECT_FALSE(dir.Exists("a.objs.disasm"));
+    std::filesystem::create_directories(dir.PathOf("a.objs.disasm"));
+    result = RunTovic(dir, {"-NoShowVer", "-EnglishMessages", "-WriteDisasm", "a.tovic"});
+    EXPECT_EQ(result.Out, "Cannot delete file 'a.objs.disasm'\n[Error] a.tovic (2, 1): Cannot create file "
+                          "'a.objs.disasm'\n");
     EXPECT_EQ(result.ExitCode, 255);
 }
 
