@@ -4,17 +4,12 @@
 #include <iterator>
 
 #include "codegen/routines/ClassAssembly.h"
-#include "codegen/routines/ObjectsArea.h"
-#include "codegen/routines/Startup.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "model/Routine.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Declarations.h"
 #include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
-#include "semantics/BuiltinClasses.h"
-#include "semantics/ClassCompletion.h"
 #include "support/TempDirectory.h"
 #include "support/UText.h"
 
@@ -61,18 +56,8 @@ void Pass2Test::SetUp() {
     InitKeywordTable();
     savedLanguage = MessageLanguage;
     MessageLanguage = 1;
-    steps.Set(KCompileStep::BuiltinClasses,
-              [](KScriptEngine &engine) { RegisterBuiltinClasses(&engine, engine.RootNamespace.get()); });
-    steps.Set(KCompileStep::Declarations,
-              [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
-    steps.Set(KCompileStep::CompleteClasses, [](KScriptEngine &engine) { CompleteAllClasses(&engine); });
-    steps.Set(KCompileStep::ReleaseTypes, [](KScriptEngine &engine) {
-        ForEachClass(&engine, engine.RootNamespace.get(), true,
-                     [](KScriptEngine *, KScriptClass *type) { type->ReleaseParsedTypes(); });
-    });
-    steps.Set(KCompileStep::OpenObjectsListing, [](KScriptEngine &engine) { engine.ObjsLog.Open(&engine); });
-    steps.Set(KCompileStep::ObjectsArea, [](KScriptEngine &engine) { AllocateObjectsArea(&engine); });
-    steps.Set(KCompileStep::Startup, [](KScriptEngine &engine) { BuildStartup(&engine); });
+    // The compiler's own steps up to pass 2.
+    steps = DefaultCompileSteps();
     steps.Set(KCompileStep::AssembleClasses, [this](KScriptEngine &engine) {
         if (beforePass2) beforePass2(engine);
         Recorder = &recorded;

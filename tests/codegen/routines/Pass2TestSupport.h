@@ -1,5 +1,5 @@
 // Compiles through the objects area, the start-up stub and pass 2 with the compiler's own steps,
-// except that pass 2 hands initialisers and routines to a recorder instead of the expression
+// except that pass 2 by default hands initialisers and routines to a recorder instead of the expression
 // compiler and routine assembly. A hook may change the model between pass 1 and pass 2; another
 // inspects the engine once pass 2 is through, before the model is released.
 #pragma once
