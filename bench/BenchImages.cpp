@@ -4,10 +4,14 @@
 // stores into the result and throws the prebuilt return object, and a routine with a `return`
 // ends with the five-instruction return check.
 //
-//   tovic_bench_images <directory>    writes fib.vm, loop.vm, calls.vm, trees.vm, strings.vm and
-//                                     exceptions.vm there
+//   tovic_bench_images <directory>    writes fib.vm, loop.vm, calls.vm, trees.vm, strings.vm,
+//                                     exceptions.vm and empty.vm (for the start-up time) there
+//   tovic_bench_images <directory> small
+//                                     the same programs with about a hundredth of the work, for
+//                                     the instruction profile (bench/profile), whose traces must
+//                                     stay small
 //
-// Each program returns its checksum % 256, as its Lua twin in bench/lua does.
+// Each program returns its checksum % 256, as its Lua twin in bench/lua does (the full size only).
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -18,6 +22,13 @@
 namespace {
 
 using Op = KVMOp;
+
+// 1 for the timed programs, 100 for the small ones of the instruction profile.
+int32_t gDivisor = 1;
+// A loop count or size of the timed program, made smaller for the profile.
+int32_t Sized(int32_t full) { return full / gDivisor > 0 ? full / gDivisor : 1; }
+// A recursion depth: each level doubles the work, so the profile takes 6 levels off.
+int32_t Depth(int32_t full) { return gDivisor == 1 ? full : full - 6; }
 
 constexpr int32_t kResult = -16;  // a routine's result slot, below its first parameter
 constexpr int32_t kFirst = -12;   // the last parameter (or `this`) below the frame pair
@@ -188,7 +199,7 @@ std::vector<uint8_t> Fib() {
     p.Main(4, 0, [&](KLabel route) {
         p.AssignInt(0, [&] {
             b.Op(Op::PushNulls).U32(4);
-            p.PushInt(30);
+            p.PushInt(Depth(30));
             b.Op(Op::Call).To(fib);
             b.Op(Op::E_Remove).To(route).U32(4);
         });
@@ -219,7 +230,7 @@ std::vector<uint8_t> Loop() {
     constexpr int32_t s = 0, i = 4, a = 8;
     p.Main(12, s, [&](KLabel route) {
         p.AssignInt(s, [&] { p.PushInt(0); });
-        p.CountedFor(i, 0, 30000000, route, [&] {
+        p.CountedFor(i, 0, Sized(30000000), route, [&] {
             p.AssignInt(a, [&] {
                 p.Binary(
                     Op::SLPInt_Add_SLInt_SLPP, [&] { p.PushLocal(s); },
@@ -253,7 +264,7 @@ std::vector<uint8_t> Calls() {
         b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(t);
         p.StoreField(t, kState, 1, route);
         if (isNth) p.StoreField(t, kMax, 3, route);
-        p.CountedFor(i, 0, 2000000, route, [&] {
+        p.CountedFor(i, 0, Sized(2000000), route, [&] {
             // The temporary t.activate() lies below the result of .value(); v is stored from it,
             // then the temporary is released.
             b.Op(Op::PushNulls).U32(4);
@@ -376,8 +387,8 @@ std::vector<uint8_t> Trees() {
     p.Main(
         12, sum,
         [&](KLabel route) {
-            p.CountedFor(k, 0, 20, route, [&] { buildAndCount(14, route); });
-            buildAndCount(16, route);
+            p.CountedFor(k, 0, Sized(20), route, [&] { buildAndCount(Depth(14), route); });
+            buildAndCount(Depth(16), route);
         },
         {t});
 
@@ -471,7 +482,7 @@ std::vector<uint8_t> Strings() {
     p.Main(
         12, total,
         [&](KLabel route) {
-            p.CountedFor(i, 0, 200000, route, [&] {
+            p.CountedFor(i, 0, Sized(200000), route, [&] {
                 p.PushAddress(s);
                 b.Op(Op::PushNulls).U32(4);
                 b.Op(Op::PushStringRef).Ref(item);
@@ -508,7 +519,7 @@ std::vector<uint8_t> Exceptions() {
     p.Main(
         20, result,
         [&](KLabel route) {
-            p.CountedFor(i, 0, 300000, route, [&] {
+            p.CountedFor(i, 0, Sized(300000), route, [&] {
                 // The try block's route leaves through code that removes what the expression
                 // had on the stack (the address of sum, the sum's result slot, its left operand
                 // and the call's result).
@@ -560,6 +571,14 @@ std::vector<uint8_t> Exceptions() {
     return b.Build();
 }
 
+// The start-up measure: a start procedure that returns at once (exit code 0).
+std::vector<uint8_t> Empty() {
+    KProgram p;
+    p.b.Bind(p.main);
+    p.b.Op(Op::Return);
+    return p.b.Build();
+}
+
 bool Write(const std::string &path, const std::vector<uint8_t> &image) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
@@ -569,14 +588,15 @@ bool Write(const std::string &path, const std::vector<uint8_t> &image) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tovic_bench_images <directory>\n");
+    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "small")) {
+        std::fprintf(stderr, "usage: tovic_bench_images <directory> [small]\n");
         return 2;
     }
+    if (argc == 3) gDivisor = 100;
     const std::string dir = argv[1];
     const std::pair<const char *, std::vector<uint8_t> (*)()> programs[] = {
         {"fib", Fib},         {"loop", Loop},       {"calls", Calls},
-        {"trees", Trees},     {"strings", Strings}, {"exceptions", Exceptions},
+        {"trees", Trees},     {"strings", Strings}, {"exceptions", Exceptions}, {"empty", Empty},
     };
     for (const auto &[name, make] : programs) {
         const std::string path = dir + "/" + name + ".vm";

@@ -1,16 +1,19 @@
 // The run loop: fetch and dispatch.
 //
-// Dispatch is GCC's computed goto over a 256-entry table made from Opcodes.def; each handler
-// ends with its own copy of the dispatch, which writes the trace line when tracing and jumps to
-// the next handler. IP is not checked here: the handlers that move it other than linearly check
+// Dispatch is GCC's computed goto over a table made from Opcodes.def and Superinstructions.def;
+// each handler ends with its own copy of the dispatch, which writes the trace line when tracing
+// and jumps to the next handler. The plain loop dispatches on the opcode byte at IP; the
+// translated loop on the entry of the translated form (Translator.h) at IP's code offset, which
+// may be a superinstruction. IP is not checked here: the handlers that move it other than linearly check
 // the target (JumpTo), and the bytes after the code read as opcode 0, an invalid opcode, so a
 // program that runs off the end stops there. Define TOVIC_SWITCH_DISPATCH to use a plain switch
-// instead. The loop is a template on the trace flag, so a run without trace pays nothing for it.
+// instead (the plain loop only). The loop is a template on the form it dispatches on.
 
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "vm/Interpreter.h"
 #include "vm/Trace.h"
+#include "vm/Translator.h"
 #include "vm/ops/Families.h"
 
 #if !defined(TOVIC_SWITCH_DISPATCH) && !defined(__GNUC__)
@@ -36,13 +39,40 @@ TOVIC_COLD KLoopEnd NormalExit(const KRunContext &c) {
     return KLoopEnd{result};
 }
 
+// Runs the handlers of a superinstruction's instructions one after another; each goes on only
+// when the one before fell through, so a jump, call, return or route leaves the rest to the
+// loop, and a failure finds IP at the instruction that failed.
+template <KVMOp first, KVMOp... rest> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
+    static_assert(kVMOpSize[VMOpByte(first)] != 0 && first != KVMOp::NormalExit &&
+                      first != KVMOp::UnhandledExceptionExit && IsRunnableOpcode(VMOpByte(first)),
+                  "a superinstruction holds fixed-size instructions that are not ending instructions");
+    if constexpr (sizeof...(rest) == 0) {
+        Exec<first>(r, c);
+    } else {
+        const uint8_t *const next = r.IP + kVMOpSize[VMOpByte(first)];
+        Exec<first>(r, c);
+        if (TOVIC_LIKELY(r.IP == next)) ExecSequence<rest...>(r, c);
+    }
+}
+
+// The dispatch number at IP in the translated form: entries are two bytes, indexed by the code
+// offset; `bias` is the form's address less twice the code's.
+TOVIC_ALWAYS_INLINE uint16_t TranslatedEntry(uintptr_t bias, const uint8_t *ip) {
+    return *reinterpret_cast<const uint16_t *>(bias + 2 * reinterpret_cast<uintptr_t>(ip));
+}
+
 // A failure inside a handler is reported with the offset of r.IP, which handlers move only once
-// they cannot fail any more.
-template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) {
+// they cannot fail any more. kTranslated: dispatch through the translated form (never traced);
+// otherwise on the opcode byte, writing the trace line first when there is a trace.
+template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) {
     KRegs r = LoadRegs(c);
+    [[maybe_unused]] const uintptr_t bias =
+        reinterpret_cast<uintptr_t>(c.Translated) - 2 * reinterpret_cast<uintptr_t>(c.CodeBegin);
     try {
-#define TOVIC_TRACE()                                                                                        \
-    if constexpr (kTrace) trace->Line(static_cast<uint32_t>(r.IP - c.CodeBegin));
+#define TOVIC_TRACE()                                                                                                  \
+    if constexpr (!kTranslated) {                                                                                      \
+        if (trace != nullptr) trace->Line(static_cast<uint32_t>(r.IP - c.CodeBegin));                                  \
+    }
 
 #define TOVIC_ENDING_OR_EXEC(name, next)                                                                               \
     if constexpr (KVMOp::name == KVMOp::NormalExit) {                                                                  \
@@ -57,7 +87,7 @@ template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) 
 #ifndef TOVIC_SWITCH_DISPATCH
         // Static, so the dispatch needs no frame register; the label addresses are the same on
         // every call, so filling it again is harmless.
-        static const void *table[kVMOpcodeCount];
+        static const void *table[kDispatchCount];
         for (const void *&entry : table) entry = &&invalid_opcode;
 #define TOVIC_OP(number, name, ...) table[number] = &&op_##name;
 #define TOVIC_OP_NOT_RUN(number, name, ...)
@@ -65,9 +95,25 @@ template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) 
 
 #define TOVIC_DISPATCH()                                                                                               \
     do {                                                                                                               \
-        TOVIC_TRACE()                                                                                        \
-        goto *table[*r.IP];                                                                                            \
+        TOVIC_TRACE()                                                                                                  \
+        if constexpr (kTranslated) {                                                                                   \
+            goto *table[TranslatedEntry(bias, r.IP)];                                                                  \
+        } else {                                                                                                       \
+            goto *table[*r.IP];                                                                                        \
+        }                                                                                                              \
     } while (0)
+
+        if constexpr (kTranslated) {
+            // The superinstructions exist only in the translated loop.
+            using enum KVMOp;
+#define TOVIC_FUSED(name, ...) table[FusedDispatch(KFusedOp::name)] = &&fused_##name;
+#include "vm/Superinstructions.def"
+            TOVIC_DISPATCH();
+#define TOVIC_FUSED(name, ...)                                                                                         \
+    fused_##name : ExecSequence<__VA_ARGS__>(r, c);                                                                    \
+    TOVIC_DISPATCH();
+#include "vm/Superinstructions.def"
+        }
 
         TOVIC_DISPATCH();
 #define TOVIC_OP(number, name, ...) op_##name : TOVIC_ENDING_OR_EXEC(name, TOVIC_DISPATCH())
@@ -78,7 +124,7 @@ template <bool kTrace> KLoopEnd Loop(const KRunContext &c, KTraceWriter *trace) 
     invalid_opcode:
         return InvalidOpcode(c, r.IP);
 
-#else  // TOVIC_SWITCH_DISPATCH
+#else  // TOVIC_SWITCH_DISPATCH: the plain loop only
         for (;;) {
             TOVIC_TRACE()
             switch (*r.IP) {
@@ -107,5 +153,8 @@ void ThrowOutsideCode(const KRunContext &c, const uint8_t *target) {
 }
 
 KLoopEnd RunLoop(const KRunContext &c, KTraceWriter *trace) {
-    return trace != nullptr ? Loop<true>(c, trace) : Loop<false>(c, nullptr);
+#ifndef TOVIC_SWITCH_DISPATCH
+    if (trace == nullptr && c.Translated != nullptr) return Loop<true>(c, nullptr);
+#endif
+    return Loop<false>(c, trace);
 }

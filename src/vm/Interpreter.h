@@ -78,6 +78,9 @@ struct KRunContext {
     uint32_t ImageEnd = 0;
     KScriptEnvironment *Env = nullptr;
     KHeap *Heap = nullptr;
+    // The translated form of the code (Translator.h), indexed by code offset; null: the plain
+    // loop runs, dispatching on the opcode bytes.
+    const uint16_t *Translated = nullptr;
 };
 
 // ---- Addresses and memory -----------------------------------------------------------------
@@ -260,7 +263,8 @@ struct KLoopEnd {
 
 // Runs from the environment's registers until an ending instruction; failures throw (the
 // environment's IP then names the failing instruction). With a trace writer, one line per
-// dispatched instruction is written first.
+// dispatched instruction is written first, and the plain loop runs, one instruction at a time;
+// without one, the translated form runs when the context has it.
 KLoopEnd RunLoop(const KRunContext &c, KTraceWriter *trace);
 
 // Fills the run context from an environment whose image is loaded.

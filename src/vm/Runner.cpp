@@ -19,11 +19,14 @@
 #include "vm/Loader.h"
 #include "vm/NativeLibraries.h"
 #include "vm/Trace.h"
+#include "vm/Translator.h"
 
 namespace {
 
 constexpr int kMessageInternalError = 79;
 constexpr int kMessageRuntimeError = 80;
+
+bool gTranslatedRuns = true;
 
 // Message 79's text: the offset of the failing instruction first, unless it is 0.
 UString InternalErrorText(int32_t offset, const UString &text) {
@@ -72,7 +75,8 @@ private:
     KAssemblyFile &request_;
     std::unique_ptr<KScriptEnvironment> env_;
     std::unique_ptr<KTraceWriter> trace_;
-    uint32_t argument_ = 0;  // block of the argument string
+    KTranslatedCode translated_;  // empty: the plain loop runs
+    uint32_t argument_ = 0;       // block of the argument string
 };
 
 int KRun::Execute() {
@@ -83,7 +87,12 @@ int KRun::Execute() {
     PushStartArguments();
     if (request_.Trace) OpenTrace();
 
-    const KRunContext context = MakeRunContext(*env_);
+    KRunContext context = MakeRunContext(*env_);
+    // A traced run goes one instruction at a time, so only an untraced one is translated.
+    if (!trace_ && gTranslatedRuns) {
+        translated_ = KTranslatedCode::Translate(context.CodeBegin, context.CodeSize);
+        context.Translated = translated_.Entries();
+    }
     KGuardedLoop loop{&context, trace_.get(), {}};
     KMachineFault fault;
     if (!RunCatchingFaults(RunGuardedLoop, &loop, fault)) {
@@ -128,6 +137,7 @@ int32_t KRun::FailureOffset() const {
 void KRun::End() noexcept {
     if (trace_) trace_->Close();
     trace_.reset();
+    translated_ = KTranslatedCode();
     if (argument_ != 0) {
         KHeap &heap = KCage::Heap();
         if (heap.IsLive(argument_)) heap.Free(argument_);  // the program may have released it
@@ -149,6 +159,8 @@ bool AcceptImageFileSize(const UString &fileName) {
     }
     return true;
 }
+
+void SetTranslatedRuns(bool translated) { gTranslatedRuns = translated; }
 
 int RunAssembly(KAssemblyFile &request) {
     KRun run(request);

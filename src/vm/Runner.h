@@ -21,4 +21,10 @@ bool AcceptImageFileSize(const UString &fileName);
 // a memory fault of the program). On every way out the trace is flushed and closed, the
 // argument string is released and the machine state is deleted (which reports an overwritten
 // stack guard with message 82).
+//
+// An untraced run executes the code's translated form (Translator.h), a traced one the plain
+// loop; both behave alike in everything a program or its user can observe.
 int RunAssembly(KAssemblyFile &request);
+
+// Whether untraced runs use the translated form (the default); the tests compare both ways.
+void SetTranslatedRuns(bool translated);

@@ -1,0 +1,125 @@
+#include "vm/Translator.h"
+
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "vm/VmMemory.h"
+
+namespace {
+
+constexpr int kMaxFusedLength = 5;
+
+struct KFusedRow {
+    const char *Name;
+    KVMOp Ops[kMaxFusedLength];
+    int Count;
+};
+
+#define TOVIC_FUSED(name, ...) KFusedRow{#name, {__VA_ARGS__}, int(std::size({__VA_ARGS__}))},
+using enum KVMOp;
+constexpr KFusedRow kFusedRows[] = {
+#include "vm/Superinstructions.def"
+};
+static_assert(std::size(kFusedRows) == kFusedOpCount);
+
+// Where control may arrive other than by falling through from the instruction before: the
+// targets of jumps and routes, and the places calls and released destructors return to.
+class KTargets {
+public:
+    explicit KTargets(uint32_t size) : marks_(size, false) {}
+    void Mark(int64_t offset) {
+        if (offset >= 0 && offset < static_cast<int64_t>(marks_.size())) marks_[static_cast<size_t>(offset)] = true;
+    }
+    bool Has(uint32_t offset) const { return marks_[offset]; }
+
+private:
+    std::vector<bool> marks_;
+};
+
+// Does control come back after this instruction from somewhere else (a call's return, a
+// destructor called by the first half of a release returning into its second half)?
+bool ReturnsAfter(KVMOp op, const KVMOpInfo &info) {
+    return op == KVMOp::Call || op == KVMOp::CallVirtual || std::string_view(info.Name).ends_with("_1");
+}
+
+void MarkTargets(const uint8_t *code, uint32_t offset, uint32_t size, KTargets &targets) {
+    const auto op = static_cast<KVMOp>(code[offset]);
+    const KVMOpInfo &info = VMOpInfo(op);
+    for (int i = 0; i < info.OperandCount; ++i) {
+        const KVMOperandInfo &operand = info.Operands[i];
+        if (operand.Kind != KVMOperandKind::Code && operand.Kind != KVMOperandKind::Route) continue;
+        const uint8_t *at = code + offset + operand.Offset;
+        const int32_t displacement = operand.Type == KVMOperandType::I16 || operand.Type == KVMOperandType::U16
+                                         ? int32_t{ReadI16(at)}
+                                         : ReadI32(at);
+        targets.Mark(int64_t{offset} + displacement);
+    }
+    if (op == KVMOp::E_PrepareCallEvent) targets.Mark(offset);  // its handler's Return comes back to it
+    if (ReturnsAfter(op, info)) targets.Mark(int64_t{offset} + size);
+}
+
+// The instruction starts met walking the code from its first byte. A byte that starts no
+// instruction (an invalid opcode, a CallLibrary whose size is damaged, an instruction cut by
+// the end) is stepped over alone.
+std::vector<uint32_t> WalkInstructions(const uint8_t *code, uint32_t size, KTargets &targets) {
+    std::vector<uint32_t> starts;
+    uint32_t offset = 0;
+    while (offset < size) {
+        const uint8_t op = code[offset];
+        uint32_t length = 0;
+        if (IsRunnableOpcode(op)) {
+            length = op == VMOpByte(KVMOp::CallLibrary)
+                         ? (size - offset >= kCallLibraryFixedSize ? VMInstructionSize(code + offset) : 0)
+                         : kVMOpSize[op];
+        }
+        if (length == 0 || length > size - offset ||
+            (op == VMOpByte(KVMOp::CallLibrary) && length < kCallLibraryFixedSize)) {
+            ++offset;
+            continue;
+        }
+        starts.push_back(offset);
+        MarkTargets(code, offset, length, targets);
+        offset += length;
+    }
+    return starts;
+}
+
+// Does row `row` start at starts[i]?
+bool RowMatches(const KFusedRow &row, const uint8_t *code, const std::vector<uint32_t> &starts, size_t i,
+                const KTargets &targets) {
+    if (i + row.Count > starts.size()) return false;
+    for (int k = 0; k < row.Count; ++k) {
+        const uint32_t at = starts[i + k];
+        if (code[at] != VMOpByte(row.Ops[k])) return false;
+        // Each instruction must directly follow the one before, and only the first may be arrived at.
+        if (k > 0 && (targets.Has(at) || at != starts[i + k - 1] + kVMOpSize[code[starts[i + k - 1]]])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
+    KTranslatedCode result;
+    if (size > kMaxTranslatedCode) return result;
+    try {
+        const uint32_t entries = size + kFooterSize;
+        result.entries_ = std::make_unique<uint16_t[]>(entries);  // zeros: the invalid opcode 0
+        for (uint32_t offset = 0; offset < size; ++offset) result.entries_[offset] = code[offset];
+        KTargets targets(size);
+        const std::vector<uint32_t> starts = WalkInstructions(code, size, targets);
+        for (size_t i = 0; i < starts.size(); ++i) {
+            for (uint32_t row = 0; row < kFusedOpCount; ++row) {
+                if (!RowMatches(kFusedRows[row], code, starts, i, targets)) continue;
+                result.entries_[starts[i]] = FusedDispatch(static_cast<KFusedOp>(row));
+                break;
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        result.entries_.reset();
+    }
+    return result;
+}
+
+const char *KTranslatedCode::FusedName(KFusedOp op) { return kFusedRows[static_cast<uint16_t>(op)].Name; }

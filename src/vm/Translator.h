@@ -1,0 +1,57 @@
+// The translated form of an image's code, made once at load time, after the image's checks: for
+// each code offset, the handler the run loop dispatches to there. It is the instruction's own
+// handler (its opcode), or a superinstruction (Superinstructions.def) where one of the
+// sequences starts and no jump, route or return lands inside it.
+//
+// The form is indexed by the image offset itself, so jumps, calls, returns, routes, failures and
+// the trace keep meaning image offsets, and an offset that the straight walk through the code
+// does not meet (a jump into operand bytes) dispatches on its byte as the plain loop does. It
+// lives in the host's memory, outside the cage, so a program cannot write it; it takes two bytes
+// per code byte. A code larger than kMaxTranslatedCode, or a translation that finds no memory,
+// leaves the run to the plain loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "vm/ImageFormat.h"
+#include "vm/Opcodes.h"
+
+// The superinstructions: KFusedOp::<name>, numbered after the 256 opcode bytes.
+enum class KFusedOp : uint16_t {
+#define TOVIC_FUSED(name, ...) name,
+#include "vm/Superinstructions.def"
+};
+
+inline constexpr uint32_t kFusedOpCount = [] {
+    uint32_t n = 0;
+#define TOVIC_FUSED(name, ...) ++n;
+#include "vm/Superinstructions.def"
+    return n;
+}();
+
+// The dispatch number of a superinstruction in the translated form.
+constexpr uint16_t FusedDispatch(KFusedOp op) { return static_cast<uint16_t>(kVMOpcodeCount + static_cast<uint16_t>(op)); }
+// Entries of the translated loop's dispatch table.
+inline constexpr uint32_t kDispatchCount = kVMOpcodeCount + kFusedOpCount;
+
+// Codes up to this size are translated (the form then takes at most 128 MiB).
+inline constexpr uint32_t kMaxTranslatedCode = 64u << 20;
+
+class KTranslatedCode {
+public:
+    // Translates `size` bytes of code. Empty when the code is too large or memory is short.
+    static KTranslatedCode Translate(const uint8_t *code, uint32_t size);
+
+    bool Empty() const { return !entries_; }
+    // The dispatch number at code offset `offset` (an opcode byte, or FusedDispatch); the form
+    // covers the code and the zero bytes that follow it in the cage.
+    const uint16_t *Entries() const { return entries_.get(); }
+    uint16_t At(uint32_t offset) const { return entries_[offset]; }
+
+    // The name of a superinstruction, for tests and listings.
+    static const char *FusedName(KFusedOp op);
+
+private:
+    std::unique_ptr<uint16_t[]> entries_;
+};

@@ -1,0 +1,419 @@
+// The translated form of the code: which sequences become superinstructions (none across a jump,
+// route or return target), and that a run of the translated form leaves the same machine state
+// as the plain loop, one instruction at a time: registers, stack, heap and static memory, and
+// at a failure inside a superinstruction the same message naming the same instruction.
+#include <string>
+#include <vector>
+
+#include "RunHarness.h"
+#include "vm/ImageFormat.h"
+#include "vm/Runner.h"
+#include "vm/Translator.h"
+
+namespace {
+
+using Op = KVMOp;
+using Fused = KFusedOp;
+
+// The static words a snippet's state is kept in.
+constexpr uint32_t kKeptDP = 20, kKeptDepth = 21, kKeptWords = 22;
+
+std::vector<uint8_t> CodeOf(const std::vector<uint8_t> &image) {
+    const KImageFooter footer = KImageFooter::Read(image.data(), static_cast<uint32_t>(image.size()));
+    return std::vector<uint8_t>(image.begin() + footer[kFooterCodeOffset], image.end() - kFooterSize);
+}
+
+KTranslatedCode Translate(const std::vector<uint8_t> &image) {
+    const std::vector<uint8_t> code = CodeOf(image);
+    return KTranslatedCode::Translate(code.data(), static_cast<uint32_t>(code.size()));
+}
+
+// The name at the entry of `offset`: a superinstruction's, or the opcode's.
+std::string EntryName(const KTranslatedCode &form, uint32_t offset) {
+    const uint16_t entry = form.At(offset);
+    if (entry >= kVMOpcodeCount) return KTranslatedCode::FusedName(static_cast<KFusedOp>(entry - kVMOpcodeCount));
+    return kVMOpTable[entry].Name ? kVMOpTable[entry].Name : "invalid";
+}
+std::string FusedName(Fused op) { return KTranslatedCode::FusedName(op); }
+
+// Keeps DP, the stack depth above BP and the three words on top of the stack in static words.
+void KeepState(KImageBuilder &b) {
+    b.Op(Op::DP_Push);
+    Keep(b, kKeptDP);
+    KeepDepth(b, kKeptDepth);
+    for (uint32_t k = 0; k < 3; ++k) {
+        b.Op(Op::SPOff_SetDP).I32(-4 * static_cast<int32_t>(k + 1));
+        b.Op(Op::DP_PushMem).U32(4);
+        Keep(b, kKeptWords + k);
+    }
+}
+
+// The int local at `off` := value.
+void SetLocal(KImageBuilder &b, int32_t off, int32_t value) {
+    b.Op(Op::BPOff_SetDP).I32(off);
+    b.Op(Op::DP_Push);
+    b.Op(Op::PushInt).I32(value);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Op(Op::Remove).U32(8);
+}
+
+// Runs the image the plain way and the translated way; both must end alike in everything they
+// leave. Returns the translated run.
+KRunOutcome RunBothWays(const std::vector<uint8_t> &image) {
+    SetTranslatedRuns(false);
+    const KRunOutcome plain = RunImage(image);
+    SetTranslatedRuns(true);
+    const KRunOutcome translated = RunImage(image);
+    EXPECT_EQ(translated.Result, plain.Result);
+    EXPECT_EQ(translated.Output, plain.Output);
+    EXPECT_EQ(translated.Image, plain.Image);  // static words, the prebuilt objects, the code
+    EXPECT_EQ(translated.LiveBlocks, plain.LiveBlocks);
+    return translated;
+}
+
+// A snippet of a start procedure with two int locals at BP + 0 and BP + 4: `Emit` writes it and
+// notes where each superinstruction under test must start; the run ends as `Output` says (the
+// start of the text when it has no final line end).
+struct KFusedCase {
+    const char *Name;
+    std::function<void(KTestProgram &, std::vector<std::pair<uint32_t, Fused>> &)> Emit;
+    std::string Output;
+};
+
+// Returns what each run printed.
+std::vector<std::string> RunFusedCases(const std::vector<KFusedCase> &cases) {
+    std::vector<std::string> outputs;
+    for (const KFusedCase &t : cases) {
+        SCOPED_TRACE(t.Name);
+        KTestProgram p;
+        std::vector<std::pair<uint32_t, Fused>> fused;
+        p.b.Op(Op::PushNulls).U32(8);
+        t.Emit(p, fused);
+        KeepState(p.b);
+        p.b.Op(Op::Remove).U32(8);
+        p.b.Op(Op::Return);
+        const std::vector<uint8_t> image = p.Build();
+        const KTranslatedCode form = Translate(image);
+        EXPECT_FALSE(form.Empty());
+        if (form.Empty()) continue;
+        for (const auto &[offset, op] : fused) EXPECT_EQ(EntryName(form, offset), FusedName(op)) << "at " << offset;
+        const KRunOutcome run = RunBothWays(image);
+        if (!t.Output.empty() && t.Output.back() == '\n') {
+            EXPECT_EQ(run.Output, t.Output);
+        } else {
+            EXPECT_EQ(run.Output.substr(0, t.Output.size()), t.Output);
+        }
+        outputs.push_back(run.Output);
+    }
+    return outputs;
+}
+
+std::string At(uint32_t offset) { return "OpOffset=" + std::to_string(offset) + "; "; }
+
+class Translator : public RunTest {
+protected:
+    void TearDown() override { SetTranslatedRuns(true); }
+};
+
+TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
+    const auto localPlusConstant = [](int32_t local, int32_t constant) {
+        return [=](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+            KImageBuilder &b = p.b;
+            SetLocal(b, 0, local);
+            fused.push_back({b.CodeSize(), Fused::SlotAndLocal});
+            b.Op(Op::PushNulls).U32(4);
+            b.Op(Op::BPOff_SetDP).I32(0);
+            b.Op(Op::DP_PushMem).U32(4);
+            fused.push_back({b.CodeSize(), Fused::ConstantOperate_SLPInt_Add_SLInt_SLPP});
+            b.Op(Op::PushInt).I32(constant);
+            b.Op(Op::SLPInt_Add_SLInt_SLPP);
+            b.Op(Op::Remove).U32(8);
+        };
+    };
+    const auto condition = [](int32_t local) {
+        return [=](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+            KImageBuilder &b = p.b;
+            const KLabel route = b.NewLabel(), otherwise = b.NewLabel(), end = b.NewLabel();
+            SetLocal(b, 4, local);
+            b.Op(Op::PushNulls).U32(4);
+            b.Op(Op::BPOff_SetDP).I32(4);
+            b.Op(Op::DP_PushMem).U32(4);
+            fused.push_back({b.CodeSize(), Fused::ConstantCondition_SLPInt_CompareL_SLInt_SLPP});
+            b.Op(Op::PushInt).I32(5);
+            b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
+            b.Op(Op::Remove).U32(8);
+            b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(otherwise);
+            b.Op(Op::PushInt).I32(1);
+            Keep(b, 0);
+            b.Op(Op::Jump).To(end);
+            b.Bind(otherwise);
+            b.Op(Op::PushInt).I32(2);
+            Keep(b, 0);
+            b.Op(Op::Jump).To(end);
+            b.Bind(route);
+            b.Op(Op::PushInt).I32(3);
+            Keep(b, 0);
+            b.Bind(end);
+        };
+    };
+    RunFusedCases({
+        {"a local plus a constant", localPlusConstant(41, 1), OkLine(0)},
+        {"wrapping", localPlusConstant(INT32_MAX, 1), OkLine(0)},
+        {"condition true", condition(3), OkLine(0)},
+        {"condition false", condition(7), OkLine(0)},
+        {"an operator's result stored into a local",
+         [](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+             KImageBuilder &b = p.b;
+             SetLocal(b, 0, 6);
+             fused.push_back({b.CodeSize(), Fused::LocalAddressAndSlot});
+             b.Op(Op::BPOff_SetDP).I32(4);
+             b.Op(Op::DP_Push);
+             b.Op(Op::PushNulls).U32(4);
+             fused.push_back({b.CodeSize(), Fused::LocalAndConstant});
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::DP_PushMem).U32(4);
+             b.Op(Op::PushInt).I32(7);
+             fused.push_back({b.CodeSize(), Fused::OperateAndStore_SLPInt_Multiply_SLInt_SLPP});
+             b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
+             b.Op(Op::Remove).U32(8);
+             b.Op(Op::SLInt_Copy_PrevDrf);
+             b.Op(Op::Remove).U32(8);
+             fused.push_back({b.CodeSize(), Fused::LocalRead});
+             b.Op(Op::BPOff_SetDP).I32(4);
+             b.Op(Op::DP_PushMem).U32(4);
+             Keep(b, 1);
+         },
+         OkLine(0)},
+        {"a field read, and the counted loop step",
+         [](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+             KImageBuilder &b = p.b;
+             const KLabel route = b.NewLabel(), head = b.NewLabel(), done = b.NewLabel();
+             // The local at 0 holds the address of the local at 4 less 8: its "field" at 8 is that local.
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::DP_Push);
+             b.Op(Op::BPOff_SetDP).I32(-4);
+             b.Op(Op::DP_Push);
+             b.Op(Op::SLInt_Copy_PrevDrf);
+             b.Op(Op::Remove).U32(8);
+             b.Bind(head);
+             fused.push_back({b.CodeSize(), Fused::SlotAndLocal});
+             b.Op(Op::PushNulls).U32(4);
+             b.Op(Op::BPOff_SetDP).I32(4);
+             b.Op(Op::DP_PushMem).U32(4);
+             fused.push_back({b.CodeSize(), Fused::ConstantCondition_SLPInt_CompareL_SLInt_SLPP});
+             b.Op(Op::PushInt).I32(3);
+             b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
+             b.Op(Op::Remove).U32(8);
+             b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
+             fused.push_back({b.CodeSize(), Fused::LocalIncrementAndJump});
+             b.Op(Op::BPOff_SetDP).I32(4);
+             b.Op(Op::DPDrf_IntInc);
+             b.Op(Op::Jump).To(head);
+             b.Bind(route);
+             b.Op(Op::PushInt).I32(-1);
+             Keep(b, 0);
+             b.Bind(done);
+             fused.push_back({b.CodeSize(), Fused::FieldRead});
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(8);
+             b.Op(Op::DP_PushMem).U32(4);
+             Keep(b, 1);
+         },
+         OkLine(0)},
+    });
+}
+
+TEST_F(Translator, ReturnCheckAndThrownReturnObject) {
+    // A routine that returns by throwing an object of the class the check tests (the check drops
+    // it), of another class (it stays pending and the caller's route takes it) or not at all.
+    for (const int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KClassRef other = p.AddClass(16);
+        const KImageRef returned = b.Object(p.exception, 16), foreign = b.Object(other, 16);
+        const KLabel routine = b.NewLabel(), route = b.NewLabel(), end = b.NewLabel();
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::Call).To(routine);
+        b.Op(Op::E_Remove).To(route).U32(4);
+        b.Op(Op::PushInt).I32(1);
+        Keep(b, 0);
+        b.Op(Op::Jump).To(end);
+        b.Bind(route);
+        b.Op(Op::PushInt).I32(2);
+        Keep(b, 0);
+        b.Op(Op::Exception_Drop);
+        b.Bind(end);
+        KeepState(b);
+        b.Op(Op::Return);
+
+        b.Bind(routine);
+        const KLabel check = b.NewLabel(), done = b.NewLabel();
+        uint32_t throwAt = 0, checkAt = 0;
+        if (kind != 2) {
+            throwAt = b.CodeSize();
+            b.Op(Op::AssemblyOff_Push).Ref(kind == 0 ? returned : foreign);
+            b.Op(Op::E_Throw).To(check);
+        }
+        b.Bind(check);
+        checkAt = b.CodeSize();
+        b.Op(Op::NoExceptionJump).To(done);
+        b.Op(Op::Push).U32(4);
+        b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
+        b.Op(Op::SLBoolDrf_FalseJump__Remove).To(done);
+        b.Op(Op::Exception_Drop);
+        b.Bind(done);
+        b.Op(Op::Return);
+
+        const std::vector<uint8_t> image = p.Build();
+        const KTranslatedCode form = Translate(image);
+        if (kind != 2) {
+            EXPECT_EQ(EntryName(form, throwAt), FusedName(Fused::ThrowReturnObject));
+        }
+        EXPECT_EQ(EntryName(form, checkAt), FusedName(Fused::ReturnCheck));
+        const KRunOutcome run = RunBothWays(image);
+        EXPECT_EQ(run.Output, OkLine(0));
+        EXPECT_EQ(run.Static(0), kind == 1 ? 2 : 1);
+    }
+}
+
+TEST_F(Translator, FailuresInsideASuperinstructionNameTheInstructionThatFailed) {
+    uint32_t second = 0, third = 0;
+    const std::vector<std::string> outputs = RunFusedCases({
+        {"stack underflow in the second instruction",
+         [&](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+             KImageBuilder &b = p.b;
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::DP_Push);
+             b.Op(Op::PushInt).I32(5);
+             fused.push_back({b.CodeSize(), Fused::Store});
+             b.Op(Op::SLInt_Copy_PrevDrf);
+             second = b.CodeSize();
+             b.Op(Op::Remove).U32(1000000);
+         },
+         ""},
+        {"a block outside the machine's memory in the third instruction",
+         [&](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+             KImageBuilder &b = p.b;
+             const KLabel route = b.NewLabel();
+             SetLocal(b, 0, static_cast<int32_t>(0x90000000u));
+             fused.push_back({b.CodeSize(), Fused::FieldRead});
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(0);
+             third = b.CodeSize();
+             b.Op(Op::DP_PushMem).U32(4);
+             b.Bind(route);
+         },
+         ""},
+    });
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0], InternalLine(At(second) + "Stack underflow: removing 1000000 bytes more than the stack holds"));
+    EXPECT_EQ(outputs[1],
+              InternalLine(At(third) + "Memory block outside the machine's memory: address=2415919104, length=4"));
+}
+
+TEST_F(Translator, MachineExceptionsInsideASuperinstructionTakeTheInstructionsRoute) {
+    RunFusedCases({
+        {"division by zero in the second instruction",
+         [](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+             KImageBuilder &b = p.b;
+             const KLabel route = b.NewLabel(), end = b.NewLabel();
+             SetLocal(b, 0, 10);
+             b.Op(Op::PushNulls).U32(4);
+             b.Op(Op::PushNulls).U32(8);
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::DP_PushMem).U32(4);
+             b.Op(Op::Remove).U32(0);  // keeps the local read and the constant apart
+             fused.push_back({b.CodeSize(), Fused::DivideByConstantToInt});
+             b.Op(Op::PushInt).I32(0);
+             b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(route);
+             b.Op(Op::Remove).U32(8);
+             b.Op(Op::SLDouble_CastInt_SLP);
+             b.Op(Op::Remove).U32(8);
+             b.Op(Op::Jump).To(end);
+             b.Bind(route);
+             p.KeepRaisedAndDrop(KRaisedException::DivideByZero, 0);
+             b.Op(Op::Remove).U32(20);
+             b.Bind(end);
+         },
+         OkLine(0)},
+        {"no object in the second instruction",
+         [](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+             KImageBuilder &b = p.b;
+             const KLabel route = b.NewLabel(), end = b.NewLabel();
+             fused.push_back({b.CodeSize(), Fused::FieldRead});
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(8);
+             b.Op(Op::DP_PushMem).U32(4);
+             b.Op(Op::Remove).U32(4);
+             b.Op(Op::Jump).To(end);
+             b.Bind(route);
+             p.KeepRaisedAndDrop(KRaisedException::NoObject, 0);
+             b.Bind(end);
+         },
+         OkLine(0)},
+    });
+}
+
+TEST_F(Translator, NoSuperinstructionReachesOverAJumpOrRouteTarget) {
+    // BPOff_SetDP + DP_PushMem + PushInt would be one; a jump (or a route) lands on DP_PushMem
+    // with DP at the other local.
+    for (const bool byRoute : {false, true}) {
+        SCOPED_TRACE(byRoute ? "route" : "jump");
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KLabel middle = b.NewLabel(), sequence = b.NewLabel();
+        b.Op(Op::PushNulls).U32(8);
+        SetLocal(b, 0, 10);
+        SetLocal(b, 4, 20);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::BPOff_SetDP).I32(4);
+        if (byRoute) {
+            // A route that is never taken still makes its target one.
+            b.Op(Op::E_ExceptionJump).To(middle);
+        } else {
+            b.Op(Op::Jump).To(middle);
+        }
+        b.Bind(sequence);
+        const uint32_t start = b.CodeSize();
+        b.Op(Op::BPOff_SetDP).I32(0);
+        if (byRoute) b.Op(Op::BPOff_SetDP).I32(4);
+        b.Bind(middle);
+        const uint32_t target = b.CodeSize();
+        b.Op(Op::DP_PushMem).U32(4);
+        b.Op(Op::PushInt).I32(1);
+        b.Op(Op::SLPInt_Add_SLInt_SLPP);
+        b.Op(Op::Remove).U32(8);
+        Keep(b, 0);
+        KeepState(b);
+        b.Op(Op::Remove).U32(8);
+        b.Op(Op::Return);
+        const std::vector<uint8_t> image = p.Build();
+        const KTranslatedCode form = Translate(image);
+        EXPECT_EQ(EntryName(form, byRoute ? start + 8 : start), "BPOff_SetDP");
+        EXPECT_EQ(EntryName(form, target), "DP_PushMem");
+        const KRunOutcome run = RunBothWays(image);
+        EXPECT_EQ(run.Output, OkLine(0));
+        EXPECT_EQ(run.Static(0), 21);
+    }
+}
+
+TEST_F(Translator, TheFormCoversTheCodeAndTheZerosAfterIt) {
+    // Bytes the walk does not meet as instruction starts keep their opcode; the entries after the
+    // code are the invalid opcode 0, as the cage's bytes there are.
+    const std::vector<uint8_t> code = {VMOpByte(Op::BPOff_SetDP), 0, 0, 0, 0, 0, 0, 0,
+                                       VMOpByte(Op::DP_PushMem), 0, 0, 0, 4, 0, 0, 0,
+                                       200,
+                                       VMOpByte(Op::BPOff_SetDP), 0, 0, 0, 0, 0, 0, 0,
+                                       VMOpByte(Op::DP_PushMem), 0, 0, 0, 4, 0, 0, 0};
+    const KTranslatedCode form = KTranslatedCode::Translate(code.data(), static_cast<uint32_t>(code.size()));
+    ASSERT_FALSE(form.Empty());
+    EXPECT_EQ(EntryName(form, 0), FusedName(Fused::LocalRead));
+    EXPECT_EQ(form.At(8), VMOpByte(Op::DP_PushMem));
+    EXPECT_EQ(form.At(12), 4);
+    EXPECT_EQ(form.At(16), 200);
+    EXPECT_EQ(EntryName(form, 17), FusedName(Fused::LocalRead));
+    for (uint32_t i = 0; i < kFooterSize; ++i) EXPECT_EQ(form.At(static_cast<uint32_t>(code.size()) + i), 0);
+}
+
+}  // namespace
