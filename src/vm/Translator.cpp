@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kMaxFusedLength = 5;
+constexpr int kMaxFusedLength = 7;
 
 struct KFusedRow {
     const char *Name;

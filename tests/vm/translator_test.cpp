@@ -115,30 +115,42 @@ protected:
     void TearDown() override { SetTranslatedRuns(true); }
 };
 
+using KNotes = std::vector<std::pair<uint32_t, Fused>>;
+
+// Notes that the superinstruction `op` must start here.
+void Expect(KImageBuilder &b, KNotes &fused, Fused op) { fused.push_back({b.CodeSize(), op}); }
+
 TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
     const auto localPlusConstant = [](int32_t local, int32_t constant) {
-        return [=](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+        return [=](KTestProgram &p, KNotes &fused) {
             KImageBuilder &b = p.b;
             SetLocal(b, 0, local);
-            fused.push_back({b.CodeSize(), Fused::SlotAndLocal});
+            Expect(b, fused, Fused::SlotAndLocal);
             b.Op(Op::PushNulls).U32(4);
             b.Op(Op::BPOff_SetDP).I32(0);
             b.Op(Op::DP_PushMem).U32(4);
-            fused.push_back({b.CodeSize(), Fused::ConstantOperate_SLPInt_Add_SLInt_SLPP});
+            Expect(b, fused, Fused::ConstantOperate_SLPInt_Add_SLInt_SLPP);
             b.Op(Op::PushInt).I32(constant);
             b.Op(Op::SLPInt_Add_SLInt_SLPP);
             b.Op(Op::Remove).U32(8);
         };
     };
-    const auto condition = [](int32_t local) {
-        return [=](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+    // `local < 5` (or `constant < 5`) and its false jump.
+    const auto condition = [](int32_t value, bool local) {
+        return [=](KTestProgram &p, KNotes &fused) {
             KImageBuilder &b = p.b;
             const KLabel route = b.NewLabel(), otherwise = b.NewLabel(), end = b.NewLabel();
-            SetLocal(b, 4, local);
-            b.Op(Op::PushNulls).U32(4);
-            b.Op(Op::BPOff_SetDP).I32(4);
-            b.Op(Op::DP_PushMem).U32(4);
-            fused.push_back({b.CodeSize(), Fused::ConstantCondition_SLPInt_CompareL_SLInt_SLPP});
+            SetLocal(b, 4, value);
+            if (local) {
+                Expect(b, fused, Fused::LocalConstantCondition_SLPInt_CompareL_SLInt_SLPP);
+                b.Op(Op::PushNulls).U32(4);
+                b.Op(Op::BPOff_SetDP).I32(4);
+                b.Op(Op::DP_PushMem).U32(4);
+            } else {
+                b.Op(Op::PushNulls).U32(4);
+                b.Op(Op::PushInt).I32(value);
+                Expect(b, fused, Fused::ConstantCondition_SLPInt_CompareL_SLInt_SLPP);
+            }
             b.Op(Op::PushInt).I32(5);
             b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
             b.Op(Op::Remove).U32(8);
@@ -159,33 +171,81 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
     RunFusedCases({
         {"a local plus a constant", localPlusConstant(41, 1), OkLine(0)},
         {"wrapping", localPlusConstant(INT32_MAX, 1), OkLine(0)},
-        {"condition true", condition(3), OkLine(0)},
-        {"condition false", condition(7), OkLine(0)},
-        {"an operator's result stored into a local",
-         [](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+        {"local condition true", condition(3, true), OkLine(0)},
+        {"local condition false", condition(7, true), OkLine(0)},
+        {"constant condition true", condition(3, false), OkLine(0)},
+        {"constant condition false", condition(7, false), OkLine(0)},
+        {"operators on locals and constants, stored into a local",
+         [](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              SetLocal(b, 0, 6);
-             fused.push_back({b.CodeSize(), Fused::LocalAddressAndSlot});
+             // local 4 = local 0 * 7
+             Expect(b, fused, Fused::LocalAddressAndSlot);
              b.Op(Op::BPOff_SetDP).I32(4);
              b.Op(Op::DP_Push);
              b.Op(Op::PushNulls).U32(4);
-             fused.push_back({b.CodeSize(), Fused::LocalAndConstant});
+             Expect(b, fused, Fused::LocalConstantOperate_SLPInt_Multiply_SLInt_SLPP);
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::DP_PushMem).U32(4);
              b.Op(Op::PushInt).I32(7);
-             fused.push_back({b.CodeSize(), Fused::OperateAndStore_SLPInt_Multiply_SLInt_SLPP});
              b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
+             b.Op(Op::Remove).U32(8);
+             Expect(b, fused, Fused::Store);
+             b.Op(Op::SLInt_Copy_PrevDrf);
+             b.Op(Op::Remove).U32(8);
+             // local 0 = local 4 - (a copy of local 4 read through SP)
+             Expect(b, fused, Fused::LocalAddressAndSlot);
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::DP_Push);
+             b.Op(Op::PushNulls).U32(4);
+             Expect(b, fused, Fused::LocalRead);
+             b.Op(Op::BPOff_SetDP).I32(4);
+             b.Op(Op::DP_PushMem).U32(4);
+             b.Op(Op::SPOff_SetDP).I32(-4);
+             b.Op(Op::DP_PushMem).U32(4);
+             Expect(b, fused, Fused::OperateAndStore_SLPInt_Subtract_SLInt_SLPP);
+             b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
              b.Op(Op::Remove).U32(8);
              b.Op(Op::SLInt_Copy_PrevDrf);
              b.Op(Op::Remove).U32(8);
-             fused.push_back({b.CodeSize(), Fused::LocalRead});
+             // local 4 + local 0, kept
+             Expect(b, fused, Fused::SlotAndLocal);
+             b.Op(Op::PushNulls).U32(4);
              b.Op(Op::BPOff_SetDP).I32(4);
              b.Op(Op::DP_PushMem).U32(4);
+             Expect(b, fused, Fused::LocalOperate_SLPInt_Add_SLInt_SLPP);
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::DP_PushMem).U32(4);
+             b.Op(Op::SLPInt_Add_SLInt_SLPP);
+             b.Op(Op::Remove).U32(4);
              Keep(b, 1);
          },
          OkLine(0)},
-        {"a field read, and the counted loop step",
-         [](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+        {"the int of a division",
+         [](KTestProgram &p, KNotes &fused) {
+             KImageBuilder &b = p.b;
+             const KLabel route = b.NewLabel();
+             SetLocal(b, 0, -17);
+             SetLocal(b, 4, 5);
+             Expect(b, fused, Fused::Slots);
+             b.Op(Op::PushNulls).U32(4);
+             Expect(b, fused, Fused::SlotAndLocal);
+             b.Op(Op::PushNulls).U32(8);
+             b.Op(Op::BPOff_SetDP).I32(0);
+             b.Op(Op::DP_PushMem).U32(4);
+             Expect(b, fused, Fused::LocalRead);
+             b.Op(Op::BPOff_SetDP).I32(4);
+             b.Op(Op::DP_PushMem).U32(4);
+             Expect(b, fused, Fused::DivideToInt);
+             b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(route);
+             b.Op(Op::Remove).U32(8);
+             b.Op(Op::SLDouble_CastInt_SLP);
+             b.Op(Op::Remove).U32(8);
+             b.Bind(route);
+         },
+         OkLine(0)},
+        {"a field read, and the counted loop",
+         [](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              const KLabel route = b.NewLabel(), head = b.NewLabel(), done = b.NewLabel();
              // The local at 0 holds the address of the local at 4 less 8: its "field" at 8 is that local.
@@ -196,16 +256,15 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              b.Op(Op::SLInt_Copy_PrevDrf);
              b.Op(Op::Remove).U32(8);
              b.Bind(head);
-             fused.push_back({b.CodeSize(), Fused::SlotAndLocal});
+             Expect(b, fused, Fused::LocalConstantCondition_SLPInt_CompareL_SLInt_SLPP);
              b.Op(Op::PushNulls).U32(4);
              b.Op(Op::BPOff_SetDP).I32(4);
              b.Op(Op::DP_PushMem).U32(4);
-             fused.push_back({b.CodeSize(), Fused::ConstantCondition_SLPInt_CompareL_SLInt_SLPP});
              b.Op(Op::PushInt).I32(3);
              b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
              b.Op(Op::Remove).U32(8);
              b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
-             fused.push_back({b.CodeSize(), Fused::LocalIncrementAndJump});
+             Expect(b, fused, Fused::LocalIncrementAndJump);
              b.Op(Op::BPOff_SetDP).I32(4);
              b.Op(Op::DPDrf_IntInc);
              b.Op(Op::Jump).To(head);
@@ -213,7 +272,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              b.Op(Op::PushInt).I32(-1);
              Keep(b, 0);
              b.Bind(done);
-             fused.push_back({b.CodeSize(), Fused::FieldRead});
+             Expect(b, fused, Fused::FieldRead);
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(8);
              b.Op(Op::DP_PushMem).U32(4);

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---- int: two's complement, wrapping --------------------------------------------------------
 
 inline int32_t IntAdd(int32_t a, int32_t b) {
@@ -28,12 +32,18 @@ inline bool IsZeroDivisor(double divisor) { return divisor == 0.0; }
 
 // The double truncated toward zero to a 64-bit integer, of which the low 32 bits are the
 // result; NaN and values outside the 64-bit range give 0. (A plain C++ conversion of an
-// out-of-range double is undefined, so the range is tested first.)
+// out-of-range double is undefined, so the range is tested first.) On x86-64 the processor's
+// truncating conversion gives exactly that in one instruction: outside the range and for a NaN
+// it yields -2^63, whose low 32 bits are 0.
 inline int32_t DoubleToInt(double value) {
+#if defined(__x86_64__) && defined(__SSE2__)
+    return static_cast<int32_t>(static_cast<uint32_t>(_mm_cvttsd_si64(_mm_set_sd(value))));
+#else
     constexpr double kTwoTo63 = 9223372036854775808.0;
     if (!(value >= -kTwoTo63 && value < kTwoTo63)) return 0;
     const auto wide = static_cast<uint64_t>(static_cast<int64_t>(value));
     return static_cast<int32_t>(static_cast<uint32_t>(wide));
+#endif
 }
 
 // A byte is one UTF-16 unit, unsigned: it widens with zeros and an int narrows to its low 16 bits.
