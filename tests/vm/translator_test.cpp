@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RunHarness.h"
+#include "support/TempDirectory.h"
 #include "vm/ImageFormat.h"
 #include "vm/Runner.h"
 #include "vm/Translator.h"
@@ -473,6 +474,35 @@ TEST_F(Translator, TheFormCoversTheCodeAndTheZerosAfterIt) {
     EXPECT_EQ(form.At(16), 200);
     EXPECT_EQ(EntryName(form, 17), FusedName(Fused::LocalRead));
     for (uint32_t i = 0; i < kFooterSize; ++i) EXPECT_EQ(form.At(static_cast<uint32_t>(code.size()) + i), 0);
+}
+
+TEST_F(Translator, ACodeTooLargeForTheFormIsLeftToThePlainLoop) {
+    // The size is judged before a byte is read.
+    const uint8_t code[1] = {VMOpByte(Op::NormalExit)};
+    EXPECT_TRUE(KTranslatedCode::Translate(code, kMaxTranslatedCode + 1).Empty());
+    EXPECT_FALSE(KTranslatedCode::Translate(code, 1).Empty());
+}
+
+TEST_F(Translator, ATracedRunListsEveryInstructionOfASequence) {
+    // Tracing runs the plain loop: a line for each of the three instructions that are one
+    // superinstruction in an untraced run.
+    KTempDirectory dir;
+    const std::string path = dir.PathOf("sequence.vm");
+    const KRunOutcome run = RunStartProcedure(
+        [](KImageBuilder &b) {
+            b.Op(Op::PushNulls).U32(4);   // 22
+            b.Op(Op::BPOff_SetDP).I32(-16);  // 30
+            b.Op(Op::DP_PushMem).U32(4);  // 38
+            b.Op(Op::Remove).U32(4);      // 46
+        },
+        true, std::u16string(path.begin(), path.end()));
+    EXPECT_EQ(run.Output, OkLine(0));
+    std::string expected;
+    for (const char *line : {"0", "22", "30", "38", "46", "54", "8", "16"}) {
+        for (const char *p = line; *p; ++p) expected += {*p, '\0'};
+        expected += std::string("\r\0\n\0", 4);
+    }
+    EXPECT_EQ(dir.Read("sequence.run.log"), expected);
 }
 
 }  // namespace
