@@ -58,6 +58,12 @@ void SetLocal(KImageBuilder &b, int32_t off, int32_t value) {
     b.Op(Op::Remove).U32(8);
 }
 
+// Pushes the int local at `off` (BPOff_SetDP + DP_PushMem 4, as the compiler reads one).
+void PushLocal(KImageBuilder &b, int32_t off) {
+    b.Op(Op::BPOff_SetDP).I32(off);
+    b.Op(Op::DP_PushMem).U32(4);
+}
+
 // Runs the image the plain way and the translated way; both must end alike in everything they
 // leave. Returns the translated run.
 KRunOutcome RunBothWays(const std::vector<uint8_t> &image) {
@@ -128,8 +134,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
             SetLocal(b, 0, local);
             Expect(b, fused, Fused::SlotAndLocal);
             b.Op(Op::PushNulls).U32(4);
-            b.Op(Op::BPOff_SetDP).I32(0);
-            b.Op(Op::DP_PushMem).U32(4);
+            PushLocal(b, 0);
             Expect(b, fused, Fused::ConstantOperate_SLPInt_Add_SLInt_SLPP);
             b.Op(Op::PushInt).I32(constant);
             b.Op(Op::SLPInt_Add_SLInt_SLPP);
@@ -145,8 +150,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
             if (local) {
                 Expect(b, fused, Fused::LocalConstantCondition_SLPInt_CompareL_SLInt_SLPP);
                 b.Op(Op::PushNulls).U32(4);
-                b.Op(Op::BPOff_SetDP).I32(4);
-                b.Op(Op::DP_PushMem).U32(4);
+                PushLocal(b, 4);
             } else {
                 b.Op(Op::PushNulls).U32(4);
                 b.Op(Op::PushInt).I32(value);
@@ -186,8 +190,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              b.Op(Op::DP_Push);
              b.Op(Op::PushNulls).U32(4);
              Expect(b, fused, Fused::LocalConstantOperate_SLPInt_Multiply_SLInt_SLPP);
-             b.Op(Op::BPOff_SetDP).I32(0);
-             b.Op(Op::DP_PushMem).U32(4);
+             PushLocal(b, 0);
              b.Op(Op::PushInt).I32(7);
              b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
              b.Op(Op::Remove).U32(8);
@@ -200,8 +203,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              b.Op(Op::DP_Push);
              b.Op(Op::PushNulls).U32(4);
              Expect(b, fused, Fused::LocalRead);
-             b.Op(Op::BPOff_SetDP).I32(4);
-             b.Op(Op::DP_PushMem).U32(4);
+             PushLocal(b, 4);
              b.Op(Op::SPOff_SetDP).I32(-4);
              b.Op(Op::DP_PushMem).U32(4);
              Expect(b, fused, Fused::OperateAndStore_SLPInt_Subtract_SLInt_SLPP);
@@ -212,11 +214,9 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              // local 4 + local 0, kept
              Expect(b, fused, Fused::SlotAndLocal);
              b.Op(Op::PushNulls).U32(4);
-             b.Op(Op::BPOff_SetDP).I32(4);
-             b.Op(Op::DP_PushMem).U32(4);
+             PushLocal(b, 4);
              Expect(b, fused, Fused::LocalOperate_SLPInt_Add_SLInt_SLPP);
-             b.Op(Op::BPOff_SetDP).I32(0);
-             b.Op(Op::DP_PushMem).U32(4);
+             PushLocal(b, 0);
              b.Op(Op::SLPInt_Add_SLInt_SLPP);
              b.Op(Op::Remove).U32(4);
              Keep(b, 1);
@@ -232,11 +232,9 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              b.Op(Op::PushNulls).U32(4);
              Expect(b, fused, Fused::SlotAndLocal);
              b.Op(Op::PushNulls).U32(8);
-             b.Op(Op::BPOff_SetDP).I32(0);
-             b.Op(Op::DP_PushMem).U32(4);
+             PushLocal(b, 0);
              Expect(b, fused, Fused::LocalRead);
-             b.Op(Op::BPOff_SetDP).I32(4);
-             b.Op(Op::DP_PushMem).U32(4);
+             PushLocal(b, 4);
              Expect(b, fused, Fused::DivideToInt);
              b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(route);
              b.Op(Op::Remove).U32(8);
@@ -259,8 +257,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              b.Bind(head);
              Expect(b, fused, Fused::LocalConstantCondition_SLPInt_CompareL_SLInt_SLPP);
              b.Op(Op::PushNulls).U32(4);
-             b.Op(Op::BPOff_SetDP).I32(4);
-             b.Op(Op::DP_PushMem).U32(4);
+             PushLocal(b, 4);
              b.Op(Op::PushInt).I32(3);
              b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
              b.Op(Op::Remove).U32(8);
@@ -341,23 +338,23 @@ TEST_F(Translator, FailuresInsideASuperinstructionNameTheInstructionThatFailed) 
     uint32_t second = 0, third = 0;
     const std::vector<std::string> outputs = RunFusedCases({
         {"stack underflow in the second instruction",
-         [&](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+         [&](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::DP_Push);
              b.Op(Op::PushInt).I32(5);
-             fused.push_back({b.CodeSize(), Fused::Store});
+             Expect(b, fused, Fused::Store);
              b.Op(Op::SLInt_Copy_PrevDrf);
              second = b.CodeSize();
              b.Op(Op::Remove).U32(1000000);
          },
          ""},
         {"a block outside the machine's memory in the third instruction",
-         [&](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+         [&](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              const KLabel route = b.NewLabel();
              SetLocal(b, 0, static_cast<int32_t>(0x90000000u));
-             fused.push_back({b.CodeSize(), Fused::FieldRead});
+             Expect(b, fused, Fused::FieldRead);
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(0);
              third = b.CodeSize();
@@ -375,16 +372,15 @@ TEST_F(Translator, FailuresInsideASuperinstructionNameTheInstructionThatFailed) 
 TEST_F(Translator, MachineExceptionsInsideASuperinstructionTakeTheInstructionsRoute) {
     RunFusedCases({
         {"division by zero in the second instruction",
-         [](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+         [](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              const KLabel route = b.NewLabel(), end = b.NewLabel();
              SetLocal(b, 0, 10);
              b.Op(Op::PushNulls).U32(4);
              b.Op(Op::PushNulls).U32(8);
-             b.Op(Op::BPOff_SetDP).I32(0);
-             b.Op(Op::DP_PushMem).U32(4);
+             PushLocal(b, 0);
              b.Op(Op::Remove).U32(0);  // keeps the local read and the constant apart
-             fused.push_back({b.CodeSize(), Fused::DivideByConstantToInt});
+             Expect(b, fused, Fused::DivideByConstantToInt);
              b.Op(Op::PushInt).I32(0);
              b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(route);
              b.Op(Op::Remove).U32(8);
@@ -398,10 +394,10 @@ TEST_F(Translator, MachineExceptionsInsideASuperinstructionTakeTheInstructionsRo
          },
          OkLine(0)},
         {"no object in the second instruction",
-         [](KTestProgram &p, std::vector<std::pair<uint32_t, Fused>> &fused) {
+         [](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              const KLabel route = b.NewLabel(), end = b.NewLabel();
-             fused.push_back({b.CodeSize(), Fused::FieldRead});
+             Expect(b, fused, Fused::FieldRead);
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(8);
              b.Op(Op::DP_PushMem).U32(4);
