@@ -1,7 +1,9 @@
 # make run   - build tovic and run it (the banner and usage until the compiler exists)
 # make test  - build and run every test
 # make test-sanitize - the same with AddressSanitizer and UndefinedBehaviorSanitizer
-# make bench - the benchmark programs, timed beside Lua 5.4 when it is installed (Release build)
+# make bench - the benchmark programs, timed beside Lua 5.4 when it is installed (Release build):
+#              medians, ratios and their geometric mean, peak memory, start-up time;
+#              bench/profile build-release lists the instruction sequences each program runs most
 JOBS ?= $(shell nproc)
 
 .PHONY: deps build build-release run bench test build-sanitize test-sanitize clean

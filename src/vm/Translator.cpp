@@ -123,3 +123,8 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
 }
 
 const char *KTranslatedCode::FusedName(KFusedOp op) { return kFusedRows[static_cast<uint16_t>(op)].Name; }
+
+std::span<const KVMOp> KTranslatedCode::FusedOps(KFusedOp op) {
+    const KFusedRow &row = kFusedRows[static_cast<uint16_t>(op)];
+    return {row.Ops, static_cast<size_t>(row.Count)};
+}

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "vm/ImageFormat.h"
 #include "vm/Opcodes.h"
@@ -49,8 +50,9 @@ public:
     const uint16_t *Entries() const { return entries_.get(); }
     uint16_t At(uint32_t offset) const { return entries_[offset]; }
 
-    // The name of a superinstruction, for tests and listings.
+    // The name of a superinstruction and its instructions, for tests and listings.
     static const char *FusedName(KFusedOp op);
+    static std::span<const KVMOp> FusedOps(KFusedOp op);
 
 private:
     std::unique_ptr<uint16_t[]> entries_;

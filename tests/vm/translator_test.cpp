@@ -501,4 +501,64 @@ TEST_F(Translator, ATracedRunListsEveryInstructionOfASequence) {
     EXPECT_EQ(dir.Read("sequence.run.log"), expected);
 }
 
+// Every superinstruction, with operands of each kind that keep its instructions going (a frame
+// of locals whose first holds the address of the third, and addresses of locals on the stack as
+// operands), gives the state of its instructions one by one, wherever it ends: past its last
+// instruction, at a route, a jump or a failure.
+TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) {
+    for (uint16_t row = 0; row < kFusedOpCount; ++row) {
+        const auto op = static_cast<KFusedOp>(row);
+        SCOPED_TRACE(KTranslatedCode::FusedName(op));
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KImageRef object = b.Object(p.exception, 16), text = b.String(u"x");
+        const KLabel after = b.NewLabel(), route = b.NewLabel();
+        b.Op(Op::PushNulls).U32(32);
+        b.Op(Op::BPOff_SetDP).I32(0);  // local 0 := the address of local 8
+        b.Op(Op::DP_Push);
+        b.Op(Op::BPOff_SetDP).I32(8);
+        b.Op(Op::DP_Push);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Op(Op::Remove).U32(8);
+        for (int32_t k = 0; k < 6; ++k) {  // addresses of locals as operands
+            b.Op(Op::BPOff_SetDP).I32(4 * k);
+            b.Op(Op::DP_Push);
+        }
+        const uint32_t start = b.CodeSize();
+        for (const KVMOp instruction : KTranslatedCode::FusedOps(op)) {
+            b.Op(instruction);
+            const KVMOpInfo &info = VMOpInfo(instruction);
+            for (int i = 0; i < info.OperandCount; ++i) {
+                const KVMOperandInfo &operand = info.Operands[i];
+                const std::string_view name = operand.Name;
+                if (operand.Kind == KVMOperandKind::Route) {
+                    b.To(route);
+                } else if (operand.Kind == KVMOperandKind::Code) {
+                    b.To(after);
+                } else if (operand.Kind == KVMOperandKind::Image) {
+                    const bool isClass = instruction == Op::Exception_Is || instruction == Op::E_DPDrfObj_Cast ||
+                                         std::string_view(info.Name).find("Rtti") != std::string_view::npos;
+                    b.Ref(isClass ? b.ClassPointer(p.exception) : instruction == Op::PushStringRef ? text : object);
+                } else if (operand.Type == KVMOperandType::I16 || operand.Type == KVMOperandType::U16) {
+                    b.I16(1);
+                } else if (operand.Type == KVMOperandType::F64) {
+                    b.F64(1.5);
+                } else {
+                    b.I32(name == "Length" ? 8 : name.find("Off") != std::string_view::npos ? 4 : 3);
+                }
+            }
+        }
+        b.Bind(after);
+        KeepState(b);
+        b.Op(Op::NormalExit);
+        b.Bind(route);
+        p.KeepRaisedAndDrop(KRaisedException::NoObject, 0);
+        KeepState(b);
+        b.Op(Op::NormalExit);
+        const std::vector<uint8_t> image = p.Build();
+        EXPECT_EQ(EntryName(Translate(image), start), KTranslatedCode::FusedName(op));
+        RunBothWays(image);
+    }
+}
+
 }  // namespace
