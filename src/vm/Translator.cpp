@@ -37,10 +37,13 @@ private:
     std::vector<bool> marks_;
 };
 
+// The first half of a release: it may call a destructor that returns into its second half.
+bool IsReleaseFirstHalf(const KVMOpInfo &info) { return std::string_view(info.Name).ends_with("_1"); }
+
 // Does control come back after this instruction from somewhere else (a call's return, a
 // destructor called by the first half of a release returning into its second half)?
 bool ReturnsAfter(KVMOp op, const KVMOpInfo &info) {
-    return op == KVMOp::Call || op == KVMOp::CallVirtual || std::string_view(info.Name).ends_with("_1");
+    return op == KVMOp::Call || op == KVMOp::CallVirtual || IsReleaseFirstHalf(info);
 }
 
 void MarkTargets(const uint8_t *code, uint32_t offset, uint32_t size, KTargets &targets) {
@@ -57,6 +60,11 @@ void MarkTargets(const uint8_t *code, uint32_t offset, uint32_t size, KTargets &
     }
     if (op == KVMOp::E_PrepareCallEvent) targets.Mark(offset);  // its handler's Return comes back to it
     if (ReturnsAfter(op, info)) targets.Mark(int64_t{offset} + size);
+    if (IsReleaseFirstHalf(info)) {
+        // A release that calls no destructor skips its second half, whichever of the two it is.
+        for (const KVMOp second : {KVMOp::DestructorTail_2, KVMOp::E_DestructorTail_2})
+            targets.Mark(int64_t{offset} + size + kVMOpSize[VMOpByte(second)]);
+    }
 }
 
 // The instruction starts met walking the code from its first byte. A byte that starts no
