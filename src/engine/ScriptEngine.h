@@ -161,8 +161,7 @@ public:
     KAssembly Assembly;
     std::unique_ptr<KExpressionEngine> ExpressionEngine;  // the operator table
 
-    // The overload candidates of one resolution and the post-link lists of the RTTI image are added
-    // with code generation and the RTTI writer.
+    // The post-link lists of the RTTI image are added with the RTTI writer.
 
     // --- Built-in classes, lent by the root namespace from their registration on ---
     KScriptClass *ClassObject = nullptr;
@@ -207,6 +206,14 @@ public:
     int AssembledClassCount = 0;
     // The work records of the expression compiles, reused from statement to statement.
     KBuildingWorksPool WorksPool;
+    // A candidate of an overload resolution that fits only through conversions: where its cursor
+    // stood and how many arguments need a conversion. A host record only.
+    struct KOverloadCase {
+        KScriptLookup Lookup;
+        int32_t ConversionCount = 0;
+    };
+    // The candidates of the last member selection; emptied when the next one starts.
+    KList<KOverloadCase, int> OverloadCases;
     // The RTTI rows and routines that code operands name by index until the image is linked.
     KLinkTargets LinkTargets;
 };

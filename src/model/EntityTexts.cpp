@@ -34,7 +34,9 @@ UString PropertyText(const KScriptClass::KProperty &property) {
 UString IndexerText(const KScriptClass::KIndexer &indexer) {
     const KScriptObjRoutine *accessor = indexer.Read != nullptr ? indexer.Read : indexer.Write;
     if (accessor == nullptr) return UString();
-    return RoutineSignatureText(*accessor, false) + UString(u"[") + ParameterListText(*accessor) + UString(u"]");
+    // A write accessor's last parameter is its implicit value, not an index.
+    const int end = indexer.Read != nullptr ? accessor->Count() : accessor->Count() - 1;
+    return RoutineSignatureText(*accessor, false) + UString(u"[") + ParameterListText(*accessor, end) + UString(u"]");
 }
 
 UString RoutineSignatureText(const KScriptObjRoutine &routine, bool withParameters) {
@@ -54,10 +56,12 @@ UString RoutineSignatureText(const KScriptObjRoutine &routine, bool withParamete
     return text;
 }
 
-UString ParameterListText(const KScriptObjRoutine &routine) {
+UString ParameterListText(const KScriptObjRoutine &routine) { return ParameterListText(routine, routine.Count()); }
+
+UString ParameterListText(const KScriptObjRoutine &routine, int end) {
     UString text;
     const int first = ImplicitParameterCount(routine);
-    for (int i = first; i < routine.Count(); ++i) {
+    for (int i = first; i < end; ++i) {
         const KScriptLocalVars::KLocalVar &parameter = routine.At(i);
         if (i != first) text += UString(u", ");
         if (parameter.Modifier == KScriptLocalVars::ModifierRef || parameter.Modifier == KScriptLocalVars::ModifierOut)

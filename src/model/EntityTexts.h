@@ -10,7 +10,8 @@
 // "Shop.Cart.items": the declaring class's text, ".", the name.
 UString FieldText(const KScriptClass::KField &field);
 UString PropertyText(const KScriptClass::KProperty &property);
-// The read accessor (else the write accessor) without its parameters, then "[" its parameters "]".
+// The read accessor (else the write accessor) without its parameters, then "[" its index
+// parameters "]" (a write accessor's implicit value is no index).
 UString IndexerText(const KScriptClass::KIndexer &indexer);
 
 // "Shop.Money Shop.Cart.Total()": a named function's result type and a blank, the class's text, ".",
@@ -20,4 +21,6 @@ UString RoutineSignatureText(const KScriptObjRoutine &routine, bool withParamete
 // The declared parameters (the implicit result and this skipped), joined by ", ", each as its
 // "ref " or "out " word and its type's text.
 UString ParameterListText(const KScriptObjRoutine &routine);
+// The same for the declared parameters before entry `end`.
+UString ParameterListText(const KScriptObjRoutine &routine, int end);
 UString RoutineEnvelopText(const KScriptClass::KRoutineEnvelop &envelope);

@@ -106,7 +106,9 @@ bool FindModifierDifference(const KScriptObjRoutineParameters &a, const KScriptO
                             KLocalVar **inB) {
     if (a.Count() == 0) return false;
     int j = ImplicitParameterCount(b);
-    for (int i = ImplicitParameterCount(a); i < a.Count(); ++i, ++j) {
+    // The lists may differ in length (a write accessor ends with its implicit value): only the
+    // entries both have are compared.
+    for (int i = ImplicitParameterCount(a); i < a.Count() && j < b.Count(); ++i, ++j) {
         KLocalVar &x = const_cast<KScriptObjRoutineParameters &>(a).At(i);
         KLocalVar &y = const_cast<KScriptObjRoutine &>(b).At(j);
         if (x.Modifier == y.Modifier) continue;

@@ -108,8 +108,8 @@ KScriptLocalVars::KLocalVar *FindLocalVarByName(const KScriptLocalVars &list, co
 // Whether two parameter lists declare the same types with the same modifiers (implicit entries
 // skipped, but a list without any entry matches only another without any).
 bool IsSameParameterList(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b);
-// The first declared parameter of `a` whose modifier differs from its counterpart in `b` (which
-// must declare at least as many); false when there is none.
+// The first declared parameter of `a` whose modifier differs from its counterpart in `b`, among
+// the entries both lists have; false when there is none.
 bool FindModifierDifference(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b,
                             KScriptLocalVars::KLocalVar **inA, KScriptLocalVars::KLocalVar **inB);
 // Equal primary names and IsSameParameterList.

@@ -169,7 +169,9 @@ TEST_F(RoutineTest, ParameterListsCompareDeclaredTypesAndModifiers) {
     EXPECT_EQ(inB, &methodInt->At(1));
     EXPECT_FALSE(FindModifierDifference(*plainInt, *methodInt, &inA, &inB));
     EXPECT_FALSE(FindModifierDifference(*staticProc, *methodInt, &inA, &inB));
-    EXPECT_THROW(FindModifierDifference(*twoInts, *plainInt, &inA, &inB), EKListError);
+    // Lists of different lengths (an indexer's write accessor against a read accessor) compare the
+    // entries both have.
+    EXPECT_FALSE(FindModifierDifference(*twoInts, *plainInt, &inA, &inB));
 }
 
 class LocalsTest : public RoutineTest {

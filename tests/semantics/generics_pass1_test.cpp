@@ -86,6 +86,15 @@ TEST_F(GenericsPass1Test, Messages) {
         {"class K { int operator[int i] { read { return (i); } }\nint operator[int j] { write { } } }",
          u"(2, 23): 'K.write(целочисленное, целочисленное)' already exists\n"
          u"(1, 33): 'целочисленное K.read(целочисленное)'"},
+        // A write accessor has one entry more than a read accessor: whichever comes first, or is
+        // inherited, the duplicate is reported the same way.
+        {"class K { int operator[int i] { write { } }\nint operator[int j] { read { return (j); } } }",
+         u"(2, 23): 'целочисленное K.read(целочисленное)' already exists\n"
+         u"(1, 33): 'K.write(целочисленное, целочисленное)'"},
+        {"class Top { public int operator[int i] { write { } } }\n"
+         "class K : Top { public int operator[int j] { read { return (j); } } }",
+         u"(2, 46): 'целочисленное K.read(целочисленное)' already exists\n"
+         u"(1, 42): 'Top.write(целочисленное, целочисленное)'"},
         {"class Top { public int operator[int i] { read { return (i); } } }\n"
          "class K : Top { public int operator[int j] { read { return (j); } } }",
          u"(2, 46): 'целочисленное K.read(целочисленное)' already exists\n"
