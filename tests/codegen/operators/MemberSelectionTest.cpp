@@ -48,7 +48,11 @@ protected:
             KBuildParsingWork *work = CallingWork(engine, use.Arguments);
             const std::u16string open = u"(", close = u")";
             KScriptLookup cursor;
-            if (use.Wanted == WantIndexer) {
+            if (use.Wanted == WantEventInvocation) {
+                cursor.Kind = WantEventInvocation;
+                cursor.Class = searched;
+                cursor.Found = searched->Events[0].Event;
+            } else if (use.Wanted == WantIndexer) {
                 cursor.Kind = searched->Indexers.Count() != 0 ? int(KScriptLookup::KindIndexer) : -1;
                 cursor.Class = searched;
                 cursor.Index = searched->Indexers.Count() - 1;
@@ -59,7 +63,9 @@ protected:
             SelectMember(&engine, *work, RangeAt(use.Name, 3), use.Wanted, use.AccessMode,
                          use.Context.empty() ? nullptr : ClassNamed(engine, use.Context), cursor, RangeAt(open, 5), RangeAt(close, 12));
             chosen = Text(UString(int(cursor.Kind))) + u" ";
-            if (cursor.Kind == KScriptLookup::KindIndexer)
+            if (cursor.Kind == WantEventInvocation)
+                chosen += Text(static_cast<KScriptClass *>(cursor.Found)->GetText());
+            else if (cursor.Kind == KScriptLookup::KindIndexer)
                 chosen += Text(IndexerText(cursor.Class->Indexers[cursor.Index]));
             else
                 chosen += Text(RoutineEnvelopText(*static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)));
@@ -213,6 +219,20 @@ TEST_F(MemberSelectionTest, Operators) {
          u"(9, 5): Оператор '-' неприменим к типу 'строка'"},
         {source, {u"V", u"+", {u"V", u"int"}, WantOperator, 3, u""},
          u"(9, 5): Оператор '+' неприменим к типам 'V' и 'целочисленное'"},
+    };
+    Run(cases);
+}
+
+// An event invocation has the event's parameters as its only candidate.
+TEST_F(MemberSelectionTest, EventInvocations) {
+    const char *const source =
+        "class List<T> { }\nnamespace Service { class EventHandler { } }\n"
+        "class K { public event Changed(object o, int n); }\n"
+        "class Program { }\n";
+    const std::vector<Case> cases = {
+        {source, {u"K", u"", {u"string", u"int"}, WantEventInvocation, 0}, u"30 K.Changed"},
+        {source, {u"K", u"", {u"int", u"int"}, WantEventInvocation, 0},
+         u"(9, 5): Несовместимые параметры вызова события типа 'K.Changed'"},
     };
     Run(cases);
 }
