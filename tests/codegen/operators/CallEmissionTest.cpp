@@ -217,7 +217,9 @@ TEST_F(CallEmissionTest, ACallOnAnObjectReservesItsResultBeneathTheObject) {
             EXPECT_EQ(ops.Code(), Squeeze(function ? "3B000000 04000000" + body : body));
             const KOperand &result = ops.At(ops.Top());
             EXPECT_EQ(result.Kind, function ? KOperand::OperandValue : KOperand::OperandProcedureCall);
-            if (function) EXPECT_EQ(result.StaticType, engine.ClassInt);
+            if (function) {
+                EXPECT_EQ(result.StaticType, engine.ClassInt);
+            }
             EXPECT_EQ(result.SourceRange.Begin.Column, open.Begin.Column);
             EXPECT_EQ(result.SourceRange.End.Column, close.End.Column);
         }
