@@ -183,6 +183,11 @@ bool IsIndexed(const KScriptClass &owner) noexcept { return (owner.Flags & KScri
 const KScriptLexeme &RangeOf(const KScriptObj *object) { return object != nullptr ? object->Range() : EmptyLexeme; }
 }  // namespace
 
+KScriptLexeme MemberNameKey(const UString &name) noexcept {
+    const char16_t *units = name.c_str();
+    return {{units, -1, 0, 0}, {units + name.Length(), -1, 0, 0}};
+}
+
 bool FindMember(KScriptLookup &lookup, KScriptClass *owner, const KScriptLexeme &name) {
     lookup.Class = owner;
     if (IsIndexed(*owner)) {

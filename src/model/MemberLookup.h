@@ -17,6 +17,10 @@
 // units are compared before the whole texts.
 bool MemberNameMatches(const UString &name, const KScriptLexeme &lexeme) noexcept;
 
+// A name range over the units of `name`, for looking a member up by a name the model holds; valid
+// while the string lives.
+KScriptLexeme MemberNameKey(const UString &name) noexcept;
+
 // Starts a cursor on `owner` and returns its first member named like `name` (see FindNextMember).
 // List mode starts at the last nested class; index mode at the first index entry, keeping the
 // cursor's kind (a caller's kind 27 stays on every hit).

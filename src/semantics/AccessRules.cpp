@@ -9,12 +9,6 @@ namespace {
 using C = KScriptClass;
 using Lookup = KScriptLookup;
 
-// A lookup key over the units of a member's name string.
-KScriptLexeme KeyOf(const UString &text) noexcept {
-    const char16_t *units = text.c_str();
-    return {{units, -1, 0, 0}, {units + text.Length(), -1, 0, 0}};
-}
-
 bool IsPrivate(int access) noexcept { return access == C::AccessPrivate; }
 
 // --- Nested classes, events and enums ---
@@ -55,7 +49,7 @@ bool IsClassLike(const KScriptContext *context) noexcept {
 // resolution that is under way for that very class.
 bool HasAccessibleCopy(C &current, int kind, const C *entity) {
     if ((current.Flags & C::FlagParentsResolved) == 0) return false;
-    const KScriptLexeme key = KeyOf(entity->Name);
+    const KScriptLexeme key = MemberNameKey(entity->Name);
     Lookup cursor;
     for (bool hit = FindMember(cursor, &current, key); hit; hit = FindNextMember(cursor, key)) {
         if (cursor.Kind != kind) continue;
@@ -160,7 +154,7 @@ struct Copies {
 
 Copies FindCopies(C &current, const MemberView &member) {
     Copies copies;
-    const KScriptLexeme key = KeyOf(*member.name);
+    const KScriptLexeme key = MemberNameKey(*member.name);
     Lookup cursor;
     for (bool hit = FindMember(cursor, &current, key); hit; hit = FindNextMember(cursor, key)) {
         if (cursor.Kind != member.kind || ViewMember(cursor.Kind, cursor.Found).declaring != member.declaring)

@@ -6,6 +6,7 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "codegen/operators/CallEmission.h"
+#include "codegen/operators/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
@@ -34,7 +35,7 @@ const KItem *BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *wo
     const int slot = work->Operands.Count() - 1;
     const KItem *after = ResolveCall(engine, work, expression, opening, &name, wantedKind, 4, cursor, scope, routine,
                                      type, thisParameter, false);
-    const auto &entry = *static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found);
+    const KScriptClass::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     const KScriptObjRoutine &called = *entry.Routine;
     KScriptClass *result = nullptr;
     if (called.ObjectKind == KScriptObjRoutine::KindFunction) {

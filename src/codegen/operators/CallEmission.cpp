@@ -63,10 +63,6 @@ void FinishArgument(KScriptEngine *engine, KBuildParsingWork &argument, int modi
     }
 }
 
-KScriptClass::KRoutineEnvelop &EntryOf(const L &cursor) {
-    return *static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found);
-}
-
 // The frame offset of the this parameter of a virtual method: behind the result, if any.
 int32_t ThisFrameOffset(const KScriptObjRoutine &routine) {
     const int index = routine.Count() > 1 && routine.At(0).Modifier == V::ModifierResult ? 1 : 0;
@@ -75,10 +71,10 @@ int32_t ThisFrameOffset(const KScriptObjRoutine &routine) {
 }
 
 void AppendCall(KScriptEngine *engine, KBuildParsingWork &work, const L &cursor) {
-    KScriptObjRoutine *routine = EntryOf(cursor).Routine;
+    KScriptObjRoutine *routine = SelectedRoutineEntry(cursor).Routine;
     KBytecode &code = *work.Code;
     if (cursor.Kind == L::KindVirtualMethod) {
-        const auto &slot = static_cast<const KScriptClass::KRtti::KVirtualRoutineEnvelop &>(EntryOf(cursor));
+        const auto &slot = static_cast<const KScriptClass::KRtti::KVirtualRoutineEnvelop &>(SelectedRoutineEntry(cursor));
         AppendInstruction(code, work.Routes.get(),
                           KInstruction(KVMOp::CallVirtual)
                               .Set(KVMOp_CallVirtual::ThisOffset, ThisFrameOffset(*routine))

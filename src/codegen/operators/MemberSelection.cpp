@@ -1,5 +1,6 @@
 #include "codegen/operators/MemberSelection.h"
 
+#include "codegen/expressions/OperandClasses.h"
 #include "codegen/operators/SelectedMemberChecks.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
@@ -28,13 +29,6 @@ Argument ArgumentOf(const KBuildParsingWork &argumentWork) {
     return {operand.StaticType, argumentWork.ArgumentModifier};
 }
 
-C *ParameterClass(const V::KLocalVar &parameter) {
-    auto *type = dynamic_cast<C *>(parameter.Type);
-    if (type == nullptr) throw EKUnexpectedExecutionPoint();
-    return type;
-}
-
-bool IsValue(const C *type) noexcept { return (type->Flags & C::FlagValueType) != 0; }
 bool IsByReference(int modifier) noexcept { return modifier == V::ModifierRef || modifier == V::ModifierOut; }
 
 enum class Fit { Exact, Converted, Rejected };
@@ -43,11 +37,11 @@ enum class Fit { Exact, Converted, Rejected };
 // same class and modifier; the pointer and null rules ask for the same modifiers too, so that a
 // callee never takes an address for a value or a value for an address.
 Fit Match(KScriptEngine *engine, const Argument &argument, const V::KLocalVar &parameter) {
-    C *target = ParameterClass(parameter);
+    C *target = ResolvedClass(parameter.Type);
     const bool sameModifier = argument.modifier == parameter.Modifier;
     if (argument.type == target && sameModifier) return Fit::Exact;
     if (sameModifier && !IsByReference(argument.modifier)) {
-        if (!IsValue(argument.type) && (target == engine->ClassObject || argument.type->InheritsFrom(target)))
+        if (!IsValueClass(argument.type) && (target == engine->ClassObject || argument.type->InheritsFrom(target)))
             return Fit::Converted;
         const KScriptObjRoutine *cast = FindCastOperator(argument.type, target);
         if (cast != nullptr && (cast->Flags & KScriptObjRoutine::FlagImplicitCast) != 0) return Fit::Converted;
@@ -56,7 +50,7 @@ Fit Match(KScriptEngine *engine, const Argument &argument, const V::KLocalVar &p
     if (sameModifier && pointee != nullptr && pointee->Pointee == nullptr && target == engine->ClassObjectPointer)
         return Fit::Converted;
     if (argument.type == engine->ClassNull && parameter.Modifier == V::ModifierNone &&
-        (!IsValue(target) || target->Pointee != nullptr))
+        (!IsValueClass(target) || target->Pointee != nullptr))
         return Fit::Converted;
     return Fit::Rejected;
 }
@@ -109,11 +103,11 @@ bool CandidateWalk::Next() {
     switch (wantedKind) {
     case WantMethod:
     case WantConstructor: {
-        const C *declaring = static_cast<C::KRoutineEnvelop *>(cursor.Found)->DeclaringClass;
+        const C *declaring = SelectedRoutineEntry(cursor).DeclaringClass;
         if (!FindNextMember(cursor, name)) return false;
         const int kind = cursor.Kind;
         if (kind != L::KindMethod && kind != L::KindStaticMethod && kind != L::KindVirtualMethod) return false;
-        return static_cast<C::KRoutineEnvelop *>(cursor.Found)->DeclaringClass == declaring;
+        return SelectedRoutineEntry(cursor).DeclaringClass == declaring;
     }
     case WantIndexer:
         if (cursor.Index <= 0) {
@@ -242,7 +236,7 @@ UString ClassText(const C *type) { return type != nullptr ? type->GetText() : US
 }
 
 UString SignatureOf(const L &lookup) {
-    return RoutineSignatureText(*static_cast<C::KRoutineEnvelop *>(lookup.Found)->Routine, true);
+    return RoutineSignatureText(*SelectedRoutineEntry(lookup).Routine, true);
 }
 
 // The case with the fewest conversions, the first of them; a second case with as few is ambiguous.
@@ -277,7 +271,7 @@ KCalleeParameters CalleeParameters(const KScriptLookup &cursor) {
     case L::KindMethod:
     case L::KindStaticMethod:
     case L::KindVirtualMethod:
-        list = static_cast<C::KRoutineEnvelop *>(cursor.Found)->Routine;
+        list = SelectedRoutineEntry(cursor).Routine;
         break;
     case L::KindIndexer: {
         const C::KIndexer &indexer = cursor.Class->Indexers[cursor.Index];

@@ -49,6 +49,10 @@ struct KCalleeParameters {
 // The parameters of the member a cursor holds: a routine entry (kinds 27, 59, 60, 61), an indexer
 // of the cursor's class (52) or an event (30). Any other kind throws EKUnexpectedExecutionPoint.
 KCalleeParameters CalleeParameters(const KScriptLookup &cursor);
+// The routine entry a cursor of kind 27, 59, 60 or 61 holds (for 61 the start of the slot).
+inline KScriptClass::KRoutineEnvelop &SelectedRoutineEntry(const KScriptLookup &cursor) {
+    return *static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found);
+}
 // The routine whose parameter list CalleeParameters reads for an indexer: the read accessor, else
 // the write accessor.
 KScriptObjRoutine *IndexerAccessor(const KScriptClass::KIndexer &indexer);

@@ -1,5 +1,6 @@
 #include "codegen/operators/SelectedMemberChecks.h"
 
+#include "codegen/operators/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
@@ -11,16 +12,9 @@ namespace {
 using C = KScriptClass;
 using L = KScriptLookup;
 
-C::KRoutineEnvelop &EntryOf(const L &cursor) { return *static_cast<C::KRoutineEnvelop *>(cursor.Found); }
 bool IsAccessible(const C::KRoutineEnvelop &entry) noexcept { return (entry.Flags & C::EnvelopAccessible) != 0; }
 bool IsConstructor(const KScriptObjRoutine &routine) noexcept {
     return (routine.Flags & KScriptObjRoutine::FlagConstructor) != 0;
-}
-
-// A lookup key over the units of a routine's name.
-KScriptLexeme KeyOf(const UString &text) noexcept {
-    const char16_t *units = text.c_str();
-    return {{units, -1, 0, 0}, {units + text.Length(), -1, 0, 0}};
 }
 
 // The entries `context` holds of the kind `kind` for `routine`: the first two in lookup order.
@@ -32,14 +26,14 @@ struct ContextEntries {
 ContextEntries FindContextEntries(C *context, int kind, const KScriptObjRoutine *routine) {
     ContextEntries entries;
     if (context == nullptr) return entries;
-    const KScriptLexeme key = KeyOf(routine->Name);
+    const KScriptLexeme key = MemberNameKey(routine->Name);
     L lookup;
     for (bool hit = FindMember(lookup, context, key); hit; hit = FindNextMember(lookup, key)) {
-        if (lookup.Kind != kind || EntryOf(lookup).Routine != routine) continue;
+        if (lookup.Kind != kind || SelectedRoutineEntry(lookup).Routine != routine) continue;
         if (entries.first == nullptr) {
-            entries.first = &EntryOf(lookup);
+            entries.first = &SelectedRoutineEntry(lookup);
         } else {
-            entries.second = &EntryOf(lookup);
+            entries.second = &SelectedRoutineEntry(lookup);
             break;
         }
     }
@@ -110,7 +104,7 @@ bool IndexerAccessible(C *context, const L &cursor) {
 }
 
 bool ConstructorAccessible(C *context, const L &cursor) {
-    const C::KRoutineEnvelop &entry = EntryOf(cursor);
+    const C::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     if (entry.Access == C::AccessPublic) return true;
     if (cursor.Class == context) return IsAccessible(entry);
     const ContextEntries held = FindContextEntries(context, cursor.Kind, entry.Routine);
@@ -121,7 +115,7 @@ bool ConstructorAccessible(C *context, const L &cursor) {
 // the context class holds for it, which then stands in the cursor and is called directly.
 bool MethodWithoutObjectAccessible(KScriptEngine *engine, C *context, L &cursor, bool &direct,
                                    const KScriptLexeme &name) {
-    C::KRoutineEnvelop &entry = EntryOf(cursor);
+    C::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     if (cursor.Class == context) {
         if (cursor.ThroughType != 0) direct = true;
         return IsAccessible(entry);
@@ -141,7 +135,7 @@ bool MethodWithoutObjectAccessible(KScriptEngine *engine, C *context, L &cursor,
 // A method called on a value of the context class or of a class derived from it is judged by the
 // entry the context class holds for it; without such an entry only a public one is accessible.
 bool MethodOnValueAccessible(C *context, const L &cursor) {
-    const C::KRoutineEnvelop &entry = EntryOf(cursor);
+    const C::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     if (IsDerivedOrSame(cursor.Class, context)) {
         const ContextEntries held = FindContextEntries(context, cursor.Kind, entry.Routine);
         if (held.first != nullptr) return IsAccessible(*held.first);
@@ -150,7 +144,7 @@ bool MethodOnValueAccessible(C *context, const L &cursor) {
 }
 
 bool StaticMethodAccessible(KScriptEngine *engine, C *context, const L &cursor, const KScriptLexeme &name) {
-    const C::KRoutineEnvelop &entry = EntryOf(cursor);
+    const C::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     if (entry.Access == C::AccessPublic) return true;
     if (cursor.Class == context) return IsAccessible(entry);
     const ContextEntries held = FindContextEntries(context, cursor.Kind, entry.Routine);
@@ -170,7 +164,7 @@ void CheckSelectedMember(KScriptEngine *engine, int accessMode, KScriptClass *co
     case L::KindVirtualMethod: {
         bool accessible = true;
         bool direct = false;
-        if (IsConstructor(*EntryOf(cursor).Routine)) {
+        if (IsConstructor(*SelectedRoutineEntry(cursor).Routine)) {
             accessible = ConstructorAccessible(context, cursor);
         } else if (accessMode == 3) {
             accessible = MethodWithoutObjectAccessible(engine, context, cursor, direct, name);
@@ -178,7 +172,7 @@ void CheckSelectedMember(KScriptEngine *engine, int accessMode, KScriptClass *co
             accessible = MethodOnValueAccessible(context, cursor);
         }
         if ((cursor.Class->Flags & C::FlagValueType) != 0) direct = true;
-        if (!accessible) DenyRoutine(engine, cursor.Kind, EntryOf(cursor), name);
+        if (!accessible) DenyRoutine(engine, cursor.Kind, SelectedRoutineEntry(cursor), name);
         if (direct && cursor.Kind == L::KindVirtualMethod) cursor.Kind = L::KindMethod;
         return;
     }
@@ -186,10 +180,10 @@ void CheckSelectedMember(KScriptEngine *engine, int accessMode, KScriptClass *co
         if (accessMode == 4)
             engine->Code->ReportErrorAt(UString(u"Нельзя обратиться к статическому члену класса методу через "
                                                 u"экземпляр, используйте синтаксис '") +
-                                            Signature(EntryOf(cursor), false) + u"'",
+                                            Signature(SelectedRoutineEntry(cursor), false) + u"'",
                                         name);
         if (accessMode == 3 && !StaticMethodAccessible(engine, context, cursor, name))
-            DenyRoutine(engine, cursor.Kind, EntryOf(cursor), name);
+            DenyRoutine(engine, cursor.Kind, SelectedRoutineEntry(cursor), name);
         return;
     default:
         return;  // operators and event invocations

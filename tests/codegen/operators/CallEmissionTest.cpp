@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "CodegenTestSupport.h"
+#include "CompiledProgramTest.h"
 #include "codegen/expressions/CallWithTemporary.h"
 #include "codegen/operators/CallEmission.h"
 #include "codegen/operators/MemberSelection.h"
@@ -30,15 +30,9 @@ const char *const Program =
     "class Derived : Program { }\n"
     "class W { public int operator[int i] { write { } } }\n";
 
-// A range over a name that lives as long as the test.
-KScriptLexeme NameRange(const char16_t *name) {
-    const int length = UString::TextLength(name);
-    return {{name, 0, 1, 1}, {name + length, 0, 1, 1 + length}};
-}
-
 std::string PushInt(int value) { return "3D000000" + Word(value); }
 
-class CallEmissionTest : public CompiledClassesTest {
+class CallEmissionTest : public CompiledProgramTest {
 protected:
     // Gives the calling work one argument work per value, each pushed by PushInt.
     static KBuildParsingWork *Arguments(KHandOperands &calling,
@@ -64,7 +58,7 @@ protected:
     static L Selected(KScriptEngine &engine, KBuildParsingWork &work, KScriptClass *type, const char16_t *name,
                       int wanted = WantMethod, int accessMode = 3, bool throughType = false) {
         L cursor;
-        const KScriptLexeme range = NameRange(name);
+        const KScriptLexeme range = RangeAt(name);
         FindMember(cursor, type, range);
         cursor.ThroughType = throughType ? 1 : 0;
         SelectMember(&engine, work, range, wanted, accessMode, type, cursor, range, range);
@@ -145,8 +139,8 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
             Arguments(calling, {{engine.ClassInt, 1}, {engine.ClassInt, 2}});
             const std::u16string plus = u"+";
             L cursor;
-            SelectMember(&engine, *calling.work, NameRange(plus.c_str()), WantOperator, 3, nullptr, cursor,
-                         NameRange(plus.c_str()), NameRange(plus.c_str()));
+            SelectMember(&engine, *calling.work, RangeAt(plus.c_str()), WantOperator, 3, nullptr, cursor,
+                         RangeAt(plus.c_str()), RangeAt(plus.c_str()));
             EmitMemberCall(&engine, calling.work, cursor, false);
             EXPECT_EQ(calling.Code(), Squeeze(PushInt(1) + PushInt(2) + "7F" + "54000000 04000000" + "54000000 04000000"));
         }
@@ -183,8 +177,8 @@ TEST_F(CallEmissionTest, AWriteOnlyIndexerConvertsItsIndexArguments) {
         cursor.Class = w;
         cursor.Index = w->Indexers.Count() - 1;
         const std::u16string none;
-        SelectMember(&engine, *calling.work, NameRange(none.c_str()), WantIndexer, 0, w, cursor,
-                     NameRange(none.c_str()), NameRange(none.c_str()));
+        SelectMember(&engine, *calling.work, RangeAt(none.c_str()), WantIndexer, 0, w, cursor,
+                     RangeAt(none.c_str()), RangeAt(none.c_str()));
         ConvertCallArguments(&engine, calling.work, cursor);
         ReleaseArgumentWorks(&engine, calling.work, calling.work, true);
         EXPECT_EQ(calling.Code(), Squeeze(PushInt(3) + "55000000 00000000 04000000"));
@@ -197,7 +191,7 @@ TEST_F(CallEmissionTest, ACallOnAnObjectReservesItsResultBeneathTheObject) {
     WithClasses(Program, [](KScriptEngine &engine) {
         KScriptClass *program = FindClass(engine, u"Program");
         KScriptParsedExp expression;
-        const KScriptLexeme open = NameRange(u"("), close = NameRange(u")");
+        const KScriptLexeme open = RangeAt(u"("), close = RangeAt(u")");
         expression.Append<KScriptParsedExp::KSeqItemMethodArgsBegin>(open).Modifier = -1;
         expression.Append<KScriptParsedExp::KSeqItemArgsEnd>(close);
         for (const bool function : {true, false}) {
@@ -205,7 +199,7 @@ TEST_F(CallEmissionTest, ACallOnAnObjectReservesItsResultBeneathTheObject) {
             KHandOperands ops(engine);
             ops.Push(KOperand::OperandVariable, program, {KInstruction(KVMOp::BPOff_SetDP).Set(4, -16)});
             L cursor;
-            const KScriptLexeme member = NameRange(function ? u"M" : u"P");
+            const KScriptLexeme member = RangeAt(function ? u"M" : u"P");
             FindMember(cursor, program, member);
             const KScriptParsedType::KSeqItem *after =
                 BuildCallWithTemporary(&engine, ops.work, &expression, expression.First(), nullptr, member,
@@ -230,9 +224,9 @@ TEST_F(CallEmissionTest, ACallOnAnObjectReservesItsResultBeneathTheObject) {
 TEST_F(CallEmissionTest, ArgumentsWaitForTheExpressionWalk) {
     WithClasses(Program, [](KScriptEngine &engine) {
         KScriptParsedExp expression;
-        expression.Append<KScriptParsedExp::KSeqItemMethodArgsBegin>(NameRange(u"(")).Modifier = -1;
-        expression.Append<KScriptParsedExp::KSeqItemInt>(NameRange(u"1")).Value = 1;
-        expression.Append<KScriptParsedExp::KSeqItemArgsEnd>(NameRange(u")"));
+        expression.Append<KScriptParsedExp::KSeqItemMethodArgsBegin>(RangeAt(u"(")).Modifier = -1;
+        expression.Append<KScriptParsedExp::KSeqItemInt>(RangeAt(u"1")).Value = 1;
+        expression.Append<KScriptParsedExp::KSeqItemArgsEnd>(RangeAt(u")"));
         KHandOperands calling(engine);
         L cursor;
         try {

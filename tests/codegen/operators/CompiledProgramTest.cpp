@@ -2,7 +2,6 @@
 
 #include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
-#include "model/ScriptNamespace.h"
 
 KScriptClass *CompiledProgramTest::ClassNamed(KScriptEngine &engine, const std::u16string &name) {
     if (!name.empty() && name.back() == u'*')
@@ -13,14 +12,12 @@ KScriptClass *CompiledProgramTest::ClassNamed(KScriptEngine &engine, const std::
     if (name == u"bool") return engine.ClassBool;
     if (name == u"null") return engine.ClassNull;
     if (name == u"object") return engine.ClassObject;
-    KScriptLookup lookup;
-    if (!engine.RootNamespace->FindName(RangeAt(name, 1), lookup)) return nullptr;
-    return dynamic_cast<KScriptClass *>(static_cast<KScriptObj *>(lookup.Found));
+    return FindClass(engine, name);
 }
 
-KScriptLexeme CompiledProgramTest::RangeAt(const std::u16string &text, int column) {
-    const char16_t *units = text.c_str();
-    return {{units, 0, 9, column}, {units + text.size(), 0, 9, column + int(text.size())}};
+KScriptLexeme CompiledProgramTest::RangeAt(const char16_t *text, int column) {
+    const int length = UString::TextLength(text);
+    return {{text, 0, 9, column}, {text + length, 0, 9, column + length}};
 }
 
 KBuildParsingWork *CompiledProgramTest::ArgumentWork(KScriptEngine &engine, KScriptClass *type, int modifier) {

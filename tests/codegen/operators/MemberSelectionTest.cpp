@@ -46,7 +46,6 @@ protected:
             KScriptClass *searched = ClassNamed(engine, use.Searched);
             ASSERT_NE(searched, nullptr);
             KBuildParsingWork *work = CallingWork(engine, use.Arguments);
-            const std::u16string open = u"(", close = u")";
             KScriptLookup cursor;
             if (use.Wanted == WantEventInvocation) {
                 cursor.Kind = WantEventInvocation;
@@ -57,11 +56,11 @@ protected:
                 cursor.Class = searched;
                 cursor.Index = searched->Indexers.Count() - 1;
             } else {
-                FindMember(cursor, searched, RangeAt(use.Name, 3));
+                FindMember(cursor, searched, RangeAt(use.Name.c_str(), 3));
                 cursor.ThroughType = use.ThroughType ? 1 : 0;
             }
-            SelectMember(&engine, *work, RangeAt(use.Name, 3), use.Wanted, use.AccessMode,
-                         use.Context.empty() ? nullptr : ClassNamed(engine, use.Context), cursor, RangeAt(open, 5), RangeAt(close, 12));
+            SelectMember(&engine, *work, RangeAt(use.Name.c_str(), 3), use.Wanted, use.AccessMode,
+                         use.Context.empty() ? nullptr : ClassNamed(engine, use.Context), cursor, RangeAt(u"(", 5), RangeAt(u")", 12));
             chosen = Text(UString(int(cursor.Kind))) + u" ";
             if (cursor.Kind == WantEventInvocation)
                 chosen += Text(static_cast<KScriptClass *>(cursor.Found)->GetText());
