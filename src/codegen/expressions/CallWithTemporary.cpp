@@ -27,10 +27,9 @@ KSourcePosition CallEnd(const KScriptParsedExp &expression, const KItem *after) 
 }  // namespace
 
 const KItem *BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
-                                    const KItem *opening, const KItem *first, const KScriptLexeme &name,
-                                    int wantedKind, KScriptLookup &cursor, KScriptContext *scope,
-                                    KScriptObjRoutine *routine, KScriptClass *type,
-                                    KScriptLocalVars::KLocalVar *thisParameter) {
+                                    const KItem *opening, const KItem *first, const KScriptLexeme &name, int wantedKind,
+                                    KScriptLookup &cursor, KScriptContext *scope, KScriptObjRoutine *routine,
+                                    KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter) {
     work->Operands.Last();  // an empty operand stack is an internal error
     const int slot = work->Operands.Count() - 1;
     const KItem *after = ResolveCall(engine, work, expression, opening, &name, wantedKind, 4, cursor, scope, routine,
@@ -42,7 +41,8 @@ const KItem *BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *wo
         result = ResolvedClass(called.At(0).Type);
         const int32_t size = StackSizeOf(result);
         KInsertCursor::AtStart(work->Operands[slot])
-            .Insert(*work, WithOperand(KVMOp::PushNulls, KVMOp_PushNulls::Length, size), KWindRecord::StackChange(size));
+            .Insert(*work, WithOperand(KVMOp::PushNulls, KVMOp_PushNulls::Length, size),
+                    KWindRecord::StackChange(size));
     }
     const int32_t thisOffset = cursor.Kind == KScriptLookup::KindMethod ? entry.PartOffset : 0;
     EmitOperandPush(engine, *work, work->Operands[slot], thisOffset);

@@ -16,11 +16,8 @@ class KScriptObjRoutine;
 // the object is released routed (which also takes a pending exception of the call). The operand
 // becomes the call's result (a procedure call without one), its source range from `first` (the
 // opening item when null) to the end of the returned item. Returns what ResolveCall returns.
-const KScriptParsedType::KSeqItem *BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *work,
-                                                          KScriptParsedExp *expression,
-                                                          const KScriptParsedType::KSeqItem *opening,
-                                                          const KScriptParsedType::KSeqItem *first,
-                                                          const KScriptLexeme &name, int wantedKind,
-                                                          KScriptLookup &cursor, KScriptContext *scope,
-                                                          KScriptObjRoutine *routine, KScriptClass *type,
-                                                          KScriptLocalVars::KLocalVar *thisParameter);
+const KScriptParsedType::KSeqItem *
+BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
+                       const KScriptParsedType::KSeqItem *opening, const KScriptParsedType::KSeqItem *first,
+                       const KScriptLexeme &name, int wantedKind, KScriptLookup &cursor, KScriptContext *scope,
+                       KScriptObjRoutine *routine, KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter);

@@ -13,10 +13,8 @@ class KScriptObjRoutine;
 
 // Walks the items of `expression` from `start` in `work`; returns the item that ended the walk (a
 // ":", end of "?", "," or ")" item), or null when the items ran out.
-const KScriptParsedType::KSeqItem *CompileExpressionItems(KScriptEngine *engine, KBuildParsingWork *work,
-                                                          KScriptParsedExp *expression,
-                                                          const KScriptParsedType::KSeqItem *start,
-                                                          KScriptContext *scope, KScriptObjRoutine *routine,
-                                                          KScriptClass *type,
-                                                          KScriptLocalVars::KLocalVar *thisParameter, bool discard,
-                                                          int argumentModifier);
+const KScriptParsedType::KSeqItem *
+CompileExpressionItems(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
+                       const KScriptParsedType::KSeqItem *start, KScriptContext *scope, KScriptObjRoutine *routine,
+                       KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter, bool discard,
+                       int argumentModifier);

@@ -74,7 +74,8 @@ void AppendCall(KScriptEngine *engine, KBuildParsingWork &work, const L &cursor)
     KScriptObjRoutine *routine = SelectedRoutineEntry(cursor).Routine;
     KBytecode &code = *work.Code;
     if (cursor.Kind == L::KindVirtualMethod) {
-        const auto &slot = static_cast<const KScriptClass::KRtti::KVirtualRoutineEnvelop &>(SelectedRoutineEntry(cursor));
+        const auto &slot =
+            static_cast<const KScriptClass::KRtti::KVirtualRoutineEnvelop &>(SelectedRoutineEntry(cursor));
         AppendInstruction(code, work.Routes.get(),
                           KInstruction(KVMOp::CallVirtual)
                               .Set(KVMOp_CallVirtual::ThisOffset, ThisFrameOffset(*routine))
@@ -127,8 +128,8 @@ const KItem *CompileCallArguments(KScriptEngine *engine, KBuildParsingWork *work
     for (;;) {
         KBuildParsingWork *argument = engine->WorksPool.TakeWork();
         work->SubWorks.Add(argument);
-        const KItem *end =
-            CompileExpressionItems(engine, argument, expression, item, scope, routine, type, thisParameter, false, modifier);
+        const KItem *end = CompileExpressionItems(engine, argument, expression, item, scope, routine, type,
+                                                  thisParameter, false, modifier);
         FinishArgument(engine, *argument, modifier, *item);
         if (end == nullptr || end->Kind != E::ItemArgsDelimiter) return end;
         modifier = E::As<E::KSeqItemArgsDelimiter>(*end).Modifier;

@@ -20,19 +20,18 @@ class KScriptObjRoutine;
 // empty range), the wanted kind, the access mode and the cursor preset. Returns the closing item
 // with `returnClosing`, else the item after it (null when it ends the expression).
 const KScriptParsedType::KSeqItem *ResolveCall(KScriptEngine *engine, KBuildParsingWork *work,
-                                               KScriptParsedExp *expression,
-                                               const KScriptParsedType::KSeqItem *opening, const KScriptLexeme *name,
-                                               int wantedKind, int accessMode, KScriptLookup &cursor,
-                                               KScriptContext *scope, KScriptObjRoutine *routine, KScriptClass *type,
-                                               KScriptLocalVars::KLocalVar *thisParameter, bool returnClosing);
+                                               KScriptParsedExp *expression, const KScriptParsedType::KSeqItem *opening,
+                                               const KScriptLexeme *name, int wantedKind, int accessMode,
+                                               KScriptLookup &cursor, KScriptContext *scope, KScriptObjRoutine *routine,
+                                               KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter,
+                                               bool returnClosing);
 // Compiles each argument after `opening` into a pooled argument work appended to the work's
 // SubWorks, its value (or, with ref and out, its address) pushed; returns the closing item.
 const KScriptParsedType::KSeqItem *CompileCallArguments(KScriptEngine *engine, KBuildParsingWork *work,
                                                         KScriptParsedExp *expression,
                                                         const KScriptParsedType::KSeqItem *opening,
                                                         KScriptContext *scope, KScriptObjRoutine *routine,
-                                                        KScriptClass *type,
-                                                        KScriptLocalVars::KLocalVar *thisParameter);
+                                                        KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter);
 // Appends the call of the member in `cursor` with its converted arguments; with `exceptionCheck`
 // a pending exception is taken right after the call (by the first argument's release, or by an
 // ExceptionJump when there is no argument).

@@ -18,9 +18,7 @@ using KOperand = KBuildParsingWork::KEmulatorItem;
 using V = KScriptLocalVars;
 
 // The operand as a value of `type`, its code unchanged.
-void Retype(KOperand &operand, KScriptClass *type) {
-    operand.StaticType = type;
-}
+void Retype(KOperand &operand, KScriptClass *type) { operand.StaticType = type; }
 
 // The call of cast routine `cast` right after the operand's code, by how the routine is carried out.
 void InsertCastCall(KScriptEngine *engine, KBuildParsingWork &work, KOperand &operand, KScriptObjRoutine *cast) {

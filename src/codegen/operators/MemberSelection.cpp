@@ -221,8 +221,8 @@ UString ClassText(const C *type) { return type != nullptr ? type->GetText() : US
         if (work.SubWorks.Count() == 1)
             text += UString(u"' неприменим к типу '") + left + u"'";
         else
-            text += UString(u"' неприменим к типам '") + left + u"' и '" + ClassText(ArgumentOf(*work.SubWorks[1]).type) +
-                    u"'";
+            text += UString(u"' неприменим к типам '") + left + u"' и '" +
+                    ClassText(ArgumentOf(*work.SubWorks[1]).type) + u"'";
         break;
     }
     case WantEventInvocation:
@@ -235,9 +235,7 @@ UString ClassText(const C *type) { return type != nullptr ? type->GetText() : US
     engine->Code->ReportErrorAt(text, callRange);
 }
 
-UString SignatureOf(const L &lookup) {
-    return RoutineSignatureText(*SelectedRoutineEntry(lookup).Routine, true);
-}
+UString SignatureOf(const L &lookup) { return RoutineSignatureText(*SelectedRoutineEntry(lookup).Routine, true); }
 
 // The case with the fewest conversions, the first of them; a second case with as few is ambiguous.
 void ScoreCases(KScriptEngine *engine, int wantedKind, L &cursor, const KScriptLexeme &callRange) {

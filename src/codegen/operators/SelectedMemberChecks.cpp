@@ -50,9 +50,9 @@ UString Signature(const C::KRoutineEnvelop &entry, bool withParameters) {
 
 [[noreturn]] void ReportHeldTwice(KScriptEngine *engine, int kind, const ContextEntries &entries,
                                   const KScriptLexeme &name) {
-    const char16_t *what = kind == L::KindVirtualMethod ? u"виртуальными методами '"
+    const char16_t *what = kind == L::KindVirtualMethod  ? u"виртуальными методами '"
                            : kind == L::KindStaticMethod ? u"статическими методами '"
-                                                          : u"методами '";
+                                                         : u"методами '";
     engine->Code->ReportErrorAt(UString(u"Неоднозначность выбора между членами класса ") + what +
                                     Signature(*entries.first, true) + u"' и '" + Signature(*entries.second, true) +
                                     u"'",
@@ -64,12 +64,16 @@ UString Signature(const C::KRoutineEnvelop &entry, bool withParameters) {
     const bool closed = entry.Access == C::AccessPrivate;
     const bool constructor = IsConstructor(*entry.Routine);
     const UString text = RoutineEnvelopText(entry);
-    const char16_t *modifier = kind == L::KindVirtualMethod ? u"виртуальный " : kind == L::KindStaticMethod ? u"статический " : u"";
+    const char16_t *modifier = kind == L::KindVirtualMethod  ? u"виртуальный "
+                               : kind == L::KindStaticMethod ? u"статический "
+                                                             : u"";
     const char16_t *what = constructor ? u"конструктор" : u"метод";
     engine->Code->StoreError(UString(closed ? u"Закрытый " : u"Защищенный ") + modifier + what +
                                  u" класса недоступен '" + text + u"'",
                              name);
-    const char16_t *declared = kind == L::KindVirtualMethod ? u"Виртуальный " : kind == L::KindStaticMethod ? u"Статический " : u"";
+    const char16_t *declared = kind == L::KindVirtualMethod  ? u"Виртуальный "
+                               : kind == L::KindStaticMethod ? u"Статический "
+                                                             : u"";
     engine->Code->StoreInfo(CapitalizeFirst(UString(declared) + what + u" класса объявлен " +
                                             (closed ? u"закрытым '" : u"защищенным '") + text + u"'"),
                             entry.Routine->Range());
@@ -79,11 +83,10 @@ UString Signature(const C::KRoutineEnvelop &entry, bool withParameters) {
 [[noreturn]] void DenyIndexer(KScriptEngine *engine, const C::KIndexer &indexer, const KScriptLexeme &callRange) {
     const bool closed = indexer.Access == C::AccessPrivate;
     const UString text = IndexerText(indexer);
-    engine->Code->StoreError(UString(closed ? u"Закрытый" : u"Защищенный") + u" индексатор класса недоступен '" +
-                                 text + u"'",
-                             callRange);
-    engine->Code->StoreInfo(UString(u"Индексатор класса объявлен ") + (closed ? u"закрытым '" : u"защищенным '") + text +
-                                u"'",
+    engine->Code->StoreError(
+        UString(closed ? u"Закрытый" : u"Защищенный") + u" индексатор класса недоступен '" + text + u"'", callRange);
+    engine->Code->StoreInfo(UString(u"Индексатор класса объявлен ") + (closed ? u"закрытым '" : u"защищенным '") +
+                                text + u"'",
                             indexer.Position);
     KCode::ThrowParseError();
 }

@@ -17,18 +17,17 @@ namespace {
 using KOperand = KBuildParsingWork::KEmulatorItem;
 using L = KScriptLookup;
 
-const char *const Program =
-    "class Program {\n"
-    "  static S(int a, int b) { }\n"
-    "  static Z() { }\n"
-    "  static D(double d) { }\n"
-    "  static int N(int a) library \"tl\" method \"N\";\n"
-    "  public virtual V(int a) { }\n"
-    "  public int M() { return (1); }\n"
-    "  public P() { }\n"
-    "}\n"
-    "class Derived : Program { }\n"
-    "class W { public int operator[int i] { write { } } }\n";
+const char *const Program = "class Program {\n"
+                            "  static S(int a, int b) { }\n"
+                            "  static Z() { }\n"
+                            "  static D(double d) { }\n"
+                            "  static int N(int a) library \"tl\" method \"N\";\n"
+                            "  public virtual V(int a) { }\n"
+                            "  public int M() { return (1); }\n"
+                            "  public P() { }\n"
+                            "}\n"
+                            "class Derived : Program { }\n"
+                            "class W { public int operator[int i] { write { } } }\n";
 
 std::string PushInt(int value) { return "3D000000" + Word(value); }
 
@@ -130,8 +129,9 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
             ASSERT_EQ(cursor.Kind, L::KindMethod);
             EmitMemberCall(&engine, calling.work, cursor, true);
             KScriptObjRoutine *direct = static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)->Routine;
-            EXPECT_EQ(calling.Code(), Squeeze(PushInt(1) + "56000000" + Word(engine.LinkTargets.Routines.IndexOf(direct)) +
-                                              "55000000 00000000 04000000"));
+            EXPECT_EQ(calling.Code(),
+                      Squeeze(PushInt(1) + "56000000" + Word(engine.LinkTargets.Routines.IndexOf(direct)) +
+                              "55000000 00000000 04000000"));
             EXPECT_EQ(calling.work->Code->PostLinks[KBytecode::PostLinkRoutine][0], 8);
         }
         {
@@ -142,7 +142,8 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
             SelectMember(&engine, *calling.work, RangeAt(plus.c_str()), WantOperator, 3, nullptr, cursor,
                          RangeAt(plus.c_str()), RangeAt(plus.c_str()));
             EmitMemberCall(&engine, calling.work, cursor, false);
-            EXPECT_EQ(calling.Code(), Squeeze(PushInt(1) + PushInt(2) + "7F" + "54000000 04000000" + "54000000 04000000"));
+            EXPECT_EQ(calling.Code(),
+                      Squeeze(PushInt(1) + PushInt(2) + "7F" + "54000000 04000000" + "54000000 04000000"));
         }
         {
             KHandOperands calling(engine);
@@ -177,8 +178,8 @@ TEST_F(CallEmissionTest, AWriteOnlyIndexerConvertsItsIndexArguments) {
         cursor.Class = w;
         cursor.Index = w->Indexers.Count() - 1;
         const std::u16string none;
-        SelectMember(&engine, *calling.work, RangeAt(none.c_str()), WantIndexer, 0, w, cursor,
-                     RangeAt(none.c_str()), RangeAt(none.c_str()));
+        SelectMember(&engine, *calling.work, RangeAt(none.c_str()), WantIndexer, 0, w, cursor, RangeAt(none.c_str()),
+                     RangeAt(none.c_str()));
         ConvertCallArguments(&engine, calling.work, cursor);
         ReleaseArgumentWorks(&engine, calling.work, calling.work, true);
         EXPECT_EQ(calling.Code(), Squeeze(PushInt(3) + "55000000 00000000 04000000"));
@@ -202,12 +203,12 @@ TEST_F(CallEmissionTest, ACallOnAnObjectReservesItsResultBeneathTheObject) {
             const KScriptLexeme member = RangeAt(function ? u"M" : u"P");
             FindMember(cursor, program, member);
             const KScriptParsedType::KSeqItem *after =
-                BuildCallWithTemporary(&engine, ops.work, &expression, expression.First(), nullptr, member,
-                                       WantMethod, cursor, nullptr, nullptr, program, nullptr);
+                BuildCallWithTemporary(&engine, ops.work, &expression, expression.First(), nullptr, member, WantMethod,
+                                       cursor, nullptr, nullptr, program, nullptr);
             EXPECT_EQ(after, nullptr);
             const std::string call = CallOf(engine, program, function ? u"M" : u"P");
-            const std::string body = "06000000" + Word(-16) + "16000000 00000000" + call +
-                                     "52000000 00000000 21000000 00000000";
+            const std::string body =
+                "06000000" + Word(-16) + "16000000 00000000" + call + "52000000 00000000 21000000 00000000";
             EXPECT_EQ(ops.Code(), Squeeze(function ? "3B000000 04000000" + body : body));
             const KOperand &result = ops.At(ops.Top());
             EXPECT_EQ(result.Kind, function ? KOperand::OperandValue : KOperand::OperandProcedureCall);
@@ -230,8 +231,8 @@ TEST_F(CallEmissionTest, ArgumentsWaitForTheExpressionWalk) {
         KHandOperands calling(engine);
         L cursor;
         try {
-            ResolveCall(&engine, calling.work, &expression, expression.First(), nullptr, WantMethod, 3, cursor,
-                        nullptr, nullptr, FindClass(engine, u"Program"), nullptr, false);
+            ResolveCall(&engine, calling.work, &expression, expression.First(), nullptr, WantMethod, 3, cursor, nullptr,
+                        nullptr, FindClass(engine, u"Program"), nullptr, false);
             ADD_FAILURE() << "no failure";
         } catch (const EKInternalError &error) {
             EXPECT_STREQ(error.what(), "compile step not built yet: CompileExpressionItems");

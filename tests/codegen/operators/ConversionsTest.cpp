@@ -61,13 +61,11 @@ TEST_F(ConversionsTest, ABaseInheritedTwiceIsAmbiguous) {
     WithClasses(Classes, [](KScriptEngine &engine) {
         KHandOperands ops(engine);
         ops.Push(KOperand::OperandValue, FindClass(engine, u"Twice"), {KInstruction(KVMOp::PushInt)});
-        EXPECT_EQ(ReportedError(engine,
-                                [&] {
-                                    ConvertToClass(&engine, *ops.work, ops.Top(), None, FindClass(engine, u"Top"),
-                                                   None);
-                                }),
-                  u"Нельзя выполнить однозначное приведение типа 'Twice' к типу 'Top' из-за неоднократного "
-                  u"наследования");
+        EXPECT_EQ(
+            ReportedError(
+                engine, [&] { ConvertToClass(&engine, *ops.work, ops.Top(), None, FindClass(engine, u"Top"), None); }),
+            u"Нельзя выполнить однозначное приведение типа 'Twice' к типу 'Top' из-за неоднократного "
+            u"наследования");
     });
 }
 
@@ -150,7 +148,8 @@ TEST_F(ConversionsTest, ACastWithABodyIsCalled) {
         ConvertToClass(&engine, *ops.work, ops.Top(), None, engine.ClassInt, None);
         const KScriptObjRoutine *cast = FindCastOperator(m, engine.ClassInt);
         ASSERT_NE(cast, nullptr);
-        const std::string call = "56000000" + Word(engine.LinkTargets.Routines.IndexOf(const_cast<KScriptObjRoutine *>(cast)));
+        const std::string call =
+            "56000000" + Word(engine.LinkTargets.Routines.IndexOf(const_cast<KScriptObjRoutine *>(cast)));
         EXPECT_EQ(ops.Code(), Squeeze("3B000000 04000000" + PushInt(0) + call + "52000000 00000000 21000000 00000000"));
         const KList<int32_t, int> &routines = ops.work->Code->PostLinks[KBytecode::PostLinkRoutine];
         ASSERT_EQ(routines.Count(), 1);

@@ -60,7 +60,8 @@ protected:
                 cursor.ThroughType = use.ThroughType ? 1 : 0;
             }
             SelectMember(&engine, *work, RangeAt(use.Name.c_str(), 3), use.Wanted, use.AccessMode,
-                         use.Context.empty() ? nullptr : ClassNamed(engine, use.Context), cursor, RangeAt(u"(", 5), RangeAt(u")", 12));
+                         use.Context.empty() ? nullptr : ClassNamed(engine, use.Context), cursor, RangeAt(u"(", 5),
+                         RangeAt(u")", 12));
             chosen = Text(UString(int(cursor.Kind))) + u" ";
             if (cursor.Kind == WantEventInvocation)
                 chosen += Text(static_cast<KScriptClass *>(cursor.Found)->GetText());
@@ -77,17 +78,16 @@ protected:
 const char *const Shapes = "class Base { } class Derived : Base { } class Other { }\n";
 
 TEST_F(MemberSelectionTest, ExactBeatsConvertedAndEqualCountsAreAmbiguous) {
-    const std::string overloads = std::string(Shapes) +
-                                  "class Program {\n"
-                                  "  static F(object o) { }\n"
-                                  "  static F(Derived d) { }\n"
-                                  "  static G(object o, int i) { }\n"
-                                  "  static G(Base b, int i) { }\n"
-                                  "  static H(double d) { }\n"
-                                  "  static H(string s) { }\n"
-                                  "  static K() { }\n"
-                                  "  static K(int a) { }\n"
-                                  "}\n";
+    const std::string overloads = std::string(Shapes) + "class Program {\n"
+                                                        "  static F(object o) { }\n"
+                                                        "  static F(Derived d) { }\n"
+                                                        "  static G(object o, int i) { }\n"
+                                                        "  static G(Base b, int i) { }\n"
+                                                        "  static H(double d) { }\n"
+                                                        "  static H(string s) { }\n"
+                                                        "  static K() { }\n"
+                                                        "  static K(int a) { }\n"
+                                                        "}\n";
     const std::vector<Case> cases = {
         {overloads.c_str(), {u"Program", u"F", {u"Derived"}}, u"60 Program.F(Derived)"},
         {overloads.c_str(), {u"Program", u"F", {u"Other"}}, u"60 Program.F(объект)"},
@@ -110,27 +110,31 @@ TEST_F(MemberSelectionTest, ExactBeatsConvertedAndEqualCountsAreAmbiguous) {
 // References never meet plain parameters: a null or a pointer fits only a parameter without
 // modifier, a ref argument only a ref parameter of its own class.
 TEST_F(MemberSelectionTest, ModifiersMustAgree) {
-    const char *const source =
-        "class Box { }\n"
-        "class Program {\n"
-        "  static H(ref Box b) { }\n"
-        "  static K(object* p) { }\n"
-        "  static M(Box b) { }\n"
-        "  static N(ref object* p) { }\n"
-        "}\n";
+    const char *const source = "class Box { }\n"
+                               "class Program {\n"
+                               "  static H(ref Box b) { }\n"
+                               "  static K(object* p) { }\n"
+                               "  static M(Box b) { }\n"
+                               "  static N(ref object* p) { }\n"
+                               "}\n";
     const std::vector<Case> cases = {
-        {source, {u"Program", u"H", {u"null"}},
+        {source,
+         {u"Program", u"H", {u"null"}},
          u"(9, 5): Не найден метод 'H' с совместимыми параметрами в классе 'Program'"},
         {source, {u"Program", u"H", {u"ref Box"}}, u"60 Program.H(ref Box)"},
-        {source, {u"Program", u"K", {u"ref int*"}},
+        {source,
+         {u"Program", u"K", {u"ref int*"}},
          u"(9, 5): Не найден метод 'K' с совместимыми параметрами в классе 'Program'"},
         {source, {u"Program", u"K", {u"int*"}}, u"60 Program.K(объект*)"},
         {source, {u"Program", u"K", {u"null"}}, u"60 Program.K(объект*)"},
-        {source, {u"Program", u"N", {u"int*"}},
+        {source,
+         {u"Program", u"N", {u"int*"}},
          u"(9, 5): Не найден метод 'N' с совместимыми параметрами в классе 'Program'"},
-        {source, {u"Program", u"N", {u"ref int**"}},
+        {source,
+         {u"Program", u"N", {u"ref int**"}},
          u"(9, 5): Не найден метод 'N' с совместимыми параметрами в классе 'Program'"},
-        {source, {u"Program", u"M", {u"ref Box"}},
+        {source,
+         {u"Program", u"M", {u"ref Box"}},
          u"(9, 5): Не найден метод 'M' с совместимыми параметрами в классе 'Program'"},
         {source, {u"Program", u"M", {u"null"}}, u"60 Program.M(Box)"},
     };
@@ -149,23 +153,32 @@ TEST_F(MemberSelectionTest, AccessStaticUseAndVirtualDispatch) {
         "class Circle : Shape { public int R() { return (2); } private int Q() { return (3); } }\n"
         "class Closed { Closed(int a) { } public Closed() { } }\n";
     const std::vector<Case> cases = {
-        {source, {u"A", u"M", {}, WantMethod, 4, u"B"},
+        {source,
+         {u"A", u"M", {}, WantMethod, 4, u"B"},
          u"(9, 3): Закрытый метод класса недоступен 'A.M()'\n(1, 11): Метод класса объявлен закрытым 'A.M()'"},
-        {source, {u"A", u"S", {}, WantMethod, 4, u"B"},
+        {source,
+         {u"A", u"S", {}, WantMethod, 4, u"B"},
          u"(9, 3): Нельзя обратиться к статическому члену класса методу через экземпляр, используйте синтаксис "
          u"'A.S'"},
         {source, {u"A", u"S", {}, WantMethod, 3, u"B"}, u"60 A.S()"},
         {source, {u"A", u"V", {}, WantMethod, 4, u"B"}, u"61 A.V()"},
         {source, {u"A", u"V", {}, WantMethod, 3, u"A", true}, u"59 A.V()"},
-        {source, {u"A", u"V", {}, WantMethod, 3, u"B"}, u"(9, 3): Для обращения к члену класса виртуальному методу 'A.V()' необходим объект"},
-        {source, {u"A", u"W", {}, WantMethod, 3, u"B"}, u"(9, 3): Для обращения к члену класса методу 'A.W()' необходим объект"},
+        {source,
+         {u"A", u"V", {}, WantMethod, 3, u"B"},
+         u"(9, 3): Для обращения к члену класса виртуальному методу 'A.V()' необходим объект"},
+        {source,
+         {u"A", u"W", {}, WantMethod, 3, u"B"},
+         u"(9, 3): Для обращения к члену класса методу 'A.W()' необходим объект"},
         {source, {u"Grandchild", u"f", {}, WantMethod, 4, u"Grandchild"}, u"61 Derived.f()"},
         {source, {u"Grandchild", u"f", {}, WantMethod, 3, u"Grandchild"}, u"61 Derived.f()"},
         {source, {u"Closed", u"Closed", {}, WantConstructor, 3, u"B"}, u"59 Closed.Closed()"},
-        {source, {u"Closed", u"Closed", {u"int"}, WantConstructor, 3, u"B"}, u"(9, 3): Закрытый конструктор класса недоступен 'Closed.Closed(целочисленное)'\n"
+        {source,
+         {u"Closed", u"Closed", {u"int"}, WantConstructor, 3, u"B"},
+         u"(9, 3): Закрытый конструктор класса недоступен 'Closed.Closed(целочисленное)'\n"
          u"(9, 16): Конструктор класса объявлен закрытым 'Closed.Closed(целочисленное)'"},
         {source, {u"Circle", u"R", {}, WantMethod, 4, u"Shape"}, u"59 целочисленное Circle.R()"},
-        {source, {u"Circle", u"Q", {}, WantMethod, 4, u"Shape"},
+        {source,
+         {u"Circle", u"Q", {}, WantMethod, 4, u"Shape"},
          u"(9, 3): Закрытый метод класса недоступен 'целочисленное Circle.Q()'\n"
          u"(8, 67): Метод класса объявлен закрытым 'целочисленное Circle.Q()'"},
     };
@@ -173,27 +186,33 @@ TEST_F(MemberSelectionTest, AccessStaticUseAndVirtualDispatch) {
 }
 
 TEST_F(MemberSelectionTest, Indexers) {
-    const char *const source =
-        "class W { public int operator[int i] { write { } } public int operator[int r, int c] { read { return (r); } } }\n"
-        "class L { public int operator[int i] { read { return (i); } } }\n"
-        "class R { public int operator[int i] { read { return (i); } } }\n"
-        "class D : L, R { }\n"
-        "class Top { public int operator[int i] { read { return (i); } } }\n"
-        "class TL : Top { } class TR : Top { } class Both : TL, TR { }\n"
-        "class Hidden { int operator[int i] { read { return (i); } } }\n"
-        "class Program { }\n";
+    const char *const source = "class W { public int operator[int i] { write { } } public int operator[int r, int c] { "
+                               "read { return (r); } } }\n"
+                               "class L { public int operator[int i] { read { return (i); } } }\n"
+                               "class R { public int operator[int i] { read { return (i); } } }\n"
+                               "class D : L, R { }\n"
+                               "class Top { public int operator[int i] { read { return (i); } } }\n"
+                               "class TL : Top { } class TR : Top { } class Both : TL, TR { }\n"
+                               "class Hidden { int operator[int i] { read { return (i); } } }\n"
+                               "class Program { }\n";
     const std::vector<Case> cases = {
         {source, {u"W", u"", {u"int"}, WantIndexer, 0}, u"52 W.write[целочисленное]"},
-        {source, {u"W", u"", {u"int", u"int"}, WantIndexer, 0}, u"52 целочисленное W.read[целочисленное, целочисленное]"},
-        {source, {u"W", u"", {u"string"}, WantIndexer, 0},
+        {source,
+         {u"W", u"", {u"int", u"int"}, WantIndexer, 0},
+         u"52 целочисленное W.read[целочисленное, целочисленное]"},
+        {source,
+         {u"W", u"", {u"string"}, WantIndexer, 0},
          u"(9, 5): Не найден индексатор с совместимыми параметрами в классе 'W'"},
-        {source, {u"D", u"", {u"int"}, WantIndexer, 0},
+        {source,
+         {u"D", u"", {u"int"}, WantIndexer, 0},
          u"(9, 5): Неоднозначность, для вызова одинаково подходят индексаторы 'целочисленное R.read[целочисленное]' "
          u"и 'целочисленное L.read[целочисленное]'"},
-        {source, {u"Both", u"", {u"int"}, WantIndexer, 0},
+        {source,
+         {u"Both", u"", {u"int"}, WantIndexer, 0},
          u"(9, 5): Неоднозначность, для вызова одинаково подходят индексаторы 'целочисленное Top.read[целочисленное]' "
          u"и 'целочисленное Top.read[целочисленное]'"},
-        {source, {u"Hidden", u"", {u"int"}, WantIndexer, 0},
+        {source,
+         {u"Hidden", u"", {u"int"}, WantIndexer, 0},
          u"(9, 5): Закрытый индексатор класса недоступен 'целочисленное Hidden.read[целочисленное]'\n"
          u"(7, 20): Индексатор класса объявлен закрытым 'целочисленное Hidden.read[целочисленное]'"},
     };
@@ -203,20 +222,22 @@ TEST_F(MemberSelectionTest, Indexers) {
 // Operators: the left operand's class, then the right one's, then the root object class while
 // nothing fits.
 TEST_F(MemberSelectionTest, Operators) {
-    const char *const source =
-        "class V { public static int operator + (V a, V b) { return (1); } }\n"
-        "class W : V { }\n"
-        "class Program { }\n";
+    const char *const source = "class V { public static int operator + (V a, V b) { return (1); } }\n"
+                               "class W : V { }\n"
+                               "class Program { }\n";
     const std::vector<Case> cases = {
         {source, {u"V", u"+", {u"V", u"V"}, WantOperator, 3, u""}, u"27 целочисленное V.operator +(V, V)"},
         {source, {u"V", u"+", {u"W", u"V"}, WantOperator, 3, u""}, u"27 целочисленное V.operator +(V, V)"},
         // Operators are not inherited: two operands of a derived class find none.
-        {source, {u"V", u"+", {u"W", u"W"}, WantOperator, 3, u""},
+        {source,
+         {u"V", u"+", {u"W", u"W"}, WantOperator, 3, u""},
          u"(9, 5): Оператор '+' неприменим к типам 'W' и 'W'"},
-        {source, {u"V", u"+", {u"int", u"double"}, WantOperator, 3, u""}, u"27 вещественное целочисленное.operator +(целочисленное, вещественное)"},
-        {source, {u"V", u"-", {u"string"}, WantOperator, 3, u""},
-         u"(9, 5): Оператор '-' неприменим к типу 'строка'"},
-        {source, {u"V", u"+", {u"V", u"int"}, WantOperator, 3, u""},
+        {source,
+         {u"V", u"+", {u"int", u"double"}, WantOperator, 3, u""},
+         u"27 вещественное целочисленное.operator +(целочисленное, вещественное)"},
+        {source, {u"V", u"-", {u"string"}, WantOperator, 3, u""}, u"(9, 5): Оператор '-' неприменим к типу 'строка'"},
+        {source,
+         {u"V", u"+", {u"V", u"int"}, WantOperator, 3, u""},
          u"(9, 5): Оператор '+' неприменим к типам 'V' и 'целочисленное'"},
     };
     Run(cases);
@@ -224,13 +245,13 @@ TEST_F(MemberSelectionTest, Operators) {
 
 // An event invocation has the event's parameters as its only candidate.
 TEST_F(MemberSelectionTest, EventInvocations) {
-    const char *const source =
-        "class List<T> { }\nnamespace Service { class EventHandler { } }\n"
-        "class K { public event Changed(object o, int n); }\n"
-        "class Program { }\n";
+    const char *const source = "class List<T> { }\nnamespace Service { class EventHandler { } }\n"
+                               "class K { public event Changed(object o, int n); }\n"
+                               "class Program { }\n";
     const std::vector<Case> cases = {
         {source, {u"K", u"", {u"string", u"int"}, WantEventInvocation, 0}, u"30 K.Changed"},
-        {source, {u"K", u"", {u"int", u"int"}, WantEventInvocation, 0},
+        {source,
+         {u"K", u"", {u"int", u"int"}, WantEventInvocation, 0},
          u"(9, 5): Несовместимые параметры вызова события типа 'K.Changed'"},
     };
     Run(cases);
