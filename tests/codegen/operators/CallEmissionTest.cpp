@@ -21,6 +21,7 @@ const char *const Program = "class Program {\n"
                             "  static S(int a, int b) { }\n"
                             "  static Z() { }\n"
                             "  static D(double d) { }\n"
+                            "  static Q(ref int x) { }\n"
                             "  static int N(int a) library \"tl\" method \"N\";\n"
                             "  public virtual V(int a) { }\n"
                             "  public int M() { return (1); }\n"
@@ -237,6 +238,28 @@ TEST_F(CallEmissionTest, ArgumentsWaitForTheExpressionWalk) {
         } catch (const EKInternalError &error) {
             EXPECT_STREQ(error.what(), "compile step not built yet: CompileExpressionItems");
         }
+    });
+}
+
+// A variable passed by reference: its address was pushed, and the release drops the address.
+TEST_F(CallEmissionTest, AReferenceArgumentDropsItsAddress) {
+    WithClasses(Program, [](KScriptEngine &engine) {
+        KScriptClass *program = FindClass(engine, u"Program");
+        KHandOperands calling(engine);
+        KBuildParsingWork *argument = engine.WorksPool.TakeWork();
+        KOperand operand;
+        operand.Kind = KOperand::OperandVariable;
+        operand.StaticType = engine.ClassInt;
+        operand.AddressPushed = 1;
+        AppendInstruction(*argument->Code, argument->Routes.get(), KInstruction(KVMOp::DP_Push),
+                          KWindRecord::StackChange(4));
+        operand.CodePosition = argument->Code->End();
+        argument->Operands.Add(operand);
+        argument->ArgumentModifier = KScriptLocalVars::ModifierRef;
+        calling.work->SubWorks.Add(argument);
+        L cursor = Selected(engine, *calling.work, program, u"Q");
+        EmitMemberCall(&engine, calling.work, cursor, true);
+        EXPECT_EQ(calling.Code(), Squeeze("1B" + CallOf(engine, program, u"Q") + "50000000 00000000"));
     });
 }
 

@@ -194,6 +194,9 @@ TEST_F(MemberSelectionTest, Indexers) {
                                "class Top { public int operator[int i] { read { return (i); } } }\n"
                                "class TL : Top { } class TR : Top { } class Both : TL, TR { }\n"
                                "class Hidden { int operator[int i] { read { return (i); } } }\n"
+                               "class Ctx { }\n"
+                               "class Open : Ctx { public int operator[int i] { read { return (i); } } }\n"
+                               "class Shut : Ctx { int operator[int i] { read { return (i); } } }\n"
                                "class Program { }\n";
     const std::vector<Case> cases = {
         {source, {u"W", u"", {u"int"}, WantIndexer, 0}, u"52 W.write[целочисленное]"},
@@ -215,6 +218,14 @@ TEST_F(MemberSelectionTest, Indexers) {
          {u"Hidden", u"", {u"int"}, WantIndexer, 0},
          u"(9, 5): Закрытый индексатор класса недоступен 'целочисленное Hidden.read[целочисленное]'\n"
          u"(7, 20): Индексатор класса объявлен закрытым 'целочисленное Hidden.read[целочисленное]'"},
+        {source, {u"Hidden", u"", {u"int"}, WantIndexer, 0, u"Hidden"}, u"52 целочисленное Hidden.read[целочисленное]"},
+        // A class derived from the context class whose indexer the context class does not hold:
+        // a public one is accessible, another one is not.
+        {source, {u"Open", u"", {u"int"}, WantIndexer, 0, u"Ctx"}, u"52 целочисленное Open.read[целочисленное]"},
+        {source,
+         {u"Shut", u"", {u"int"}, WantIndexer, 0, u"Ctx"},
+         u"(9, 5): Закрытый индексатор класса недоступен 'целочисленное Shut.read[целочисленное]'\n"
+         u"(10, 24): Индексатор класса объявлен закрытым 'целочисленное Shut.read[целочисленное]'"},
     };
     Run(cases);
 }
