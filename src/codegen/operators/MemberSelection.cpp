@@ -84,11 +84,11 @@ private:
 
 bool CandidateWalk::First() {
     switch (wantedKind) {
-    case WantMethod:
-    case WantConstructor:
-    case WantIndexer:
+    case KWantedMember::Method:
+    case KWantedMember::Constructor:
+    case KWantedMember::Indexer:
         return cursor.Kind != L::KindNone;
-    case WantOperator:
+    case KWantedMember::Operator:
         cursor = L{};
         cursor.Kind = L::KindOperator;
         cursor.Class = OperandClass(0);
@@ -101,22 +101,22 @@ bool CandidateWalk::First() {
 
 bool CandidateWalk::Next() {
     switch (wantedKind) {
-    case WantMethod:
-    case WantConstructor: {
+    case KWantedMember::Method:
+    case KWantedMember::Constructor: {
         const C *declaring = SelectedRoutineEntry(cursor).DeclaringClass;
         if (!FindNextMember(cursor, name)) return false;
         const int kind = cursor.Kind;
         if (kind != L::KindMethod && kind != L::KindStaticMethod && kind != L::KindVirtualMethod) return false;
         return SelectedRoutineEntry(cursor).DeclaringClass == declaring;
     }
-    case WantIndexer:
+    case KWantedMember::Indexer:
         if (cursor.Index <= 0) {
             cursor.Kind = L::KindNone;
             return false;
         }
         --cursor.Index;
         return true;
-    case WantOperator:
+    case KWantedMember::Operator:
         return NextOperator();
     default:
         return false;
@@ -186,7 +186,7 @@ bool CandidateWalk::Run(const KScriptLexeme &callRange) {
     for (bool more = First(); more; more = Next()) {
         if (Judge() != Fit::Exact) continue;
         engine->OverloadCases.SetCount(0);
-        if (wantedKind != WantIndexer) return true;
+        if (wantedKind != KWantedMember::Indexer) return true;
         if (exactFound) ReportAmbiguousIndexers(engine, exact, cursor, callRange);
         exact = cursor;
         exactFound = true;
@@ -206,16 +206,16 @@ UString ClassText(const C *type) { return type != nullptr ? type->GetText() : US
     const UString compatible = u" с совместимыми параметрами в классе '";
     UString text;
     switch (wantedKind) {
-    case WantConstructor:
+    case KWantedMember::Constructor:
         text = UString(u"Не найден конструктор") + compatible + ClassText(cursor.Class) + u"'";
         break;
-    case WantMethod:
+    case KWantedMember::Method:
         text = UString(u"Не найден метод '") + LexemeText(name) + u"'" + compatible + ClassText(cursor.Class) + u"'";
         break;
-    case WantIndexer:
+    case KWantedMember::Indexer:
         text = UString(u"Не найден индексатор") + compatible + ClassText(cursor.Class) + u"'";
         break;
-    case WantOperator: {
+    case KWantedMember::Operator: {
         const UString left = ClassText(ArgumentOf(*work.SubWorks[0]).type);
         text = UString(u"Оператор '") + LexemeText(name);
         if (work.SubWorks.Count() == 1)
@@ -225,7 +225,7 @@ UString ClassText(const C *type) { return type != nullptr ? type->GetText() : US
                     ClassText(ArgumentOf(*work.SubWorks[1]).type) + u"'";
         break;
     }
-    case WantEventInvocation:
+    case KWantedMember::EventInvocation:
         text = UString(u"Несовместимые параметры вызова события типа '") +
                ClassText(static_cast<const C *>(cursor.Found)) + u"'";
         break;
@@ -249,7 +249,7 @@ void ScoreCases(KScriptEngine *engine, int wantedKind, L &cursor, const KScriptL
     cursor = cases[best].Lookup;
     if (second < 0) return;
     const L &other = cases[second].Lookup;
-    if (wantedKind == WantIndexer) ReportAmbiguousIndexers(engine, cursor, other, callRange);
+    if (wantedKind == KWantedMember::Indexer) ReportAmbiguousIndexers(engine, cursor, other, callRange);
     engine->Code->ReportErrorAt(UString(u"Неоднозначность, для вызова одинаково подходят ") +
                                     (cursor.Kind == L::KindOperator ? u"операторы '" : u"методы '") +
                                     SignatureOf(cursor) + u"' и '" + SignatureOf(other) + u"'",

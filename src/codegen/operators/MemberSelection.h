@@ -14,13 +14,9 @@
 
 class KScriptEngine;
 
-// The wanted kinds of a selection.
-enum : int {
-    WantOperator = 27,
-    WantEventInvocation = 30,
-    WantIndexer = 52,
-    WantConstructor = 62,
-    WantMethod = 69,
+// The wanted kinds of a selection (keyword rows).
+struct KWantedMember {
+    enum : int { Operator = 27, EventInvocation = 30, Indexer = 52, Constructor = 62, Method = 69 };
 };
 
 // Chooses the member named `name` (an operator's source item for operators) for the argument works

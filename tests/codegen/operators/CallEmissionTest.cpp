@@ -56,7 +56,7 @@ protected:
     }
     // The member `name` of `type` selected for the work's arguments.
     static L Selected(KScriptEngine &engine, KBuildParsingWork &work, KScriptClass *type, const char16_t *name,
-                      int wanted = WantMethod, int accessMode = 3, bool throughType = false) {
+                      int wanted = KWantedMember::Method, int accessMode = 3, bool throughType = false) {
         L cursor;
         const KScriptLexeme range = RangeAt(name);
         FindMember(cursor, type, range);
@@ -111,7 +111,7 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
         {
             KHandOperands calling(engine);
             Arguments(calling, {{engine.ClassInt, 1}});
-            L cursor = Selected(engine, *calling.work, program, u"V", WantMethod, 4);
+            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, 4);
             ASSERT_EQ(cursor.Kind, L::KindVirtualMethod);
             const auto &slot = *static_cast<KScriptClass::KRtti::KVirtualRoutineEnvelop *>(
                 static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found));
@@ -126,7 +126,7 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
         {
             KHandOperands calling(engine);
             Arguments(calling, {{engine.ClassInt, 1}});
-            L cursor = Selected(engine, *calling.work, program, u"V", WantMethod, 3, true);
+            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, 3, true);
             ASSERT_EQ(cursor.Kind, L::KindMethod);
             EmitMemberCall(&engine, calling.work, cursor, true);
             KScriptObjRoutine *direct = static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)->Routine;
@@ -140,7 +140,7 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
             Arguments(calling, {{engine.ClassInt, 1}, {engine.ClassInt, 2}});
             const std::u16string plus = u"+";
             L cursor;
-            SelectMember(&engine, *calling.work, RangeAt(plus.c_str()), WantOperator, 3, nullptr, cursor,
+            SelectMember(&engine, *calling.work, RangeAt(plus.c_str()), KWantedMember::Operator, 3, nullptr, cursor,
                          RangeAt(plus.c_str()), RangeAt(plus.c_str()));
             EmitMemberCall(&engine, calling.work, cursor, false);
             EXPECT_EQ(calling.Code(),
@@ -179,8 +179,8 @@ TEST_F(CallEmissionTest, AWriteOnlyIndexerConvertsItsIndexArguments) {
         cursor.Class = w;
         cursor.Index = w->Indexers.Count() - 1;
         const std::u16string none;
-        SelectMember(&engine, *calling.work, RangeAt(none.c_str()), WantIndexer, 0, w, cursor, RangeAt(none.c_str()),
-                     RangeAt(none.c_str()));
+        SelectMember(&engine, *calling.work, RangeAt(none.c_str()), KWantedMember::Indexer, 0, w, cursor,
+                     RangeAt(none.c_str()), RangeAt(none.c_str()));
         ConvertCallArguments(&engine, calling.work, cursor);
         ReleaseArgumentWorks(&engine, calling.work, calling.work, true);
         EXPECT_EQ(calling.Code(), Squeeze(PushInt(3) + "55000000 00000000 04000000"));
@@ -204,8 +204,8 @@ TEST_F(CallEmissionTest, ACallOnAnObjectReservesItsResultBeneathTheObject) {
             const KScriptLexeme member = RangeAt(function ? u"M" : u"P");
             FindMember(cursor, program, member);
             const KScriptParsedType::KSeqItem *after =
-                BuildCallWithTemporary(&engine, ops.work, &expression, expression.First(), nullptr, member, WantMethod,
-                                       cursor, nullptr, nullptr, program, nullptr);
+                BuildCallWithTemporary(&engine, ops.work, &expression, expression.First(), nullptr, member,
+                                       KWantedMember::Method, cursor, nullptr, nullptr, program, nullptr);
             EXPECT_EQ(after, nullptr);
             const std::string call = CallOf(engine, program, function ? u"M" : u"P");
             const std::string body =
@@ -232,8 +232,8 @@ TEST_F(CallEmissionTest, ArgumentsWaitForTheExpressionWalk) {
         KHandOperands calling(engine);
         L cursor;
         try {
-            ResolveCall(&engine, calling.work, &expression, expression.First(), nullptr, WantMethod, 3, cursor, nullptr,
-                        nullptr, FindClass(engine, u"Program"), nullptr, false);
+            ResolveCall(&engine, calling.work, &expression, expression.First(), nullptr, KWantedMember::Method, 3,
+                        cursor, nullptr, nullptr, FindClass(engine, u"Program"), nullptr, false);
             ADD_FAILURE() << "no failure";
         } catch (const EKInternalError &error) {
             EXPECT_STREQ(error.what(), "compile step not built yet: CompileExpressionItems");

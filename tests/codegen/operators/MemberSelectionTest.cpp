@@ -19,7 +19,7 @@ struct Use {
     std::u16string Searched;
     std::u16string Name;
     std::vector<std::u16string> Arguments;
-    int Wanted = WantMethod;
+    int Wanted = KWantedMember::Method;
     int AccessMode = 3;
     std::u16string Context = u"Program";
     bool ThroughType = false;
@@ -47,11 +47,11 @@ protected:
             ASSERT_NE(searched, nullptr);
             KBuildParsingWork *work = CallingWork(engine, use.Arguments);
             KScriptLookup cursor;
-            if (use.Wanted == WantEventInvocation) {
-                cursor.Kind = WantEventInvocation;
+            if (use.Wanted == KWantedMember::EventInvocation) {
+                cursor.Kind = KWantedMember::EventInvocation;
                 cursor.Class = searched;
                 cursor.Found = searched->Events[0].Event;
-            } else if (use.Wanted == WantIndexer) {
+            } else if (use.Wanted == KWantedMember::Indexer) {
                 cursor.Kind = searched->Indexers.Count() != 0 ? int(KScriptLookup::KindIndexer) : -1;
                 cursor.Class = searched;
                 cursor.Index = searched->Indexers.Count() - 1;
@@ -63,7 +63,7 @@ protected:
                          use.Context.empty() ? nullptr : ClassNamed(engine, use.Context), cursor, RangeAt(u"(", 5),
                          RangeAt(u")", 12));
             chosen = Text(UString(int(cursor.Kind))) + u" ";
-            if (cursor.Kind == WantEventInvocation)
+            if (cursor.Kind == KWantedMember::EventInvocation)
                 chosen += Text(static_cast<KScriptClass *>(cursor.Found)->GetText());
             else if (cursor.Kind == KScriptLookup::KindIndexer)
                 chosen += Text(IndexerText(cursor.Class->Indexers[cursor.Index]));
@@ -154,31 +154,31 @@ TEST_F(MemberSelectionTest, AccessStaticUseAndVirtualDispatch) {
         "class Closed { Closed(int a) { } public Closed() { } }\n";
     const std::vector<Case> cases = {
         {source,
-         {u"A", u"M", {}, WantMethod, 4, u"B"},
+         {u"A", u"M", {}, KWantedMember::Method, 4, u"B"},
          u"(9, 3): Закрытый метод класса недоступен 'A.M()'\n(1, 11): Метод класса объявлен закрытым 'A.M()'"},
         {source,
-         {u"A", u"S", {}, WantMethod, 4, u"B"},
+         {u"A", u"S", {}, KWantedMember::Method, 4, u"B"},
          u"(9, 3): Нельзя обратиться к статическому члену класса методу через экземпляр, используйте синтаксис "
          u"'A.S'"},
-        {source, {u"A", u"S", {}, WantMethod, 3, u"B"}, u"60 A.S()"},
-        {source, {u"A", u"V", {}, WantMethod, 4, u"B"}, u"61 A.V()"},
-        {source, {u"A", u"V", {}, WantMethod, 3, u"A", true}, u"59 A.V()"},
+        {source, {u"A", u"S", {}, KWantedMember::Method, 3, u"B"}, u"60 A.S()"},
+        {source, {u"A", u"V", {}, KWantedMember::Method, 4, u"B"}, u"61 A.V()"},
+        {source, {u"A", u"V", {}, KWantedMember::Method, 3, u"A", true}, u"59 A.V()"},
         {source,
-         {u"A", u"V", {}, WantMethod, 3, u"B"},
+         {u"A", u"V", {}, KWantedMember::Method, 3, u"B"},
          u"(9, 3): Для обращения к члену класса виртуальному методу 'A.V()' необходим объект"},
         {source,
-         {u"A", u"W", {}, WantMethod, 3, u"B"},
+         {u"A", u"W", {}, KWantedMember::Method, 3, u"B"},
          u"(9, 3): Для обращения к члену класса методу 'A.W()' необходим объект"},
-        {source, {u"Grandchild", u"f", {}, WantMethod, 4, u"Grandchild"}, u"61 Derived.f()"},
-        {source, {u"Grandchild", u"f", {}, WantMethod, 3, u"Grandchild"}, u"61 Derived.f()"},
-        {source, {u"Closed", u"Closed", {}, WantConstructor, 3, u"B"}, u"59 Closed.Closed()"},
+        {source, {u"Grandchild", u"f", {}, KWantedMember::Method, 4, u"Grandchild"}, u"61 Derived.f()"},
+        {source, {u"Grandchild", u"f", {}, KWantedMember::Method, 3, u"Grandchild"}, u"61 Derived.f()"},
+        {source, {u"Closed", u"Closed", {}, KWantedMember::Constructor, 3, u"B"}, u"59 Closed.Closed()"},
         {source,
-         {u"Closed", u"Closed", {u"int"}, WantConstructor, 3, u"B"},
+         {u"Closed", u"Closed", {u"int"}, KWantedMember::Constructor, 3, u"B"},
          u"(9, 3): Закрытый конструктор класса недоступен 'Closed.Closed(целочисленное)'\n"
          u"(9, 16): Конструктор класса объявлен закрытым 'Closed.Closed(целочисленное)'"},
-        {source, {u"Circle", u"R", {}, WantMethod, 4, u"Shape"}, u"59 целочисленное Circle.R()"},
+        {source, {u"Circle", u"R", {}, KWantedMember::Method, 4, u"Shape"}, u"59 целочисленное Circle.R()"},
         {source,
-         {u"Circle", u"Q", {}, WantMethod, 4, u"Shape"},
+         {u"Circle", u"Q", {}, KWantedMember::Method, 4, u"Shape"},
          u"(9, 3): Закрытый метод класса недоступен 'целочисленное Circle.Q()'\n"
          u"(8, 67): Метод класса объявлен закрытым 'целочисленное Circle.Q()'"},
     };
@@ -199,31 +199,35 @@ TEST_F(MemberSelectionTest, Indexers) {
                                "class Shut : Ctx { int operator[int i] { read { return (i); } } }\n"
                                "class Program { }\n";
     const std::vector<Case> cases = {
-        {source, {u"W", u"", {u"int"}, WantIndexer, 0}, u"52 W.write[целочисленное]"},
+        {source, {u"W", u"", {u"int"}, KWantedMember::Indexer, 0}, u"52 W.write[целочисленное]"},
         {source,
-         {u"W", u"", {u"int", u"int"}, WantIndexer, 0},
+         {u"W", u"", {u"int", u"int"}, KWantedMember::Indexer, 0},
          u"52 целочисленное W.read[целочисленное, целочисленное]"},
         {source,
-         {u"W", u"", {u"string"}, WantIndexer, 0},
+         {u"W", u"", {u"string"}, KWantedMember::Indexer, 0},
          u"(9, 5): Не найден индексатор с совместимыми параметрами в классе 'W'"},
         {source,
-         {u"D", u"", {u"int"}, WantIndexer, 0},
+         {u"D", u"", {u"int"}, KWantedMember::Indexer, 0},
          u"(9, 5): Неоднозначность, для вызова одинаково подходят индексаторы 'целочисленное R.read[целочисленное]' "
          u"и 'целочисленное L.read[целочисленное]'"},
         {source,
-         {u"Both", u"", {u"int"}, WantIndexer, 0},
+         {u"Both", u"", {u"int"}, KWantedMember::Indexer, 0},
          u"(9, 5): Неоднозначность, для вызова одинаково подходят индексаторы 'целочисленное Top.read[целочисленное]' "
          u"и 'целочисленное Top.read[целочисленное]'"},
         {source,
-         {u"Hidden", u"", {u"int"}, WantIndexer, 0},
+         {u"Hidden", u"", {u"int"}, KWantedMember::Indexer, 0},
          u"(9, 5): Закрытый индексатор класса недоступен 'целочисленное Hidden.read[целочисленное]'\n"
          u"(7, 20): Индексатор класса объявлен закрытым 'целочисленное Hidden.read[целочисленное]'"},
-        {source, {u"Hidden", u"", {u"int"}, WantIndexer, 0, u"Hidden"}, u"52 целочисленное Hidden.read[целочисленное]"},
+        {source,
+         {u"Hidden", u"", {u"int"}, KWantedMember::Indexer, 0, u"Hidden"},
+         u"52 целочисленное Hidden.read[целочисленное]"},
         // A class derived from the context class whose indexer the context class does not hold:
         // a public one is accessible, another one is not.
-        {source, {u"Open", u"", {u"int"}, WantIndexer, 0, u"Ctx"}, u"52 целочисленное Open.read[целочисленное]"},
         {source,
-         {u"Shut", u"", {u"int"}, WantIndexer, 0, u"Ctx"},
+         {u"Open", u"", {u"int"}, KWantedMember::Indexer, 0, u"Ctx"},
+         u"52 целочисленное Open.read[целочисленное]"},
+        {source,
+         {u"Shut", u"", {u"int"}, KWantedMember::Indexer, 0, u"Ctx"},
          u"(9, 5): Закрытый индексатор класса недоступен 'целочисленное Shut.read[целочисленное]'\n"
          u"(10, 24): Индексатор класса объявлен закрытым 'целочисленное Shut.read[целочисленное]'"},
     };
@@ -237,18 +241,20 @@ TEST_F(MemberSelectionTest, Operators) {
                                "class W : V { }\n"
                                "class Program { }\n";
     const std::vector<Case> cases = {
-        {source, {u"V", u"+", {u"V", u"V"}, WantOperator, 3, u""}, u"27 целочисленное V.operator +(V, V)"},
-        {source, {u"V", u"+", {u"W", u"V"}, WantOperator, 3, u""}, u"27 целочисленное V.operator +(V, V)"},
+        {source, {u"V", u"+", {u"V", u"V"}, KWantedMember::Operator, 3, u""}, u"27 целочисленное V.operator +(V, V)"},
+        {source, {u"V", u"+", {u"W", u"V"}, KWantedMember::Operator, 3, u""}, u"27 целочисленное V.operator +(V, V)"},
         // Operators are not inherited: two operands of a derived class find none.
         {source,
-         {u"V", u"+", {u"W", u"W"}, WantOperator, 3, u""},
+         {u"V", u"+", {u"W", u"W"}, KWantedMember::Operator, 3, u""},
          u"(9, 5): Оператор '+' неприменим к типам 'W' и 'W'"},
         {source,
-         {u"V", u"+", {u"int", u"double"}, WantOperator, 3, u""},
+         {u"V", u"+", {u"int", u"double"}, KWantedMember::Operator, 3, u""},
          u"27 вещественное целочисленное.operator +(целочисленное, вещественное)"},
-        {source, {u"V", u"-", {u"string"}, WantOperator, 3, u""}, u"(9, 5): Оператор '-' неприменим к типу 'строка'"},
         {source,
-         {u"V", u"+", {u"V", u"int"}, WantOperator, 3, u""},
+         {u"V", u"-", {u"string"}, KWantedMember::Operator, 3, u""},
+         u"(9, 5): Оператор '-' неприменим к типу 'строка'"},
+        {source,
+         {u"V", u"+", {u"V", u"int"}, KWantedMember::Operator, 3, u""},
          u"(9, 5): Оператор '+' неприменим к типам 'V' и 'целочисленное'"},
     };
     Run(cases);
@@ -260,9 +266,9 @@ TEST_F(MemberSelectionTest, EventInvocations) {
                                "class K { public event Changed(object o, int n); }\n"
                                "class Program { }\n";
     const std::vector<Case> cases = {
-        {source, {u"K", u"", {u"string", u"int"}, WantEventInvocation, 0}, u"30 K.Changed"},
+        {source, {u"K", u"", {u"string", u"int"}, KWantedMember::EventInvocation, 0}, u"30 K.Changed"},
         {source,
-         {u"K", u"", {u"int", u"int"}, WantEventInvocation, 0},
+         {u"K", u"", {u"int", u"int"}, KWantedMember::EventInvocation, 0},
          u"(9, 5): Несовместимые параметры вызова события типа 'K.Changed'"},
     };
     Run(cases);
