@@ -12,3 +12,10 @@ void BuildExpressionToBuiltExp(KScriptEngine *, KObjectPtrOwner<KScriptObj *> *,
                                KScriptObjRoutine *, KScriptClass *) {
     ThrowStepNotBuilt(UString(u"BuildExpressionToBuiltExp"));
 }
+
+const KScriptParsedType::KSeqItem *CompileExpressionItems(KScriptEngine *, KBuildParsingWork *, KScriptParsedExp *,
+                                                          const KScriptParsedType::KSeqItem *, KScriptContext *,
+                                                          KScriptObjRoutine *, KScriptClass *,
+                                                          KScriptLocalVars::KLocalVar *, bool, int) {
+    ThrowStepNotBuilt(UString(u"CompileExpressionItems"));
+}

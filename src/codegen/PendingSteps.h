@@ -4,10 +4,14 @@
 // compiler that builds a step removes its entry here.
 #pragma once
 
+#include "codegen/expressions/WorksPool.h"
 #include "core/Kowners.h"
 #include "core/Kstrings.h"
+#include "model/LocalVars.h"
+#include "parser/ParsedType.h"
 
 class KScriptClass;
+class KScriptContext;
 class KScriptEngine;
 class KScriptObj;
 class KScriptObjRoutine;
@@ -23,3 +27,12 @@ void AssembleRoutine(KScriptEngine *engine, KScriptObjRoutine *routine, KScriptC
 // that the holder then holds; with `release` the parsed expression is deleted.
 void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj *> *holder, bool release,
                                KScriptClass *scope, KScriptObjRoutine *routine, KScriptClass *type);
+
+// Walks the items of `expression` from `start` in `work` (a call argument: `discard` false and the
+// argument's modifier); returns the item that ended the walk (a ":", end of "?", "," or ")" item),
+// or null when the items ran out.
+const KScriptParsedType::KSeqItem *
+CompileExpressionItems(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
+                       const KScriptParsedType::KSeqItem *start, KScriptContext *scope, KScriptObjRoutine *routine,
+                       KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter, bool discard,
+                       int argumentModifier);

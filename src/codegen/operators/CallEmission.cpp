@@ -1,11 +1,11 @@
 #include "codegen/operators/CallEmission.h"
 
+#include "codegen/PendingSteps.h"
 #include "codegen/expressions/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/expressions/StepsNotBuiltYet.h"
 #include "codegen/operators/Conversions.h"
 #include "codegen/operators/LibraryCall.h"
 #include "codegen/operators/MemberSelection.h"
