@@ -19,3 +19,12 @@ const KScriptParsedType::KSeqItem *CompileExpressionItems(KScriptEngine *, KBuil
                                                           KScriptLocalVars::KLocalVar *, bool, int) {
     ThrowStepNotBuilt(UString(u"CompileExpressionItems"));
 }
+
+void BuildStatementExpression(KScriptEngine *, KScriptParsedExp *, int, KScriptContext *, KScriptObjRoutine *,
+                              KScriptClass *, KRtStackWind &) {
+    ThrowStepNotBuilt(UString(u"BuildStatementExpression"));
+}
+
+void AppendBuiltStatement(KScriptEngine *, KScriptObj *, KRtStackWind &) {
+    ThrowStepNotBuilt(UString(u"AppendBuiltCode"));
+}

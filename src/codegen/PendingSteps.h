@@ -10,11 +10,13 @@
 #include "model/LocalVars.h"
 #include "parser/ParsedType.h"
 
+class KRtStackWind;
 class KScriptClass;
 class KScriptContext;
 class KScriptEngine;
 class KScriptObj;
 class KScriptObjRoutine;
+class KScriptParsedExp;
 
 // Throws EKInternalError "compile step not built yet: " followed by `step`.
 [[noreturn]] void ThrowStepNotBuilt(const UString &step);
@@ -36,3 +38,12 @@ CompileExpressionItems(KScriptEngine *engine, KBuildParsingWork *work, KScriptPa
                        const KScriptParsedType::KSeqItem *start, KScriptContext *scope, KScriptObjRoutine *routine,
                        KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter, bool discard,
                        int argumentModifier);
+
+// Compiles a statement's expression in the given statement context (7 return, 8 for, 11 if,
+// 19 throw, 71 expression statement) at the end of the assembly code; the routes that leave the
+// expression join `blockRoutes`.
+void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expression, int context, KScriptContext *scope,
+                              KScriptObjRoutine *routine, KScriptClass *type, KRtStackWind &blockRoutes);
+// Appends the code and routes of an already compiled expression statement (kind 72) at the end
+// of the assembly code; its routes join `blockRoutes`.
+void AppendBuiltStatement(KScriptEngine *engine, KScriptObj *built, KRtStackWind &blockRoutes);
