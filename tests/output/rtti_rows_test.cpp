@@ -1,0 +1,139 @@
+// The rows of the RTTI part as the RTTI pass writes them from classes completed by pass 1, with
+// their links applied.
+#include "OutputTestSupport.h"
+
+#include "model/Routine.h"
+#include "vm/ImageFormat.h"
+#include "vm/VmMemory.h"
+
+namespace {
+
+class RttiRows : public OutputTest {
+protected:
+    // Compiles `source` and inspects the rows once the three post-link lists are applied.
+    void Rows(const std::string &source, const std::function<void(KScriptEngine &)> &inspect,
+              const std::function<void(KScriptEngine &)> &prepare = {}) {
+        KBuild build;
+        build.Source = source;
+        build.Last = KCompileStep::ClassDeltas;
+        build.Prepare = prepare;
+        EXPECT_EQ(Build(build, inspect), u"");
+        EXPECT_TRUE(inspected);
+    }
+    static int32_t I32(const uint8_t *k, int32_t at) { return ReadI32(k + at); }
+};
+
+TEST_F(RttiRows, TheRootClassHasOneRowWithoutAncestor) {
+    Rows("class A { }", [](KScriptEngine &engine) {
+        const KScriptClass *object = engine.ClassObject;
+        ASSERT_EQ(object->Rttis.Count(), 1);
+        const uint8_t *k = Row(engine, object);
+        EXPECT_EQ(I32(k, kRttiRefCount), 1);
+        EXPECT_EQ(I32(k, kRttiHeaderWord), 4);
+        EXPECT_EQ(I32(k, kRttiType), 2);
+        EXPECT_EQ(I32(k, kRttiAncestorDelta), 0);
+        EXPECT_EQ(I32(k, kRttiRealDelta), 0);
+        EXPECT_EQ(k[kRttiIsAggregated], 0);
+        EXPECT_EQ(k[kRttiIsLast], 1);
+        EXPECT_EQ(I32(k, kRttiDeltaToWholeHeader), 4);
+        // Every row's class link leads to Metatype's first row; Metatype's own is 0.
+        const int32_t metatype = engine.ClassMetatype->Rttis[0].RttiRowPosition;
+        EXPECT_EQ(I32(k, kRttiClassLink), metatype - object->Rttis[0].RttiRowPosition);
+        EXPECT_EQ(I32(Row(engine, engine.ClassMetatype), kRttiClassLink), 0);
+    });
+}
+
+TEST_F(RttiRows, AClassWithOneParentHasOneRowFollowedByItsRecord) {
+    Rows("class A { public virtual f() { } public virtual g() { } }", [](KScriptEngine &engine) {
+        const KScriptClass *a = Find(engine, u"A");
+        ASSERT_EQ(a->Rttis.Count(), 1);
+        const uint8_t *k = Row(engine, a);
+        const int m = a->Rttis[0].VirtualRoutines.Count();
+        EXPECT_EQ(m, 3);  // the destructor, f, g
+        EXPECT_EQ(I32(k, kRttiVirtualCount), m);
+        EXPECT_EQ(I32(k, kRttiRealDelta), 0);
+        EXPECT_EQ(k[kRttiIsLast], 1);
+        EXPECT_EQ(k[kRttiIsAggregated], 1);
+        EXPECT_EQ(I32(k, kRttiClassInfoDelta), 52 + 8 * m);
+        EXPECT_EQ(I32(k, kRttiAncestorDelta),
+                  engine.ClassObject->Rttis[0].RttiRowPosition - a->Rttis[0].RttiRowPosition);
+        EXPECT_EQ(uint32_t(I32(k, kRttiMemorySize)), uint32_t(a->ValueSize));
+        EXPECT_EQ(k[kRttiIsStruct], 0);
+        EXPECT_EQ(k[kRttiIsNeedReferenceManagement], 1);
+        EXPECT_EQ(I32(k, kRttiStackSize), 4);
+    });
+}
+
+TEST_F(RttiRows, LaterRowsLeadBackToTheFirstAndToTheirParent) {
+    Rows("class L { public virtual f() { } }\nclass R { public int r; public virtual g() { } }\n"
+         "class Both : L, R { public override g() { } }",
+         [](KScriptEngine &engine) {
+             const KScriptClass *both = Find(engine, u"Both");
+             const KScriptClass *r = Find(engine, u"R");
+             ASSERT_EQ(both->Rttis.Count(), 2);
+             const uint8_t *k0 = Row(engine, both, 0), *k1 = Row(engine, both, 1);
+             EXPECT_EQ(k0[kRttiIsLast], 0);
+             EXPECT_EQ(k1[kRttiIsLast], 1);
+             EXPECT_EQ(k1[kRttiIsAggregated], 1);
+             EXPECT_EQ(I32(k1, kRttiRealDelta), both->Rttis[0].RttiRowPosition - both->Rttis[1].RttiRowPosition);
+             EXPECT_LT(I32(k1, kRttiRealDelta), 0);
+             EXPECT_EQ(I32(k1, kRttiAncestorDelta), r->Rttis[0].RttiRowPosition - both->Rttis[1].RttiRowPosition);
+             EXPECT_EQ(I32(k1, kRttiClassInfoDelta), I32(k1, kRttiAncestorDelta));
+             // The later row describes R: its size, its part's place.
+             EXPECT_EQ(I32(k1, kRttiMemorySize), r->ValueSize);
+             const int32_t part = I32(k1, kRttiDeltaToWholeHeader) - 4;
+             EXPECT_GT(part, 0);
+             // Both slots of R's row run with this at the whole object: the destructor and the
+             // override of g, which Both declares.
+             ASSERT_EQ(I32(k1, kRttiVirtualCount), 2);
+             EXPECT_EQ(I32(k1, kRttiVirtualEntries + kVirtualThisDelta), -part);
+             EXPECT_EQ(I32(k1, kRttiVirtualEntries + 8 + kVirtualThisDelta), -part);
+         });
+}
+
+TEST_F(RttiRows, OverriddenSlotsLeadToTheOverridingCode) {
+    Rows(
+        "class R { public virtual g() { } }\nclass D : R { public override g() { } }",
+        [&](KScriptEngine &engine) {
+            const KScriptClass *r = Find(engine, u"R"), *d = Find(engine, u"D");
+            const uint32_t codeStart = engine.Assembly.Rtti->Size() + uint32_t(engine.Assembly.ObjsSize);
+            const auto target = [&](const KScriptClass *type) {
+                const uint32_t entry = uint32_t(type->Rttis[0].RttiRowPosition) + kRttiClassPointerInRow +
+                                       kRttiVirtualEntries + kVirtualEntrySize;
+                return int64_t(entry) + ReadI32(engine.Assembly.Rtti->Block() + entry + kVirtualCodeLink) -
+                       int64_t(codeStart);
+            };
+            EXPECT_EQ(target(d), 200);  // the override
+            EXPECT_EQ(target(r), 100);  // the ancestor keeps its own
+        },
+        [](KScriptEngine &engine) {
+            for (const auto &[name, position] : {std::pair{u"R", 100}, std::pair{u"D", 200}}) {
+                KScriptClass *type = Find(engine, name);
+                for (auto &slot : type->Rttis[0].VirtualRoutines)
+                    if (slot.Routine->Owner() == type && SameText(slot.Routine->Name, UString(u"g")))
+                        slot.Routine->CodePosition = position;
+            }
+        });
+}
+
+TEST_F(RttiRows, ValueTypesDescribeTheirSizeAndReferences) {
+    Rows("struct P { int x; int y; }\nstruct Q { string s; }\nstruct W { int a; Q q; }\nclass C { }",
+         [](KScriptEngine &engine) {
+             struct Case {
+                 const char16_t *Name;
+                 int IsStruct, Managed;
+                 bool StackIsSize;
+             };
+             for (const Case &t : {Case{u"P", 1, 0, true}, Case{u"Q", 1, 1, true}, Case{u"W", 1, 1, true},
+                                   Case{u"C", 0, 1, false}}) {
+                 SCOPED_TRACE(std::string(t.Name, t.Name + 1));
+                 const KScriptClass *type = Find(engine, t.Name);
+                 const uint8_t *k = Row(engine, type);
+                 EXPECT_EQ(k[kRttiIsStruct], t.IsStruct);
+                 EXPECT_EQ(k[kRttiIsNeedReferenceManagement], t.Managed);
+                 EXPECT_EQ(I32(k, kRttiStackSize), t.StackIsSize ? type->ValueSize : 4);
+             }
+         });
+}
+
+}  // namespace
