@@ -45,7 +45,7 @@ void Op(KBytecode &code, KVMOp op, std::initializer_list<int32_t> operands = {})
     }
 }
 
-// The start-up stub calling the start procedure at code position 22, which returns 7; the call
+// The start-up stub calling the start procedure at code position 22, which returns 7 (61 bytes); the call
 // names the first start candidate through the link targets. Every raise entry is the procedure's
 // last instruction.
 void BuildCode(KScriptEngine &engine, bool withPoint) {
@@ -72,6 +72,7 @@ void BuildCode(KScriptEngine &engine, bool withPoint) {
     Op(code, KVMOp::Remove, {8});
     for (int32_t &entry : engine.Assembly.RaiseEntries) entry = int32_t(code.Size());
     Op(code, KVMOp::Return);
+    Op(code, KVMOp::Return);  // never reached: the code's size is no multiple of 4
 }
 
 }  // namespace
@@ -91,8 +92,8 @@ void OutputTest::TearDown() { MessageLanguage = savedLanguage; }
 
 std::u16string OutputTest::Build(const KBuild &build, const std::function<void(KScriptEngine &)> &inspect) {
     KSources sources;
-    sources.AddFile(UFromBytes(dir.Write("tovicframework.tovic", build.Framework)));
-    sources.AddFile(UFromBytes(dir.Write("a.tovic", build.Source)));
+    sources.AddFile(UFromBytes(Dir().Write("tovicframework.tovic", build.Framework)));
+    sources.AddFile(UFromBytes(Dir().Write("a.tovic", build.Source)));
     sources.SetOption(build.Options);
     KListObjects<UString, int> startNames;
     const KCompileSteps &defaults = DefaultCompileSteps();
@@ -105,8 +106,9 @@ std::u16string OutputTest::Build(const KBuild &build, const std::function<void(K
     steps.Set(KCompileStep::AssembleClasses, [&build](KScriptEngine &engine) {
         if (build.Prepare) build.Prepare(engine);
     });
-    steps.Set(build.Last, [&, step = build.Last](KScriptEngine &engine) {
-        defaults.Run(step, engine);
+    const KCompileSteps base = steps;
+    steps.Set(build.Last, [&, base, step = build.Last](KScriptEngine &engine) {
+        base.Run(step, engine);
         inspected = true;
         if (inspect) inspect(engine);
         if (build.Stop) throw EKInternalError(UString(u"inspected"));
@@ -140,8 +142,8 @@ const uint8_t *OutputTest::Row(KScriptEngine &engine, const KScriptClass *type, 
 }
 
 std::vector<uint8_t> OutputTest::FileBytes(const std::string &name) const {
-    std::ifstream file(dir.PathOf(name), std::ios::binary);
+    std::ifstream file(Dir().PathOf(name), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-bool OutputTest::Exists(const std::string &name) const { return std::ifstream(dir.PathOf(name)).good(); }
+bool OutputTest::Exists(const std::string &name) const { return std::ifstream(Dir().PathOf(name)).good(); }

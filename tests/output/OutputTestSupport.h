@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "driver/CompileSteps.h"
 #include "engine/ScriptEngine.h"
+#include "parser/Sources.h"
 #include "support/TempDirectory.h"
 
 class OutputTest : public ::testing::Test {
@@ -44,7 +46,11 @@ protected:
     std::vector<uint8_t> FileBytes(const std::string &name) const;
     bool Exists(const std::string &name) const;
 
-    KTempDirectory dir;
+    // The test's directory, a new one on request.
+    KTempDirectory &Dir() const { return *directory; }
+    void FreshDirectory() { directory = std::make_unique<KTempDirectory>(); }
+
+    std::unique_ptr<KTempDirectory> directory = std::make_unique<KTempDirectory>();
     int savedLanguage = 1;
     bool inspected = false;
 };
