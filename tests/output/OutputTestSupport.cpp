@@ -34,7 +34,53 @@ void LayOutObjectsArea(KScriptEngine &engine) {
     std::memset(assembly.Objs.get(), 0, size_t(assembly.ObjsSize));
 }
 
-void Op(KBytecode &code, KVMOp op, std::initializer_list<int32_t> operands = {}) {
+// The start-up stub calling the start procedure at code position 22, whose body (by default: the
+// result 7) ends with a Return; then the six raise entries (20 bytes each), and a Return that makes
+// the code's size no multiple of 4. The call names the first start candidate
+// through the link targets.
+void BuildCode(KScriptEngine &engine, const OutputTest::KBuild &build) {
+    using T = OutputTest;
+    KBytecode &code = engine.Assembly.AssemblyCode;
+    if (build.WithDebugPoint) {
+        code.DebugPoints.Pending = &engine.DebugShared;
+        engine.DebugShared.Deferred.Lines.Add(UString(u"/* Bytecode startup point */"));
+        code.DebugPoints.AddDebugPoint(code.DebugPoints.Pending, 0, 8);
+    }
+    if (engine.StartupCandidates.Count() == 0) throw EKInternalError(UString(u"no start candidate"));
+    KScriptObjRoutine *start = engine.StartupCandidates[0];
+    start->CodePosition = StartProcedurePosition;
+    T::Emit(code, KVMOp::Call, {engine.LinkTargets.Routines.IndexOf(start)});
+    code.AddPostLink(KBytecode::PostLinkRoutine, 0);
+    T::Emit(code, KVMOp::E_ExceptionJump);
+    WriteI32(code.Block() + 9, int32_t(kStartupRouteTarget) - 8);
+    for (KVMOp op : {KVMOp::NormalExit, KVMOp::PopupUnhandledException, KVMOp::Exception_PushHide,
+                     KVMOp::SL_SafeRefRemove_1, KVMOp::DestructorTail_2, KVMOp::UnhandledExceptionExit})
+        T::Emit(code, op);
+    if (build.Body) {
+        build.Body(engine, code);
+    } else {
+        T::Emit(code, KVMOp::PushInt, {7});
+        T::EmitStoreResult(code);
+    }
+    T::Emit(code, KVMOp::Return);
+    // The raise entries: the machine's new object gets its class's rows and becomes the pending
+    // exception; the string entry has the string below its frame as well.
+    const KScriptClass *raised[] = {engine.ClassExceptionNoObject, engine.ClassExceptionDivideByZero,
+                                    engine.ClassExceptionInvalidCast, engine.ClassExceptionAmbiguousCast,
+                                    engine.ClassExceptionLibrary, engine.ClassExceptionLibrary};
+    for (int i = 0; i < KScriptEngine::KAssembly::RaiseEntryCount; ++i) {
+        const bool withString = i == KScriptEngine::KAssembly::RaiseEntryLibraryString;
+        engine.Assembly.RaiseEntries[i] = int32_t(code.Size());
+        T::EmitNaming(engine, code, KVMOp::AssemblyOffRtti_Init_BPOffDrfObj, raised[i]->Rttis[0],
+                      {withString ? -16 : -12});
+        T::Emit(code, KVMOp::ReturnThrow, {withString ? 8 : 4});
+    }
+    T::Emit(code, KVMOp::Return);
+}
+
+}  // namespace
+
+int32_t OutputTest::Emit(KBytecode &code, KVMOp op, std::initializer_list<int32_t> operands) {
     const uint32_t at = code.Size();
     uint8_t *place = code.Expand(kVMOpSize[VMOpByte(op)]);
     place[0] = VMOpByte(op);
@@ -43,39 +89,27 @@ void Op(KBytecode &code, KVMOp op, std::initializer_list<int32_t> operands = {})
         WriteI32(code.Block() + at + offset, operand);
         offset += 4;
     }
+    return int32_t(at);
 }
 
-// The start-up stub calling the start procedure at code position 22, which returns 7 (61 bytes); the call
-// names the first start candidate through the link targets. Every raise entry is the procedure's
-// last instruction.
-void BuildCode(KScriptEngine &engine, bool withPoint) {
-    KBytecode &code = engine.Assembly.AssemblyCode;
-    if (withPoint) {
-        code.DebugPoints.Pending = &engine.DebugShared;
-        engine.DebugShared.Deferred.Lines.Add(UString(u"/* Bytecode startup point */"));
-        code.DebugPoints.AddDebugPoint(code.DebugPoints.Pending, 0, 8);
-    }
-    if (engine.StartupCandidates.Count() == 0) throw EKInternalError(UString(u"no start candidate"));
-    KScriptObjRoutine *start = engine.StartupCandidates[0];
-    start->CodePosition = StartProcedurePosition;
-    Op(code, KVMOp::Call, {engine.LinkTargets.Routines.IndexOf(start)});
-    code.AddPostLink(KBytecode::PostLinkRoutine, 0);
-    Op(code, KVMOp::E_ExceptionJump);
-    WriteI32(code.Block() + 9, int32_t(kStartupRouteTarget) - 8);
-    for (KVMOp op : {KVMOp::NormalExit, KVMOp::PopupUnhandledException, KVMOp::Exception_PushHide,
-                     KVMOp::SL_SafeRefRemove_1, KVMOp::DestructorTail_2, KVMOp::UnhandledExceptionExit})
-        Op(code, op);
-    Op(code, KVMOp::PushInt, {7});
-    Op(code, KVMOp::BPOff_SetDP, {-16});
-    Op(code, KVMOp::DP_Push);
-    Op(code, KVMOp::SPOff_Copy_SPOffDrf, {-8, -4});
-    Op(code, KVMOp::Remove, {8});
-    for (int32_t &entry : engine.Assembly.RaiseEntries) entry = int32_t(code.Size());
-    Op(code, KVMOp::Return);
-    Op(code, KVMOp::Return);  // never reached: the code's size is no multiple of 4
+int32_t OutputTest::EmitNaming(KScriptEngine &engine, KBytecode &code, KVMOp op, const KScriptClass::KRtti &row,
+                               std::initializer_list<int32_t> more) {
+    std::vector<int32_t> operands{engine.LinkTargets.Rttis.IndexOf(const_cast<KScriptClass::KRtti *>(&row))};
+    operands.insert(operands.end(), more);
+    const int32_t at = int32_t(code.Size());
+    uint8_t *place = code.Expand(kVMOpSize[VMOpByte(op)]);
+    place[0] = VMOpByte(op);
+    for (size_t i = 0; i < operands.size(); ++i) WriteI32(place + 4 + 4 * i, operands[i]);
+    code.AddPostLink(KBytecode::PostLinkClass, at);
+    return at;
 }
 
-}  // namespace
+void OutputTest::EmitStoreResult(KBytecode &code) {
+    Emit(code, KVMOp::BPOff_SetDP, {-16});
+    Emit(code, KVMOp::DP_Push);
+    Emit(code, KVMOp::SPOff_Copy_SPOffDrf, {-8, -4});
+    Emit(code, KVMOp::Remove, {8});
+}
 
 const char *const OutputTest::FrameworkWithLibraryConstructor =
     "partial class ExceptionLibrary : Exception { public ExceptionLibrary() { } "
@@ -101,7 +135,7 @@ std::u16string OutputTest::Build(const KBuild &build, const std::function<void(K
     steps.Set(KCompileStep::OpenObjectsListing, [](KScriptEngine &) {});
     steps.Set(KCompileStep::ObjectsArea, LayOutObjectsArea);
     steps.Set(KCompileStep::Startup, [&build](KScriptEngine &engine) {
-        if (build.WithCode) BuildCode(engine, build.WithDebugPoint);
+        if (build.WithCode) BuildCode(engine, build);
     });
     steps.Set(KCompileStep::AssembleClasses, [&build](KScriptEngine &engine) {
         if (build.Prepare) build.Prepare(engine);
@@ -127,6 +161,16 @@ std::u16string OutputTest::Build(const KBuild &build, const std::function<void(K
         lines += Text(message.Text);
     }
     return lines;
+}
+
+void OutputTest::AfterRttiLinks(const std::string &source, const std::function<void(KScriptEngine &)> &inspect,
+                                const std::function<void(KScriptEngine &)> &prepare) {
+    KBuild build;
+    build.Source = source;
+    build.Last = KCompileStep::ClassDeltas;
+    build.Prepare = prepare;
+    EXPECT_EQ(Build(build, inspect), u"");
+    EXPECT_TRUE(inspected);
 }
 
 KScriptClass *OutputTest::Find(KScriptEngine &engine, const char16_t *name) {

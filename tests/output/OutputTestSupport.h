@@ -16,9 +16,10 @@
 #include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "support/TempDirectory.h"
+#include "vm/Opcodes.h"
 
 class OutputTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
@@ -31,13 +32,30 @@ protected:
         bool WithCode = false;
         bool WithDebugPoint = false;  // with code: a step-name point at the stub's first instruction
         std::function<void(KScriptEngine &)> Prepare;  // in place of pass 2 (code positions)
+        // With code: the start procedure's body, which stores the result and leaves the stack as
+        // it found it (by default the result 7).
+        std::function<void(KScriptEngine &, KBytecode &)> Body;
     };
     // Runs the compile in the test's directory (a.tovic): the stored messages, one per line as
     // "text", or "" when there were none. `inspect` runs (when the steps get so far) on the engine.
     std::u16string Build(const KBuild &build, const std::function<void(KScriptEngine &)> &inspect = {});
 
+    // Compiles `source` without code and runs `inspect` once the RTTI post-link is applied;
+    // `prepare` runs in place of pass 2. Expects no message.
+    void AfterRttiLinks(const std::string &source, const std::function<void(KScriptEngine &)> &inspect,
+                        const std::function<void(KScriptEngine &)> &prepare = {});
+
     // A framework that gives ExceptionLibrary its string constructor.
     static const char *const FrameworkWithLibraryConstructor;
+
+    // Appends an instruction with its 32-bit operands from byte 4 on; its position.
+    static int32_t Emit(KBytecode &code, KVMOp op, std::initializer_list<int32_t> operands = {});
+    // The same for an instruction whose operand at byte 4 names a row (post-link list 1), with
+    // further operands after it.
+    static int32_t EmitNaming(KScriptEngine &engine, KBytecode &code, KVMOp op, const KScriptClass::KRtti &row,
+                              std::initializer_list<int32_t> more = {});
+    // Stores the value on top into the start procedure's result and removes it.
+    static void EmitStoreResult(KBytecode &code);
 
     static KScriptClass *Find(KScriptEngine &engine, const char16_t *name);
     // The class pointer of row i of a class, in the RTTI storage.

@@ -12,15 +12,6 @@ using namespace KClassRecord;
 
 class ClassRecords : public OutputTest {
 protected:
-    void Records(const std::string &source, const std::function<void(KScriptEngine &)> &inspect,
-                 const std::function<void(KScriptEngine &)> &prepare = {}) {
-        KBuild build;
-        build.Source = source;
-        build.Last = KCompileStep::ClassDeltas;
-        build.Prepare = prepare;
-        EXPECT_EQ(Build(build, inspect), u"");
-        EXPECT_TRUE(inspected);
-    }
     // The RTTI offset of the record that follows a class's rows.
     static uint32_t RecordOf(KScriptEngine &engine, const KScriptClass *type) {
         const uint32_t k = uint32_t(type->Rttis[0].RttiRowPosition) + kRttiClassPointerInRow;
@@ -51,7 +42,7 @@ protected:
 };
 
 TEST_F(ClassRecords, AClassWithoutMembersHasAHeadItsNameAndSevenSections) {
-    Records("class Empty { }", [](KScriptEngine &engine) {
+    AfterRttiLinks("class Empty { }", [](KScriptEngine &engine) {
         const KScriptClass *type = Find(engine, u"Empty");
         const uint32_t record = RecordOf(engine, type);
         EXPECT_EQ(At(engine, record + SerialAt), type->Serial);
@@ -75,7 +66,7 @@ TEST_F(ClassRecords, AClassWithoutMembersHasAHeadItsNameAndSevenSections) {
 }
 
 TEST_F(ClassRecords, NestedRecordsAreEmbeddedOneAfterTheOther) {
-    Records("class O { public class N1 { } private class N2 { public int x; } }", [](KScriptEngine &engine) {
+    AfterRttiLinks("class O { public class N1 { } private class N2 { public int x; } }", [](KScriptEngine &engine) {
         const uint32_t nested = Section(engine, RecordOf(engine, Find(engine, u"O")), NestedClassesAt);
         ASSERT_EQ(At(engine, nested), 2);
         const uint32_t first = uint32_t(At(engine, nested + 4)), second = uint32_t(At(engine, nested + 8));
@@ -92,7 +83,7 @@ TEST_F(ClassRecords, NestedRecordsAreEmbeddedOneAfterTheOther) {
 }
 
 TEST_F(ClassRecords, ANestedClassDerivedFromItsOwnerEmbedsItselfOnce) {
-    Records("class A { public class B : A { } }", [](KScriptEngine &engine) {
+    AfterRttiLinks("class A { public class B : A { } }", [](KScriptEngine &engine) {
         const uint32_t inA = Section(engine, RecordOf(engine, Find(engine, u"A")), NestedClassesAt);
         ASSERT_EQ(At(engine, inA), 1);
         const uint32_t b = uint32_t(At(engine, inA + 4)) + 2;  // B in A: it has its own entry
@@ -108,8 +99,7 @@ TEST_F(ClassRecords, ANestedClassDerivedFromItsOwnerEmbedsItselfOnce) {
 }
 
 TEST_F(ClassRecords, FieldsAndStaticRoutinesWithTheirLinks) {
-    Records(
-        "class F { public int a; protected string s; public static int M(int x) { int y; } }",
+    AfterRttiLinks("class F { public int a; protected string s; public static int M(int x) { int y; } }",
         [](KScriptEngine &engine) {
             const KScriptClass *type = Find(engine, u"F");
             const uint32_t record = RecordOf(engine, type);

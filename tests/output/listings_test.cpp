@@ -58,20 +58,21 @@ protected:
 TEST_F(Listings, TheCodeListingShowsThePartsAndEveryInstructionButThePadding) {
     CompileWithListings(KSources::WRITEDISASM);
     const Lines lines = Read("a.vm.disasm");
-    ASSERT_EQ(lines.size(), 4u + 15u);
+    ASSERT_EQ(lines.size(), 4u + 27u);
     EXPECT_EQ(lines[0], u"// Assembly part 1 StaticPoolSize = 0");
     EXPECT_EQ(lines[1], u"// Assembly part 2 RttiSize = " + Number(rttiSize));
     EXPECT_EQ(lines[2], u"// Assembly part 3 ObjsSize = " + Number(objsSize));
     EXPECT_EQ(lines[3], u"// Assembly part 4 +" + Number(rttiSize + objsSize) + u":");
     EXPECT_EQ(lines[4], u"      0:  Call ( AssemblyDelta = 22(22:) )");
-    EXPECT_EQ(lines[18], u"     60:  Return");
+    EXPECT_EQ(lines[17], u"     59:  Return");
+    EXPECT_EQ(lines[30], u"    180:  Return");
     EXPECT_FALSE(Exists("a.vmdbg"));  // no debug points
 }
 
 TEST_F(Listings, ADebugPointShowsItsStepNamesAndGoesToTheDebugFile) {
     CompileWithListings(KSources::WRITEDISASM | KSources::WRITEDEBUG, true);
     const Lines lines = Read("a.vm.disasm");
-    ASSERT_EQ(lines.size(), 4u + 1u + 15u);
+    ASSERT_EQ(lines.size(), 4u + 1u + 27u);
     EXPECT_EQ(lines[4], u"/* Bytecode startup point */");
     EXPECT_EQ(lines[5], u"      0:  Call ( AssemblyDelta = 22(22:) )");
 

@@ -3,6 +3,11 @@
 #include "OutputTestSupport.h"
 
 #include "model/Routine.h"
+#include "support/StdoutCapture.h"
+#include "support/UText.h"
+#include "vm/AssemblyFile.h"
+#include "vm/Cage.h"
+#include "vm/Runner.h"
 #include "vm/ImageFormat.h"
 #include "vm/VmMemory.h"
 
@@ -10,21 +15,11 @@ namespace {
 
 class RttiRows : public OutputTest {
 protected:
-    // Compiles `source` and inspects the rows once the three post-link lists are applied.
-    void Rows(const std::string &source, const std::function<void(KScriptEngine &)> &inspect,
-              const std::function<void(KScriptEngine &)> &prepare = {}) {
-        KBuild build;
-        build.Source = source;
-        build.Last = KCompileStep::ClassDeltas;
-        build.Prepare = prepare;
-        EXPECT_EQ(Build(build, inspect), u"");
-        EXPECT_TRUE(inspected);
-    }
     static int32_t I32(const uint8_t *k, int32_t at) { return ReadI32(k + at); }
 };
 
 TEST_F(RttiRows, TheRootClassHasOneRowWithoutAncestor) {
-    Rows("class A { }", [](KScriptEngine &engine) {
+    AfterRttiLinks("class A { }", [](KScriptEngine &engine) {
         const KScriptClass *object = engine.ClassObject;
         ASSERT_EQ(object->Rttis.Count(), 1);
         const uint8_t *k = Row(engine, object);
@@ -44,7 +39,7 @@ TEST_F(RttiRows, TheRootClassHasOneRowWithoutAncestor) {
 }
 
 TEST_F(RttiRows, AClassWithOneParentHasOneRowFollowedByItsRecord) {
-    Rows("class A { public virtual f() { } public virtual g() { } }", [](KScriptEngine &engine) {
+    AfterRttiLinks("class A { public virtual f() { } public virtual g() { } }", [](KScriptEngine &engine) {
         const KScriptClass *a = Find(engine, u"A");
         ASSERT_EQ(a->Rttis.Count(), 1);
         const uint8_t *k = Row(engine, a);
@@ -65,7 +60,7 @@ TEST_F(RttiRows, AClassWithOneParentHasOneRowFollowedByItsRecord) {
 }
 
 TEST_F(RttiRows, LaterRowsLeadBackToTheFirstAndToTheirParent) {
-    Rows("class L { public virtual f() { } }\nclass R { public int r; public virtual g() { } }\n"
+    AfterRttiLinks("class L { public virtual f() { } }\nclass R { public int r; public virtual g() { } }\n"
          "class Both : L, R { public override g() { } }",
          [](KScriptEngine &engine) {
              const KScriptClass *both = Find(engine, u"Both");
@@ -92,8 +87,7 @@ TEST_F(RttiRows, LaterRowsLeadBackToTheFirstAndToTheirParent) {
 }
 
 TEST_F(RttiRows, OverriddenSlotsLeadToTheOverridingCode) {
-    Rows(
-        "class R { public virtual g() { } }\nclass D : R { public override g() { } }",
+    AfterRttiLinks("class R { public virtual g() { } }\nclass D : R { public override g() { } }",
         [&](KScriptEngine &engine) {
             const KScriptClass *r = Find(engine, u"R"), *d = Find(engine, u"D");
             const uint32_t codeStart = engine.Assembly.Rtti->Size() + uint32_t(engine.Assembly.ObjsSize);
@@ -117,7 +111,7 @@ TEST_F(RttiRows, OverriddenSlotsLeadToTheOverridingCode) {
 }
 
 TEST_F(RttiRows, ValueTypesDescribeTheirSizeAndReferences) {
-    Rows("struct P { int x; int y; }\nstruct Q { string s; }\nstruct W { int a; Q q; }\nclass C { }",
+    AfterRttiLinks("struct P { int x; int y; }\nstruct Q { string s; }\nstruct W { int a; Q q; }\nclass C { }",
          [](KScriptEngine &engine) {
              struct Case {
                  const char16_t *Name;
@@ -134,6 +128,67 @@ TEST_F(RttiRows, ValueTypesDescribeTheirSizeAndReferences) {
                  EXPECT_EQ(I32(k, kRttiStackSize), t.StackIsSize ? type->ValueSize : 4);
              }
          });
+}
+
+}  // namespace
+
+namespace {
+
+// A class with Base on the chains of both its rows: a type test finds Base, a cast to it is
+// ambiguous. The start procedure builds an X by hand and returns the test's answer or whether
+// the cast raised ExceptionAmbiguousCast.
+class RttiRowsRun : public OutputTest {
+protected:
+    std::string output;
+    int Run(bool askCast) {
+        KBuild build;
+        build.Source = "class Base { }\nclass A : Base { }\nclass B : Base { }\nclass X : A, B { }\n"
+                       "class Program { public static int Startup(string args) { return (0); } }\n";
+        build.Framework = FrameworkWithLibraryConstructor;
+        build.WithCode = true;
+        build.Stop = false;
+        build.Body = [askCast](KScriptEngine &engine, KBytecode &code) {
+            const KScriptClass *x = Find(engine, u"X"), *base = Find(engine, u"Base");
+            ASSERT_EQ(x->Rttis.Count(), 2);
+            Emit(code, KVMOp::AllocateObject_PushRef, {x->ValueSize});  // BP + 0
+            EmitNaming(engine, code, KVMOp::AssemblyOffRtti_Init_BPOffDrfObj, x->Rttis[0], {0});
+            EmitNaming(engine, code, KVMOp::AssemblyOffRtti_Init_BPOffDrf_OffObj, x->Rttis[1],
+                       {0, x->Rttis[1].PartOffsetPlus4 - 4});
+            Emit(code, KVMOp::PushInt, {0});  // BP + 4: the answer of the test
+            Emit(code, KVMOp::BPOffDrf_Push, {0});
+            EmitNaming(engine, code, KVMOp::AssemblyOff_Push, base->Rttis[0]);
+            Emit(code, KVMOp::SLPRef_Is_SLRtti_SLPP);
+            Emit(code, KVMOp::Remove, {8});
+            Emit(code, KVMOp::BPOff_SetDP, {0});
+            const int32_t cast = EmitNaming(engine, code, KVMOp::E_DPDrfObj_Cast, base->Rttis[0], {0});
+            Emit(code, KVMOp::PushInt, {0});  // BP + 8: no exception
+            const int32_t jump = Emit(code, KVMOp::Jump, {0});
+            WriteI32(code.Block() + cast + 8, int32_t(code.Size()) - cast);
+            Emit(code, KVMOp::PushInt, {0});
+            EmitNaming(engine, code, KVMOp::Exception_Is, engine.ClassExceptionAmbiguousCast->Rttis[0]);
+            Emit(code, KVMOp::Exception_Drop);
+            WriteI32(code.Block() + jump + 4, int32_t(code.Size()) - jump);
+            if (!askCast) Emit(code, KVMOp::Remove, {4});
+            EmitStoreResult(code);
+            Emit(code, KVMOp::Remove, {askCast ? 8u : 4u});
+        };
+        EXPECT_EQ(Build(build), u"");
+        const std::vector<uint8_t> image = FileBytes("a.vm");
+        EXPECT_TRUE(KCage::Reset());
+        KAssemblyFile request;
+        request.FileName = UFromBytes(Dir().PathOf("a.vm"));
+        request.FileImage = image;
+        KStdoutCapture capture;
+        const int result = RunAssembly(request);
+        output = capture.Text();
+        return result;
+    }
+};
+
+TEST_F(RttiRowsRun, AClassOnTwoChainsIsFoundAndCastsToItAreAmbiguous) {
+    EXPECT_EQ(Run(false), 1) << output;
+    FreshDirectory();
+    EXPECT_EQ(Run(true), 1) << output;
 }
 
 }  // namespace
