@@ -3,6 +3,8 @@
 // machine would refuse).
 #include "OutputTestSupport.h"
 
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +225,36 @@ TEST_F(ImageWriter, FilesThatCannotBeMadeOrWritten) {
         struct stat status;
         EXPECT_EQ(lstat(Dir().PathOf("a.vm").c_str(), &status) == 0, t.LeavesFile);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The real framework's classes (its generics included) through the RTTI pass, the link, the image
+// and every listing; the image runs.
+TEST_F(ImageWriter, TheFrameworkGoesIntoARunningImage) {
+    std::ifstream file(std::string(TOVIC_SOURCE_DIR) + "/framework/tovicframework.tovic", std::ios::binary);
+    const std::string framework((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(framework.empty());
+    KBuild build;
+    build.Source = Program;
+    build.Framework = framework + FrameworkWithLibraryConstructor;
+    build.WithCode = true;
+    build.Options = KSources::WRITEDISASM | KSources::WRITEDEBUG;
+    build.Stop = false;
+    build.Last = KCompileStep::CodeListing;
+    EXPECT_EQ(Build(build), u"");
+    const std::vector<uint8_t> image = FileBytes("a.vm");
+    ASSERT_GT(image.size(), kFooterSize);
+    EXPECT_NO_THROW(ValidateImage(image.data(), image.size()));
+    ASSERT_TRUE(KCage::Reset());
+    KAssemblyFile request;
+    request.FileName = UFromBytes(Dir().PathOf("a.vm"));
+    request.FileImage = image;
+    KStdoutCapture capture;
+    EXPECT_EQ(RunAssembly(request), 7);
+    EXPECT_FALSE(FileBytes("a.rtti.disasm").empty());
 }
 
 }  // namespace

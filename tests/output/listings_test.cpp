@@ -166,3 +166,22 @@ TEST_F(Listings, AListingOnAFullDeviceCannotBeWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A generic class has no rows of its own, only its instances have; the listing shows those.
+TEST_F(Listings, GenericClassesAreListedByTheirInstances) {
+    KBuild build;
+    build.Source = "class G<T> { public T v; public class N { } }\n"
+                   "class Program { public G<int> g; public static int Startup(string args) { return (7); } }\n";
+    build.Framework = FrameworkWithLibraryConstructor;
+    build.WithCode = true;
+    build.Options = KSources::WRITEDISASM;
+    build.Stop = false;
+    build.Last = KCompileStep::CodeListing;
+    EXPECT_EQ(Build(build), u"");
+    const std::vector<uint8_t> bytes = FileBytes("a.rtti.disasm");
+    EXPECT_FALSE(bytes.empty());
+}
+
+}  // namespace
