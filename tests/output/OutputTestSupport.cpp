@@ -149,12 +149,15 @@ std::u16string OutputTest::Build(const KBuild &build, const std::function<void(K
     });
     inspected = false;
     KScriptEngine engine;
+    std::string failure;
     try {
         engine.Compile(&sources, &startNames, steps);
     } catch (const KScriptParseError &) {
     } catch (const KException &error) {
-        if (std::string(error.what()) != Inspected) return u"internal error: " + Text(UFromBytes(error.what()));
+        failure = error.what();
     }
+    if (build.AfterCompile) build.AfterCompile(engine);
+    if (!failure.empty() && failure != Inspected) return u"internal error: " + Text(UFromBytes(failure));
     std::u16string lines;
     for (const KCode::KStoredMessage &message : sources.Messages()) {
         if (!lines.empty()) lines += u"\n";

@@ -35,6 +35,8 @@ public:
         // With code: the start procedure's body, which stores the result and leaves the stack as
         // it found it (by default the result 7).
         std::function<void(KScriptEngine &, KBytecode &)> Body;
+        // Runs on the engine once the compile has ended, successful or not.
+        std::function<void(KScriptEngine &)> AfterCompile;
     };
     // Runs the compile in the test's directory (a.tovic): the stored messages, one per line as
     // "text", or "" when there were none. `inspect` runs (when the steps get so far) on the engine.

@@ -18,7 +18,7 @@ using Lines = std::vector<std::u16string>;
 
 class Listings : public OutputTest {
 protected:
-    KBuild Runnable(unsigned char options) {
+    KBuild Runnable(unsigned char options) const {
         KBuild build;
         build.Source = "class Program { public static int Startup(string args) { return (7); } }\n";
         build.Framework = FrameworkWithLibraryConstructor;
@@ -168,6 +168,28 @@ TEST_F(Listings, AListingOnAFullDeviceCannotBeWritten) {
 }  // namespace
 
 namespace {
+
+// The end of a compile forgets the post-link records and the logged rows, which go with the model,
+// on success as on failure.
+TEST_F(Listings, TheEndOfACompileForgetsTheRowsAndTheirLinks) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed" : "finished");
+        FreshDirectory();
+        KBuild build = Runnable(KSources::WRITEDISASM);
+        if (fails) build.Framework.clear();  // no string constructor for the machine
+        build.Stop = false;
+        build.Last = KCompileStep::CodeListing;
+        build.AfterCompile = [](KScriptEngine &engine) {
+            EXPECT_EQ(engine.RttiLog.Count(), 0);
+            EXPECT_EQ(engine.RttiPostLink.RttiDeltas.Count(), 0);
+            EXPECT_EQ(engine.RttiPostLink.BytecodeDeltas.Count(), 0);
+            EXPECT_EQ(engine.RttiPostLink.ClassDeltas.Count(), 0);
+            EXPECT_GT(engine.RttiPostLink.RttiDeltas.Capacity(), 0);
+        };
+        EXPECT_EQ(Build(build).empty(), !fails);
+        EXPECT_EQ(Exists("a.vm"), !fails);
+    }
+}
 
 // A generic class has no rows of its own, only its instances have; the listing shows those.
 TEST_F(Listings, GenericClassesAreListedByTheirInstances) {
