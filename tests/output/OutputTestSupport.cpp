@@ -11,7 +11,11 @@
 #include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 #include "parser/Sources.h"
+#include "support/StdoutCapture.h"
 #include "support/UText.h"
+#include "vm/AssemblyFile.h"
+#include "vm/Cage.h"
+#include "vm/Runner.h"
 #include "model/Routine.h"
 #include "vm/ImageFormat.h"
 #include "vm/Opcodes.h"
@@ -186,6 +190,17 @@ KScriptClass *OutputTest::Find(KScriptEngine &engine, const char16_t *name) {
 
 const uint8_t *OutputTest::Row(KScriptEngine &engine, const KScriptClass *type, int i) {
     return engine.Assembly.Rtti->Block() + type->Rttis[i].RttiRowPosition + kRttiClassPointerInRow;
+}
+
+int OutputTest::RunWrittenImage(std::string &output) const {
+    if (!KCage::Reset()) throw EKInternalError(UString(u"the cage cannot be reset"));
+    KAssemblyFile request;
+    request.FileName = UFromBytes(Dir().PathOf("a.vm"));
+    request.FileImage = FileBytes("a.vm");
+    KStdoutCapture capture;
+    const int result = RunAssembly(request);
+    output = capture.Text();
+    return result;
 }
 
 std::vector<uint8_t> OutputTest::FileBytes(const std::string &name) const {

@@ -62,6 +62,9 @@ public:
     static KScriptClass *Find(KScriptEngine &engine, const char16_t *name);
     // The class pointer of row i of a class, in the RTTI storage.
     static const uint8_t *Row(KScriptEngine &engine, const KScriptClass *type, int i = 0);
+    // Runs the image a.vm of the test's directory in a fresh cage: the run's result; what it
+    // printed goes to `output`.
+    int RunWrittenImage(std::string &output) const;
     // The bytes of a file of the test's directory.
     std::vector<uint8_t> FileBytes(const std::string &name) const;
     bool Exists(const std::string &name) const;

@@ -13,11 +13,8 @@
 #include "model/Routine.h"
 #include "output/ImageWriter.h"
 #include "output/Listings.h"
-#include "support/StdoutCapture.h"
 #include "support/UText.h"
-#include "vm/AssemblyFile.h"
 #include "vm/Loader.h"
-#include "vm/Runner.h"
 
 namespace {
 
@@ -68,14 +65,9 @@ TEST_F(ImageWriter, TheImagePassesTheLoaderAndRuns) {
     EXPECT_EQ(footer[kFooterMethodCount], 0u);
     EXPECT_EQ(footer[kFooterCodeOffset] % 4, 0u);
 
-    ASSERT_TRUE(KCage::Reset());
-    KAssemblyFile request;
-    request.FileName = UFromBytes(Dir().PathOf("a.vm"));
-    request.FileImage = image;
-    KStdoutCapture capture;
-    const int result = RunAssembly(request);
-    EXPECT_EQ(result, 7);
-    EXPECT_EQ(capture.Text(), "[OK] Return code = 7\n");
+    std::string output;
+    EXPECT_EQ(RunWrittenImage(output), 7);
+    EXPECT_EQ(output, "[OK] Return code = 7\n");
 }
 
 TEST_F(ImageWriter, TwoCompilesWriteTheSameBytes) {
@@ -248,12 +240,8 @@ TEST_F(ImageWriter, TheFrameworkGoesIntoARunningImage) {
     const std::vector<uint8_t> image = FileBytes("a.vm");
     ASSERT_GT(image.size(), kFooterSize);
     EXPECT_NO_THROW(ValidateImage(image.data(), image.size()));
-    ASSERT_TRUE(KCage::Reset());
-    KAssemblyFile request;
-    request.FileName = UFromBytes(Dir().PathOf("a.vm"));
-    request.FileImage = image;
-    KStdoutCapture capture;
-    EXPECT_EQ(RunAssembly(request), 7);
+    std::string output;
+    EXPECT_EQ(RunWrittenImage(output), 7);
     EXPECT_FALSE(FileBytes("a.rtti.disasm").empty());
 }
 

@@ -3,11 +3,6 @@
 #include "OutputTestSupport.h"
 
 #include "model/Routine.h"
-#include "support/StdoutCapture.h"
-#include "support/UText.h"
-#include "vm/AssemblyFile.h"
-#include "vm/Cage.h"
-#include "vm/Runner.h"
 #include "vm/ImageFormat.h"
 #include "vm/VmMemory.h"
 
@@ -173,15 +168,7 @@ protected:
             Emit(code, KVMOp::Remove, {askCast ? 8u : 4u});
         };
         EXPECT_EQ(Build(build), u"");
-        const std::vector<uint8_t> image = FileBytes("a.vm");
-        EXPECT_TRUE(KCage::Reset());
-        KAssemblyFile request;
-        request.FileName = UFromBytes(Dir().PathOf("a.vm"));
-        request.FileImage = image;
-        KStdoutCapture capture;
-        const int result = RunAssembly(request);
-        output = capture.Text();
-        return result;
+        return RunWrittenImage(output);
     }
 };
 
