@@ -26,17 +26,6 @@ namespace {
 const char *const Inspected = "inspected";
 constexpr int32_t StartProcedurePosition = 22;
 
-uint32_t RoundUp4(uint32_t n) { return (n + 3) & ~3u; }
-
-// The objects area as the objects-area step leaves it: room for the native tables at its end,
-// the size a multiple of 4, every byte zero.
-void LayOutObjectsArea(KScriptEngine &engine) {
-    KScriptEngine::KAssembly &assembly = engine.Assembly;
-    assembly.ObjsSize = int(RoundUp4(uint32_t(assembly.ObjsSize + engine.Libraries.TotalSize +
-                                              engine.LibrariesMethods.TotalSize)));
-    assembly.Objs.reset(KStorageDetail::Reallocate(nullptr, uint32_t(assembly.ObjsSize)));
-    std::memset(assembly.Objs.get(), 0, size_t(assembly.ObjsSize));
-}
 
 // The start-up stub calling the start procedure at code position 22, whose body (by default: the
 // result 7) ends with a Return; then the six raise entries (20 bytes each), and a Return that makes
@@ -136,8 +125,6 @@ std::u16string OutputTest::Build(const KBuild &build, const std::function<void(K
     KListObjects<UString, int> startNames;
     const KCompileSteps &defaults = DefaultCompileSteps();
     KCompileSteps steps = defaults;
-    steps.Set(KCompileStep::OpenObjectsListing, [](KScriptEngine &) {});
-    steps.Set(KCompileStep::ObjectsArea, LayOutObjectsArea);
     steps.Set(KCompileStep::Startup, [&build](KScriptEngine &engine) {
         if (build.WithCode) BuildCode(engine, build);
     });

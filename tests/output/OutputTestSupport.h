@@ -1,7 +1,6 @@
-// Compiles through pass 1 with the compiler's own steps, then the steps of the RTTI pass, the
-// link and the output files, on an image without routine code: the objects area is laid out as
-// it stands and, when asked, a hand-made start-up stub and start procedure (which returns 7) take
-// the place of pass 2. The model and the image are inspected after a chosen step.
+// Compiles with the compiler's own steps up to the objects area, then, in place of the start-up
+// stub and pass 2, no code or (when asked) a hand-made start-up stub and start procedure (which
+// returns 7), then the compiler's own steps of the RTTI pass, the link and the output files. The model and the image are inspected after a chosen step.
 #pragma once
 
 #include <cstdint>

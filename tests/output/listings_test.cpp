@@ -169,6 +169,21 @@ TEST_F(Listings, AListingOnAFullDeviceCannotBeWritten) {
 
 namespace {
 
+// With listings the debug-file step ends the objects listing with the native table records.
+TEST_F(Listings, TheObjectsListingEndsWithTheNativeTables) {
+    KBuild build = Runnable(KSources::WRITEDISASM);
+    build.Source = "class Program { public static int Startup(string args) { return (7); }\n"
+                   "public static F() library \"m\" method \"f\"; }\n";
+    build.Stop = false;
+    build.Last = KCompileStep::CodeListing;
+    EXPECT_EQ(Build(build), u"");
+    const Lines lines = Read("a.objs.disasm");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], u"// Assembly part 3");
+    EXPECT_EQ(lines[4], u":36 -52  Library  Name=\"m\"");
+    EXPECT_EQ(lines[5], u":60 -28  LibraryMethod  LibraryOffset=-24  Name=\"f\"");
+}
+
 // The end of a compile forgets the post-link records and the logged rows, which go with the model,
 // on success as on failure.
 TEST_F(Listings, TheEndOfACompileForgetsTheRowsAndTheirLinks) {

@@ -165,7 +165,7 @@ protected:
             WriteI32(code.Block() + jump + 4, int32_t(code.Size()) - jump);
             if (!askCast) Emit(code, KVMOp::Remove, {4});
             EmitStoreResult(code);
-            Emit(code, KVMOp::Remove, {askCast ? 8u : 4u});
+            Emit(code, KVMOp::Remove, {askCast ? 8 : 4});
         };
         EXPECT_EQ(Build(build), u"");
         return RunWrittenImage(output);
