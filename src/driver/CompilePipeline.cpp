@@ -121,6 +121,9 @@ void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished) {
 }
 
 void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps) {
+    RttiPostLink.Clear();
+    // The logged rows go with the model.
+    RttiLog.SetCount(0);
     ParsedExp.reset();
     ParsedType2.reset();
     ParsedType.reset();

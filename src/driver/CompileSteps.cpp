@@ -7,10 +7,18 @@
 #include "codegen/routines/ObjectsArea.h"
 #include "codegen/routines/Startup.h"
 #include "core/Kexceptions.h"
+#include "driver/CompilePipeline.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
+#include "output/DebugFile.h"
+#include "output/ImageLink.h"
+#include "output/ImageWriter.h"
+#include "output/Listings.h"
+#include "output/RttiPostLink.h"
+#include "output/RttiWriter.h"
 #include "parser/Declarations.h"
+#include "parser/Sources.h"
 #include "semantics/BuiltinClasses.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/ClassWalker.h"
@@ -37,6 +45,34 @@ int StepIndex(KCompileStep step) {
 // finish.
 void ReleaseUnresolvedTypes(KScriptEngine *, KScriptClass *type) { type->ReleaseParsedTypes(); }
 
+// From the RTTI pass to the code listing: the image completed in memory, written, and the files
+// that go with it.
+void SetOutputSteps(KCompileSteps &steps) {
+    steps.Set(KCompileStep::RttiRows, [](KScriptEngine &engine) {
+        ForEachClass(&engine, engine.RootNamespace.get(), false, WriteClassRttiChain);
+    });
+    steps.Set(KCompileStep::AlignParts, [](KScriptEngine &engine) { AlignAssemblyParts(&engine); });
+    steps.Set(KCompileStep::RttiDeltas,
+              [](KScriptEngine &engine) { ApplyRttiDeltas(engine.RttiPostLink, *engine.Assembly.Rtti); });
+    steps.Set(KCompileStep::BytecodeDeltas, [](KScriptEngine &engine) {
+        ApplyBytecodeDeltas(engine.RttiPostLink, *engine.Assembly.Rtti, engine.Assembly.ObjsSize);
+    });
+    steps.Set(KCompileStep::ClassDeltas,
+              [](KScriptEngine &engine) { ApplyClassDeltas(engine.RttiPostLink, *engine.Assembly.Rtti); });
+    steps.Set(KCompileStep::LinkCode, [](KScriptEngine &engine) { LinkAssemblyCode(&engine); });
+    steps.Set(KCompileStep::WriteImage, [](KScriptEngine &engine) { WriteAssemblyImage(&engine); });
+    // With listings the library and method lines go to the objects listing first.
+    steps.Set(KCompileStep::WriteDebug, [](KScriptEngine &engine) {
+        const bool listings = engine.Sources->HasOption(KSources::WRITEDISASM);
+        WriteDebugFile(&engine, listings ? &engine.ObjsLog : nullptr);
+    });
+    steps.Set(KCompileStep::RttiListing, [](KScriptEngine &engine) {
+        SortPointerListByField(engine.RttiLog, &KScriptClass::KRtti::RttiRowPosition);
+        WriteRttiListing(&engine);
+    });
+    steps.Set(KCompileStep::CodeListing, [](KScriptEngine &engine) { WriteAssemblyListing(&engine); });
+}
+
 KCompileSteps MakeDefaultCompileSteps() {
     KCompileSteps steps;
     // Each part of the compiler that builds a step fills its entry here.
@@ -51,6 +87,7 @@ KCompileSteps MakeDefaultCompileSteps() {
     steps.Set(KCompileStep::ObjectsArea, [](KScriptEngine &engine) { AllocateObjectsArea(&engine); });
     steps.Set(KCompileStep::Startup, [](KScriptEngine &engine) { BuildStartup(&engine); });
     steps.Set(KCompileStep::AssembleClasses, [](KScriptEngine &engine) { AssembleAllClasses(&engine); });
+    SetOutputSteps(steps);
     steps.Set(KCompileStep::ReleaseTypes, [](KScriptEngine &engine) {
         ForEachClass(&engine, engine.RootNamespace.get(), true, ReleaseUnresolvedTypes);
     });

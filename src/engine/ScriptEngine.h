@@ -17,6 +17,8 @@
 #include "core/Kstrings.h"
 #include "output/LibraryTables.h"
 #include "output/ObjectsListing.h"
+#include "output/RttiLog.h"
+#include "output/RttiPostLink.h"
 #include "parser/SourcePosition.h"
 
 class KCode;
@@ -72,6 +74,13 @@ public:
         int ExceptionReturnObj = 0;
         // The code of the whole program: every routine is assembled into it.
         KBytecode AssemblyCode;
+        // Code positions of the entries through which the machine enters the constructors of the
+        // exceptions it raises, one per constructor word of the image footer: the five raised
+        // classes in footer order, then ExceptionLibrary's string constructor. -1 until routine
+        // assembly appends the entry.
+        static constexpr int RaiseEntryLibraryString = 5;
+        static constexpr int RaiseEntryCount = 6;
+        int32_t RaiseEntries[RaiseEntryCount] = {-1, -1, -1, -1, -1, -1};
     };
 
     // An item of a class chain: a class whose completion is under way and why (0 asked for, a
@@ -151,6 +160,9 @@ public:
     // The objects listing, open from the end of pass 1 with -WriteDisasm.
     using KDebugObjsLog = ::KDebugObjsLog;
     KDebugObjsLog ObjsLog;
+    // With -WriteDisasm: the rows that class completion lays out, for the RTTI listing, and the
+    // listing's file.
+    KDebugRttiLog RttiLog;
 
     // --- Reusable parse objects, owned for the time of a compile ---
     std::unique_ptr<KScriptParsedType> ParsedType;
@@ -161,7 +173,8 @@ public:
     KAssembly Assembly;
     std::unique_ptr<KExpressionEngine> ExpressionEngine;  // the operator table
 
-    // The post-link lists of the RTTI image are added with the RTTI writer.
+    // The slots of the RTTI part that are linked once the image parts have their sizes.
+    KRttiPostLink RttiPostLink;
 
     // --- Built-in classes, lent by the root namespace from their registration on ---
     KScriptClass *ClassObject = nullptr;

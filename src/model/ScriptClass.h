@@ -163,7 +163,8 @@ public:
         // inherits from the parents its declaration names.
         unsigned char Direct = 1;
         KVirtualRoutines VirtualRoutines;
-        int RttiRowPosition = 0;
+        // The offset of the row in the RTTI part; -1 until the RTTI pass writes it.
+        int RttiRowPosition = -1;
         // Where this row's slots begin in the owning class's own table (1 for the first row); set
         // when the rows are flattened, read when a derived class copies them.
         int FirstSlot = 1;

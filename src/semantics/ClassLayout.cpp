@@ -5,6 +5,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "parser/Code.h"
+#include "parser/Sources.h"
 #include "vm/ImageFormat.h"
 
 namespace {
@@ -267,12 +268,24 @@ void LayoutStaticFields(KScriptEngine *engine, KScriptClass *type) {
     engine->Assembly.StaticPoolSize = int(pool);
 }
 
-void SetRootRow(KScriptEngine *, KScriptClass *type) {
+namespace {
+
+// With listings, the RTTI listing prints every row of the class: logged once the last row exists,
+// since making the rows may move them.
+void LogRttiRows(KScriptEngine *engine, KScriptClass *type) {
+    if (engine == nullptr || engine->Sources == nullptr || !engine->Sources->HasOption(KSources::WRITEDISASM)) return;
+    for (int i = 0; i < type->Rttis.Count(); ++i) engine->RttiLog.Add(&type->Rttis[i]);
+}
+
+}  // namespace
+
+void SetRootRow(KScriptEngine *engine, KScriptClass *type) {
     KRtti &row = type->Rttis[0];
     row.PartOffsetPlus4 = int(kObjectTrailerSize);
     row.OwningClass = type;
     row.Direct = 0;
     row.FirstSlot = 1;
+    LogRttiRows(engine, type);
 }
 
 namespace {
@@ -289,6 +302,8 @@ void CopyRowSlots(KScriptClass *type, KRtti &row) {
         KRtti::KVirtualRoutineEnvelop &slot = row.VirtualRoutines[k];
         slot = own[k == 0 ? 0 : row.FirstSlot + k - 1];
         slot.PartOffset -= partOffset;
+        // The overriding routine's this delta is relative to the part as well.
+        if (slot.OverridingRoutine != nullptr) slot.OverridePartOffset -= partOffset;
     }
 }
 
@@ -314,4 +329,5 @@ void FlattenRttiRows(KScriptEngine *engine, KScriptClass *type) {
         firstSlot += parent->Rttis[0].VirtualRoutines.Count() - 1;
         i += parentRows;
     }
+    LogRttiRows(engine, type);
 }

@@ -250,6 +250,51 @@ TEST_F(RunObjects, ReleasesRunTheDestructorOnlyForTheLastReference) {
     }
 }
 
+TEST_F(RunObjects, ReleasingALaterPartDestroysTheWholeObject) {
+    // A class of two rows: its own and a part 8 bytes in, whose destructor slot leads back to the
+    // whole object. The last reference goes through the part.
+    for (const bool pushing : {false, true}) {
+        SCOPED_TRACE(pushing ? "released in place" : "released from the stack top");
+        KTestProgram p;
+        auto &b = p.b;
+        const KLabel destructor = b.NewLabel(), end = b.NewLabel();
+        KClassDef def;
+        KRowDef whole;
+        whole.MemorySize = 24;
+        whole.Virtuals.push_back({0, destructor});
+        KRowDef part;
+        part.DeltaToWholeHeader = 12;
+        part.Virtuals.push_back({-8, destructor});
+        def.Rows = {whole, part};
+        const KClassRef cls = b.AddClass(def);
+        b.Op(Op::AllocateObject_PushRef).U32(24);
+        b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(0);
+        b.Op(Op::AssemblyOffRtti_Init_BPOffDrf_OffObj).Ref(b.ClassPointer(cls, 1)).I32(0).I32(8);
+        b.Op(Op::BPOffDrf_Push).I32(0);
+        Keep(b, 6);                                   // the whole object
+        b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);  // its part
+        b.Op(Op::DP_Push);
+        if (pushing) {
+            b.Op(Op::BPOffDrf_SafeRefRemove_1).I32(4);
+            b.Op(Op::DestructorTail_2);
+            b.Op(Op::Remove).U32(4);
+        } else {
+            b.Op(Op::SL_SafeRefRemove_1);
+            b.Op(Op::DestructorTail_2);
+        }
+        b.Op(Op::Jump).To(end);
+        b.Bind(destructor);
+        b.Op(Op::BPOffDrf_Push).I32(-12);
+        Keep(b, 5);  // the destructor's this
+        b.Op(Op::Return);
+        b.Bind(end);
+        const KRunOutcome run = p.Run();
+        EXPECT_EQ(run.Output, OkLine(0));
+        EXPECT_EQ(run.Static(5), run.Static(6));
+        EXPECT_EQ(run.LiveBlocks, 0u);
+    }
+}
+
 TEST_F(RunObjects, CheckedReleasesTakeTheirRouteWithAnExceptionPending) {
     RunSnippets({
         {"count above 1: the count drops, the slot goes, the route is taken",

@@ -2,25 +2,36 @@
 
 namespace {
 
-// Destructors are virtual routine 0 of the object part's row, entered without a this delta.
-uint32_t DestructorOf(const KRunContext &c, uint32_t object) { return VirtualRoutine(c, VirtualEntry(c, object, 0)); }
+// A destructor is virtual routine 0 of the row of the part being released. Like every virtual
+// call it is entered with that entry's this delta added, so a part released through a reference to
+// a later parent destroys the whole object.
+struct KDestructorCall {
+    uint32_t This;
+    uint32_t Routine;
+};
+KDestructorCall DestructorOf(const KRunContext &c, uint32_t object) {
+    const uint32_t entry = VirtualEntry(c, object, 0);
+    return {object + LoadU32(c, entry + kVirtualThisDelta), VirtualRoutine(c, entry)};
+}
 
 }  // namespace
 
 KRegs CallDestructorPushing(KRegs r, const KRunContext &c, uint32_t object, uint32_t returnAddress) {
+    const KDestructorCall call = DestructorOf(c, object);
     Reserve(r, c, 12);
-    WriteU32(r.SP - 12, object);
+    WriteU32(r.SP - 12, call.This);
     WriteU32(r.SP - 8, returnAddress);
     WriteU32(r.SP - 4, r.BP);
     r.BP = Addr(r.SP);
-    JumpToAddress(r, c, DestructorOf(c, object));
+    JumpToAddress(r, c, call.Routine);
     return r;
 }
 
 KRegs CallDestructorOnTop(KRegs r, const KRunContext &c, uint32_t returnAddress) {
-    const uint32_t object = StackU32(r, 1);
+    const KDestructorCall call = DestructorOf(c, StackU32(r, 1));
+    SetStackU32(r, 1, call.This);
     PushFrame(r, c, returnAddress);
-    JumpToAddress(r, c, DestructorOf(c, object));
+    JumpToAddress(r, c, call.Routine);
     return r;
 }
 

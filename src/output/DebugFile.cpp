@@ -1,0 +1,53 @@
+#include "output/DebugFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/Kfiles.h"
+#include "engine/ScriptEngine.h"
+#include "output/Listings.h"
+#include "output/OutputFiles.h"
+#include "vm/VmMemory.h"
+
+namespace {
+
+// The file's bytes: tag, point array size, points, blob.
+std::vector<uint8_t> DebugFileBytes(const KScriptEngine &engine) {
+    const KBytecode::KDebugPoints &points = engine.Assembly.AssemblyCode.DebugPoints;
+    const KMemStorage &blob = engine.DebugShared.Blob;
+    const uint32_t pointBytes = KDebugInfo::KBytecodePoint::Size * uint32_t(points.Count());
+    std::vector<uint8_t> bytes(kDebugTagSize + 4 + size_t(pointBytes) + blob.Size());
+    const char16_t tag[] = u"<TOVIC.VM.DEBUG>";
+    static_assert(sizeof tag - 2 == kDebugTagSize);
+    for (uint32_t u = 0; u < kDebugTagSize / 2; ++u) {
+        bytes[2 * u] = uint8_t(tag[u]);
+        bytes[2 * u + 1] = uint8_t(tag[u] >> 8);
+    }
+    WriteU32(bytes.data() + kDebugTagSize, pointBytes);
+    uint8_t *place = bytes.data() + kDebugTagSize + 4;
+    for (const KDebugInfo::KBytecodePoint &point : points) {
+        point.Store(place);
+        place += KDebugInfo::KBytecodePoint::Size;
+    }
+    if (blob.Size() != 0) std::copy(blob.Block(), blob.Block() + blob.Size(), place);
+    return bytes;
+}
+
+}  // namespace
+
+void WriteDebugFile(KScriptEngine *engine, KStream *objectsListing) {
+    if (objectsListing != nullptr && !WriteObjectsListingTables(*engine, *objectsListing))
+        ReportCannotWriteFile(engine, engine->ObjsDisasmFileName);
+    if (engine->Assembly.AssemblyCode.DebugPoints.Count() == 0) return;
+    const UString &name = engine->DebugFileName;
+    const uint64_t size = kDebugTagSize + 4 + uint64_t(KDebugInfo::KBytecodePoint::Size) *
+                                                  uint64_t(engine->Assembly.AssemblyCode.DebugPoints.Count()) +
+                          engine->DebugShared.Blob.Size();
+    if (size > uint64_t(INT32_MAX)) ReportCannotWriteFile(engine, name);
+    const std::vector<uint8_t> bytes = DebugFileBytes(*engine);
+    KFile file;
+    if (!file.Create(name)) ReportCannotCreateFile(engine, name);
+    const bool written = file.Write(bytes.data(), int(bytes.size())) == int(bytes.size());
+    if (file.Close() != 0 || !written) ReportCannotWriteFile(engine, name);
+}

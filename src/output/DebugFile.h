@@ -1,0 +1,16 @@
+// The debug file (.vmdbg): the tag "<TOVIC.VM.DEBUG>" in UTF-16LE, the byte size of the point
+// array, the debug points of the code part (32 bytes each, ascending), then the text records of
+// the shared blob to the end of the file. Written only when the code has debug points.
+#pragma once
+
+#include <cstdint>
+
+class KScriptEngine;
+class KStream;
+
+inline constexpr uint32_t kDebugTagSize = 32;
+
+// Runs once after the image file: with `objectsListing` (the open objects listing, given with
+// -WriteDisasm) appends the library and method lines to it, then writes the debug file when the
+// code has debug points. Message 59 when a file cannot be created, 60 when a write falls short.
+void WriteDebugFile(KScriptEngine *engine, KStream *objectsListing);

@@ -1,0 +1,15 @@
+// The final assembly of the image in memory: the parts aligned, every post-link operand of the code
+// turned into a distance, and the objects area completed (prebuilt objects, string literal
+// headers, the native library and method tables).
+#pragma once
+
+class KScriptEngine;
+
+// Rounds the static pool size up to a multiple of 4 and pads the RTTI part and the code with zero
+// bytes to multiples of 4; the code's padding is kept as its TailPadding.
+void AlignAssemblyParts(KScriptEngine *engine);
+
+// Runs once, after the RTTI post-link: resolves the five post-link lists of the code, writes the
+// three prebuilt exception objects, the headers of the string literals and the two native tables.
+// An operand naming a row or routine that was never placed is an internal error.
+void LinkAssemblyCode(KScriptEngine *engine);

@@ -1,0 +1,30 @@
+// The image file: the static pool (zeros), the RTTI part, the objects area, the code and the
+// 76-byte footer that tells the machine where everything is.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/ImageFormat.h"
+
+class KScriptClass;
+class KScriptEngine;
+class KScriptObjRoutine;
+
+// The constructor of `type` that the machine enters: with no explicit parameter when `parameter`
+// is null, else with exactly one explicit parameter, of class `parameter`. None reports
+// "Отсутствует конструктор '<class>(<parameter class>)'" as a compile error without position.
+KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KScriptClass *parameter);
+
+// The footer of the linked image in memory. Every raised class must have its constructor (else
+// the error of FindConstructor) and the entry routine assembly appended after it (else an internal
+// error).
+KImageFooter BuildImageFooter(KScriptEngine *engine);
+
+// The image's size in bytes, footer included, in 64 bits.
+uint64_t AssemblyImageSize(const KScriptEngine &engine);
+
+// Writes the .vm file, replacing an old one. An image the machine would refuse (larger than it can
+// hold, or a raised exception object larger than it accepts) is not written: message 60. A file
+// that cannot be created: message 59; a write that falls short: message 60, and the partial file
+// is removed.
+void WriteAssemblyImage(KScriptEngine *engine);

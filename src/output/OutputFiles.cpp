@@ -1,0 +1,13 @@
+#include "output/OutputFiles.h"
+
+#include "core/Localization.h"
+#include "engine/ScriptEngine.h"
+#include "parser/Code.h"
+
+void ReportCannotCreateFile(KScriptEngine *engine, const UString &name) {
+    engine->Code->ReportError(InternationalMessage(OutputMessageCannotCreate, name));
+}
+
+void ReportCannotWriteFile(KScriptEngine *engine, const UString &name) {
+    engine->Code->ReportError(InternationalMessage(OutputMessageCannotWrite, name));
+}

@@ -1,0 +1,62 @@
+#include "output/RttiPostLink.h"
+
+#include "core/Kexceptions.h"
+#include "model/Routine.h"
+#include "output/RttiBytes.h"
+#include "vm/ImageFormat.h"
+
+using namespace KRttiBytes;
+
+void KRttiPostLink::Clear() noexcept {
+    RttiDeltas.SetCount(0);
+    BytecodeDeltas.SetCount(0);
+    ClassDeltas.SetCount(0);
+}
+
+int32_t WrittenRowPosition(const KScriptClass::KRtti &row) {
+    if (row.RttiRowPosition < 0) {
+        const UString owner = row.OwningClass != nullptr ? row.OwningClass->GetText() : UString(u"?");
+        throw EKInternalError(UString(u"RTTI row of class '") + owner + UString(u"' was never written"));
+    }
+    return row.RttiRowPosition;
+}
+
+int32_t FirstRowPosition(const KScriptClass &type) { return WrittenRowPosition(type.Rttis[0]); }
+
+void AddRttiDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
+                  KScriptClass *target) {
+    if (target == nullptr) throw EKUnexpectedExecutionPoint();
+    Put32(rtti, slot, WrittenRowPosition(row));
+    links.RttiDeltas.Add({slot, target});
+}
+
+void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
+    for (const KRttiPostLink::KRttiDelta &delta : links.RttiDeltas)
+        Put32(rtti, delta.Slot, FirstRowPosition(*delta.Target) - Get32(rtti, delta.Slot));
+}
+
+void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, uint32_t base,
+                      const KScriptObjRoutine *routine) {
+    if (routine == nullptr || routine->CodePosition < 0) {
+        Put32(rtti, slot, 0);
+        return;
+    }
+    Put32(rtti, slot, int32_t(base));
+    links.BytecodeDeltas.Add({slot, routine->CodePosition});
+}
+
+void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t objsSize) {
+    const uint32_t codeStart = rtti.Size() + uint32_t(objsSize);
+    for (const KRttiPostLink::KBytecodeDelta &delta : links.BytecodeDeltas)
+        Put32(rtti, delta.Slot, int32_t(codeStart + uint32_t(delta.CodePosition) - uint32_t(Get32(rtti, delta.Slot))));
+}
+
+void AddClassDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type) {
+    Put32(rtti, slot, 0);
+    if (type != nullptr) links.ClassDeltas.Add({slot, type});
+}
+
+void ApplyClassDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
+    for (const KRttiPostLink::KClassDelta &delta : links.ClassDeltas)
+        Put32(rtti, delta.Slot, FirstRowPosition(*delta.Class) + int32_t(kRttiClassPointerInRow) - int32_t(delta.Slot));
+}

@@ -1,0 +1,73 @@
+// The RTTI post-link: the words of the RTTI part that lead elsewhere are written with a preset and
+// recorded while the rows and class records are appended, and get their final distances once every
+// class has its rows and the parts of the image have their final sizes. Slots are kept by their
+// offset in the RTTI storage, never by address: the storage moves when it grows.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Klist.h"
+#include "core/Kstorage.h"
+#include "model/ScriptClass.h"
+
+class KScriptObjRoutine;
+
+class KRttiPostLink {
+public:
+    // A row link to the first row of `Target`; the slot holds the row position of the row that
+    // holds it until applied.
+    struct KRttiDelta {
+        uint32_t Slot;
+        KScriptClass *Target;
+    };
+    // A distance to the code of a routine; the slot holds the RTTI offset it is measured from.
+    struct KBytecodeDelta {
+        uint32_t Slot;
+        int32_t CodePosition;
+    };
+    // A class link of a class information record: the distance from the slot to the class pointer of
+    // `Class`; the slot holds 0 until applied.
+    struct KClassDelta {
+        uint32_t Slot;
+        KScriptClass *Class;
+    };
+    class KRttiDeltas : public KList<KRttiDelta, int> {};
+    class KBytecodeDeltas : public KList<KBytecodeDelta, int> {};
+    class KClassDeltas : public KList<KClassDelta, int> {};
+
+    KRttiPostLink() noexcept = default;
+    KRttiPostLink(const KRttiPostLink &) = delete;
+    KRttiPostLink &operator=(const KRttiPostLink &) = delete;
+
+    // Forgets every record, keeping the lists' capacity (the end of a compile).
+    void Clear() noexcept;
+
+    KRttiDeltas RttiDeltas;
+    KBytecodeDeltas BytecodeDeltas;
+    KClassDeltas ClassDeltas;
+};
+
+// The RTTI offset of a row that the RTTI pass has written; a row not written (-1) is an internal
+// error: its position would reach the image as a link to nowhere.
+int32_t WrittenRowPosition(const KScriptClass::KRtti &row);
+// The RTTI offset of the first row of a class (WrittenRowPosition of its first record).
+int32_t FirstRowPosition(const KScriptClass &type);
+
+// Presets `slot` with the position of `row`, which holds it, and records a link to `target`.
+void AddRttiDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
+                  KScriptClass *target);
+// Every recorded row link: the target's first row position minus the preset.
+void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti);
+
+// Presets `slot` with `base` and records the routine's code position. A routine without code
+// (never assembled) gets the link 0 and no record.
+void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, uint32_t base,
+                      const KScriptObjRoutine *routine);
+// Every recorded code link: RTTI size + objects size + code position minus the preset. Run after
+// the RTTI part is padded.
+void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t objsSize);
+
+// Writes 0 into `slot`; a class (not null) is recorded for a link.
+void AddClassDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type);
+// Every recorded class link: the class's class pointer (first row + 4) minus the slot's offset.
+void ApplyClassDeltas(const KRttiPostLink &links, KMemStorage &rtti);

@@ -1,0 +1,97 @@
+// The post-link of the RTTI part on a storage of its own: row links, code links counted from the
+// padded RTTI part, class links, and what is never recorded.
+#include <gtest/gtest.h>
+
+#include "core/Kexceptions.h"
+#include "engine/ScriptEngine.h"
+#include "model/Routine.h"
+#include "output/ImageLink.h"
+#include "output/RttiPostLink.h"
+#include "vm/ImageFormat.h"
+#include "vm/VmMemory.h"
+
+namespace {
+
+class RttiPostLinkTest : public ::testing::Test {
+protected:
+    RttiPostLinkTest() : target(EmptyLexeme, nullptr, false, false), holder(EmptyLexeme, nullptr, false, false) {
+        rtti.Expand(2000);
+    }
+    int32_t Word(uint32_t at) const { return ReadI32(rtti.Block() + at); }
+
+    KMemStorage rtti;
+    KRttiPostLink links;
+    KScriptClass target, holder;
+};
+
+TEST_F(RttiPostLinkTest, RowLinksLeadFromTheHoldingRowToTheTargetsFirstRow) {
+    target.Rttis[0].RttiRowPosition = 200;
+    holder.Rttis[0].RttiRowPosition = 1000;
+    AddRttiDelta(links, rtti, 1000 + 40, holder.Rttis[0], &target);
+    AddRttiDelta(links, rtti, 1000 + 8, holder.Rttis[0], &holder);
+    EXPECT_EQ(Word(1040), 1000);  // the preset
+    ApplyRttiDeltas(links, rtti);
+    EXPECT_EQ(Word(1040), -800);
+    EXPECT_EQ(Word(1008), 0);  // a row's link to its own class
+}
+
+TEST_F(RttiPostLinkTest, CodeLinksCountThePartsBeforeTheCode) {
+    KScriptObjRoutineProc routine(EmptyLexeme, nullptr, UString(u"f")), none(EmptyLexeme, nullptr, UString(u"g"));
+    routine.CodePosition = 48;
+    AddBytecodeDelta(links, rtti, 1064, 1060, &routine);
+    AddBytecodeDelta(links, rtti, 1072, 1068, &none);  // never assembled: no code, link 0
+    EXPECT_EQ(links.BytecodeDeltas.Count(), 1);
+    ApplyBytecodeDeltas(links, rtti, 320);  // the RTTI part of 2000 bytes
+    EXPECT_EQ(Word(1064), 2000 + 320 + 48 - 1060);
+    EXPECT_EQ(Word(1072), 0);
+}
+
+TEST_F(RttiPostLinkTest, AlignmentPadsTheRttiPartBeforeCodeLinksAreApplied) {
+    KScriptEngine engine;
+    engine.Assembly.Rtti = std::make_unique<KScriptEngine::KAssembly::KRtti>();
+    engine.Assembly.Rtti->Expand(4998);
+    engine.Assembly.StaticPoolSize = 6;
+    engine.Assembly.AssemblyCode.Expand(23);
+    KScriptObjRoutineProc routine(EmptyLexeme, nullptr, UString(u"f"));
+    routine.CodePosition = 48;
+    AddBytecodeDelta(links, *engine.Assembly.Rtti, 1064, 1060, &routine);
+    AlignAssemblyParts(&engine);
+    EXPECT_EQ(engine.Assembly.StaticPoolSize, 8);
+    EXPECT_EQ(engine.Assembly.Rtti->Size(), 5000u);
+    EXPECT_EQ(engine.Assembly.AssemblyCode.Size(), 24u);
+    EXPECT_EQ(engine.Assembly.AssemblyCode.TailPadding, 1);
+    ApplyBytecodeDeltas(links, *engine.Assembly.Rtti, 320);
+    EXPECT_EQ(ReadI32(engine.Assembly.Rtti->Block() + 1064), 4308);
+}
+
+TEST_F(RttiPostLinkTest, ClassLinksLeadFromTheSlotToTheClassPointer) {
+    target.Rttis[0].RttiRowPosition = 200;
+    AddClassDelta(links, rtti, 1500, &target);
+    AddClassDelta(links, rtti, 1504, nullptr);
+    EXPECT_EQ(links.ClassDeltas.Count(), 1);
+    ApplyClassDeltas(links, rtti);
+    EXPECT_EQ(Word(1500), 204 - 1500);
+    EXPECT_EQ(Word(1504), 0);
+}
+
+TEST_F(RttiPostLinkTest, ARowNeverWrittenIsAnInternalError) {
+    EXPECT_EQ(target.Rttis[0].RttiRowPosition, -1);
+    EXPECT_THROW(AddRttiDelta(links, rtti, 40, target.Rttis[0], &holder), EKInternalError);
+    holder.Rttis[0].RttiRowPosition = 0;
+    AddRttiDelta(links, rtti, 40, holder.Rttis[0], &target);
+    EXPECT_THROW(ApplyRttiDeltas(links, rtti), EKInternalError);
+    AddClassDelta(links, rtti, 44, &target);
+    EXPECT_THROW(ApplyClassDeltas(links, rtti), EKInternalError);
+}
+
+TEST_F(RttiPostLinkTest, ClearingKeepsTheCapacity) {
+    holder.Rttis[0].RttiRowPosition = 0;
+    AddRttiDelta(links, rtti, 40, holder.Rttis[0], &target);
+    AddClassDelta(links, rtti, 44, &target);
+    links.Clear();
+    EXPECT_EQ(links.RttiDeltas.Count(), 0);
+    EXPECT_EQ(links.ClassDeltas.Count(), 0);
+    EXPECT_GT(links.RttiDeltas.Capacity(), 0);
+}
+
+}  // namespace
