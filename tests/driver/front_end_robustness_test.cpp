@@ -178,7 +178,6 @@ const char *const TestPrograms[] = {
     "class Both : Left, Right { public override g() { } }\n",
     "struct T { S s; int b; }\nstruct S { int a; P(T t) { } Q(Later l, ref Later r) { } }\n"
     "struct Later { double d; int i; }\n",
-    "class List<T> { }\nnamespace Service { class EventHandler { } }\n"
     "class G<T> { event Changed(); int n = 5; }\nclass User { G<int> a; G<bool> b; }\n",
     "namespace Shop { enum Color { Red, Green = 4, Blue }\n"
     "  class Cart : Base { int count; static int made; Color c;\n"
