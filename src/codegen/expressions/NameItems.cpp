@@ -29,6 +29,9 @@ using Lookup = KScriptLookup;
 constexpr int WantMethod = 69;
 constexpr int WantConstructor = 62;
 constexpr int AccessFromExpression = 3;
+// The LastDataPointerOp of a static field: DP was set from the image, by no instruction that takes
+// a field offset.
+constexpr int32_t StaticFieldPointer = 11;
 
 bool IsOperation(const Item *item, int op) {
     return item != nullptr && item->Kind == Exp::ItemOperation && Exp::As<Exp::KSeqItemOperation>(*item).Operation == op;
@@ -130,10 +133,13 @@ private:
     }
 
     Operand &PushLocation(int32_t kind, int32_t start, KVMOp op, KScriptClass *type, bool isValue) {
+        return PushLocation(kind, start, int32_t(VMOpByte(op)), type, isValue);
+    }
+    Operand &PushLocation(int32_t kind, int32_t start, int32_t lastDataPointerOp, KScriptClass *type, bool isValue) {
         Operand &operand = compile.Push(kind, *first);
         operand.StartPosition = start;
         operand.CodePosition = Code().End();
-        operand.LastDataPointerOp = VMOpByte(op);
+        operand.LastDataPointerOp = lastDataPointerOp;
         operand.StaticType = type;
         operand.IsValue = isValue ? 1 : 0;
         return operand;
@@ -171,7 +177,7 @@ private:
             KInstruction(KVMOp::AssemblyOff_Assign_DP).Set(KVMOp_AssemblyOff_Assign_DP::AssemblyOff, field.Offset));
         Code().AddPostLink(KBytecode::PostLinkData, start);
         KScriptClass *type = ClassOf(field.Type);
-        PushLocation(Operand::OperandVariable, start, KVMOp::AssemblyOff_Assign_DP, type, IsValueType(type));
+        PushLocation(Operand::OperandVariable, start, StaticFieldPointer, type, IsValueType(type));
         return next;
     }
 
