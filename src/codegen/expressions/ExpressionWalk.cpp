@@ -87,13 +87,11 @@ void FinishExpression(KExpressionCompile &compile) {
     for (int index = work.Operators.Count() - 1; index >= 0; --index)
         ApplyOperator(compile.Engine, &work, compile.Discard, index, true);
     if (!compile.Discard) return;
-    if (work.Operands.Count() != 0) {
-        Operand &top = work.Operands[work.Operands.Count() - 1];
-        if (top.Kind != Operand::OperandProcedureCall) {
-            int32_t cursor = compile.Code().End();
-            compile.Routes().InsertMark(cursor);
-            ReleaseOperand(compile.Engine, &work, cursor, top, true);
-        }
+    const int top = work.Operands.Count() - 1;
+    if (top >= 0 && work.Operands[top].Kind != Operand::OperandProcedureCall) {
+        int32_t cursor = compile.Code().End();
+        compile.Routes().InsertMark(cursor);
+        ReleaseOperand(compile.Engine, work, cursor, top, true);
     }
     work.Operands.SetCount(0);
 }

@@ -71,16 +71,16 @@ private:
     static KScriptClass *TypeOf(const KScriptClass::KField &field) { return static_cast<KScriptClass *>(field.Type); }
 
     void BringLeftToValueOrLocation() {
-        Operand *left = &Left();
-        switch (left->Kind) {
+        int slot = compile.Operands().Count() - 1;
+        switch (Left().Kind) {
         case Operand::OperandField:
-            MaterializeFieldOperand(compile.Engine, compile.Work, *left, false);
+            MaterializeFieldOperand(compile.Engine, *compile.Work, Left(), false);
             break;
         case Operand::OperandProperty:
-            EmitPropertyRead(compile.Engine, compile.Work, left);
+            EmitPropertyRead(compile.Engine, *compile.Work, slot);
             break;
         case Operand::OperandIndexer:
-            EmitIndexerRead(compile.Engine, compile.Work, left);
+            EmitIndexerRead(compile.Engine, *compile.Work, slot);
             break;
         case Operand::OperandMethodName:
             compile.Report(UString(u"Недопустимое использование оператора '.' после имени метода"), *dot);
@@ -206,11 +206,13 @@ private:
 
     // Releases the value (routed), behind a mark: an exception raised while only the value is on
     // the stack lands on its release.
-    void ReleaseLeft(Operand &left) {
+    void ReleaseLeft(int slot) {
+        Operand &left = compile.Operands()[slot];
         left.CodePosition = Code().End();
         compile.Routes().InsertMark(left.CodePosition);
-        ReleaseOperand(compile.Engine, compile.Work, left.CodePosition, left, true);
+        ReleaseOperand(compile.Engine, *compile.Work, left.CodePosition, slot, true);
     }
+    int TopSlot() const { return compile.Operands().Count() - 1; }
 
     void FieldOfValue(Operand &left) {
         const KScriptClass::KField &field = FoundField();
@@ -225,14 +227,14 @@ private:
                        .Set(KVMOp_SPOff_MemMove_SPOff::OffSrc, offset - valueSize)
                        .Set(KVMOp_SPOff_MemMove_SPOff::OffDst, -valueSize - fieldSize)
                        .Set(KVMOp_SPOff_MemMove_SPOff::Length, fieldSize));
-            ReleaseLeft(left);
+            ReleaseLeft(TopSlot());
             BecomeValue(left, *name, type, IsValueType(type));
             return;
         }
         // A reference: DP goes to the field through it; the field is read before the reference goes.
         Append(KInstruction(KVMOp::E_SLDrfNN_Off_SetDP).Set(KVMOp_E_SLDrfNN_Off_SetDP::Off, offset), KWindRecord::Routed());
         left.AccessPosition = Code().End();
-        ReleaseLeft(left);
+        ReleaseLeft(TopSlot());
         left.Kind = Operand::OperandField;
         left.SourceRange = *name;
         left.LastDataPointerOp = -1;
@@ -265,9 +267,10 @@ private:
 
         KBuildParsingWork::KEmulator &operands = compile.Operands();
         const Operand result = operands.Last();
-        Operand &left = operands[operands.Count() - 2];
+        const int leftSlot = operands.Count() - 2;
+        Operand &left = operands[leftSlot];
         if (result.Kind != Operand::OperandValue) {
-            ReleaseLeft(left);
+            ReleaseLeft(leftSlot);
             left = result;
         } else {
             const int32_t resultSize = StackSize(result.StaticType);
@@ -278,7 +281,7 @@ private:
                        .Set(KVMOp_SPOff_MemCopy_SPOff::OffDst, -valueSize - 2 * resultSize)
                        .Set(KVMOp_SPOff_MemCopy_SPOff::Length, resultSize));
             Append(KInstruction(KVMOp::Remove).Set(KVMOp_Remove::Length, resultSize), KWindRecord::StackChange(-resultSize));
-            ReleaseLeft(left);
+            ReleaseLeft(leftSlot);
             BecomeValue(left, result.SourceRange, result.StaticType, result.IsValue != 0);
         }
         operands.Decrease();

@@ -8,22 +8,14 @@ namespace {
 }
 }  // namespace
 
-void MaterializeOperand(KScriptEngine *, KBuildParsingWork *, KBuildParsingWork::KEmulatorItem *&, int) {
-    NotBuiltYet(u"MaterializeOperand");
-}
+void MaterializeOperand(KScriptEngine *, KBuildParsingWork &, int &, int) { NotBuiltYet(u"MaterializeOperand"); }
 
-void MaterializeFieldOperand(KScriptEngine *, KBuildParsingWork *, KBuildParsingWork::KEmulatorItem &, bool) {
+void MaterializeFieldOperand(KScriptEngine *, KBuildParsingWork &, KBuildParsingWork::KEmulatorItem &, bool) {
     NotBuiltYet(u"MaterializeFieldOperand");
 }
 
-void EmitPropertyRead(KScriptEngine *, KBuildParsingWork *, KBuildParsingWork::KEmulatorItem *&) {
-    NotBuiltYet(u"EmitPropertyRead");
-}
+void EmitPropertyRead(KScriptEngine *, KBuildParsingWork &, int &) { NotBuiltYet(u"EmitPropertyRead"); }
 
-void EmitIndexerRead(KScriptEngine *, KBuildParsingWork *, KBuildParsingWork::KEmulatorItem *&) {
-    NotBuiltYet(u"EmitIndexerRead");
-}
+void EmitIndexerRead(KScriptEngine *, KBuildParsingWork &, int &) { NotBuiltYet(u"EmitIndexerRead"); }
 
-void ReleaseOperand(KScriptEngine *, KBuildParsingWork *, int32_t &, KBuildParsingWork::KEmulatorItem &, bool) {
-    NotBuiltYet(u"ReleaseOperand");
-}
+void ReleaseOperand(KScriptEngine *, KBuildParsingWork &, int32_t &, int, bool) { NotBuiltYet(u"ReleaseOperand"); }

@@ -38,8 +38,10 @@ Operand *UsedValue(KScriptEngine *engine, KBuildParsingWork *work) {
         engine->Code->ReportErrorAt(UString(u"Недопустимое использование имени метода"), value->SourceRange);
     if (value->Kind == Operand::OperandProcedureCall)
         engine->Code->ReportErrorAt(UString(u"Процедура не возвращает необходимое значение"), value->SourceRange);
-    if (value->Kind != Operand::OperandValue) MaterializeOperand(engine, work, value, -1);
-    return value;
+    if (value->Kind == Operand::OperandValue) return value;
+    int slot = work->Operands.Count() - 1;
+    MaterializeOperand(engine, *work, slot, -1);
+    return &work->Operands[slot];
 }
 
 // An if or for condition: a bool, taken off the stack by the false jump, whose jump the statement
