@@ -60,6 +60,3 @@ const KScriptParsedType::KSeqItem *CompileMemberAccess(KExpressionCompile &compi
 // The offset at which a field's data lies in its owner: an object of a reference class held in
 // place starts with its count word, so its own data begin 4 bytes on.
 int32_t FieldDataOffset(const KScriptClass::KField &field);
-// The stack bytes of a value of `type`: its value size for a value type, else 4 (a reference).
-int32_t StackSize(const KScriptClass *type);
-bool IsValueType(const KScriptClass *type);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codegen/expressions/ExpressionSteps.h"
+#include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
@@ -114,7 +115,7 @@ const Item *CompileLiteralItem(KExpressionCompile &compile, const Item *item) {
     constant.StartPosition = p;
     constant.CodePosition = code.End();
     constant.StaticType = literal.Type;
-    constant.IsValue = IsValueType(literal.Type) ? 1 : 0;
+    constant.IsValue = IsValueClass(literal.Type) ? 1 : 0;
     return compile.Next(item);
 }
 
@@ -122,7 +123,7 @@ const Item *CompileNullItem(KExpressionCompile &compile, const Item *item) {
     Operand &constant = compile.Push(Operand::OperandConstant, *item);
     constant.StartPosition = constant.CodePosition = compile.Code().End();
     constant.StaticType = compile.Engine->ClassNull;
-    constant.IsValue = IsValueType(constant.StaticType) ? 1 : 0;
+    constant.IsValue = IsValueClass(constant.StaticType) ? 1 : 0;
     return compile.Next(item);
 }
 
@@ -144,7 +145,7 @@ const Item *CompileThisItem(KExpressionCompile &compile, const Item *item) {
     object.StartPosition = p;
     object.CodePosition = code.End();
     object.LastDataPointerOp = VMOpByte(KVMOp::BPOffDrf_SetDP);
-    object.StaticType = static_cast<KScriptClass *>(self->Type);
+    object.StaticType = ResolvedClass(self->Type);
     object.IsValue = 1;
     return next;
 }

@@ -5,6 +5,7 @@
 // value released; a property or a method name waits above its object, a method call is compiled
 // with the operand as its object.
 #include "codegen/expressions/ExpressionSteps.h"
+#include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/LaterSteps.h"
 #include "codegen/expressions/PendingOperandSteps.h"
 #include "core/Kexceptions.h"
@@ -68,7 +69,7 @@ private:
     }
     const KScriptLexeme &NameLexeme() const { return Exp::As<Exp::KSeqItemName>(*name).Name; }
     const KScriptClass::KField &FoundField() const { return *static_cast<const KScriptClass::KField *>(lookup.Found); }
-    static KScriptClass *TypeOf(const KScriptClass::KField &field) { return static_cast<KScriptClass *>(field.Type); }
+    static KScriptClass *TypeOf(const KScriptClass::KField &field) { return ResolvedClass(field.Type); }
 
     void BringLeftToValueOrLocation() {
         int slot = compile.Operands().Count() - 1;
@@ -220,15 +221,15 @@ private:
         KScriptClass *type = TypeOf(field);
         if (left.IsValue) {
             // A struct value: the field is copied out into room beneath it, then the value goes.
-            const int32_t valueSize = StackSize(left.StaticType);
-            const int32_t fieldSize = StackSize(type);
+            const int32_t valueSize = StackSizeOf(left.StaticType);
+            const int32_t fieldSize = StackSizeOf(type);
             ReserveBeneath(left, fieldSize);
             Append(KInstruction(KVMOp::SPOff_MemMove_SPOff)
                        .Set(KVMOp_SPOff_MemMove_SPOff::OffSrc, offset - valueSize)
                        .Set(KVMOp_SPOff_MemMove_SPOff::OffDst, -valueSize - fieldSize)
                        .Set(KVMOp_SPOff_MemMove_SPOff::Length, fieldSize));
             ReleaseLeft(TopSlot());
-            BecomeValue(left, *name, type, IsValueType(type));
+            BecomeValue(left, *name, type, IsValueClass(type));
             return;
         }
         // A reference: DP goes to the field through it; the field is read before the reference goes.
@@ -255,14 +256,14 @@ private:
     // A method called on a value: the value's address is the object; a result is copied beneath
     // the value before the value goes.
     const Item *MethodOfValue() {
-        const int32_t valueSize = StackSize(Left().StaticType);
+        const int32_t valueSize = StackSizeOf(Left().StaticType);
         Append(KInstruction(KVMOp::SPOff_SetDP).Set(KVMOp_SPOff_SetDP::Off, -valueSize));
         KScriptClass *valueType = Left().StaticType;
         Operand &object = compile.Push(Operand::OperandVariable, *name);
         object.StartPosition = object.CodePosition = Code().End();
         object.LastDataPointerOp = -1;
         object.StaticType = valueType;
-        object.IsValue = IsValueType(valueType) ? 1 : 0;
+        object.IsValue = IsValueClass(valueType) ? 1 : 0;
         const Item *next = CallWithLeftAsObject();
 
         KBuildParsingWork::KEmulator &operands = compile.Operands();
@@ -273,7 +274,7 @@ private:
             ReleaseLeft(leftSlot);
             left = result;
         } else {
-            const int32_t resultSize = StackSize(result.StaticType);
+            const int32_t resultSize = StackSizeOf(result.StaticType);
             ReserveBeneath(left, resultSize);
             compile.Routes().InsertMark(Code().End());
             Append(KInstruction(KVMOp::SPOff_MemCopy_SPOff)
@@ -299,12 +300,8 @@ private:
 
 int32_t FieldDataOffset(const KScriptClass::KField &field) {
     const bool embeddedObject =
-        (field.Flags & KScriptClass::FieldByValue) != 0 && !IsValueType(static_cast<const KScriptClass *>(field.Type));
+        (field.Flags & KScriptClass::FieldByValue) != 0 && !IsValueClass(ResolvedClass(field.Type));
     return embeddedObject ? field.Offset + 4 : field.Offset;
 }
-
-int32_t StackSize(const KScriptClass *type) { return IsValueType(type) ? type->ValueSize : 4; }
-
-bool IsValueType(const KScriptClass *type) { return type != nullptr && (type->Flags & KScriptClass::FlagValueType) != 0; }
 
 const Item *CompileMemberAccess(KExpressionCompile &compile, const Item *dot) { return KMemberAccess(compile, dot).Compile(); }

@@ -3,6 +3,7 @@
 // for its use, an enum item pushes its value, a method is called when "(" follows, a class name
 // followed by "(" constructs, and a type name elsewhere serves a cast, metatype or is.
 #include "codegen/expressions/ExpressionSteps.h"
+#include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/LaterSteps.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
@@ -36,8 +37,6 @@ constexpr int32_t StaticFieldPointer = 11;
 bool IsOperation(const Item *item, int op) {
     return item != nullptr && item->Kind == Exp::ItemOperation && Exp::As<Exp::KSeqItemOperation>(*item).Operation == op;
 }
-
-KScriptClass *ClassOf(KScriptObj *type) { return static_cast<KScriptClass *>(type); }
 
 UString Quoted(const char16_t *head, const UString &text, const char16_t *tail = u"'") {
     return UString(head) + text + tail;
@@ -127,7 +126,7 @@ private:
         if (expression.InitialiserForm == Exp::InitialiserAssignment && first == expression.First()) return;
         KScriptClass *owner = compile.Class;
         Report(UString(u"В выражениях инициализации родительских классов ") +
-               (IsValueType(owner) ? u"структуры '" : u"класса '") + owner->GetText() +
+               (IsValueClass(owner) ? u"структуры '" : u"класса '") + owner->GetText() +
                u"' допустимо использовать типы, статические члены или передавать простые члены с модификатором '" +
                GetKeywordText(keyword_rows::RowOut, MessageLanguage) + u"'");
     }
@@ -152,8 +151,8 @@ private:
                                variable.Modifier == KScriptLocalVars::ModifierOut;
         const KVMOp op = byAddress ? KVMOp::BPOffDrf_SetDP : KVMOp::BPOff_SetDP;
         const int32_t start = Append(KInstruction(op).Set(4, variable.FrameOffset));
-        KScriptClass *type = ClassOf(variable.Type);
-        PushLocation(Operand::OperandVariable, start, op, type, IsValueType(type));
+        KScriptClass *type = ResolvedClass(variable.Type);
+        PushLocation(Operand::OperandVariable, start, op, type, IsValueClass(type));
         return next;
     }
 
@@ -166,7 +165,7 @@ private:
         const int32_t start = Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)
                                          .Set(KVMOp_BPOffDrfOff_SetDP::BPOff, frameOffset)
                                          .Set(KVMOp_BPOffDrfOff_SetDP::Off2, FieldDataOffset(field)));
-        PushLocation(Operand::OperandVariable, start, KVMOp::BPOffDrfOff_SetDP, ClassOf(field.Type),
+        PushLocation(Operand::OperandVariable, start, KVMOp::BPOffDrfOff_SetDP, ResolvedClass(field.Type),
                      (field.Flags & KScriptClass::FieldByValue) != 0);
         return next;
     }
@@ -176,8 +175,8 @@ private:
         const int32_t start = Append(
             KInstruction(KVMOp::AssemblyOff_Assign_DP).Set(KVMOp_AssemblyOff_Assign_DP::AssemblyOff, field.Offset));
         Code().AddPostLink(KBytecode::PostLinkData, start);
-        KScriptClass *type = ClassOf(field.Type);
-        PushLocation(Operand::OperandVariable, start, StaticFieldPointer, type, IsValueType(type));
+        KScriptClass *type = ResolvedClass(field.Type);
+        PushLocation(Operand::OperandVariable, start, StaticFieldPointer, type, IsValueClass(type));
         return next;
     }
 
@@ -199,7 +198,7 @@ private:
         KScriptLocalVars::KLocalVar &self = ThisParameter();
         const int32_t start =
             Append(KInstruction(KVMOp::BPOffDrf_SetDP).Set(KVMOp_BPOffDrf_SetDP::BPOffDrf, self.FrameOffset));
-        PushLocation(Operand::OperandDataPointer, start, KVMOp::BPOffDrf_SetDP, ClassOf(self.Type), true);
+        PushLocation(Operand::OperandDataPointer, start, KVMOp::BPOffDrf_SetDP, ResolvedClass(self.Type), true);
     }
 
     const Item *EnumItem(const KScriptEnum::KEnumPair &item) {
@@ -209,7 +208,7 @@ private:
         constant.StartPosition = start;
         constant.CodePosition = Code().End();
         constant.StaticType = static_cast<KScriptClass *>(item.Scope);
-        constant.IsValue = IsValueType(constant.StaticType) ? 1 : 0;
+        constant.IsValue = IsValueClass(constant.StaticType) ? 1 : 0;
         return next;
     }
 
@@ -266,8 +265,8 @@ private:
             compile.Push(Operand::OperandProcedureCall, *first);
             return;
         }
-        KScriptClass *type = ClassOf(routine.At(0).Type);
-        const int32_t size = StackSize(type);
+        KScriptClass *type = ResolvedClass(routine.At(0).Type);
+        const int32_t size = StackSizeOf(type);
         int32_t cursor = start;
         InsertInstruction(Code(), &compile.Routes(), cursor, KInstruction(KVMOp::PushNulls).Set(KVMOp_PushNulls::Length, size),
                           KWindRecord::StackChange(size));
@@ -277,7 +276,7 @@ private:
         result.StartPosition = start;
         result.CodePosition = Code().End();
         result.StaticType = type;
-        result.IsValue = IsValueType(type) ? 1 : 0;
+        result.IsValue = IsValueClass(type) ? 1 : 0;
     }
 
     // A class or enum name with no "(": the type of a cast, the operand of metatype or of is.
@@ -322,7 +321,7 @@ private:
         constant.StartPosition = start;
         constant.CodePosition = Code().End();
         constant.StaticType = Engine()->ClassMetatype;
-        constant.IsValue = IsValueType(constant.StaticType) ? 1 : 0;
+        constant.IsValue = IsValueClass(constant.StaticType) ? 1 : 0;
     }
 
     const Item *EventType() {
@@ -339,7 +338,7 @@ private:
         if (type->ObjectKind == KScriptClass::KindEnum)
             Report(Quoted(u"Недопустимое использование перечисления '", type->GetText(), u"' как конструктора"));
         const bool parentPart = compile.InitialiserStart;
-        const bool valueType = IsValueType(type);
+        const bool valueType = IsValueClass(type);
         const int32_t start = Code().End();
         if (parentPart) {
             PushParentPart(type);
@@ -424,7 +423,7 @@ const Item *CompileThisMember(KExpressionCompile &compile, const Item *dot) {
     Lookup lookup;
     KClassesChain chain;
     const Item *next = ResolveName(compile.Engine, ResolveModeMember, compile.Expression->Items, name,
-                                   ClassOf(compile.ThisParameter->Type), nullptr, compile.Class, chain, lookup);
+                                   ResolvedClass(compile.ThisParameter->Type), nullptr, compile.Class, chain, lookup);
     if (!IsObjectMemberKind(lookup.Kind))
         compile.Report(Quoted(u"Имя типа недопустимо '", LexemeText(Exp::As<Exp::KSeqItemName>(*name).Name)), *name);
     return KNameStep(compile, name, lookup, next).Compile();

@@ -6,6 +6,7 @@
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
+#include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/PendingOperandSteps.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
@@ -59,7 +60,7 @@ void FinishCondition(KScriptEngine *engine, KBuildParsingWork *work, Exp *expres
 // so an exception raised while the object is on the stack must not reach it: it lands on a pad
 // that releases the object, which the normal path jumps over to the throw.
 void FinishThrownValue(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
-    if (IsValueType(value.StaticType))
+    if (IsValueClass(value.StaticType))
         engine->Code->ReportErrorAt(UString(u"Для генерации исключения необходим объект класса, а не структуры"),
                                     *expression->First());
     KBytecode &code = *work->Code;

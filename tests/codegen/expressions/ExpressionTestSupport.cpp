@@ -11,7 +11,7 @@
 #include "model/Statements.h"
 #include "support/UText.h"
 
-std::string Hex(const uint8_t *bytes, uint32_t length) {
+std::string SpacedHex(const uint8_t *bytes, uint32_t length) {
     std::string text;
     for (uint32_t i = 0; i < length; ++i) {
         char pair[4];
@@ -20,19 +20,6 @@ std::string Hex(const uint8_t *bytes, uint32_t length) {
         text += pair;
     }
     return text;
-}
-
-KScriptClass *ExpressionTest::RootClass(KScriptEngine &engine, const char16_t *name) {
-    for (KScriptNamed *member : engine.RootNamespace->Members)
-        if (member != nullptr && Text(member->Name) == name) return dynamic_cast<KScriptClass *>(member);
-    return nullptr;
-}
-
-KScriptObjRoutine *ExpressionTest::OwnRoutine(KScriptClass *owner, const char16_t *name) {
-    for (KScriptClass::KRoutines *list : {&owner->Routines, &owner->StaticRoutines})
-        for (const KScriptClass::KRoutineEnvelop &entry : *list)
-            if (entry.DeclaringClass == owner && Text(entry.Routine->Name) == name) return entry.Routine;
-    return nullptr;
 }
 
 KScriptObj *ExpressionTest::Statement(KScriptObjRoutine *routine, int index) {
@@ -58,7 +45,7 @@ void ExpressionTest::WalkIn(KScriptEngine &engine, KScriptClass *owner, KScriptO
     } catch (const EKInternalError &error) {
         walk.InternalError = Text(error.Message());
     }
-    walk.Code = Hex(work->Code->Block(), work->Code->Size());
+    walk.Code = SpacedHex(work->Code->Block(), work->Code->Size());
     for (const KRtStackWindItem &record : *work->Routes) walk.Routes.push_back(record);
     for (const KBuildParsingWork::KEmulatorItem &operand : work->Operands) walk.Operands.push_back(operand);
     engine.WorksPool.ReleaseAll();
@@ -75,8 +62,8 @@ std::u16string ExpressionTest::Run(const std::string &source, const std::functio
 std::u16string ExpressionTest::Walk(const std::string &source, const char16_t *owner, const char16_t *method, int index,
                                     bool discard) {
     return Run(source, [&](KScriptEngine &engine) {
-        KScriptClass *type = RootClass(engine, owner);
-        KScriptObjRoutine *routine = OwnRoutine(type, method);
+        KScriptClass *type = FindClass(engine, owner);
+        KScriptObjRoutine *routine = FindRoutine(type, method);
         WalkIn(engine, type, routine, routine->Body, Statement(routine, index), discard);
     });
 }

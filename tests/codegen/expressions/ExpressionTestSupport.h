@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CodegenTestSupport.h"
 #include "Pass1TestSupport.h"
 #include "codegen/expressions/WorksPool.h"
 #include "model/Routine.h"
@@ -24,10 +25,6 @@ protected:
         std::u16string InternalError;
     };
 
-    // The class named `name` among Root's members (null when none).
-    static KScriptClass *RootClass(KScriptEngine &engine, const char16_t *name);
-    // The routine named `name` that `owner` declares itself.
-    static KScriptObjRoutine *OwnRoutine(KScriptClass *owner, const char16_t *name);
     // Statement `index` of the routine's body; a negative index counts from the end.
     static KScriptObj *Statement(KScriptObjRoutine *routine, int index);
     // Lays the objects area out as the pipeline does: every byte reserved so far, zeroed.
@@ -50,4 +47,4 @@ protected:
 };
 
 // Bytes as "3D 00 00 00".
-std::string Hex(const uint8_t *bytes, uint32_t length);
+std::string SpacedHex(const uint8_t *bytes, uint32_t length);

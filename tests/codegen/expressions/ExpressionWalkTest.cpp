@@ -60,18 +60,18 @@ TEST_F(ExpressionWalkTest, StringLiteralWritesItsObject) {
     std::vector<int32_t> links;
     std::string object;
     const auto body = [&](KScriptEngine &engine) {
-        KScriptClass *type = RootClass(engine, u"K");
-        KScriptObjRoutine *routine = OwnRoutine(type, u"F");
+        KScriptClass *type = FindClass(engine, u"K");
+        KScriptObjRoutine *routine = FindRoutine(type, u"F");
         fill = engine.Assembly.ObjsFillPosition;
         KBuildParsingWork *work = engine.WorksPool.TakeWork();
         auto *expression = static_cast<KScriptParsedExp *>(Statement(routine, 0));
         CompileExpressionItems(&engine, work, expression, expression->First(), routine->Body, routine, type,
                                FindThisParameter(routine), false, -1);
-        code = Hex(work->Code->Block(), work->Code->Size());
+        code = SpacedHex(work->Code->Block(), work->Code->Size());
         for (int32_t position : work->Code->PostLinks[KBytecode::PostLinkString]) links.push_back(position);
         filled = engine.Assembly.ObjsFillPosition;
         operand = ReadU32(work->Code->Block() + 4);
-        object = Hex(engine.Assembly.Objs.get() + operand, 20);
+        object = SpacedHex(engine.Assembly.Objs.get() + operand, 20);
         engine.WorksPool.ReleaseAll();
     };
     ASSERT_EQ(Run("class K { F() { \"abc\"; } }", body), u"pass 1 done");
@@ -90,11 +90,11 @@ TEST_F(ExpressionWalkTest, GenericInstancesShareTheirStringObjects) {
     int fillAfterFirst = 0, fillAfterSecond = 0;
     std::u16string beyond;
     const auto body = [&](KScriptEngine &engine) {
-        KScriptClass *generic = RootClass(engine, u"G");
+        KScriptClass *generic = FindClass(engine, u"G");
         for (int i = 0; i < 2; ++i) {
             KScriptClass *instance = generic->Instances[i];
             engine.Assembly.TemplateLiteralIndex = 0;
-            KScriptObjRoutine *routine = OwnRoutine(instance, u"F");
+            KScriptObjRoutine *routine = FindRoutine(instance, u"F");
             WalkIn(engine, instance, routine, routine->Body, Statement(routine, 0), false);
             offsets.push_back(uint32_t(std::stoul(walk.Code.substr(12, 2), nullptr, 16)) |
                               uint32_t(std::stoul(walk.Code.substr(15, 2), nullptr, 16)) << 8);
@@ -102,8 +102,8 @@ TEST_F(ExpressionWalkTest, GenericInstancesShareTheirStringObjects) {
         }
         // A class of its own writes a new object, which no longer fits.
         engine.Assembly.ObjsLimit = engine.Assembly.ObjsFillPosition + 10;
-        KScriptClass *user = RootClass(engine, u"U");
-        KScriptObjRoutine *routine = OwnRoutine(user, u"H");
+        KScriptClass *user = FindClass(engine, u"U");
+        KScriptObjRoutine *routine = FindRoutine(user, u"H");
         WalkIn(engine, user, routine, routine->Body, Statement(routine, 0), false);
         beyond = walk.InternalError;
     };
@@ -136,8 +136,8 @@ TEST_F(ExpressionWalkTest, ThisMemberIsTheObjectsMember) {
     EXPECT_EQ(walk.Code, "05 00 00 00 F0 FF FF FF 08 00 00 00");
 
     const auto inTry = [&](KScriptEngine &engine) {
-        KScriptClass *type = RootClass(engine, u"K");
-        KScriptObjRoutine *routine = OwnRoutine(type, u"F");
+        KScriptClass *type = FindClass(engine, u"K");
+        KScriptObjRoutine *routine = FindRoutine(type, u"F");
         auto *attempt = static_cast<KScriptObjBlock *>(Statement(routine, 0));
         WalkIn(engine, type, routine, attempt, attempt->Statements[0], false);
     };

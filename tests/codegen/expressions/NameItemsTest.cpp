@@ -117,8 +117,8 @@ TEST_F(NameItemsTest, ParentInitialisers) {
 
     int index = -2;
     const auto twice = [&](KScriptEngine &engine, bool initialised) {
-        KScriptClass *type = RootClass(engine, u"D");
-        KScriptObjRoutine *routine = OwnRoutine(type, u"D");
+        KScriptClass *type = FindClass(engine, u"D");
+        KScriptObjRoutine *routine = FindRoutine(type, u"D");
         auto *expression = static_cast<KScriptParsedExp *>(Statement(routine, 0));
         KList<KBuildParsingWork *, int> done;
         for (int i = 0; i < type->Rttis.Count(); ++i) done.Add(nullptr);
@@ -168,10 +168,10 @@ TEST_F(NameItemsTest, EmbeddedObjectsAreAddressedPastTheirCountWord) {
         "class Counter { public int n; public Counter(int v) { } }\nclass Holder { int k; public Counter c(5);\n";
     int32_t c = 0, n = 0;
     std::u16string result = Run(classes + "F() { c.n; } }", [&](KScriptEngine &engine) {
-        KScriptClass *holder = RootClass(engine, u"Holder");
+        KScriptClass *holder = FindClass(engine, u"Holder");
         c = holder->Fields[1].Offset;
-        n = RootClass(engine, u"Counter")->Fields[0].Offset;
-        KScriptObjRoutine *routine = OwnRoutine(holder, u"F");
+        n = FindClass(engine, u"Counter")->Fields[0].Offset;
+        KScriptObjRoutine *routine = FindRoutine(holder, u"F");
         WalkIn(engine, holder, routine, routine->Body, Statement(routine, -1), false);
     });
     ASSERT_EQ(result, u"pass 1 done");
@@ -180,8 +180,8 @@ TEST_F(NameItemsTest, EmbeddedObjectsAreAddressedPastTheirCountWord) {
     EXPECT_EQ(walk.Code, "05 00 00 00 F4 FF FF FF 18 00 00 00");
 
     result = Run(classes + "} class K { F() { Holder h; h.c.n; } }", [&](KScriptEngine &engine) {
-        KScriptClass *type = RootClass(engine, u"K");
-        KScriptObjRoutine *routine = OwnRoutine(type, u"F");
+        KScriptClass *type = FindClass(engine, u"K");
+        KScriptObjRoutine *routine = FindRoutine(type, u"F");
         WalkIn(engine, type, routine, routine->Body, Statement(routine, -1), false);
     });
     ASSERT_EQ(result, u"pass 1 done");

@@ -13,9 +13,9 @@ class StatementExpressionsTest : public ExpressionTest {};
 TEST_F(StatementExpressionsTest, CallArgumentsSizeCountsTheDeclaredParametersBySlot) {
     int function = -1, withRef = -1, none = -1;
     const auto body = [&](KScriptEngine &engine) {
-        KScriptClass *type = RootClass(engine, u"K");
-        function = CallArgumentsSize(*OwnRoutine(type, u"F"));
-        withRef = CallArgumentsSize(*OwnRoutine(type, u"G"));
+        KScriptClass *type = FindClass(engine, u"K");
+        function = CallArgumentsSize(*FindRoutine(type, u"F"));
+        withRef = CallArgumentsSize(*FindRoutine(type, u"G"));
         none = CallArgumentsSize(KScriptLocalVars());
     };
     ASSERT_EQ(Run("struct S { int a; int b; int c; }\n"
@@ -32,8 +32,8 @@ TEST_F(StatementExpressionsTest, CallArgumentsSizeCountsTheDeclaredParametersByS
 TEST_F(StatementExpressionsTest, StatementExpressionReleasesItsWorks) {
     int top = 0;
     const auto body = [&](KScriptEngine &engine) {
-        KScriptClass *type = RootClass(engine, u"K");
-        KScriptObjRoutine *routine = OwnRoutine(type, u"F");
+        KScriptClass *type = FindClass(engine, u"K");
+        KScriptObjRoutine *routine = FindRoutine(type, u"F");
         KRtStackWind blockRoutes;
         try {
             BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(Statement(routine, 0)),
@@ -50,41 +50,41 @@ TEST_F(StatementExpressionsTest, StatementExpressionReleasesItsWorks) {
 
 // An initialiser is compiled once into a built expression, which is appended wherever it is needed.
 TEST_F(StatementExpressionsTest, InitialiserBecomesABuiltExpression) {
-    KScriptEngine engine;
-    auto *parsed = new KScriptParsedExp();
-    parsed->Append<KScriptParsedExp::KSeqItemInt>(EmptyLexeme).Value = 7;
-    KObjectPtrOwner<KScriptObj *> holder(parsed);
-    BuildExpressionToBuiltExp(&engine, holder, true, nullptr, nullptr, nullptr);
-    ASSERT_EQ(holder->ObjectKind, KScriptObj::KindBuiltExp);
-    auto *built = static_cast<KScriptBuiltExp *>(holder.Get());
-    EXPECT_EQ(Hex(built->Code->Block(), built->Code->Size()), "3D 00 00 00 07 00 00 00");
-    EXPECT_EQ(engine.WorksPool.Top(), -1);
-    // The work gave its buffers away and gets new ones.
-    EXPECT_NE(engine.WorksPool.TakeWork()->Code.get(), built->Code.get());
-    engine.WorksPool.ReleaseAll();
+    ASSERT_EQ(Run("class K { }", [](KScriptEngine &engine) {
+                  auto *parsed = new KScriptParsedExp();
+                  parsed->Append<KScriptParsedExp::KSeqItemInt>(EmptyLexeme).Value = 7;
+                  KObjectPtrOwner<KScriptObj *> holder(parsed);
+                  BuildExpressionToBuiltExp(&engine, holder, true, nullptr, nullptr, nullptr);
+                  ASSERT_EQ(holder->ObjectKind, KScriptObj::KindBuiltExp);
+                  auto *built = static_cast<KScriptBuiltExp *>(holder.Get());
+                  EXPECT_EQ(Hex(*built->Code), "3D00000007000000");
+                  EXPECT_EQ(engine.WorksPool.Top(), -1);
+                  // The work gave its buffers away and gets new ones.
+                  EXPECT_NE(engine.WorksPool.TakeWork()->Code.get(), built->Code.get());
+                  engine.WorksPool.ReleaseAll();
+                  // Its constant's push needs no route: nothing is left for the block.
+                  EXPECT_EQ(built->Routes->Count(), 0);
 
-    // Its constant's push needs no route: nothing is left for the block.
-    EXPECT_EQ(built->Routes->Count(), 0);
+                  // Appended twice: the chunk stays as it is, its route records follow it each time.
+                  KRtStackWind routes;
+                  routes.Append(0, 0, 1);
+                  KRtStackWind blockRoutes;
+                  AppendBuiltCode(&engine, *built->Code, routes, blockRoutes);
+                  AppendBuiltCode(&engine, *built->Code, routes, blockRoutes);
+                  EXPECT_EQ(Hex(engine.Assembly.AssemblyCode), "3D000000070000003D00000007000000");
+                  ASSERT_EQ(blockRoutes.Count(), 2);
+                  EXPECT_EQ(blockRoutes[1].Position, 8);
+                  EXPECT_EQ(built->Code->Size(), 8u);
 
-    // Appended twice: the chunk stays as it is, its route records follow it each time.
-    KRtStackWind routes;
-    routes.Append(0, 0, 1);
-    KRtStackWind blockRoutes;
-    AppendBuiltCode(&engine, *built->Code, routes, blockRoutes);
-    AppendBuiltCode(&engine, *built->Code, routes, blockRoutes);
-    EXPECT_EQ(Hex(engine.Assembly.AssemblyCode.Block(), engine.Assembly.AssemblyCode.Size()),
-              "3D 00 00 00 07 00 00 00 3D 00 00 00 07 00 00 00");
-    ASSERT_EQ(blockRoutes.Count(), 2);
-    EXPECT_EQ(blockRoutes[1].Position, 8);
-    EXPECT_EQ(built->Code->Size(), 8u);
-
-    // Without deletion the parsed expression is let go, not deleted: its owner keeps it.
-    KScriptParsedExp shared;
-    shared.Append<KScriptParsedExp::KSeqItemInt>(EmptyLexeme).Value = 1;
-    KObjectPtrOwner<KScriptObj *> copy(&shared);
-    BuildExpressionToBuiltExp(&engine, copy, false, nullptr, nullptr, nullptr);
-    EXPECT_EQ(copy->ObjectKind, KScriptObj::KindBuiltExp);
-    EXPECT_FALSE(shared.IsEmpty());
+                  // Without deletion the parsed expression is let go, not deleted: its owner keeps it.
+                  KScriptParsedExp shared;
+                  shared.Append<KScriptParsedExp::KSeqItemInt>(EmptyLexeme).Value = 1;
+                  KObjectPtrOwner<KScriptObj *> copy(&shared);
+                  BuildExpressionToBuiltExp(&engine, copy, false, nullptr, nullptr, nullptr);
+                  EXPECT_EQ(copy->ObjectKind, KScriptObj::KindBuiltExp);
+                  EXPECT_FALSE(shared.IsEmpty());
+              }),
+              u"pass 1 done");
 }
 
 }  // namespace
