@@ -52,10 +52,10 @@ public:
         switch (Left().Kind) {
         case Operand::OperandVariable:
         case Operand::OperandDataPointer:  // the object of this: a location DP designates
-            return MemberOfLocation();
+            return Member(true);
         case Operand::OperandConstant:
         case Operand::OperandValue:
-            return MemberOfValue();
+            return Member(false);
         default:
             throw EKUnexpectedExecutionPoint();
         }
@@ -94,16 +94,19 @@ private:
         }
     }
 
-    // The left operand's address is in DP.
-    const Item *MemberOfLocation() {
-        Operand &left = Left();
-        if (left.AddressPushed)
+    // The left operand's address is in DP (a location), or the left operand is a value on the
+    // stack: a field, a property or a method of it.
+    const Item *Member(bool location) {
+        if (location && Left().AddressPushed)
             compile.Report(UString(u"Поддержка такого синтаксиса будет добавлена в следующих версиях компилятора. Пока "
                                    u"используйте операцию '=' отдельно."),
                            *name);
         switch (lookup.Kind) {
         case Lookup::KindField:
-            FieldOfLocation(left);
+            if (location)
+                FieldOfLocation(Left());
+            else
+                FieldOfValue(Left());
             return after;
         case Lookup::KindProperty:
             PushProperty();
@@ -112,8 +115,11 @@ private:
             break;
         }
         if (!IsMethodKind(lookup.Kind))
-            compile.Report(UString(u"Имя типа недопустимо '") + LexemeText(NameLexeme()) + u"'", NameLexeme());
-        return Method();
+            compile.Report(UString(location ? u"Имя типа недопустимо '" : u"Имя типа данных недопустимо '") +
+                               LexemeText(NameLexeme()) + u"'",
+                           NameLexeme());
+        const bool called = after != nullptr && after->Kind == Exp::ItemMethodArgsBegin;
+        return called && !location ? MethodOfValue() : Method();
     }
 
     void FieldOfLocation(Operand &left) {
@@ -176,24 +182,6 @@ private:
         return BuildCallWithTemporary(compile.Engine, compile.Work, compile.Expression, after, name, NameLexeme(),
                                       WantMethod, lookup, compile.Scope, compile.Routine, compile.Class,
                                       compile.ThisParameter);
-    }
-
-    // The left operand is a value on the stack.
-    const Item *MemberOfValue() {
-        switch (lookup.Kind) {
-        case Lookup::KindField:
-            FieldOfValue(Left());
-            return after;
-        case Lookup::KindProperty:
-            PushProperty();
-            return after;
-        default:
-            break;
-        }
-        if (!IsMethodKind(lookup.Kind))
-            compile.Report(UString(u"Имя типа данных недопустимо '") + LexemeText(NameLexeme()) + u"'", NameLexeme());
-        if (after == nullptr || after->Kind != Exp::ItemMethodArgsBegin) return Method();
-        return MethodOfValue();
     }
 
     // Room for `size` bytes beneath the value, inserted where the value's code starts.
