@@ -63,11 +63,12 @@ void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expressio
                               KScriptContext *scope, KScriptObjRoutine *routine, KScriptClass *type,
                               KRtStackWind &blockRoutes);
 
-// Compiles the initialiser that `holder` holds and makes the holder hold a KScriptBuiltExp in its
-// place. With `deleteParsed` the parsed expression is deleted; without it (an instance's copy of a
-// generic's field, which starts with the generic's shared expression) it is only let go.
-void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj *> &holder, bool deleteParsed,
-                               KScriptContext *scope, KScriptObjRoutine *routine, KScriptClass *type);
+// Compiles the initialiser (a field's) that `holder` holds, in the scope of its class, and makes
+// the holder hold a KScriptBuiltExp in its place. With `deleteParsed` the parsed expression is
+// deleted; without it (an instance's copy of a generic's field, which starts with the generic's
+// shared expression) it is only let go.
+void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj *> *holder, bool deleteParsed,
+                               KScriptClass *scope, KScriptObjRoutine *routine, KScriptClass *type);
 
 // Appends a compiled chunk (code and its route records) at the end of the routine code; its routes
 // join `blockRoutes` at their final positions. The chunk is left as it was.

@@ -121,9 +121,10 @@ void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expressio
     });
 }
 
-void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj *> &holder, bool deleteParsed,
-                               KScriptContext *scope, KScriptObjRoutine *routine, KScriptClass *type) {
-    KScriptObj *held = holder.Get();
+void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj *> *holder, bool deleteParsed,
+                               KScriptClass *scope, KScriptObjRoutine *routine, KScriptClass *type) {
+    if (holder == nullptr) throw EKUnexpectedExecutionPoint();
+    KScriptObj *held = holder->Get();
     if (held == nullptr || held->ObjectKind != KScriptObj::KindParsedExp) throw EKUnexpectedExecutionPoint();
     WithPooledWorks(engine, [&] {
         KBuildParsingWork *work = engine->WorksPool.TakeWork();
@@ -131,8 +132,8 @@ void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj
         auto built = std::make_unique<KScriptBuiltExp>(std::move(work->Code), std::move(work->Routes));
         // An instance's copy of a generic's field starts with the generic's expression, which the
         // generic keeps.
-        if (!deleteParsed) holder.Release();
-        holder.Reset(built.release());
+        if (!deleteParsed) holder->Release();
+        holder->Reset(built.release());
     });
 }
 

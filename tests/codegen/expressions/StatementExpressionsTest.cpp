@@ -54,7 +54,7 @@ TEST_F(StatementExpressionsTest, InitialiserBecomesABuiltExpression) {
                   auto *parsed = new KScriptParsedExp();
                   parsed->Append<KScriptParsedExp::KSeqItemInt>(EmptyLexeme).Value = 7;
                   KObjectPtrOwner<KScriptObj *> holder(parsed);
-                  BuildExpressionToBuiltExp(&engine, holder, true, nullptr, nullptr, nullptr);
+                  BuildExpressionToBuiltExp(&engine, &holder, true, nullptr, nullptr, nullptr);
                   ASSERT_EQ(holder->ObjectKind, KScriptObj::KindBuiltExp);
                   auto *built = static_cast<KScriptBuiltExp *>(holder.Get());
                   EXPECT_EQ(Hex(*built->Code), "3D00000007000000");
@@ -80,7 +80,7 @@ TEST_F(StatementExpressionsTest, InitialiserBecomesABuiltExpression) {
                   KScriptParsedExp shared;
                   shared.Append<KScriptParsedExp::KSeqItemInt>(EmptyLexeme).Value = 1;
                   KObjectPtrOwner<KScriptObj *> copy(&shared);
-                  BuildExpressionToBuiltExp(&engine, copy, false, nullptr, nullptr, nullptr);
+                  BuildExpressionToBuiltExp(&engine, &copy, false, nullptr, nullptr, nullptr);
                   EXPECT_EQ(copy->ObjectKind, KScriptObj::KindBuiltExp);
                   EXPECT_FALSE(shared.IsEmpty());
               }),
