@@ -2,7 +2,7 @@
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/LaterSteps.h"
-#include "codegen/expressions/PendingOperandSteps.h"
+#include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"

@@ -7,7 +7,7 @@
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandClasses.h"
-#include "codegen/expressions/PendingOperandSteps.h"
+#include "codegen/expressions/OperandAccess.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"

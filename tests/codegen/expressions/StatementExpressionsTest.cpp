@@ -88,3 +88,84 @@ TEST_F(StatementExpressionsTest, InitialiserBecomesABuiltExpression) {
 }
 
 }  // namespace
+
+namespace {
+
+class StatementContextsTest : public ExpressionTest {
+protected:
+    // Compiles the condition of the if statement or the value of the throw statement that ends
+    // K.F's body, in its statement context; keeps the routine code and the block's routes.
+    std::u16string Compile(const std::string &source) {
+        return Run(source, [&](KScriptEngine &engine) {
+            KScriptClass *type = FindClass(engine, u"K");
+            KScriptObjRoutine *routine = FindRoutine(type, u"F");
+            KScriptObj *statement = Statement(routine, -1);
+            KScriptObj *expression;
+            int context;
+            if (statement->ObjectKind == KScriptObjIf::KindIf) {
+                expression = static_cast<KScriptObjIf *>(statement)->Condition.get();
+                context = StatementIf;
+            } else {
+                expression = static_cast<KScriptObjThrow *>(statement)->Expression.get();
+                context = StatementThrow;
+            }
+            KRtStackWind routes;
+            BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(expression), context, routine->Body,
+                                     routine, type, routes);
+            code = Hex(engine.Assembly.AssemblyCode);
+            blockRoutes.assign(routes.begin(), routes.end());
+            top = engine.WorksPool.Top();
+        });
+    }
+
+    std::string code;
+    std::vector<KRtStackWindItem> blockRoutes;
+    int top = 0;
+};
+
+// A condition is a bool brought onto the stack; the false jump takes it off and leaves its jump
+// and its route to the statement code.
+TEST_F(StatementContextsTest, ConditionEndsWithTheFalseJump) {
+    ASSERT_EQ(Compile("class K { F() { bool b; if (b) { } } }"), u"pass 1 done");
+    ASSERT_GE(code.size(), 24u);
+    EXPECT_EQ(code.substr(0, 16), Squeeze("06 00 00 00 00 00 00 00"));
+    EXPECT_EQ(code.substr(code.size() - 24), Squeeze("69 00 00 00 00 00 00 00 00 00 00 00"));
+    ASSERT_EQ(blockRoutes.size(), 1u);
+    EXPECT_EQ(blockRoutes[0].Position, int32_t(code.size() / 2 - 12));
+    EXPECT_EQ(blockRoutes[0].RouteOffset, 1);
+    EXPECT_EQ(top, -1);
+}
+
+// A thrown object stays on the stack for the throw; an exception raised meanwhile lands on a pad
+// that releases it, and the normal path jumps over the pad.
+TEST_F(StatementContextsTest, ThrownObjectIsFollowedByItsReleasePad) {
+    ASSERT_EQ(Compile("class Boom { }\nclass K { F() { Boom b; throw (b); } }"), u"pass 1 done");
+    const std::string pad = Squeeze("65 00 14 00 52 00 00 00 00 00 00 00 21 00 00 00 00 00 00 00");
+    ASSERT_GE(code.size(), pad.size());
+    // The route operands are patched; the opcodes and the jump stand as written.
+    std::string tail = code.substr(code.size() - pad.size());
+    tail.replace(10, 8, "00000000").replace(26, 8, "00000000");
+    EXPECT_EQ(tail, pad);
+    // The pad's release and tail raise with nothing of the expression left: their routes are the block's.
+    ASSERT_GE(blockRoutes.size(), 2u);
+    EXPECT_EQ(blockRoutes[blockRoutes.size() - 2].Position, int32_t(code.size() - pad.size()) / 2 + 4);
+    EXPECT_EQ(blockRoutes.back().Position, int32_t(code.size() - pad.size()) / 2 + 12);
+}
+
+TEST_F(StatementContextsTest, ValuesTheContextRefuses) {
+    struct Case {
+        const char *statement;
+        const char16_t *message;
+    };
+    const Case cases[] = {
+        {"if (5) { }", u"(2, 29): Для условия необходимо выражение возвращающее логический тип"},
+        {"if (M) { }", u"(2, 29): Недопустимое использование имени метода"},
+        {"S s; throw (s);", u"(2, 37): Для генерации исключения необходим объект класса, а не структуры"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(Compile(std::string("struct S { int a; }\nclass K { M() { } F() { ") + c.statement + " } }"), c.message);
+    }
+}
+
+}  // namespace
