@@ -207,3 +207,55 @@ TEST_F(NameItemsTest, MembersOtherThanFields) {
 }
 
 }  // namespace
+
+namespace {
+
+class StackedValuesTest : public NameItemsTest {};
+
+// A member of a value read onto the stack: a field of a reference is reached through it, a field of
+// a struct value is copied out beneath it; the value itself is released behind a mark.
+TEST_F(StackedValuesTest, FieldsOfStackedValues) {
+    const std::string classes = "class In { public int x; }\nstruct Pair { int a; public int y; }\n"
+                                "class O { public In P { read { } } public Pair Q { read { } } }\n";
+    std::string code = CodeOf(classes + "class K { F() { O o; o.P.x; } }");
+    ASSERT_EQ(walk.Operands.size(), 1u);
+    EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandField);
+    EXPECT_EQ(walk.Operands[0].ObjectOffset, 8);
+    // DP goes to the field through the reference; the reference's routed release follows.
+    const size_t field = code.rfind("0E ");
+    ASSERT_NE(field, std::string::npos);
+    EXPECT_EQ(code.substr(field + 24, 11), "08 00 00 00");
+    EXPECT_EQ(code.substr(field + 36, 2), "52");
+    EXPECT_EQ(walk.Operands[0].AccessPosition, int32_t(field / 3 + 12));
+
+    code = CodeOf(classes + "class K { F() { O o; o.Q.y; } }");
+    ASSERT_EQ(walk.Operands.size(), 1u);
+    EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandValue);
+    EXPECT_EQ(walk.Operands[0].IsValue, 1);
+    // Room for the field beneath the value first, then the copy (from y at -4 to the room at -12)
+    // and the value's removal.
+    EXPECT_EQ(code.substr(0, 23), "3B 00 00 00 04 00 00 00");
+    EXPECT_NE(code.find("2D 00 00 00 FC FF FF FF F4 FF FF FF 04 00 00 00"), std::string::npos);
+    EXPECT_EQ(code.substr(code.size() - 35), "55 00 00 00 00 00 00 00 08 00 00 00");
+}
+
+// A statement that drops a value releases it at its end, behind a mark.
+TEST_F(StackedValuesTest, DroppedValueIsReleased) {
+    const std::string classes =
+        "struct Pair { int a; public int y; }\nclass O { public Pair Q { read { } } }\n";
+    ASSERT_EQ(Walk(classes + "class K { F() { O o; o.Q.y; } }", u"K", u"F", -1, true), u"pass 1 done");
+    EXPECT_EQ(walk.InternalError, u"");
+    EXPECT_TRUE(walk.Operands.empty());
+    EXPECT_EQ(walk.Code.substr(walk.Code.size() - 35), "55 00 00 00 00 00 00 00 04 00 00 00");
+    ASSERT_GE(walk.Routes.size(), 2u);
+    const KRtStackWindItem &mark = walk.Routes[walk.Routes.size() - 2];
+    EXPECT_TRUE(mark.IsMark());
+    EXPECT_EQ(mark.Position, int32_t(walk.Code.size() + 1) / 3 - 12);
+    EXPECT_EQ(walk.Routes.back().StackDelta, -4);
+
+    // A property not read is no value yet.
+    EXPECT_EQ(Walk(classes + "class K { F() { O o; o.Q; } }", u"K", u"F", -1, true),
+              u"(3, 22): Expected assignment, increment, decrement, method call or constructor call");
+}
+
+}  // namespace
