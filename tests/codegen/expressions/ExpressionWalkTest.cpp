@@ -148,6 +148,16 @@ TEST_F(ExpressionWalkTest, ThisMemberIsTheObjectsMember) {
     EXPECT_EQ(Walk("class K { class N { } F() { this.N; } }", u"K", u"F"), u"(1, 34): Ожидаются данные, а не тип 'K.N'");
 }
 
+TEST_F(ExpressionWalkTest, ThisIsRefusedOutsideBlocks) {
+    const auto inClassScope = [&](KScriptEngine &engine) {
+        KScriptClass *type = FindClass(engine, u"K");
+        KScriptObjRoutine *routine = FindRoutine(type, u"F");
+        WalkIn(engine, type, routine, type, Statement(routine, 0), false);
+    };
+    EXPECT_EQ(Run("class K { F() { this; } }", inClassScope),
+              u"(1, 17): Недопустимое использование ключевого слова 'this'");
+}
+
 TEST_F(ExpressionWalkTest, ThisIsRefusedInStaticRoutines) {
     EXPECT_EQ(Walk("class K { int x; static F() { this.x; } }", u"K", u"F"),
               u"(1, 31): В статическом методе обращение к ключевому слову 'this' недопустимо");
