@@ -26,8 +26,6 @@ using Exp = KScriptParsedExp;
 using Operand = KBuildParsingWork::KEmulatorItem;
 using Lookup = KScriptLookup;
 
-constexpr int WantMethod = 69;
-
 bool IsMethodKind(int kind) {
     return kind == Lookup::KindMethod || kind == Lookup::KindStaticMethod || kind == Lookup::KindVirtualMethod;
 }

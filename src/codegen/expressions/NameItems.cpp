@@ -26,10 +26,6 @@ using Exp = KScriptParsedExp;
 using Operand = KBuildParsingWork::KEmulatorItem;
 using Lookup = KScriptLookup;
 
-// Wanted member kinds and the access mode of the calls made here.
-constexpr int WantMethod = 69;
-constexpr int WantConstructor = 62;
-constexpr int AccessFromExpression = 3;
 // The LastDataPointerOp of a static field: DP was set from the image, by no instruction that takes
 // a field offset.
 constexpr int32_t StaticFieldPointer = 11;
