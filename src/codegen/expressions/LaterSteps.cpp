@@ -25,20 +25,3 @@ const KScriptParsedType::KSeqItem *CompileCallItem(KExpressionCompile &, const K
 }
 
 void ApplyOperator(KScriptEngine *, KBuildParsingWork *, bool, int, bool) { NotBuiltYet(u"ApplyOperator"); }
-
-const KScriptParsedType::KSeqItem *ResolveCall(KScriptEngine *, KBuildParsingWork *, KScriptParsedExp *,
-                                               const KScriptParsedType::KSeqItem *, const KScriptLexeme *, int, int,
-                                               KScriptLookup &, KScriptContext *, KScriptObjRoutine *, KScriptClass *,
-                                               KScriptLocalVars::KLocalVar *, bool) {
-    NotBuiltYet(u"ResolveCall");
-}
-
-void EmitMemberCall(KScriptEngine *, KBuildParsingWork *, KScriptLookup &, bool) { NotBuiltYet(u"EmitMemberCall"); }
-
-const KScriptParsedType::KSeqItem *BuildCallWithTemporary(KScriptEngine *, KBuildParsingWork *, KScriptParsedExp *,
-                                                          const KScriptParsedType::KSeqItem *,
-                                                          const KScriptParsedType::KSeqItem *, const KScriptLexeme &,
-                                                          int, KScriptLookup &, KScriptContext *, KScriptObjRoutine *,
-                                                          KScriptClass *, KScriptLocalVars::KLocalVar *) {
-    NotBuiltYet(u"BuildCallWithTemporary");
-}
