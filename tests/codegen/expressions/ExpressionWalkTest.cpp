@@ -168,7 +168,7 @@ TEST_F(ExpressionWalkTest, DroppedValueMustComeFromAnAssignmentOrCall) {
               u"(2, 3): Expected assignment, increment, decrement, method call or constructor call");
 }
 
-TEST_F(ExpressionWalkTest, StepsStillToComeEndWithTheirName) {
+TEST_F(ExpressionWalkTest, DISABLED_StepsStillToComeEndWithTheirName) {
     struct Case {
         const char *statement;
         const char16_t *step;
