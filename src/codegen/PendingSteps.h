@@ -25,25 +25,4 @@ class KScriptParsedExp;
 // their defaults) to the assembly code.
 void AssembleRoutine(KScriptEngine *engine, KScriptObjRoutine *routine, KScriptClass *type);
 
-// Compiles the parsed expression that `holder` holds (a field initialiser) into a built expression
-// that the holder then holds; with `release` the parsed expression is deleted.
-void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj *> *holder, bool release,
-                               KScriptClass *scope, KScriptObjRoutine *routine, KScriptClass *type);
 
-// Walks the items of `expression` from `start` in `work` (a call argument: `discard` false and the
-// argument's modifier); returns the item that ended the walk (a ":", end of "?", "," or ")" item),
-// or null when the items ran out.
-const KScriptParsedType::KSeqItem *
-CompileExpressionItems(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
-                       const KScriptParsedType::KSeqItem *start, KScriptContext *scope, KScriptObjRoutine *routine,
-                       KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter, bool discard,
-                       int argumentModifier);
-
-// Compiles a statement's expression in the given statement context (7 return, 8 for, 11 if,
-// 19 throw, 71 expression statement) at the end of the assembly code; the routes that leave the
-// expression join `blockRoutes`.
-void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expression, int context, KScriptContext *scope,
-                              KScriptObjRoutine *routine, KScriptClass *type, KRtStackWind &blockRoutes);
-// Appends the code and routes of an already compiled expression statement (kind 72) at the end
-// of the assembly code; its routes join `blockRoutes`.
-void AppendBuiltStatement(KScriptEngine *engine, KScriptObj *built, KRtStackWind &blockRoutes);

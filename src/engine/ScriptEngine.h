@@ -63,10 +63,12 @@ public:
         // Where the next string literal object goes in the objects area.
         int ObjsFillPosition = 0;
         // The end of the room reserved for string literal objects, set when the objects area is
-        // laid out; a literal placed beyond it would overwrite the native tables.
+        // laid out; a literal placed beyond it would overwrite the native tables, so it is an
+        // internal error.
         int ObjsLimit = 0;
-        // Running number of the string literals of the class being assembled.
-        int16_t TemplateLiteralIndex = 0;
+        // Running number of the string literals of the class being assembled: an instance of a
+        // generic reuses the objects of the instance compiled first, literal by literal.
+        int TemplateLiteralIndex = 0;
         // Objects-area offsets of the prebuilt ExceptionForBreak, ExceptionForContinue and
         // ExceptionReturn objects.
         int ExceptionForBreakObj = 0;

@@ -366,6 +366,29 @@ TEST_F(RunObjects, AssigningAVariableItsOwnObjectKeepsIt) {
     EXPECT_EQ(run.LiveBlocks, 1u);
 }
 
+// An object whose constructor never ran (an argument of its construction threw) has no header: its
+// release finds its count in the word before it and frees it without a destructor.
+TEST_F(RunObjects, AnUnconstructedObjectIsFreedByItsRelease) {
+    for (const bool routed : {false, true}) {
+        SCOPED_TRACE(routed ? "routed" : "plain");
+        KTestProgram p;
+        auto &b = p.b;
+        b.Op(Op::AllocateObject_PushRef).U32(16);  // count 1
+        if (routed) {
+            b.Op(Op::E_SL_SafeRefRemove_1).I32(0);
+            b.Op(Op::E_DestructorTail_2).I32(0);
+        } else {
+            b.Op(Op::SL_SafeRefRemove_1);
+            b.Op(Op::DestructorTail_2);
+        }
+        KeepDepth(b, 1);
+        const KRunOutcome run = p.Run();
+        EXPECT_EQ(run.Output, OkLine(0));
+        EXPECT_EQ(run.Static(1), 0);
+        EXPECT_EQ(run.LiveBlocks, 0u);
+    }
+}
+
 TEST_F(RunObjects, ObjectsOfTheImageAreNeverDestroyed) {
     RunSnippets({
         {"a balanced release of a literal, then unbalanced ones of it, a prebuilt object and a class row",

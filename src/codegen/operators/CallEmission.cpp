@@ -1,6 +1,7 @@
 #include "codegen/operators/CallEmission.h"
 
 #include "codegen/PendingSteps.h"
+#include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandClasses.h"

@@ -1,6 +1,7 @@
 #include "codegen/routines/ClassAssembly.h"
 
 #include "codegen/PendingSteps.h"
+#include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/routines/OperatorDeclarations.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"

@@ -2,7 +2,8 @@
 // continue, the if chain and the for loop.
 #include "codegen/routines/StatementCode.h"
 
-#include "codegen/PendingSteps.h"
+#include "codegen/expressions/BuiltExp.h"
+#include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/RtStackWind.h"
 #include "codegen/routines/StatementRules.h"
 #include "core/Kexceptions.h"
@@ -159,9 +160,11 @@ void CompileStatement(const KStatementScope &scope, KScriptObj *statement) {
     switch (kind) {
     case KScriptObj::KindParsedExp:
         return CompileExpressionStatement(scope, static_cast<KScriptParsedExp *>(statement));
-    case KScriptObj::KindBuiltExp:
+    case KScriptObj::KindBuiltExp: {
         if (scope.Routes == nullptr) throw EKUnexpectedExecutionPoint();
-        return AppendBuiltStatement(engine, statement, *scope.Routes);
+        auto *built = static_cast<KScriptBuiltExp *>(statement);
+        return AppendBuiltCode(engine, *built->Code, *built->Routes, *scope.Routes);
+    }
     case KScriptObjReturn::KindReturn:
         return CompileReturn(scope, static_cast<KScriptObjReturn *>(statement));
     case KScriptObjBreak::KindBreak:

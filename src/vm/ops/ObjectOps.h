@@ -34,9 +34,19 @@ TOVIC_ALWAYS_INLINE bool CountDown(const KRunContext &c, uint32_t countAt) {
     }
     return !IsImageAddress(c, countAt);
 }
-// The same for a reference; null releases nothing.
+// Frees the block of an object whose constructor never ran.
+void FreeUnconstructedObject(const KRunContext &c, uint32_t object);
+// The same for a reference; null releases nothing. An object whose constructor never ran (its
+// class link is still the 0 its allocation left, as when an argument of its construction threw)
+// has no header and no destructor to run: its count word lies just before it, and its last
+// release frees its block at once.
 TOVIC_ALWAYS_INLINE bool ReleaseNeedsDestructor(const KRunContext &c, uint32_t object) {
-    return object != 0 && CountDown(c, CountWordOf(c, object));
+    if (object == 0) return false;
+    if (TOVIC_UNLIKELY(LoadU32(c, object + kObjClassLink) == 0) && !IsImageAddress(c, object)) {
+        if (CountDown(c, object - kBlockToObject)) FreeUnconstructedObject(c, object);
+        return false;
+    }
+    return CountDown(c, CountWordOf(c, object));
 }
 
 // Calls the destructor of `object` with it pushed as the this argument; it returns to

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "StatementTestSupport.h"
+#include "codegen/expressions/BuiltExp.h"
 #include "codegen/expressions/Bytecode.h"
 #include "codegen/expressions/RtStackWind.h"
 #include "codegen/routines/StatementCode.h"
@@ -153,6 +156,29 @@ TEST(BlockWindTest, ARouteOutsideTheCodeIsAnInternalError) {
     KRtStackWind routes;
     routes.Append(0, 0, 1);
     EXPECT_THROW(BuildBlockWindToAssembly(&engine, routes), EKUnexpectedExecutionPoint);
+}
+
+// A compiled expression (an initialiser) is appended as it is, its routes moved to their final
+// positions in the enclosing list.
+TEST(StatementDispatchTest, ACompiledExpressionIsAppendedWithItsRoutes) {
+    KScriptEngine engine;
+    KBytecode &code = engine.Assembly.AssemblyCode;
+    const Bytes filler(40, 0);
+    AppendInstruction(code, nullptr, filler.data(), uint32_t(filler.size()));
+    auto chunk = std::make_unique<KBytecode>();
+    auto chunkRoutes = std::make_unique<KRtStackWind>();
+    AppendInstruction(*chunk, nullptr, Op(KVMOp::PushInt, KVMOp_PushInt::Value, 7));
+    AppendInstruction(*chunk, chunkRoutes.get(), KInstruction(KVMOp::E_ExceptionJump), KWindRecord::Routed());
+    KScriptBuiltExp built(std::move(chunk), std::move(chunkRoutes));
+    KRtStackWind routes;
+    bool hasReturn = false;
+    BuildAssemblyMethodBody(&engine, nullptr, &built, nullptr, nullptr, nullptr, &routes, nullptr, hasReturn);
+    EXPECT_EQ(Bytes(code.Block() + 40, code.Block() + code.End()),
+              Code({Op(KVMOp::PushInt, KVMOp_PushInt::Value, 7), ExceptionJump(0)}));
+    ASSERT_EQ(routes.Count(), 1);
+    EXPECT_EQ(routes[0].Position, 48);
+    EXPECT_EQ(routes[0].RouteOffset, 1);
+    EXPECT_EQ(built.Code->End(), 16);  // the chunk stays for the next append
 }
 
 // An else part is reached through its if statement only; any kind without a rule is an internal

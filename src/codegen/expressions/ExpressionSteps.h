@@ -1,0 +1,65 @@
+// The steps of the expression walk, one per item kind, and what each is handed. Every step takes
+// the compile under way and its item and returns the item at which the walk goes on (null at the
+// end of the items).
+#pragma once
+
+#include <cstdint>
+
+#include "codegen/expressions/WorksPool.h"
+#include "core/Kstrings.h"
+#include "model/LocalVars.h"
+#include "parser/ParsedType.h"
+
+class KScriptClass;
+class KScriptContext;
+class KScriptEngine;
+class KScriptObjRoutine;
+
+// The wanted member kinds and the access mode with which the steps ask for the member of a call.
+enum : int { WantConstructor = 62, WantMethod = 69, AccessFromExpression = 3 };
+
+// One run of the walk: the work it fills and the compile context it hands down unchanged.
+struct KExpressionCompile {
+    using Item = KScriptParsedType::KSeqItem;
+    using Operand = KBuildParsingWork::KEmulatorItem;
+
+    KScriptEngine *Engine = nullptr;
+    KBuildParsingWork *Work = nullptr;
+    KScriptParsedExp *Expression = nullptr;
+    KScriptContext *Scope = nullptr;
+    KScriptObjRoutine *Routine = nullptr;
+    KScriptClass *Class = nullptr;
+    KScriptLocalVars::KLocalVar *ThisParameter = nullptr;
+    bool Discard = false;
+    int ArgumentModifier = -1;
+    // The expression initialises something (its target is set) and this walk began at its first
+    // item: a parent initialiser's class name, a constructor argument list.
+    bool InitialiserStart = false;
+
+    KBytecode &Code() const noexcept { return *Work->Code; }
+    KRtStackWind &Routes() const noexcept { return *Work->Routes; }
+    KBuildParsingWork::KEmulator &Operands() const noexcept { return Work->Operands; }
+    // The item after `item`, null after the last.
+    const Item *Next(const Item *item) const noexcept { return Expression->Next(item); }
+    // Reports a compile error at `range`; the compile ends.
+    [[noreturn]] void Report(const UString &text, const KScriptLexeme &range) const;
+    // Pushes a new operand record (all fields zero but those given) and returns it.
+    Operand &Push(int32_t kind, const KScriptLexeme &range);
+};
+
+// Kinds 48 to 52: char, int, double, string and bool literals.
+const KScriptParsedType::KSeqItem *CompileLiteralItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
+// Kind 53: null.
+const KScriptParsedType::KSeqItem *CompileNullItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
+// Kind 54: this, alone or followed by "." and a member name.
+const KScriptParsedType::KSeqItem *CompileThisItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
+// Kind 39: a name or a qualified name where an operand is expected.
+const KScriptParsedType::KSeqItem *CompileNameItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
+// The name after "this ." : a member of the this parameter's class, compiled as the bare member.
+const KScriptParsedType::KSeqItem *CompileThisMember(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *dot);
+// Operator "." (id 10): the member named after it, applied to the operand on top.
+const KScriptParsedType::KSeqItem *CompileMemberAccess(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *dot);
+
+// The offset at which a field's data lies in its owner: an object of a reference class held in
+// place starts with its count word, so its own data begin 4 bytes on.
+int32_t FieldDataOffset(const KScriptClass::KField &field);

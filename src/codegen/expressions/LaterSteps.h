@@ -1,0 +1,21 @@
+// Steps that the expression walk calls and that are built with the operators, the conditional and
+// indexer items and the call items. Until then each is an entry that ends the
+// compile with EKInternalError "compile step not built yet: " and its name; the work that builds a
+// step replaces its entry by that name.
+#pragma once
+
+#include "codegen/expressions/ExpressionSteps.h"
+#include "codegen/expressions/CallWithTemporary.h"
+#include "codegen/operators/CallEmission.h"
+#include "model/ScriptLookup.h"
+
+// Every operator item but "." and "?": precedence, stacking, the closing bracket.
+const KScriptParsedType::KSeqItem *CompileOperatorItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
+// "?": the whole conditional expression.
+const KScriptParsedType::KSeqItem *CompileConditionalItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
+// "[" (item 44): an indexer applied to the operand on top.
+const KScriptParsedType::KSeqItem *CompileIndexerItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
+// "(" (item 43) where no name calls it: a call of the operand on top, or constructor arguments.
+const KScriptParsedType::KSeqItem *CompileCallItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
+// Applies the operator at `index` of the work's operator stack; `final` at the end of the expression.
+void ApplyOperator(KScriptEngine *engine, KBuildParsingWork *work, bool discard, int index, bool final);

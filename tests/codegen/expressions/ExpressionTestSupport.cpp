@@ -1,0 +1,69 @@
+#include "ExpressionTestSupport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "codegen/expressions/ExpressionCompiler.h"
+#include "core/Kexceptions.h"
+#include "core/Kstorage.h"
+#include "engine/ScriptEngine.h"
+#include "model/ScriptNamespace.h"
+#include "model/Statements.h"
+#include "support/UText.h"
+
+std::string SpacedHex(const uint8_t *bytes, uint32_t length) {
+    std::string text;
+    for (uint32_t i = 0; i < length; ++i) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
+        if (!text.empty()) text += ' ';
+        text += pair;
+    }
+    return text;
+}
+
+KScriptObj *ExpressionTest::Statement(KScriptObjRoutine *routine, int index) {
+    KListOwner<KScriptObj *, int> &statements = routine->Body->Statements;
+    return statements[index < 0 ? statements.Count() + index : index];
+}
+
+void ExpressionTest::LayOutObjects(KScriptEngine &engine) {
+    KScriptEngine::KAssembly &assembly = engine.Assembly;
+    assembly.Objs.reset(KStorageDetail::Reallocate(nullptr, uint64_t(assembly.ObjsSize) + 1));
+    std::memset(assembly.Objs.get(), 0, size_t(assembly.ObjsSize) + 1);
+    assembly.ObjsLimit = assembly.ObjsSize;
+}
+
+void ExpressionTest::WalkIn(KScriptEngine &engine, KScriptClass *owner, KScriptObjRoutine *method,
+                            KScriptContext *scope, KScriptObj *expression, bool discard) {
+    walk = KWalk{};
+    KBuildParsingWork *work = engine.WorksPool.TakeWork();
+    auto *parsed = static_cast<KScriptParsedExp *>(expression);
+    try {
+        CompileExpressionItems(&engine, work, parsed, parsed->First(), scope, method, owner, FindThisParameter(method),
+                               discard, -1);
+    } catch (const EKInternalError &error) {
+        walk.InternalError = Text(error.Message());
+    }
+    walk.Code = SpacedHex(work->Code->Block(), work->Code->Size());
+    for (const KRtStackWindItem &record : *work->Routes) walk.Routes.push_back(record);
+    for (const KBuildParsingWork::KEmulatorItem &operand : work->Operands) walk.Operands.push_back(operand);
+    engine.WorksPool.ReleaseAll();
+}
+
+std::u16string ExpressionTest::Run(const std::string &source, const std::function<void(KScriptEngine &)> &body) {
+    inspect = [&](KScriptEngine &engine) {
+        LayOutObjects(engine);
+        body(engine);
+    };
+    return Compile(source);
+}
+
+std::u16string ExpressionTest::Walk(const std::string &source, const char16_t *owner, const char16_t *method, int index,
+                                    bool discard) {
+    return Run(source, [&](KScriptEngine &engine) {
+        KScriptClass *type = FindClass(engine, owner);
+        KScriptObjRoutine *routine = FindRoutine(type, method);
+        WalkIn(engine, type, routine, routine->Body, Statement(routine, index), discard);
+    });
+}

@@ -1,0 +1,50 @@
+// Expressions of small sources compiled after pass 1: the source is declared and completed, then a
+// statement of a routine's body is compiled as the routine compiler would, and the work's code, route
+// records and operands are kept for the test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CodegenTestSupport.h"
+#include "Pass1TestSupport.h"
+#include "codegen/expressions/WorksPool.h"
+#include "model/Routine.h"
+#include "model/ScriptClass.h"
+
+class ExpressionTest : public Pass1Test {
+protected:
+    // What a compile left: the work's code as "3D 00 ..." hex, its route records, its operands and
+    // the internal error that ended it ("" for none).
+    struct KWalk {
+        std::string Code;
+        std::vector<KRtStackWindItem> Routes;
+        std::vector<KBuildParsingWork::KEmulatorItem> Operands;
+        std::u16string InternalError;
+    };
+
+    // Statement `index` of the routine's body; a negative index counts from the end.
+    static KScriptObj *Statement(KScriptObjRoutine *routine, int index);
+    // Lays the objects area out as the pipeline does: every byte reserved so far, zeroed.
+    static void LayOutObjects(KScriptEngine &engine);
+
+    // Compiles `source`; then, in class `owner`, walks statement `index` of routine `method` in a
+    // work of the pool (its discard mark as given) and keeps the result in `walk`. Returns the
+    // compile's messages ("pass 1 done" when there are none).
+    std::u16string Walk(const std::string &source, const char16_t *owner, const char16_t *method, int index = -1,
+                        bool discard = false);
+    // Runs `body` inside a compile of `source`, after pass 1, with the objects area laid out.
+    std::u16string Run(const std::string &source, const std::function<void(KScriptEngine &)> &body);
+
+    // Walks `expression`, a statement of `scope` in routine `method` of `owner`, into `walk`; an
+    // internal error is kept, a compile error ends the compile.
+    void WalkIn(KScriptEngine &engine, KScriptClass *owner, KScriptObjRoutine *method, KScriptContext *scope,
+                KScriptObj *expression, bool discard);
+
+    KWalk walk;
+};
+
+// Bytes as "3D 00 00 00".
+std::string SpacedHex(const uint8_t *bytes, uint32_t length);
