@@ -72,6 +72,13 @@ public:
         int ExceptionReturnObj = 0;
         // The code of the whole program: every routine is assembled into it.
         KBytecode AssemblyCode;
+        // Code positions of the entries through which the machine enters the constructors of the
+        // exceptions it raises, one per constructor word of the image footer: the five raised
+        // classes in footer order, then ExceptionLibrary's string constructor. -1 until routine
+        // assembly appends the entry.
+        static constexpr int RaiseEntryLibraryString = 5;
+        static constexpr int RaiseEntryCount = 6;
+        int32_t RaiseEntries[RaiseEntryCount] = {-1, -1, -1, -1, -1, -1};
     };
 
     // An item of a class chain: a class whose completion is under way and why (0 asked for, a

@@ -10,11 +10,13 @@
 #include <type_traits>
 
 #include "core/Kexceptions.h"
+#include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
 #include "model/ScriptObj.h"
 #include "parser/SourcePosition.h"
 
+class KBuildParsingWork;
 class KScriptLocalVars;
 
 class KScriptParsedType : public KScriptObj {
@@ -203,6 +205,12 @@ public:
     int InitialiserForm = InitialiserNone;
     KTarget Target;
     bool ValueDiscarded = false;
+    // A parent initialiser of a constructor: the constructor's list with one entry per parent
+    // record of its class (non-null once that parent has its initialiser), lent by the routine
+    // compiler, and the index of the record this expression initialises, written when it is
+    // compiled.
+    KList<KBuildParsingWork *, int> *InitializedParents = nullptr;
+    int InitParentIndex = -1;
 
 private:
     void ReleaseTexts() noexcept;
