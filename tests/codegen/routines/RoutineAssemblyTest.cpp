@@ -91,6 +91,15 @@ std::u16string Reported(KScriptEngine &engine, KScriptObjRoutine *routine, bool 
     return text;
 }
 
+// Runs `assemble`; a compile step it needs that is not built yet skips the test.
+#define SKIP_WHEN_PENDING(assemble)                                                                                \
+    try {                                                                                                          \
+        assemble;                                                                                                  \
+    } catch (const EKInternalError &error) {                                                                       \
+        EXPECT_EQ(engine.WorksPool.Top(), -1);                                                                     \
+        GTEST_SKIP() << UStringToAString(error.Message()).c_str();                                                 \
+    }
+
 using RoutineAssemblyTest = CompiledClassesTest;
 
 TEST_F(RoutineAssemblyTest, LocalsAreReservedAndRemovedAroundTheBody) {
@@ -128,12 +137,7 @@ TEST_F(RoutineAssemblyTest, DefaultConstructorOfAWrittenParentIsCalledOnItsPart)
         KScriptClass *d = FindClass(engine, u"D");
         KScriptObjRoutine *constructor = OwnConstructor(d);
         std::string code;
-        try {
-            code = Assemble(engine, constructor);
-        } catch (const EKInternalError &error) {
-            EXPECT_EQ(engine.WorksPool.Top(), -1);
-            GTEST_SKIP() << UStringToAString(error.Message()).c_str();
-        }
+        SKIP_WHEN_PENDING(code = Assemble(engine, constructor));
         KScriptClass *a = FindClass(engine, u"A");
         int recordOfA = 0;
         while (d->Rttis[recordOfA].Parent != a) ++recordOfA;
@@ -147,6 +151,69 @@ TEST_F(RoutineAssemblyTest, DefaultConstructorOfAWrittenParentIsCalledOnItsPart)
         EXPECT_EQ(code, RowsOf(engine, d) + call + RowsOf(engine, d) +
                             Code({I(Op::E_ExceptionJump, 1, 8), I(Op::Return)}));
         EXPECT_NE(constructor->Flags & KScriptObjRoutine::FlagParentCalls, 0);
+    });
+}
+
+TEST_F(RoutineAssemblyTest, AParentWhoseConstructorOnlyCallsItsParentsIsReplacedByThoseCalls) {
+    WithClasses("class A { public A() { } } class B { public int x; } class P : B, A { } class D : B, P { }",
+                [](KScriptEngine &engine) {
+                    KScriptClass *a = FindClass(engine, u"A");
+                    KScriptClass *p = FindClass(engine, u"P");
+                    KScriptClass *d = FindClass(engine, u"D");
+                    KScriptObjRoutine *middle = OwnConstructor(p);
+                    SKIP_WHEN_PENDING(Assemble(engine, middle));
+                    EXPECT_EQ(middle->Flags & (KScriptObjRoutine::FlagNoOwnCode | KScriptObjRoutine::FlagParentCalls),
+                              KScriptObjRoutine::FlagNoOwnCode | KScriptObjRoutine::FlagParentCalls);
+                    const std::string code = Assemble(engine, OwnConstructor(d));
+                    int recordOfP = 0, recordOfA = 0;
+                    while (d->Rttis[recordOfP].Parent != p) ++recordOfP;
+                    while (p->Rttis[recordOfA].Parent != a) ++recordOfA;
+                    const int32_t part = d->Rttis[recordOfP].PartOffsetPlus4 - 4 + p->Rttis[recordOfA].PartOffsetPlus4 - 4;
+                    const std::string call =
+                        Code({I(Op::BPOffDrfOff_SetDP, 4, -12, 8, part), I(Op::DP_Push),
+                              I(Op::Call, 4, RoutineIndex(engine, OwnConstructor(a))), I(Op::E_SL_Remove, 1, 8)});
+                    EXPECT_EQ(code, RowsOf(engine, d) + call + RowsOf(engine, d) +
+                                        Code({I(Op::E_ExceptionJump, 1, 8), I(Op::Return)}));
+                });
+}
+
+TEST_F(RoutineAssemblyTest, TheWorksOfTheDefaultsAreGivenBackWhenAParentCannotBeConstructed) {
+    WithClasses("class A { public A() { } } class C { public C(int x) { } } class D : A, C { }",
+                [](KScriptEngine &engine) {
+                    KScriptObjRoutine *constructor = OwnConstructor(FindClass(engine, u"D"));
+                    KCode::KStoredMessages &messages = engine.Code->Messages();
+                    const int before = messages.Count();
+                    SKIP_WHEN_PENDING(try { Assemble(engine, constructor); } catch (const KScriptParseError &) {});
+                    EXPECT_EQ(messages.Count(), before + 2);
+                    messages.SetCount(before);
+                    EXPECT_EQ(engine.WorksPool.Top(), -1);
+                });
+}
+
+TEST_F(RoutineAssemblyTest, OneReturnCheckCatchesTheReturnsOfTheBody) {
+    WithClasses("class T { public P() { return; return; } ~T() { return; } }", [](KScriptEngine &engine) {
+        KScriptClass *t = FindClass(engine, u"T");
+        std::string code;
+        SKIP_WHEN_PENDING(code = Assemble(engine, FindRoutine(t, u"P"), true));
+        const std::string check =
+            Code({I(Op::NoExceptionJump, 4, 33), I(Op::Push, 4, 4),
+                  I(Op::Exception_Is, 4, RowIndex(engine, engine.ClassExceptionReturn)),
+                  I(Op::SLBoolDrf_FalseJump__Remove, 4, 9), I(Op::Exception_Drop)});
+        ASSERT_GE(code.size(), check.size() + 2);
+        EXPECT_EQ(code.substr(code.size() - check.size() - 2), check + Code({I(Op::Return)}));
+        EXPECT_EQ(code.find(check), code.size() - check.size() - 2);
+
+        // A destructor's check leads to the restore of the saved exception.
+        code = Assemble(engine, t->GetDestructor(), true);
+        const std::string tail = Code({I(Op::Push, 4, 4),
+                                       I(Op::Exception_Is, 4, RowIndex(engine, engine.ClassExceptionReturn)),
+                                       I(Op::SLBoolDrf_FalseJump__Remove, 4, 9), I(Op::Exception_Drop),
+                                       I(Op::NoExceptionJump, 4, 18), I(Op::SL_SafeRefRemove_1),
+                                       I(Op::DestructorTail_2), I(Op::Jump, 4, 9), I(Op::Exception_Pop),
+                                       I(Op::Return)});
+        ASSERT_GE(code.size(), tail.size() + 16);
+        EXPECT_EQ(code.substr(code.size() - tail.size()), tail);
+        EXPECT_EQ(code.substr(code.size() - tail.size() - 16, 16), Code({I(Op::NoExceptionJump, 4, 33 + 18)}));
     });
 }
 
@@ -234,6 +301,36 @@ TEST_F(RoutineAssemblyTest, DestructorEpilogueReleasesOwnFieldsThenDestroysThePa
                               Code({I(Op::BPOffDrf_SetDP, 4, -12), I(Op::DP_Push),
                                     I(Op::DPOffSafeDrf_DecRefCatcher_1, 4, 0), I(Op::DestructorTail_2), I(Op::Pop_DP),
                                     I(Op::Return)}));
+                });
+}
+
+TEST_F(RoutineAssemblyTest, ADestructorThatOnlyCallsItsParentsIsReplacedByThoseCalls) {
+    WithClasses("class A { ~A() { } } class B { public int x; } class P : B, A { } class D : B, P { }",
+                [](KScriptEngine &engine) {
+                    KScriptClass *a = FindClass(engine, u"A");
+                    KScriptClass *p = FindClass(engine, u"P");
+                    KScriptClass *d = FindClass(engine, u"D");
+                    KScriptObjRoutine *middle = p->GetDestructor();
+                    Assemble(engine, middle);
+                    EXPECT_EQ(middle->Flags & (KScriptObjRoutine::FlagNoOwnCode | KScriptObjRoutine::FlagParentCalls),
+                              KScriptObjRoutine::FlagNoOwnCode | KScriptObjRoutine::FlagParentCalls);
+                    const std::string code = Assemble(engine, d->GetDestructor());
+                    int recordOfP = 0, recordOfA = 0;
+                    while (d->Rttis[recordOfP].Parent != p) ++recordOfP;
+                    while (p->Rttis[recordOfA].Parent != a) ++recordOfA;
+                    const int32_t part = d->Rttis[recordOfP].PartOffsetPlus4 - 4 + p->Rttis[recordOfA].PartOffsetPlus4 - 4;
+                    std::string rows;
+                    for (int j = 0; j < a->Rttis.Count(); ++j)
+                        rows += Code({KInstruction(Op::AssemblyOffRtti_Init_BPOffDrf_OffObj)
+                                          .Set(4, RowIndex(engine, a, j))
+                                          .Set(8, -12)
+                                          .Set(12, part + a->Rttis[j].PartOffsetPlus4 - 4)});
+                    const std::string call = Code({I(Op::BPOffDrfOff_SetDP, 4, -12, 8, part), I(Op::DP_Push),
+                                                   I(Op::Call, 4, RoutineIndex(engine, a->GetDestructor())),
+                                                   I(Op::SL_Remove)});
+                    EXPECT_EQ(rows.size() + call.size(), 2u * (16 * a->Rttis.Count() + 22));
+                    ASSERT_GE(code.size(), rows.size() + call.size() + 2);
+                    EXPECT_EQ(code.substr(code.size() - rows.size() - call.size() - 2), rows + call + Code({I(Op::Return)}));
                 });
 }
 
