@@ -112,6 +112,30 @@ TEST_F(RoutineAssemblyTest, LocalsAreReservedAndRemovedAroundTheBody) {
     });
 }
 
+TEST_F(RoutineAssemblyTest, AnImplicitRoutineIsNamedInTheDebugPointOfItsFirstInstruction) {
+    WithClasses("class T { }", [](KScriptEngine &engine) {
+        KScriptObjRoutine *constructor = OwnConstructor(FindClass(engine, u"T"));
+        const std::string plain = Assemble(engine, constructor);
+        engine.InstallDebugHooks(true);
+        const int32_t start = engine.Assembly.AssemblyCode.End();
+        EXPECT_EQ(Assemble(engine, constructor), plain);
+        engine.InstallDebugHooks(false);
+        const KBytecode::KDebugPoints &points = engine.Assembly.AssemblyCode.DebugPoints;
+        ASSERT_EQ(points.Count(), 1);
+        EXPECT_EQ(points[0].Position, start);
+        // The pinned name survives the unpinned step that no instruction took.
+        const KMemStorage &blob = engine.DebugShared.Blob;
+        const std::string bytes(reinterpret_cast<const char *>(blob.Block()), blob.Size());
+        auto utf16 = [](const std::u16string &text) {
+            std::string out;
+            for (char16_t unit : text) out += {char(unit & 0xFF), char(unit >> 8)};
+            return out;
+        };
+        EXPECT_NE(bytes.find(utf16(u"T() /* implicit */\r\n/* Rtti init */")), std::string::npos);
+        EXPECT_EQ(bytes.find(utf16(u"CompleteConstructorDefaults")), std::string::npos);
+    });
+}
+
 TEST_F(RoutineAssemblyTest, ConstructorRowsFollowTheDefaultsAndComeFirstTooWithSeveralParts) {
     WithClasses("class A { } class B { } class C { } class D : A, B, C { }", [](KScriptEngine &engine) {
         KScriptClass *a = FindClass(engine, u"A");
