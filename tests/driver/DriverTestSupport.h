@@ -27,5 +27,6 @@ std::vector<uint8_t> ImageReturning(int32_t value);
 // A source whose only start procedure returns 7.
 inline const char *const StartProgram = "class Program { public static int Startup(string args) { return (7); } }\n";
 // What a compile that gets through pass 1 with one start procedure prints while pass 2 cannot
-// assemble a routine yet: the built-in classes already have routines.
-inline const char *const PassTwoStepMissing = "Internal compiler error: 'compile step not built yet: AssembleRoutine'\n";
+// compile a routine body yet: the built-in classes already have routines with bodies.
+inline const char *const PassTwoStepMissing =
+    "Internal compiler error: 'compile step not built yet: CompileOperatorItem'\n";

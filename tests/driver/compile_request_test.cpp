@@ -26,7 +26,7 @@ std::optional<std::string> FirstMissingStepLine(bool listings = false) {
         if (!steps.IsBuilt(step))
             return std::string("Internal compiler error: 'compile step not built yet: ") +
                    UStringToAString(CompileStepText(step)).c_str() + "'\n";
-        // Pass 2 hands the routines of the built-in classes to routine assembly, not built yet.
+        // Pass 2 assembles the routines of the built-in classes, whose bodies cannot be compiled yet.
         if (step == KCompileStep::AssembleClasses) return std::string(PassTwoStepMissing);
     }
     return std::nullopt;

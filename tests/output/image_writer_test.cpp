@@ -231,7 +231,7 @@ TEST_F(ImageWriter, TheFrameworkGoesIntoARunningImage) {
     ASSERT_FALSE(framework.empty());
     KBuild build;
     build.Source = Program;
-    build.Framework = framework + FrameworkWithLibraryConstructor;
+    build.Framework = framework;
     build.WithCode = true;
     build.Options = KSources::WRITEDISASM | KSources::WRITEDEBUG;
     build.Stop = false;

@@ -59,6 +59,34 @@ TEST_F(RunObjects, AllocationGivesAZeroedObjectWithCountOne) {
              }
          },
          {4, 0, 4, 0}},
+        {"a part whose header word is set keeps it: only its class link follows a later row",
+         [](P &p) {
+             auto &b = p.b;
+             KClassDef whole;
+             whole.Rows.resize(2);
+             whole.Rows[0].MemorySize = 24;
+             whole.Rows[1].DeltaToWholeHeader = 12;  // the part at 8 of the whole object
+             const KClassRef derived = b.AddClass(whole);
+             const KClassRef parent = p.AddClass(16);
+             b.Op(Op::AllocateObject_PushRef).U32(24);
+             b.Op(Op::AssemblyOffRtti_Init_BPOffDrf_OffObj).Ref(b.ClassPointer(derived, 1)).I32(0).I32(8);
+             b.Op(Op::AssemblyOffRtti_Init_BPOffDrf_OffObj).Ref(b.ClassPointer(parent)).I32(0).I32(8);
+             b.Op(Op::BPOffDrf_SetDP).I32(0);
+             b.Op(Op::DPOff_SetDP).I32(8);
+             b.Op(Op::DP_PushMem).U32(4);  // the header word: still the whole object's
+             Keep(b, 0);
+             b.Op(Op::BPOffDrf_SetDP).I32(0);
+             b.Op(Op::DPOff_SetDP).I32(12);
+             b.Op(Op::DP_PushMem).U32(4);  // the class link, plus the part: the parent's row
+             b.Op(Op::BPOffDrf_Push).I32(0);
+             b.Op(Op::SL_Inc).I32(8);
+             b.Op(Op::SLP_SLIntMultiplyOff_SLP).I32(1);
+             b.Op(Op::Remove).U32(4);
+             b.Op(Op::AssemblyOff_Push).Ref(b.ClassPointer(parent));
+             EmitDifference(b);
+             Keep(b, 1);
+         },
+         {12, 0}},
     });
 }
 

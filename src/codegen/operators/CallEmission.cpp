@@ -1,6 +1,5 @@
 #include "codegen/operators/CallEmission.h"
 
-#include "codegen/PendingSteps.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"

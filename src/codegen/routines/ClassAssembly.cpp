@@ -3,6 +3,7 @@
 #include "codegen/PendingSteps.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/routines/OperatorDeclarations.h"
+#include "codegen/routines/RoutineAssembly.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"

@@ -87,9 +87,14 @@ TOVIC_HANDLER(AllocateObject_PushRef) {
     Advance<KVMOp::AllocateObject_PushRef>(r);
 }
 
-// Header of the object part `object` from the class row at `classPointer`.
+// Header of the object part `object` from the class row at `classPointer`: the class link always,
+// the header word (the distance to the whole object's count word) only while it is still the 0 of
+// a fresh allocation. A constructor or destructor of a later parent re-initialises its parts with
+// its own rows while they lie inside a bigger object; the whole object's header word must stay, or
+// the part's count word would be read at the wrong place while that code runs.
 TOVIC_ALWAYS_INLINE void InitHeader(const KRunContext &c, uint32_t object, uint32_t classPointer) {
-    Store32(c, object + kObjHeaderWord, LoadU32(c, classPointer + kRttiDeltaToWholeHeader));
+    if (LoadU32(c, object + kObjHeaderWord) == 0)
+        Store32(c, object + kObjHeaderWord, LoadU32(c, classPointer + kRttiDeltaToWholeHeader));
     Store32(c, object + kObjClassLink, classPointer - object);
 }
 

@@ -1,0 +1,44 @@
+#include "codegen/routines/RoutineCode.h"
+
+#include "core/Kexceptions.h"
+#include "engine/ScriptEngine.h"
+#include "model/Routine.h"
+#include "vm/VmMemory.h"
+
+int32_t ThisFrameOffset(const KScriptObjRoutine &routine) {
+    const int count = routine.Count();
+    int index = count > 0 && routine.At(0).Modifier == KScriptLocalVars::ModifierResult ? 1 : 0;
+    if (index >= count || routine.At(index).Modifier != KScriptLocalVars::ModifierThis)
+        throw EKUnexpectedExecutionPoint();
+    return routine.At(index).FrameOffset;
+}
+
+int32_t EmitCode(KScriptEngine *engine, const KInstruction &instruction) {
+    return AppendInstruction(engine->Assembly.AssemblyCode, nullptr, instruction);
+}
+
+int32_t EmitRttiReference(KScriptEngine *engine, KInstruction instruction, KScriptClass::KRtti &record) {
+    KBytecode &code = engine->Assembly.AssemblyCode;
+    instruction.Set(4, engine->LinkTargets.Rttis.IndexOf(&record));
+    const int32_t position = AppendInstruction(code, nullptr, instruction);
+    code.AddPostLink(KBytecode::PostLinkClass, position);
+    return position;
+}
+
+int32_t EmitCall(KScriptEngine *engine, KBytecode &code, KRtStackWind *routes, KScriptObjRoutine *routine) {
+    KInstruction call(KVMOp::Call);
+    call.Set(KVMOp_Call::AssemblyDelta, engine->LinkTargets.Routines.IndexOf(routine));
+    const int32_t position = AppendInstruction(code, routes, call);
+    code.AddPostLink(KBytecode::PostLinkRoutine, position);
+    return position;
+}
+
+void PatchDistance(KBytecode &code, int32_t position, uint32_t operand, int32_t target) {
+    if (position < 0 || uint64_t(uint32_t(position)) + operand + 4 > uint64_t(code.End()))
+        throw EKUnexpectedExecutionPoint();
+    WriteU32(code.Block() + position + operand, uint32_t(target - position));
+}
+
+void AnnounceRoutineStep(KScriptEngine *engine, const char16_t *text) {
+    engine->AnnounceDebugStepName(engine->Assembly.AssemblyCode.DebugPoints, UString(text), false);
+}
