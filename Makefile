@@ -18,7 +18,7 @@ build: deps
 # The faster configuration, for running programs and for timing them.
 build-release: deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build-release -j $(JOBS) --target tovic tovic_bench_images
+	cmake --build build-release -j $(JOBS) --target tovic tovic_bench_images tovic_compile_bench
 
 run: build-release
 	@build-release/bin/tovic; rc=$$?; [ $$rc -eq 255 ] || exit $$rc

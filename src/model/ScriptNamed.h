@@ -19,7 +19,6 @@ public:
         std::swap(this->items, other.items);
         std::swap(this->count, other.count);
         std::swap(this->capacity, other.capacity);
-        std::swap(this->delta, other.delta);
     }
 };
 
