@@ -4,7 +4,8 @@
 //
 //   tovic_compile_bench write <directory>     writes <name>.tovic and <name>.lua for every program
 //   tovic_compile_bench measure <command...>  runs the command once with its output discarded and
-//                                             prints "<seconds> <max RSS in KiB> <exit code>"
+//                                             prints "<wall seconds> <CPU seconds> <max RSS in KiB>
+//                                             <exit code>"
 //
 // The programs: lines10k and lines100k (classes with fields, a property and methods with ordinary
 // bodies, Russian and English keywords from class to class), methods5k (one class with 5,000
@@ -143,7 +144,8 @@ int WriteAll(const std::string &dir) {
     return 0;
 }
 
-// Runs argv once, output discarded; prints the seconds, the child's max RSS and its exit code.
+// Runs argv once, output discarded; prints the wall and CPU seconds, the child's max RSS and its exit
+// code.
 int Measure(char **argv) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -160,7 +162,8 @@ int Measure(char **argv) {
     if (wait4(child, &status, 0, &usage) != child) return 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("%.4f %ld %d\n", seconds, usage.ru_maxrss, code);
+    const auto cpu = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    std::printf("%.4f %.4f %ld %d\n", seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss, code);
     return 0;
 }
 
