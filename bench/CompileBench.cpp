@@ -5,7 +5,8 @@
 //   tovic_compile_bench write <directory>     writes <name>.tovic and <name>.lua for every program
 //   tovic_compile_bench measure <command...>  runs the command once with its output discarded and
 //                                             prints "<wall seconds> <CPU seconds> <max RSS in KiB>
-//                                             <exit code>"
+//                                             <exit code>"; a run past COMPILE_LIMIT seconds
+//                                             (120 unless set) is stopped and reports exit code -1
 //
 // The programs: lines10k and lines100k (classes with fields, a property and methods with ordinary
 // bodies, Russian and English keywords from class to class), methods5k (one class with 5,000
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -157,11 +160,25 @@ int Measure(char **argv) {
         execv(argv[0], argv);
         _exit(127);
     }
+    // A child that runs past the limit (seconds in COMPILE_LIMIT, 120 unless set) is stopped; its
+    // exit code is then reported as -1.
+    const char *limitText = std::getenv("COMPILE_LIMIT");
+    const double limit = limitText != nullptr ? std::atof(limitText) : 120.0;
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) return 1;
+    bool stopped = false;
+    for (;;) {
+        const pid_t done = wait4(child, &status, WNOHANG, &usage);
+        if (done == child) break;
+        if (done < 0) return 1;
+        if (!stopped && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > limit) {
+            kill(child, SIGKILL);
+            stopped = true;
+        }
+        usleep(2000);
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int code = stopped ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     const auto cpu = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     std::printf("%.4f %.4f %ld %d\n", seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss, code);
     return 0;

@@ -94,8 +94,9 @@ public:
         return items[count - 1 + d];
     }
 
-    // The fewest places a list makes when an item is added to it.
-    static constexpr int MinGrowth = 4;
+    // The fewest places a list makes when an item is added to it: four small items, or as many
+    // large ones as fit in 192 bytes (at least one), since most lists of large records stay short.
+    static constexpr int MinGrowth = sizeof(T) * 4 <= 192 ? 4 : (sizeof(T) >= 192 ? 1 : int(192 / sizeof(T)));
     // A full list refused one more item names this many places beyond the one it needed.
     static constexpr int RefusedStep = 100;
 
