@@ -180,6 +180,15 @@ int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass 
 }
 
 namespace {
+// The marks of the run of equal names [first, last] of a sorted index.
+void MarkRun(C::KIndexedNames &index, int first, int last, C &type) {
+    if (last <= first) return;
+    if (index.Items()[first].DeclaringClass == &type)
+        MarkHiddenByOwn(index, first, last, type);
+    else
+        MarkAmbiguousRun(index, first, last, type);
+}
+
 // The marks of every run of equal names of a sorted index, in the order of the runs.
 void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     C::KIndexedName *entries = index.Items();
@@ -187,12 +196,7 @@ void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     for (int first = 0; first < count;) {
         int last = first;
         while (last + 1 < count && CompareMemberNames(entries[first].Name, entries[last + 1].Name) == 0) ++last;
-        if (last > first) {
-            if (entries[first].DeclaringClass == &type)
-                MarkHiddenByOwn(index, first, last, type);
-            else
-                MarkAmbiguousRun(index, first, last, type);
-        }
+        MarkRun(index, first, last, type);
         first = last + 1;
     }
 }
@@ -226,12 +230,7 @@ void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass
             }
         }
         if (sameFollows) continue;
-        if (i > runStart) {
-            if (entries[runStart].DeclaringClass == &type)
-                MarkHiddenByOwn(index, runStart, i, type);
-            else
-                MarkAmbiguousRun(index, runStart, i, type);
-        }
+        MarkRun(index, runStart, i, type);
         runStart = i + 1;
     }
 }
