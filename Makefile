@@ -3,6 +3,7 @@
 # make test-sanitize - the same with AddressSanitizer and UndefinedBehaviorSanitizer
 # make bench - the benchmark programs, timed beside Lua 5.4 when it is installed (Release build):
 #              medians, ratios and their geometric mean, peak memory, start-up time;
+#              then compile time, lines a second and peak memory of generated programs beside luac5.4 -p;
 #              bench/profile build-release lists the instruction sequences each program runs most
 JOBS ?= $(shell nproc)
 
