@@ -8,7 +8,7 @@
 //                                             <exit code>"; a run past COMPILE_LIMIT seconds
 //                                             (120 unless set) is stopped and reports exit code -1
 //
-// The programs: lines10k and lines100k (classes with fields, a property and methods with ordinary
+// Every program ends with a class that holds the start procedure. The programs: lines10k and lines100k (classes with fields, a property and methods with ordinary
 // bodies, Russian and English keywords from class to class), methods5k (one class with 5,000
 // methods), namespace10k (10,000 classes in one namespace), chain1k and chain3k (inheritance chains
 // in which every class overrides a virtual method and adds its own).
@@ -125,6 +125,13 @@ KProgram Methods(int count) {
     return p;
 }
 
+// The class with the start procedure, without which a compile stops after pass 1.
+KProgram WithStart(KProgram p) {
+    p.Tovic += "class Program\n{\n    public static Startup(string arguments)\n    {\n    }\n}\n";
+    p.Lua += "function Startup(arguments)\nend\n";
+    return p;
+}
+
 bool Write(const std::string &path, const std::string &text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
@@ -139,7 +146,8 @@ int WriteAll(const std::string &dir) {
     };
     for (const auto &[name, program] : programs) {
         const std::string base = dir + "/" + name;
-        if (!Write(base + ".tovic", program.Tovic) || !Write(base + ".lua", program.Lua)) {
+        const KProgram whole = WithStart(program);
+        if (!Write(base + ".tovic", whole.Tovic) || !Write(base + ".lua", whole.Lua)) {
             std::fprintf(stderr, "cannot write %s\n", base.c_str());
             return 1;
         }

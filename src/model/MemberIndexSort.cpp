@@ -4,7 +4,7 @@
 // and a run of equal names is examined as soon as its last entry is in place. Ties that no rule
 // orders stay as the exchanges leave them, so the procedure itself is part of the result. Where the
 // rules order every pair, the result is simply the sorted order, found in n log n; otherwise (a
-// virtual routine indexed both as method and as virtual method, for one) the exchanges are made.
+// pair the rules leave unordered) the exchanges are made.
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
