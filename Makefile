@@ -3,6 +3,7 @@
 # make test-sanitize - the same with AddressSanitizer and UndefinedBehaviorSanitizer
 # make bench - the benchmark programs, timed beside Lua 5.4 when it is installed (Release build):
 #              medians, ratios and their geometric mean, peak memory, start-up time;
+#              then compile time, lines a second and peak memory of generated programs beside luac5.4 -p;
 #              bench/profile build-release lists the instruction sequences each program runs most
 JOBS ?= $(shell nproc)
 
@@ -18,7 +19,7 @@ build: deps
 # The faster configuration, for running programs and for timing them.
 build-release: deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build-release -j $(JOBS) --target tovic tovic_bench_images
+	cmake --build build-release -j $(JOBS) --target tovic tovic_bench_images tovic_compile_bench
 
 run: build-release
 	@build-release/bin/tovic; rc=$$?; [ $$rc -eq 255 ] || exit $$rc

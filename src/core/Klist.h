@@ -2,18 +2,21 @@
 // EKListError with a text naming the operation and its numbers; a failed allocation throws the
 // out-of-memory KException. A list whose check fails is left unchanged.
 //
-//   KListBase<T,N>        the block {items, count, capacity, delta} and the read operations
+//   KListBase<T,N>        the block {items, count, capacity} and the read operations
 //   KSimpleListBase<T,N>  plain values or borrowed pointers; nothing is done per item
 //   KList<T,N>            the list of values
 //   KListObjects<T,N>     objects constructed in their places and destroyed when they leave
 //   KListOwner<T*,N>      pointers to objects the list deletes when cleared or destroyed
 //
-// A list grows only when an item is added to a full list, to count + 1 + delta places, or, for
-// SetCount and AppendList, to exactly the new count. Items of trivially copyable types move as
+// A list grows only when it must hold more items than it has places: to the larger of the places
+// needed and twice its capacity (at least MinGrowth places), so a long list is copied a bounded
+// number of times per item; a list that was empty grows to exactly what SetCount or AppendList
+// asks. Items of trivially copyable types move as
 // bytes; every other item is relocated by move construction followed by destruction of the source,
 // so objects that point into themselves stay valid.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +55,6 @@ public:
 
     N Count() const noexcept { return count; }
     N Capacity() const noexcept { return capacity; }
-    N Delta() const noexcept { return delta; }
     T *Items() noexcept { return items; }
     const T *Items() const noexcept { return items; }
     T *begin() noexcept { return items; }
@@ -92,12 +94,21 @@ public:
         return items[count - 1 + d];
     }
 
-    // Makes room for `needed` items when the capacity is below it: needed + delta places with
-    // addDelta, else exactly needed. A list indexed by unsigned short stops at 65,535 places; more throws the capacity error.
-    void Grow(long long needed, bool addDelta) {
+    // The fewest places a list makes when an item is added to it: four small items, or as many
+    // large ones as fit in 192 bytes (at least one), since most lists of large records stay short.
+    static constexpr int MinGrowth = sizeof(T) * 4 <= 192 ? 4 : (sizeof(T) >= 192 ? 1 : int(192 / sizeof(T)));
+    // A full list refused one more item names this many places beyond the one it needed.
+    static constexpr int RefusedStep = 100;
+
+    // Makes room for `needed` items when the capacity is below it: the larger of needed and twice
+    // the capacity, and when `adding` items one by one at least MinGrowth places. A list indexed by
+    // unsigned short stops at 65,535 places; more throws the capacity error.
+    void Grow(long long needed, bool adding) {
         if (needed <= capacity) return;
-        long long wanted = needed + (addDelta ? delta : 0);
-        if (needed <= MaxCount && wanted > MaxCount) wanted = MaxCount;
+        if (needed > MaxCount) SetCapacity(needed + (adding ? RefusedStep : 0));  // throws the capacity error
+        long long wanted = std::max(needed, 2 * (long long)capacity);
+        if (adding) wanted = std::max<long long>(wanted, MinGrowth);
+        if (wanted > MaxCount) wanted = MaxCount;
         SetCapacity(wanted);
     }
 
@@ -174,7 +185,6 @@ protected:
     T *items = nullptr;
     N count = 0;
     N capacity = 0;
-    N delta = 100;
 };
 
 // A list of plain values or of pointers it does not own: items are copied in, and nothing is run
@@ -224,21 +234,22 @@ public:
         --this->count;
     }
 
-    // Sets the count; n < 0 throws "Set invalid count " n. The block grows to exactly n places when
-    // n exceeds the capacity; new places are value-initialised.
+    // Sets the count; n < 0 throws "Set invalid count " n. The block grows (to exactly n places when
+    // it was empty) when n exceeds the capacity; new places are value-initialised.
     void SetCount(N n) {
         if constexpr (std::is_signed_v<N>)
             if (n < 0) KListDetail::Throw(u"Set invalid count ", n);
-        if (n > this->count && n > this->capacity) this->SetCapacity(n);
+        if (n > this->count) this->Grow(n, false);
         for (int k = this->count; k < n; ++k) ::new (static_cast<void *>(this->items + k)) T();
         this->count = n;
     }
 
-    // Appends copies of every item of `other`; the block grows to exactly the new count.
+    // Appends copies of every item of `other`; the block grows (to exactly the new count when it was
+    // empty) when it is short.
     void AppendList(const KSimpleListBase &other) {
         const int added = other.count;
         const long long total = (long long)this->count + added;
-        if (this->capacity < total) this->SetCapacity(total);
+        this->Grow(total, false);
         const T *source = other.items;  // read after the growth: `other` may be this list
         for (int k = 0; k < added; ++k) ::new (static_cast<void *>(this->items + this->count + k)) T(source[k]);
         this->count = N(total);
@@ -294,12 +305,12 @@ public:
     }
 
     // Sets the count; n < 0 throws "Set invalid count " n. New places are constructed (the block
-    // grows to exactly n when n exceeds the capacity); items [n, count) are destroyed.
+    // grows when n exceeds the capacity, to exactly n when it was empty); items [n, count) are destroyed.
     void SetCount(N n) {
         if constexpr (std::is_signed_v<N>)
             if (n < 0) KListDetail::Throw(u"Set invalid count ", n);
         if (n > this->count) {
-            if (n > this->capacity) this->SetCapacity(n);
+            this->Grow(n, false);
             ConstructRange(this->count, n);
         } else {
             DestroyRange(n, this->count);

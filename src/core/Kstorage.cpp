@@ -28,8 +28,9 @@ void ThrowOutOfStorage() { ThrowKException(u"Out of storage"); }
 
 void KMemStorage::Allocate(uint32_t n, bool withStep) {
     if (withStep && capacity < n) {
-        block = KStorageDetail::Reallocate(block, uint64_t(n) + Step);
-        capacity = n + Step;
+        const uint64_t grown = KStorageDetail::GrownCapacity(capacity, n, MinGrowth);
+        block = KStorageDetail::Reallocate(block, grown);
+        capacity = uint32_t(grown);
         return;
     }
     if (n < size) throw EKListError(UString(u"Invalid allocate size"));

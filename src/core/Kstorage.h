@@ -1,6 +1,8 @@
 // Raw byte storages: KMemStorage, a growable block of bytes (base of the code buffer, the RTTI image
 // and the machine stack), and KMemStorageUnidirect, an append-only sequence of variable-size
-// records. Both grow in steps of 500 bytes; a failed allocation throws the out-of-memory KException.
+// records. Both grow geometrically (to at least twice their capacity) from a start of what the first
+// bytes need, so many small appends copy each byte a bounded number of times; a failed allocation
+// throws the out-of-memory KException.
 #pragma once
 
 #include <cstddef>
@@ -14,23 +16,34 @@ uint8_t *Reallocate(uint8_t *block, uint64_t bytes);
 void Free(void *block) noexcept;
 [[noreturn]] void ThrowOutOfMemory();
 [[noreturn]] void ThrowOutOfStorage();
+
+// The capacity a storage of `capacity` bytes grows to when it must hold `needed` bytes: the larger
+// of needed and twice the capacity (at least `least`), within 32 bits.
+inline uint64_t GrownCapacity(uint64_t capacity, uint64_t needed, uint64_t least = 0) {
+    uint64_t wanted = capacity * 2 > needed ? capacity * 2 : needed;
+    if (wanted < least) wanted = least;
+    return wanted > UINT32_MAX && needed <= UINT32_MAX ? UINT32_MAX : wanted;
+}
 }  // namespace KStorageDetail
 
 class KMemStorage {
 public:
+    // Bytes kept free below 4 GiB by Expand, as a bound on the size.
     static constexpr uint32_t Step = 500;
+    // The fewest bytes a growing storage allocates.
+    static constexpr uint32_t MinGrowth = 64;
 
     KMemStorage() noexcept = default;
     KMemStorage(const KMemStorage &) = delete;
     KMemStorage &operator=(const KMemStorage &) = delete;
     ~KMemStorage() { KStorageDetail::Free(block); }
 
-    // withStep and a capacity below n: the block grows to n + 500 bytes. Otherwise the block
-    // becomes exactly n bytes; n below the size throws EKListError "Invalid allocate size".
+    // withStep and a capacity below n: the block grows geometrically to at least n bytes. Otherwise
+    // the block becomes exactly n bytes; n below the size throws EKListError "Invalid allocate size".
     void Allocate(uint32_t n, bool withStep);
 
-    // Adds n bytes (zeroed) to the end, growing the block to the new size + 500 when it is short;
-    // returns where they begin.
+    // Adds n bytes (zeroed) to the end, growing the block geometrically when it is short; returns
+    // where they begin.
     uint8_t *Expand(uint32_t n);
 
     uint8_t *Block() noexcept { return block; }
@@ -65,10 +78,7 @@ public:
         const uint64_t used = UsedBytes();
         const uint64_t needed = used + HeaderSize + RoundUp(itemSize);
         if (itemSize > uint32_t(INT32_MAX)) KStorageDetail::ThrowOutOfMemory();
-        if (needed > capacity) {
-            block = KStorageDetail::Reallocate(block, needed + step);
-            capacity = uint32_t(needed + step);
-        }
+        if (needed > capacity) Reserve(needed);
         uint8_t *record = block + used;
         std::memset(record, 0, size_t(needed - used));
         const int32_t size = int32_t(itemSize);
@@ -82,14 +92,11 @@ public:
     T *InsertFirst(uint32_t itemSize) {
         const uint64_t used = UsedBytes();
         const uint64_t record = HeaderSize + RoundUp(itemSize);
-        if (itemSize > uint32_t(INT32_MAX) || used + record > uint64_t(UINT32_MAX) - uint32_t(step))
+        if (itemSize > uint32_t(INT32_MAX) || used + record > uint64_t(UINT32_MAX) - KMemStorage::Step)
             KStorageDetail::ThrowOutOfMemory();
         // Where the last record will be, taken before a reallocation moves the block under `last`.
         const uint64_t lastOffset = last == nullptr ? 0 : uint64_t(last - block) + record;
-        if (used + record > capacity) {
-            block = KStorageDetail::Reallocate(block, used + record + step);
-            capacity = uint32_t(used + record + step);
-        }
+        if (used + record > capacity) Reserve(used + record);
         std::memmove(block + record, block, size_t(used));
         std::memset(block, 0, size_t(record));
         const int32_t size = int32_t(itemSize);
@@ -129,15 +136,25 @@ public:
         if (&other == this) return;
         last = nullptr;
         if (other.last == nullptr || other.capacity == 0) return;
-        if (capacity < other.capacity) {
-            block = KStorageDetail::Reallocate(block, other.capacity);
-            capacity = other.capacity;
+        const uint32_t used = other.UsedBytes();
+        if (capacity < used) {
+            block = KStorageDetail::Reallocate(block, used);
+            capacity = used;
         }
-        std::memcpy(block, other.block, other.UsedBytes());
+        std::memcpy(block, other.block, used);
         last = block + (other.last - other.block);
     }
 
 private:
+    // Grows the block to hold `needed` bytes, keeping `last` on the same record.
+    void Reserve(uint64_t needed) {
+        const uint64_t lastOffset = last == nullptr ? 0 : uint64_t(last - block);
+        const uint64_t grown = KStorageDetail::GrownCapacity(capacity, needed);
+        block = KStorageDetail::Reallocate(block, grown);
+        capacity = uint32_t(grown);
+        if (last != nullptr) last = block + lastOffset;
+    }
+
     static int32_t SizeField(const uint8_t *record) noexcept {
         int32_t size;
         std::memcpy(&size, record, sizeof size);
@@ -154,5 +171,4 @@ private:
     uint8_t *block = nullptr;
     uint8_t *last = nullptr;  // header of the last record; null while there is none
     uint32_t capacity = 0;
-    int32_t step = 500;
 };

@@ -37,6 +37,8 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 // Within a run: fewer marks first, then the class's own members, then other declaring classes in
 // creation order, then a class's routines in creation order.
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
+// The same by comparing every pair of entries; SortIndexedNames gives exactly its result.
+void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type);
 
 // The rank of an entry in the indexed class: 0 unmarked, 1 ambiguous, 2 hidden by a member of the
 // class, 3 hidden elsewhere; fields, static fields and properties always 3.

@@ -2,8 +2,14 @@
 //
 // The sort is an exchange sort: position by position the least remaining entry is brought forward,
 // and a run of equal names is examined as soon as its last entry is in place. Ties that no rule
-// orders stay as the exchanges leave them, so the procedure itself is part of the result.
+// orders stay as the exchanges leave them, so the procedure itself is part of the result. Where the
+// rules order every pair, the result is simply the sorted order, found in n log n; otherwise (a
+// pair the rules leave unordered) the exchanges are made.
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
@@ -107,6 +113,55 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
         *MarkOf(entries[k]) = C::KMemberCommon::MarkAmbiguous;
     }
 }
+// The order the exchange sort leaves, found by sorting, where its rules order every pair of entries:
+// then each position receives the one least remaining entry, whatever the exchanges before. The
+// rules: name, then rank, then the declaring class (the class itself first, then by serial), then,
+// for two routines of one class, creation. False, with `order` unfinished, when a pair has no
+// order (two entries of one name, rank and class of which one is no routine or both stand for one
+// routine, or two classes that share a serial): the exchanges themselves then decide.
+bool TotalOrder(const C::KIndexedName *entries, int count, const C &type, std::vector<int> &order) {
+    struct Key {
+        int entry, rank;
+        long long classOrder;
+        int sequence;
+        bool routine;
+    };
+    std::vector<Key> keys;
+    keys.reserve(static_cast<size_t>(count));
+    std::unordered_map<int, const C *> classOfSerial;
+    for (int i = 0; i < count; ++i) {
+        const C::KIndexedName &entry = entries[i];
+        const C *declaring = entry.DeclaringClass;
+        long long classOrder = LLONG_MIN;
+        if (declaring != &type) {
+            classOrder = SerialOf(declaring);
+            const auto [place, added] = classOfSerial.emplace(SerialOf(declaring), declaring);
+            if (!added && place->second != declaring) return false;
+        }
+        const bool routine = IsRoutineKind(entry.Kind);
+        keys.push_back({i, IndexedNameRank(entry, type), classOrder, routine ? SequenceOf(RoutineOf(entry)) : 0, routine});
+    }
+    const auto group = [&](const Key &a, const Key &b) {
+        const int names = CompareMemberNames(entries[a.entry].Name, entries[b.entry].Name);
+        if (names != 0) return names;
+        if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+        if (a.classOrder != b.classOrder) return a.classOrder < b.classOrder ? -1 : 1;
+        return 0;
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        const int groups = group(a, b);
+        return groups != 0 ? groups < 0 : a.sequence < b.sequence;
+    });
+    for (size_t k = 1; k < keys.size(); ++k) {
+        const Key &previous = keys[k - 1];
+        if (group(previous, keys[k]) == 0 &&
+            (!previous.routine || !keys[k].routine || previous.sequence == keys[k].sequence))
+            return false;
+    }
+    order.clear();
+    for (const Key &key : keys) order.push_back(key.entry);
+    return true;
+}
 }  // namespace
 
 int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bLength) noexcept {
@@ -124,7 +179,41 @@ int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass 
     return *mark == MarkNaming(type) ? 2 : 3;
 }
 
+namespace {
+// The marks of the run of equal names [first, last] of a sorted index.
+void MarkRun(C::KIndexedNames &index, int first, int last, C &type) {
+    if (last <= first) return;
+    if (index.Items()[first].DeclaringClass == &type)
+        MarkHiddenByOwn(index, first, last, type);
+    else
+        MarkAmbiguousRun(index, first, last, type);
+}
+
+// The marks of every run of equal names of a sorted index, in the order of the runs.
+void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+    C::KIndexedName *entries = index.Items();
+    const int count = index.Count();
+    for (int first = 0; first < count;) {
+        int last = first;
+        while (last + 1 < count && CompareMemberNames(entries[first].Name, entries[last + 1].Name) == 0) ++last;
+        MarkRun(index, first, last, type);
+        first = last + 1;
+    }
+}
+}  // namespace
+
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+    const int count = index.Count();
+    std::vector<int> order;
+    if (!TotalOrder(index.Items(), count, type, order)) return SortIndexedNamesByExchange(index, type);
+    std::vector<C::KIndexedName> sorted;
+    sorted.reserve(static_cast<size_t>(count));
+    for (int entry : order) sorted.push_back(std::move(index.Items()[entry]));
+    for (int i = 0; i < count; ++i) index.Items()[i] = std::move(sorted[static_cast<size_t>(i)]);
+    MarkRuns(index, type);
+}
+
+void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     C::KIndexedName *entries = index.Items();
     const int count = index.Count();
     int runStart = 0;
@@ -141,12 +230,7 @@ void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
             }
         }
         if (sameFollows) continue;
-        if (i > runStart) {
-            if (entries[runStart].DeclaringClass == &type)
-                MarkHiddenByOwn(index, runStart, i, type);
-            else
-                MarkAmbiguousRun(index, runStart, i, type);
-        }
+        MarkRun(index, runStart, i, type);
         runStart = i + 1;
     }
 }

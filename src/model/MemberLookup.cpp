@@ -160,10 +160,28 @@ int CompareWithLexeme(const UString &text, const KScriptLexeme &lexeme) noexcept
     return CompareMemberNames(text.c_str(), text.Length(), first, length);
 }
 
+// The first entry of the sorted index whose name is not below the lexeme's text (a binary search:
+// what a scan from the start passes over stands before it).
+int FirstIndexedCandidate(const KScriptClass::KIndexedNames &index, const KScriptLexeme &name) {
+    const KScriptClass::KIndexedName *entries = index.Items();
+    int low = 0;
+    int high = index.Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareWithLexeme(entries[middle].Name, name) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 bool FindNextIndexedMember(Lookup &cursor, const KScriptLexeme &name) {
     KScriptClass::KIndexedNames &index = cursor.Class->IndexedNames;
     if (cursor.Index < -1) cursor.Index = -1;
-    for (++cursor.Index; cursor.Index < index.Count(); ++cursor.Index) {
+    // A fresh cursor starts at the first candidate; a resumed one goes on after its hit.
+    cursor.Index = cursor.Index < 0 ? FirstIndexedCandidate(index, name) : cursor.Index + 1;
+    for (; cursor.Index < index.Count(); ++cursor.Index) {
         KScriptClass::KIndexedName &entry = index.Items()[cursor.Index];
         const int order = CompareWithLexeme(entry.Name, name);
         if (order < 0) continue;

@@ -10,15 +10,16 @@ void KScriptNamespace::AddChild(KScriptObj *child) {
 }
 
 bool KScriptNamespace::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
-    for (KScriptNamed *member : Members) {
-        if (member == nullptr || !MatchLocaleNames(name, member->LocaleNames)) continue;
-        lookup.Kind = member->ObjectKind;
-        lookup.Found = member;
-        lookup.Index = 0;
-        return true;
+    const int position = nameIndex.FindFirst(Members, name);
+    if (position < 0) {
+        lookup.Kind = -1;
+        return false;
     }
-    lookup.Kind = -1;
-    return false;
+    KScriptNamed *member = Members.Items()[position];
+    lookup.Kind = member->ObjectKind;
+    lookup.Found = member;
+    lookup.Index = 0;
+    return true;
 }
 
 void CreateRootNamespaces(KScriptEngine &engine) {

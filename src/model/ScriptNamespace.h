@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/Klist.h"
+#include "model/NameIndex.h"
 #include "model/ScriptNamed.h"
 
 class KScriptNamespace : public KScriptNamed {
@@ -25,6 +26,9 @@ public:
     // In order of addition; an entry may be null (a declaration that failed before its entity was
     // made). Deleted from the last to the first with the namespace.
     KListOwner<KScriptNamed *, int> Members;
+
+private:
+    KNamespaceNameIndex nameIndex;  // follows Members; FindName reads it instead of scanning
 };
 
 class KScriptEngine;

@@ -1,5 +1,9 @@
 #include "semantics/MemberTypes.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
@@ -76,18 +80,30 @@ KScriptObjRoutine *RoutineAt(const KScriptLookup &cursor) {
     return static_cast<const C::KRoutineEnvelop *>(cursor.Found)->Routine;
 }
 
+// Every pair (a, b) of routines, b after a in the walk of the class's own routines, is compared;
+// only routines of one name can have one signature, so each is compared with the later ones of its
+// name, and the first clash in the pairs' order is the one reported.
 void CheckRoutinePairs(KScriptEngine *engine, C *type) {
+    std::vector<const KScriptObjRoutine *> walk;
     KScriptLookup cursor;
     cursor.Kind = KScriptLookup::KindMethod;
     cursor.Class = type;
     cursor.Index = type->Routines.Count();
-    while (NextRoutine(cursor)) {
-        const KScriptObjRoutine *a = RoutineAt(cursor);
-        if (a == nullptr) continue;
-        KScriptLookup later = cursor;
-        while (NextRoutine(later)) {
-            const KScriptObjRoutine *b = RoutineAt(later);
-            if (b == nullptr || !IsSameRoutineSignature(*a, *b)) continue;
+    while (NextRoutine(cursor))
+        if (const KScriptObjRoutine *routine = RoutineAt(cursor)) walk.push_back(routine);
+    std::unordered_map<std::u16string_view, std::vector<int>> byName;
+    std::vector<int> placeInName(walk.size());
+    for (size_t k = 0; k < walk.size(); ++k) {
+        std::vector<int> &same = byName[std::u16string_view(walk[k]->Name.c_str(), size_t(walk[k]->Name.Length()))];
+        placeInName[k] = int(same.size());
+        same.push_back(int(k));
+    }
+    for (size_t k = 0; k < walk.size(); ++k) {
+        const KScriptObjRoutine *a = walk[k];
+        const std::vector<int> &same = byName[std::u16string_view(a->Name.c_str(), size_t(a->Name.Length()))];
+        for (size_t m = size_t(placeInName[k]) + 1; m < same.size(); ++m) {
+            const KScriptObjRoutine *b = walk[size_t(same[m])];
+            if (!IsSameRoutineSignature(*a, *b)) continue;
             if (IsCast(*a) && !SameCastTarget(*a, *b)) continue;
             ReportDuplicateRoutine(engine, *a, *b);
         }

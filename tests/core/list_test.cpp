@@ -14,23 +14,27 @@ void Fill(KList<int, int> &list, int n) {
     for (int k = 0; k < n; ++k) list.Add(k * 10);
 }
 
-TEST(ListTest, GrowsByCountPlusOnePlusDelta) {
+// Many additions keep every item in order; the block is reallocated only a few times (it grows
+// geometrically), so a long list is not copied again and again.
+TEST(ListTest, ManyAdditionsKeepEveryItem) {
     KList<int, int> list;
     EXPECT_EQ(list.Capacity(), 0);
-    std::vector<int> capacities;
-    for (int k = 0; k < 203; ++k) {
+    int growths = 0;
+    for (int k = 0; k < 100000; ++k) {
+        const int before = list.Capacity();
         list.Add(k);
-        if (k == 0 || k == 100 || k == 101 || k == 201 || k == 202) capacities.push_back(list.Capacity());
+        growths += list.Capacity() != before;
+        ASSERT_GE(list.Capacity(), list.Count());
     }
-    EXPECT_EQ(capacities, (std::vector<int>{101, 101, 202, 202, 303}));
-    for (int k = 0; k < 203; ++k) ASSERT_EQ(list[k], k);
+    EXPECT_LE(growths, 20);
+    for (int k = 0; k < 100000; ++k) ASSERT_EQ(list[k], k);
 }
 
 TEST(ListTest, AddOfItsOwnItemSurvivesGrowth) {
     KList<int, int> list;
     Fill(list, 101);
+    while (list.Count() < list.Capacity()) list.Add(list[100]);
     list.Add(list[100]);  // the block moves while the item is read
-    EXPECT_EQ(list.Capacity(), 202);
     EXPECT_EQ(list.Last(), 1000);
 }
 
@@ -126,7 +130,7 @@ TEST(ListTest, EveryErrorHasItsTextAndLeavesTheListUnchanged) {
     for (const auto &c : cases) EXPECT_EQ(ThrownText<EKListError>(c.action), c.text);
 
     EXPECT_EQ(std::vector<int>(three.begin(), three.end()), (std::vector<int>{0, 10, 20}));
-    EXPECT_EQ(three.Capacity(), 101);
+    EXPECT_EQ(three.Count(), 3);
     EXPECT_EQ(strings.Count(), 3);
 }
 
@@ -145,10 +149,11 @@ TEST(ListTest, OwnerDeletesLastToFirstAndSkipsNulls) {
         owner.Add(new Tracked(1, log));
         owner.Add(nullptr);
         owner.Add(new Tracked(3, log));
+        const int capacity = owner.Capacity();
         owner.Clear();
         EXPECT_EQ(log, (std::vector<int>{3, 1}));
         EXPECT_EQ(owner.Count(), 0);
-        EXPECT_EQ(owner.Capacity(), 101);
+        EXPECT_EQ(owner.Capacity(), capacity);  // Clear keeps the block
         owner.Add(new Tracked(4, log));
         owner.Add(new Tracked(5, log));
     }

@@ -11,23 +11,33 @@
 
 namespace {
 
-TEST(StorageTest, ExpandGrowsToNewSizePlus500) {
+// Expand keeps every byte written before and gives zeroed bytes at the old end; the block is
+// reallocated only a few times over many small appends.
+TEST(StorageTest, ExpandKeepsTheBytesHeld) {
     KMemStorage storage;
     uint8_t *end = storage.Expand(1);
     EXPECT_EQ(end, storage.Block());
     EXPECT_EQ(storage.Size(), 1u);
-    EXPECT_EQ(storage.Capacity(), 501u);
-    EXPECT_EQ(storage.Expand(500) - storage.Block(), 1);  // fits exactly
-    EXPECT_EQ(storage.Size(), 501u);
-    EXPECT_EQ(storage.Capacity(), 501u);
-    storage.Expand(1);
-    EXPECT_EQ(storage.Capacity(), 1002u);
+    *end = 1;
+    int growths = 0;
+    for (uint32_t k = 1; k < 100000; ++k) {
+        const uint32_t before = storage.Capacity();
+        uint8_t *at = storage.Expand(1);
+        ASSERT_EQ(at - storage.Block(), k);
+        ASSERT_EQ(*at, 0);
+        *at = uint8_t(k * 7 + 1);
+        growths += storage.Capacity() != before;
+    }
+    EXPECT_LE(growths, 20);
+    EXPECT_EQ(storage.Size(), 100000u);
+    EXPECT_GE(storage.Capacity(), storage.Size());
+    for (uint32_t k = 0; k < 100000; ++k) ASSERT_EQ(storage.Block()[k], uint8_t(k * 7 + 1));
 }
 
 TEST(StorageTest, AllocateWithAndWithoutStep) {
     KMemStorage storage;
     storage.Allocate(10000, true);
-    EXPECT_EQ(storage.Capacity(), 10500u);
+    EXPECT_GE(storage.Capacity(), 10000u);
     std::memset(storage.Expand(20), 0x5A, 20);
     storage.Allocate(20, false);  // shrinks to the bytes in use
     EXPECT_EQ(storage.Capacity(), 20u);
@@ -49,11 +59,11 @@ struct Item {
 
 using Records = KMemStorageUnidirect<Item>;
 
-TEST(StorageTest, RecordsAreEightAlignedAndGrowByStep) {
+TEST(StorageTest, RecordsAreEightAligned) {
     Records records;
     const uint32_t itemBytes = Records::HeaderSize + uint32_t(Records::RoundUp(sizeof(Item)));
     Item *first = records.Add(sizeof(Item));
-    EXPECT_EQ(records.Capacity(), itemBytes + 500);
+    EXPECT_GE(records.Capacity(), itemBytes);
     EXPECT_EQ(records.Last(), first);
     std::vector<uint32_t> sizes = {1, 13, 24, sizeof(Item)};
     for (uint32_t size : sizes) {

@@ -1,5 +1,10 @@
 // Inheritance by copy, the member index and the marks of runs of equal names.
+#include <cstdint>
+#include <iterator>
+#include <tuple>
+
 #include "HierarchyFixture.h"
+#include "model/MemberLookup.h"
 
 namespace {
 
@@ -196,3 +201,103 @@ TEST_F(MemberIndexTest, ASixteenBitListThatCannotTakeItsInheritedEntriesChangesN
 }
 
 }  // namespace
+
+namespace {
+
+// One sorted index as comparable rows: record, name, declaring class, kind and the record's mark.
+using IndexRow = std::tuple<const void *, std::u16string, const KScriptClass *, int, intptr_t>;
+
+bool HasMark(int kind) { return kind != 49 && kind != 50 && kind != 51; }
+
+std::vector<IndexRow> Rows(const KScriptClass *type) {
+    std::vector<IndexRow> rows;
+    for (const C::KIndexedName &entry : type->IndexedNames)
+        rows.emplace_back(entry.Member, Text(entry.Name), entry.DeclaringClass, entry.Kind,
+                          HasMark(entry.Kind) ? *static_cast<const intptr_t *>(entry.Member) : 0);
+    return rows;
+}
+
+// Builds the class's index, sorts it both ways from the same start and expects one result; then
+// the class is indexed, as the class walker leaves it.
+void ExpectBothSortsAgree(KScriptClass *type, int hierarchy) {
+    BuildIndexedNames(type->IndexedNames, *type);
+    const std::vector<C::KIndexedName> unsorted(type->IndexedNames.begin(), type->IndexedNames.end());
+    std::vector<intptr_t> marks;
+    for (const C::KIndexedName &entry : unsorted)
+        marks.push_back(HasMark(entry.Kind) ? *static_cast<intptr_t *>(entry.Member) : 0);
+    auto restore = [&] {
+        for (size_t k = 0; k < unsorted.size(); ++k) {
+            type->IndexedNames[int(k)] = unsorted[k];
+            if (HasMark(unsorted[k].Kind)) *static_cast<intptr_t *>(unsorted[k].Member) = marks[k];
+        }
+    };
+    SortIndexedNamesByExchange(type->IndexedNames, *type);
+    const std::vector<IndexRow> expected = Rows(type);
+    restore();
+    SortIndexedNames(type->IndexedNames, *type);
+    EXPECT_EQ(Rows(type), expected) << "hierarchy " << hierarchy << ", class " << type->Serial;
+    type->Flags |= KScriptClass::FlagParentsResolved;
+}
+
+// Every hit of a lookup of `name` in an indexed class: the index entries of that name, in order.
+std::vector<const void *> ScannedHits(const KScriptClass *type, const char16_t *name) {
+    std::vector<const void *> hits;
+    for (const C::KIndexedName &entry : type->IndexedNames)
+        if (Text(entry.Name) == name) hits.push_back(entry.Member);
+    return hits;
+}
+
+}  // namespace
+
+// Random hierarchies with duplicate names, hiding, overloads, overrides and several parents: the
+// index sorted by its fast path equals the pairwise exchange sort, marks included, and the member
+// lookup of an indexed class finds what a scan of the index finds, in the same order.
+TEST_F(MemberIndexTest, FastSortAndLookupAnswerAsTheScansOnRandomHierarchies) {
+    const char16_t *const names[] = {u"a", u"b", u"ab", u"B", u"ба"};
+    const char16_t *const classNames[] = {u"K0", u"K1", u"K2", u"K3", u"K4", u"K5"};
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    using R = KScriptObjRoutine;
+    for (int hierarchy = 0; hierarchy < 150; ++hierarchy) {
+        std::vector<KScriptClass *> classes;
+        for (const char16_t *className : classNames) {
+            KScriptClass *parent = classes.empty() || next(4) == 0 ? nullptr : classes[next(uint32_t(classes.size()))];
+            KScriptClass *second = parent != nullptr && next(3) == 0 ? classes[next(uint32_t(classes.size()))] : nullptr;
+            KScriptClass *type = parent == nullptr   ? Class(className)
+                                 : second == nullptr || second == parent ? Class(className, {parent})
+                                                                         : Class(className, {parent, second});
+            for (uint32_t members = next(7); members > 0; --members) {
+                const char16_t *name = names[next(uint32_t(std::size(names)))];
+                KScriptClass *parameter = next(2) == 0 ? integer : string;
+                switch (next(6)) {
+                case 0:
+                    Field(type, name);
+                    break;
+                case 1:
+                    Method(type, name, {parameter}, R::DeclareVirtual);
+                    break;
+                case 2:
+                    Method(type, name, {parameter}, R::DeclareStatic);
+                    break;
+                case 3:
+                    Nested(type, name);
+                    break;
+                default:
+                    Method(type, name, {parameter});
+                }
+            }
+            ExpectBothSortsAgree(type, hierarchy);
+            for (const char16_t *name : names) {
+                std::vector<const void *> found;
+                KScriptLookup lookup;
+                for (bool hit = FindMember(lookup, type, Lex(name)); hit; hit = FindNextMember(lookup, Lex(name)))
+                    found.push_back(lookup.Entry->Member);
+                EXPECT_EQ(found, ScannedHits(type, name)) << "hierarchy " << hierarchy;
+            }
+            classes.push_back(type);
+        }
+    }
+}

@@ -1,4 +1,5 @@
 // Namespaces, locale names and the full names of entities.
+#include <iterator>
 #include <vector>
 
 #include "ModelTestSupport.h"
@@ -75,6 +76,54 @@ TEST_F(NamespaceTest, DeletingANamespaceDeletesItsLastMemberFirstAndSkipsEmptySl
     EXPECT_TRUE(root->FindName(Lex(u"B"), lookup));
     delete root;
     EXPECT_EQ(order, (std::vector<std::u16string>{u"B", u"A", u"Internal"}));
+}
+
+// The namespace's name index gives the answer of a scan over the members, whatever happens to the
+// member list between lookups: duplicate names, empty slots filled later, further locale names
+// given after an entity was added, members dropped from the end.
+TEST_F(NamespaceTest, NameIndexAnswersAsTheScanThroughEveryChangeOfTheMembers) {
+    const char16_t *const names[] = {u"A", u"B", u"Ab", u"Б", u"a", u"AB", u"Бб", u""};
+    auto scan = [](const KScriptNamespace &ns, const KScriptLexeme &name) -> KScriptNamed * {
+        for (KScriptNamed *member : ns.Members)
+            if (member != nullptr && MatchLocaleNames(name, member->LocaleNames)) return member;
+        return nullptr;
+    };
+    KScriptNamespace root(EmptyLexeme, nullptr, UString(u"Root"));
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    auto make = [&](const char16_t *name) { return new KScriptNamespace(EmptyLexeme, &root, UString(name)); };
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t action = next(10);
+        const int count = root.Members.Count();
+        if (action < 5 || count == 0) {
+            root.AddChild(make(names[next(std::size(names))]));
+        } else if (action == 5) {
+            root.Members.Add(nullptr);
+        } else if (action == 6) {  // the last empty slot gets its entity
+            for (int k = count - 1; k >= 0; --k)
+                if (root.Members[k] == nullptr) {
+                    root.Members[k] = make(names[next(std::size(names))]);
+                    break;
+                }
+        } else if (action == 7) {
+            KScriptNamed *member = root.Members[int(next(uint32_t(count)))];
+            if (member != nullptr) member->LocaleNames.Add(UString(names[next(std::size(names))]));
+        } else if (action == 8) {
+            delete root.Members.Last();
+            root.Members.Decrease();
+        }
+        for (const char16_t *name : names) {
+            KScriptLookup lookup;
+            const KScriptLexeme lexeme = Lex(name);
+            KScriptNamed *expected = scan(root, lexeme);
+            ASSERT_EQ(root.FindName(lexeme, lookup), expected != nullptr) << "step " << step;
+            ASSERT_EQ(lookup.Found, expected) << "step " << step;
+            ASSERT_EQ(lookup.Kind, expected != nullptr ? expected->ObjectKind : -1);
+        }
+    }
 }
 
 TEST_F(NamespaceTest, AddChildRefusesWhatIsNotNamed) {

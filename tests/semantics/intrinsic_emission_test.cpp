@@ -211,8 +211,8 @@ TEST(IntrinsicEmission, GrowingInTheMiddleKeepsEveryByte) {
     Expression e;
     Bytes old(501);
     for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7 + 1);
-    e.Write({old[0]});  // the first growth gives exactly 501 bytes of room
-    e.Write(Bytes(old.begin() + 1, old.end()));
+    e.Write({old[0]});
+    e.Write(Bytes(old.begin() + 1, old.end()));  // grows to exactly the 501 bytes it needs
     ASSERT_EQ(e.Code.Capacity(), e.Code.Size());
     int32_t position = 100;
     e.Emit(EmitOp_E_SLPDouble_Divide_SLInt_SLPP, position);
@@ -220,7 +220,7 @@ TEST(IntrinsicEmission, GrowingInTheMiddleKeepsEveryByte) {
     Bytes expected = old;
     expected.insert(expected.begin() + 100, division.begin(), division.end());
     EXPECT_EQ(e.Read(), expected);
-    EXPECT_EQ(e.Code.Capacity(), 509u + 500u);
+    EXPECT_GE(e.Code.Capacity(), 509u);
     EXPECT_EQ(position, 108);
 }
 

@@ -165,18 +165,20 @@ TEST(BytecodeTest, SpliceMergesPostLinksAndPoints) {
     }
 }
 
-TEST(BytecodeTest, ABufferThatStaysWithin500BytesIsAllocatedOnce) {
+// Many insertions keep every instruction; the block grows geometrically, so it is reallocated only a
+// few times.
+TEST(BytecodeTest, ManyInsertionsReallocateTheBufferAFewTimes) {
     KBytecode code;
-    AppendInstruction(code, nullptr, KInstruction(KVMOp::PushInt));
-    const uint8_t *block = code.Block();
-    EXPECT_EQ(code.Capacity(), 508u);
-    for (int k = 1; k < 62; ++k) {
+    int growths = 0;
+    for (int k = 0; k < 5000; ++k) {
+        const uint32_t capacity = code.Capacity();
         int32_t cursor = 0;
         InsertInstruction(code, nullptr, cursor, KInstruction(KVMOp::PushInt));
+        growths += code.Capacity() != capacity;
     }
-    EXPECT_EQ(code.End(), 496);
-    EXPECT_EQ(code.Capacity(), 508u);
-    EXPECT_EQ(code.Block(), block);
+    EXPECT_EQ(code.End(), 5000 * 8);
+    EXPECT_LE(growths, 12);
+    for (int32_t p = 0; p < code.End(); p += 8) ASSERT_EQ(code.Block()[p], uint8_t(KVMOp::PushInt)) << p;
 }
 
 TEST(BytecodeTest, ResetEmptiesTheBufferAndKeepsItsBlock) {
@@ -184,9 +186,12 @@ TEST(BytecodeTest, ResetEmptiesTheBufferAndKeepsItsBlock) {
     Prepare(code, 30, {1, 2});
     code.AddPostLink(KBytecode::PostLinkRoutine, 8);
     Announce(code);
+    const uint8_t *block = code.Block();
+    const uint32_t capacity = code.Capacity();
     code.Reset();
     EXPECT_EQ(code.End(), 0);
-    EXPECT_EQ(code.Capacity(), 530u);
+    EXPECT_EQ(code.Block(), block);
+    EXPECT_EQ(code.Capacity(), capacity);
     for (int list = 0; list < KBytecode::PostLinkListCount; ++list) EXPECT_EQ(code.PostLinks[list].Count(), 0);
     EXPECT_EQ(code.DebugPoints.Pending, nullptr);
     EXPECT_THROW(code.PostLinks[KBytecode::PostLinkListCount], EKUnexpectedExecutionPoint);

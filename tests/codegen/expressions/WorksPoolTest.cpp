@@ -50,11 +50,14 @@ TEST(WorksPoolTest, ReleasedWorksComeBackEmptyWithTheirBlocks) {
     Use(first, &engine.DebugShared);
     Use(second);
     first->SubWorks.Add(second);
+    const uint8_t *block = first->Code->Block();
+    const uint32_t capacity = first->Code->Capacity();
     pool.ReleaseAll();
     EXPECT_EQ(pool.Top(), -1);
     EXPECT_EQ(pool.TakeWork(), first);
     ExpectReleased(first);
-    EXPECT_EQ(first->Code->Capacity(), 508u);
+    EXPECT_EQ(first->Code->Block(), block);
+    EXPECT_EQ(first->Code->Capacity(), capacity);
 
     // A work whose buffer and route list were handed over gets new ones.
     first->Code.reset();

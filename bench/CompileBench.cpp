@@ -1,0 +1,203 @@
+// Writes the programs of the compile benchmark, each as a .tovic source and a .lua program of the
+// same shape (the same classes, fields, accessors and method bodies, line for line where the two
+// languages allow), and measures one run of a command: wall time and the child's peak memory.
+//
+//   tovic_compile_bench write <directory>     writes <name>.tovic and <name>.lua for every program
+//   tovic_compile_bench measure <command...>  runs the command once with its output discarded and
+//                                             prints "<wall seconds> <CPU seconds> <max RSS in KiB>
+//                                             <exit code>"; a run past COMPILE_LIMIT seconds
+//                                             (120 unless set) is stopped and reports exit code -1
+//
+// Every program ends with a class that holds the start procedure. The programs: lines10k and lines100k (classes with fields, a property and methods with ordinary
+// bodies, Russian and English keywords from class to class), methods5k (one class with 5,000
+// methods), namespace10k (10,000 classes in one namespace), chain1k and chain3k (inheritance chains
+// in which every class overrides a virtual method and adds its own).
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The words of a class, in one of the two languages.
+struct KWords {
+    const char *Namespace, *Class, *Int, *Public, *Virtual, *Override, *Read, *Write, *Return, *For, *If, *Else,
+        *Value;
+};
+constexpr KWords English = {"namespace", "class", "int",    "public", "virtual", "override", "read",
+                            "write",     "return", "for",   "if",     "else",    "value"};
+constexpr KWords Russian = {"пространство", "класс",   "целочисленное", "открытые", "виртуальные",
+                            "замещающие",   "чтение",  "запись",        "возврат",  "цикл",
+                            "если",         "иначе",   "значение"};
+
+struct KProgram {
+    std::string Tovic, Lua;
+};
+
+std::string N(int i) { return std::to_string(i); }
+
+// How a class of the program looks.
+enum class KShape { Full, Small, Chain };
+
+// One class C<i> of the given shape, deriving C<i-1> in a chain; `w` picks the language.
+void AddClass(KProgram &p, int i, KShape shape, const KWords &w) {
+    const std::string c = "C" + N(i), a = "a" + N(i), b = "b" + N(i);
+    std::string &t = p.Tovic;
+    std::string &l = p.Lua;
+    const bool derived = shape == KShape::Chain && i > 0;
+    t += std::string("    ") + w.Class + " " + c + (derived ? " : C" + N(i - 1) : "") + "\n    {\n";
+    t += std::string("        ") + w.Int + " " + a + ";\n";
+    l += c + " = {}\n" + c + ".__index = " + c + "\n";
+    if (derived) l += "setmetatable(" + c + ", C" + N(i - 1) + ")\n";
+    l += "function " + c + ".new() local o = setmetatable({}, " + c + "); o." + a + " = 0; return o end\n";
+    if (shape == KShape::Small) {
+        t += "    }\n";
+        return;
+    }
+    if (shape == KShape::Chain) {
+        t += std::string("        ") + w.Public + " " + (derived ? w.Override : w.Virtual) + " " + w.Int +
+             " Step(" + w.Int + " x)\n        {\n";
+        t += std::string("            ") + w.Return + " (x + " + a + ");\n        }\n";
+        t += std::string("        ") + w.Public + " " + w.Int + " Own" + N(i) + "()\n        {\n";
+        t += std::string("            ") + w.Return + " (" + a + " * 2);\n        }\n    }\n";
+        l += "function " + c + ":Step(x)\n  return x + self." + a + "\nend\n";
+        l += "function " + c + ":Own" + N(i) + "()\n  return self." + a + " * 2\nend\n";
+        return;
+    }
+    t += std::string("        ") + w.Int + " " + b + ";\n";
+    t += std::string("        ") + w.Public + " " + w.Int + " Size" + N(i) + "\n        {\n";
+    t += std::string("            ") + w.Read + " { " + w.Return + " (" + a + " + " + b + "); }\n";
+    t += std::string("            ") + w.Write + " { " + a + " = " + w.Value + "; }\n        }\n";
+    t += std::string("        ") + w.Public + " " + w.Int + " Sum" + N(i) + "(" + w.Int + " x, " + w.Int +
+         " y)\n        {\n";
+    t += std::string("            ") + w.Int + " s = 0;\n";
+    t += std::string("            ") + w.Int + " i;\n";
+    t += std::string("            ") + w.For + " (i = 0; i < x; i++)\n            {\n";
+    t += std::string("                ") + w.If + " (i > y) s = s + i * 2; " + w.Else + " s = s - 1;\n";
+    t += "            }\n";
+    t += std::string("            ") + w.Return + " (s + " + a + ");\n        }\n";
+    t += std::string("        ") + w.Public + " " + w.Int + " Scale" + N(i) + "(" + w.Int + " k)\n        {\n";
+    t += std::string("            ") + w.Int + " r = k * " + b + ";\n";
+    t += std::string("            ") + w.If + " (r > 100)\n            {\n";
+    t += "                r = r / 2;\n            }\n";
+    t += std::string("            ") + w.Return + " (r);\n        }\n    }\n";
+    l += "function " + c + ":GetSize" + N(i) + "() return self." + a + " + self." + b + " end\n";
+    l += "function " + c + ":SetSize" + N(i) + "(value) self." + a + " = value end\n";
+    l += "function " + c + ":Sum" + N(i) + "(x, y)\n  local s = 0\n  for i = 0, x - 1 do\n";
+    l += "    if i > y then s = s + i * 2 else s = s - 1 end\n  end\n  return s + self." + a + "\nend\n";
+    l += "function " + c + ":Scale" + N(i) + "(k)\n  local r = k * self." + b + "\n  if r > 100 then\n";
+    l += "    r = r / 2\n  end\n  return r\nend\n";
+}
+
+// Classes until the source has at least `lines` lines, in one namespace, alternating the language.
+KProgram Classes(int lines, KShape shape, int count = 0) {
+    KProgram p;
+    p.Tovic = "namespace Bench\n{\n";
+    int lineCount = 2;
+    for (int i = 0; count > 0 ? i < count : lineCount < lines; ++i) {
+        const size_t before = p.Tovic.size();
+        AddClass(p, i, shape, i % 2 == 0 ? English : Russian);
+        for (size_t k = before; k < p.Tovic.size(); ++k) lineCount += p.Tovic[k] == '\n';
+    }
+    p.Tovic += "}\n";
+    return p;
+}
+
+// One class with `count` methods of a few lines each.
+KProgram Methods(int count) {
+    KProgram p;
+    p.Tovic = "class Big\n{\n    int total;\n";
+    p.Lua = "Big = {}\nBig.__index = Big\n";
+    for (int i = 0; i < count; ++i) {
+        const KWords &w = i % 2 == 0 ? English : Russian;
+        p.Tovic += std::string("    ") + w.Public + " " + w.Int + " M" + N(i) + "(" + w.Int + " x)\n    {\n";
+        p.Tovic += std::string("        ") + w.Return + " (x + total * " + N(i) + ");\n    }\n";
+        p.Lua += "function Big:M" + N(i) + "(x)\n  return x + self.total * " + N(i) + "\nend\n";
+    }
+    p.Tovic += "}\n";
+    return p;
+}
+
+// The class with the start procedure, without which a compile stops after pass 1.
+KProgram WithStart(KProgram p) {
+    p.Tovic += "class Program\n{\n    public static Startup(string arguments)\n    {\n    }\n}\n";
+    p.Lua += "function Startup(arguments)\nend\n";
+    return p;
+}
+
+bool Write(const std::string &path, const std::string &text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    return bool(file);
+}
+
+int WriteAll(const std::string &dir) {
+    const std::pair<const char *, KProgram> programs[] = {
+        {"lines10k", Classes(10000, KShape::Full)},       {"lines100k", Classes(100000, KShape::Full)},
+        {"methods5k", Methods(5000)},                     {"namespace10k", Classes(0, KShape::Small, 10000)},
+        {"chain1k", Classes(0, KShape::Chain, 1000)},     {"chain3k", Classes(0, KShape::Chain, 3000)},
+    };
+    for (const auto &[name, program] : programs) {
+        const std::string base = dir + "/" + name;
+        const KProgram whole = WithStart(program);
+        if (!Write(base + ".tovic", whole.Tovic) || !Write(base + ".lua", whole.Lua)) {
+            std::fprintf(stderr, "cannot write %s\n", base.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Runs argv once, output discarded; prints the wall and CPU seconds, the child's max RSS and its exit
+// code.
+int Measure(char **argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    // A child that runs past the limit (seconds in COMPILE_LIMIT, 120 unless set) is stopped; its
+    // exit code is then reported as -1.
+    const char *limitText = std::getenv("COMPILE_LIMIT");
+    const double limit = limitText != nullptr ? std::atof(limitText) : 120.0;
+    int status = 0;
+    rusage usage{};
+    bool stopped = false;
+    for (;;) {
+        const pid_t done = wait4(child, &status, WNOHANG, &usage);
+        if (done == child) break;
+        if (done < 0) return 1;
+        if (!stopped && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > limit) {
+            kill(child, SIGKILL);
+            stopped = true;
+        }
+        usleep(2000);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int code = stopped ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const auto cpu = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    std::printf("%.4f %.4f %ld %d\n", seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss, code);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "write" && argc == 3) return WriteAll(argv[2]);
+    if (mode == "measure" && argc > 2) return Measure(argv + 2);
+    std::fprintf(stderr, "usage: tovic_compile_bench write <directory> | measure <command...>\n");
+    return 2;
+}
