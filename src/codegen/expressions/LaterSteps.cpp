@@ -1,27 +1,61 @@
 #include "codegen/expressions/LaterSteps.h"
 
-#include "core/Kexceptions.h"
-
-namespace {
-[[noreturn]] void NotBuiltYet(const char16_t *function) {
-    throw EKInternalError(UString(u"compile step not built yet: ") + function);
-}
-}  // namespace
+#include "codegen/PendingSteps.h"
+#include "codegen/operators/OperatorBranches.h"
+#include "codegen/operators/OperatorPrecedence.h"
 
 const KScriptParsedType::KSeqItem *CompileOperatorItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    NotBuiltYet(u"CompileOperatorItem");
+    ThrowStepNotBuilt(UString(u"CompileOperatorItem"));
 }
 
+void ApplyOperator(KScriptEngine *, KBuildParsingWork *, bool, int, bool) { ThrowStepNotBuilt(UString(u"ApplyOperator")); }
+
 const KScriptParsedType::KSeqItem *CompileConditionalItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    NotBuiltYet(u"CompileConditionalItem");
+    ThrowStepNotBuilt(UString(u"CompileConditionalItem"));
 }
 
 const KScriptParsedType::KSeqItem *CompileIndexerItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    NotBuiltYet(u"CompileIndexerItem");
+    ThrowStepNotBuilt(UString(u"CompileIndexerItem"));
 }
 
 const KScriptParsedType::KSeqItem *CompileCallItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    NotBuiltYet(u"CompileCallItem");
+    ThrowStepNotBuilt(UString(u"CompileCallItem"));
 }
 
-void ApplyOperator(KScriptEngine *, KBuildParsingWork *, bool, int, bool) { NotBuiltYet(u"ApplyOperator"); }
+void ApplyAssignment(KScriptEngine *, KBuildParsingWork &, int, int, int) {
+    ThrowStepNotBuilt(UString(u"ApplyAssignment"));
+}
+
+void AssignMethodToEvent(KScriptEngine *, KBuildParsingWork &, int, int, int) {
+    ThrowStepNotBuilt(UString(u"AssignMethodToEvent"));
+}
+
+bool ApplyCast(KScriptEngine *, KBuildParsingWork &, int, int) { ThrowStepNotBuilt(UString(u"ApplyCast")); }
+
+void ApplyCastOperator(KScriptEngine *, KBuildParsingWork &, int, int) {
+    ThrowStepNotBuilt(UString(u"ApplyCastOperator"));
+}
+
+bool ApplyPointerArithmetic(KScriptEngine *, KBuildParsingWork &, int, int, int) {
+    ThrowStepNotBuilt(UString(u"ApplyPointerArithmetic"));
+}
+
+void ApplyIncrementDecrement(KScriptEngine *, KBuildParsingWork &, int, int, bool, bool) {
+    ThrowStepNotBuilt(UString(u"ApplyIncrementDecrement"));
+}
+
+void ApplyAddressOf(KScriptEngine *, KBuildParsingWork &, int, int) { ThrowStepNotBuilt(UString(u"ApplyAddressOf")); }
+
+void ApplyDereference(KScriptEngine *, KBuildParsingWork &, int, int) {
+    ThrowStepNotBuilt(UString(u"ApplyDereference"));
+}
+
+void RejectPointerOperator(KScriptEngine *, KBuildParsingWork &, int, int) {
+    ThrowStepNotBuilt(UString(u"RejectPointerOperator"));
+}
+
+void PopOperators(KScriptEngine *, KBuildParsingWork *, bool, int) { ThrowStepNotBuilt(UString(u"PopOperators")); }
+
+void ReportOperandCodeTooLarge(KScriptEngine *, const KScriptLexeme &, const UString &) {
+    ThrowStepNotBuilt(UString(u"ReportOperandCodeTooLarge"));
+}

@@ -1,0 +1,18 @@
+// The shunting-yard core of the expression compiler: stacked operators applied by level and
+// associativity before a new one is stacked, and the one text of every operand jump that does not
+// fit its 16 bits.
+#pragma once
+
+#include "core/Kstrings.h"
+
+class KBuildParsingWork;
+class KScriptEngine;
+struct KScriptLexeme;
+
+// Applies every stacked operator that binds tighter than `operation`, the operator about to be
+// stacked; a stacked "(" stops the walk.
+void PopOperators(KScriptEngine *engine, KBuildParsingWork *work, bool discard, int operation);
+
+// Reports "Слишком большой объём кода в операнде оператора '<symbol>'" at the operator `at`: a jump
+// over an operand's code (a lazy "&&"/"||", either jump of "?") that does not fit 16 bits.
+[[noreturn]] void ReportOperandCodeTooLarge(KScriptEngine *engine, const KScriptLexeme &at, const UString &symbol);
