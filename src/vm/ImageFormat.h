@@ -86,6 +86,13 @@ inline constexpr int32_t kStrChars = 12;
 inline constexpr uint32_t kStrEmptyBlockSize = 18;
 inline constexpr uint64_t StringBlockSize(uint64_t units) { return 2 * units + kStrEmptyBlockSize; }
 
+// Event object: the address of its handler items and their number, its first two fields. An item
+// is the handler's object (null for a static handler), then the code address of its method.
+inline constexpr int32_t kEventHandlers = 8;
+inline constexpr int32_t kEventHandlerCount = 12;
+inline constexpr uint32_t kEventItemSize = 8;
+inline constexpr uint32_t kEventItemCode = 4;
+
 // ---- RTTI rows (offsets from a row's class pointer K = row start + 4) -----------------------
 
 inline constexpr uint32_t kRttiRowSize = 56;

@@ -18,16 +18,8 @@ const KScriptParsedType::KSeqItem *CompileIndexerItem(KExpressionCompile &, cons
     ThrowStepNotBuilt(UString(u"CompileIndexerItem"));
 }
 
-const KScriptParsedType::KSeqItem *CompileCallItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    ThrowStepNotBuilt(UString(u"CompileCallItem"));
-}
-
 void ApplyAssignment(KScriptEngine *, KBuildParsingWork &, int, int, int) {
     ThrowStepNotBuilt(UString(u"ApplyAssignment"));
-}
-
-void AssignMethodToEvent(KScriptEngine *, KBuildParsingWork &, int, int, int) {
-    ThrowStepNotBuilt(UString(u"AssignMethodToEvent"));
 }
 
 bool ApplyCast(KScriptEngine *, KBuildParsingWork &, int, int) { ThrowStepNotBuilt(UString(u"ApplyCast")); }

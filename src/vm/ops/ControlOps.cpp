@@ -51,8 +51,6 @@ void ReportUnhandledException(const KRunContext &c, uint32_t exception) {
 // object holds the address of its handler array (8-byte items: object, code address) at byte 8
 // and the number of handlers at byte 12.
 KRegs PrepareCallEvent(KRegs r, const KRunContext &c) {
-    constexpr uint32_t kEventHandlers = 8, kEventCount = 12;
-    constexpr uint32_t kItemSize = 8, kItemCode = 4;
     const uint32_t x = Offset(Addr(r.SP), TOVIC_OPND_I32(E_PrepareCallEvent, EventThisOffset));
     const uint32_t event = LoadU32(c, x);
     if (event == 0) {
@@ -60,19 +58,19 @@ KRegs PrepareCallEvent(KRegs r, const KRunContext &c) {
         return r;
     }
     const uint32_t resultSize = TOVIC_OPND_U32(E_PrepareCallEvent, ResultSize);
-    const uint32_t handlers = LoadU32(c, event + kEventHandlers);
+    const uint32_t handlers = LoadU32(c, event + uint32_t(kEventHandlers));
     const uint32_t i = LoadU32(c, x + 4);
-    if (i != 0 && resultSize != 0 && LoadU32(c, handlers + kItemSize * (i - 1)) == 0) {
+    if (i != 0 && resultSize != 0 && LoadU32(c, handlers + kEventItemSize * (i - 1)) == 0) {
         // A handler without object had no this parameter: its result lies 4 bytes higher.
         uint8_t *target = CheckedBlock(c, x + 8, uint64_t{resultSize} + 4);
         std::memmove(target, target + 4, resultSize);
     }
     // A pending exception ends the invocation at the route, as does the end of the handlers.
-    if (r.Exception != 0 || static_cast<int32_t>(i) >= Load32(c, event + kEventCount)) {
+    if (r.Exception != 0 || static_cast<int32_t>(i) >= Load32(c, event + uint32_t(kEventHandlerCount))) {
         TakeRoute(r, c, KVMOp_E_PrepareCallEvent::ExceptionJump);
         return r;
     }
-    const uint32_t item = handlers + kItemSize * i;
+    const uint32_t item = handlers + kEventItemSize * i;
     Store32(c, x + 4, i + 1);
     Store32(c, x + 8 + resultSize, LoadU32(c, item));
     // A frame pair whose Return, at the next instruction, enters the handler with this
@@ -80,7 +78,7 @@ KRegs PrepareCallEvent(KRegs r, const KRunContext &c) {
     Reserve(r, c, 16);
     WriteU32(r.SP - 16, Addr(r.IP));
     WriteU32(r.SP - 12, r.BP);
-    WriteU32(r.SP - 8, LoadU32(c, item + kItemCode));
+    WriteU32(r.SP - 8, LoadU32(c, item + kEventItemCode));
     WriteU32(r.SP - 4, Addr(r.SP) - 8);
     r.BP = Addr(r.SP);
     Advance<KVMOp::E_PrepareCallEvent>(r);
