@@ -159,8 +159,6 @@ void ApplyUnaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, in
     AddOperandArgument(engine, work, work.Operands[operand].StaticType);
     SelectOperatorMember(engine, work, work.Operators[index], cursor);
     KScriptObjRoutine *member = SelectedRoutineEntry(cursor).Routine;
-    // A member taken through a conversion (a base class's operator) gets its own parameter's class.
-    ConvertToClass(engine, work, operand, -1, ResolvedClass(CalleeParameters(cursor).At(0).Type), -1);
     ApplyUnaryMemberCall(engine, work, operand, member, ResultClass(*member));
 }
 
