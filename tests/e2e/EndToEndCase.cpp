@@ -74,3 +74,7 @@ std::string EndToEndCaseName(const KEndToEndCase &c, KMessages messages) {
 }
 
 void PrintTo(const KEndToEndCase &c, std::ostream *out) { *out << c.Name; }
+
+void PrintTo(KMessages messages, std::ostream *out) {
+    *out << (messages == KMessages::English ? "English" : "Russian");
+}

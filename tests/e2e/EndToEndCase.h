@@ -43,8 +43,9 @@ void RunEndToEndCase(const KEndToEndCase &c, KMessages messages);
 // Test names for parameterised suites over (case, language).
 std::string EndToEndCaseName(const KEndToEndCase &c, KMessages messages);
 
-// gtest prints a parameter with this (the case's name).
+// gtest prints a parameter with these: the case's name, the language.
 void PrintTo(const KEndToEndCase &c, std::ostream *out);
+void PrintTo(KMessages messages, std::ostream *out);
 
 // A parameterised suite `suite` over the rows of `table`, each in both languages: one CTest test per
 // row and language.
