@@ -13,12 +13,7 @@ using Operand = KBuildParsingWork::KEmulatorItem;
 class NameItemsTest : public ExpressionTest {
 protected:
     // The code of the last statement of K.F in `source` (which declares K), or the compile's messages.
-    std::string CodeOf(const std::string &source) {
-        const std::u16string result = Walk(source, u"K", u"F");
-        if (result != u"pass 1 done") return Utf8(result);
-        return walk.InternalError.empty() ? walk.Code : walk.Code + " | " + Utf8(walk.InternalError);
-    }
-    static std::string Utf8(const std::u16string &text) { return Utf8Text(UString(text.c_str())); }
+    std::string CodeOf(const std::string &source) { return WalkText(source, u"K", u"F"); }
 };
 
 TEST_F(NameItemsTest, VariablesSetDataPointerToThemselves) {

@@ -2,19 +2,15 @@
 // member selection's messages and access from a base class to a derived one.
 #include "expressions/ExpressionTestSupport.h"
 
-#include "support/UText.h"
 
 namespace {
 
 class CallsFromSourceTest : public ExpressionTest {
 protected:
-    // The walk of the last statement of K.F in `source`: its code, or the compile's messages.
+    // The walk of the last statement of K.F in `source` as a statement: its code, or the messages.
     std::string CodeOf(const std::string &source, const char16_t *owner = u"K", const char16_t *method = u"F") {
-        const std::u16string result = Walk(source, owner, method, -1, true);
-        if (result != u"pass 1 done") return Utf8(result);
-        return walk.InternalError.empty() ? walk.Code : walk.Code + " | " + Utf8(walk.InternalError);
+        return WalkText(source, owner, method, true);
     }
-    static std::string Utf8(const std::u16string &text) { return Utf8Text(UString(text.c_str())); }
 };
 
 // What selection and the argument compile refuse, at the call or the argument, with the

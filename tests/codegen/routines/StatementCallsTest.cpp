@@ -31,26 +31,28 @@ TEST_F(StatementCodeTest, ACallStatementChecksItsExceptionAlongTheRoutinesList) 
     EXPECT_EQ(body.Routes, (Routes{{8, 1}}));
 }
 
-// if (B()) G();: the result slot, the call of B and its check, which leads to the condition's end;
-// the false jump past the then-statement's call and the closing Jump 8.
+// if (B()) G(); and for (; B(); G()) ;: the result slot, the call of B and its check, which leads to
+// the condition's end; the false jump past the call of G and the closing Jump, which for the if
+// leads to the next instruction and for the loop back to the condition.
 TEST_F(StatementCodeTest, AConditionCallsItsFunctionIntoTheResultSlot) {
-    const KCompiledBody body = CompileBody(Callees + "if (B()) G(); } }");
-    ASSERT_EQ(body.Outcome, u"pass 1 done");
-    EXPECT_EQ(Hex(body.Body), "3B 00 00 00 04 00 00 00 56 00 00 00 00 00 00 00 58 08 00 00 00 00 00 00 "
-                              "69 24 00 00 00 00 00 00 24 00 00 00 56 00 00 00 01 00 00 00 58 10 00 00 00 00 00 00 "
-                              "66 00 00 00 08 00 00 00");
-    EXPECT_EQ(body.Routes, (Routes{{24, 1}, {44, 1}}));
-}
-
-// for (; B(); G()) ;: the condition as in an if, the step after the empty body, the Jump back to
-// the condition; the false jump leaves past it.
-TEST_F(StatementCodeTest, ALoopCallsItsConditionAndItsStepEachRound) {
-    const KCompiledBody body = CompileBody(Callees + "for (; B(); G()) ; } }");
-    ASSERT_EQ(body.Outcome, u"pass 1 done");
-    EXPECT_EQ(Hex(body.Body), "3B 00 00 00 04 00 00 00 56 00 00 00 00 00 00 00 58 08 00 00 00 00 00 00 "
-                              "69 24 00 00 00 00 00 00 24 00 00 00 56 00 00 00 01 00 00 00 58 10 00 00 00 00 00 00 "
-                              "66 00 00 00 CC FF FF FF");
-    EXPECT_EQ(body.Routes, (Routes{{24, 1}, {44, 1}}));
+    struct Case {
+        const char *statement;
+        const char *closingJump;
+    };
+    const Case cases[] = {
+        {"if (B()) G();", "66 00 00 00 08 00 00 00"},
+        {"for (; B(); G()) ;", "66 00 00 00 CC FF FF FF"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        const KCompiledBody body = CompileBody(Callees + c.statement + " } }");
+        ASSERT_EQ(body.Outcome, u"pass 1 done");
+        EXPECT_EQ(Hex(body.Body), std::string("3B 00 00 00 04 00 00 00 56 00 00 00 00 00 00 00 58 08 00 00 00 00 00 00 "
+                                              "69 24 00 00 00 00 00 00 24 00 00 00 56 00 00 00 01 00 00 00 "
+                                              "58 10 00 00 00 00 00 00 ") +
+                                      c.closingJump);
+        EXPECT_EQ(body.Routes, (Routes{{24, 1}, {44, 1}}));
+    }
 }
 
 // throw (Exception()): the new object and its constructor's call, whose check leads into the pad
