@@ -284,4 +284,60 @@ TEST_F(StackedValuesTest, DroppedValueIsReleased) {
               u"(3, 22): Expected assignment, increment, decrement, method call or constructor call");
 }
 
+// A method called on a value read onto the stack gets the value's address (or, for a reference,
+// the counted reference) as its object; a result is copied below the value, and the value is
+// released behind a mark, so that an exception raised while only the value is left releases it.
+TEST_F(StackedValuesTest, MethodsCalledOnStackedValues) {
+    struct Case {
+        const char *statement;
+        const char *code;
+        const char *routes;
+    };
+    const char *const readQ = "06 00 00 00 00 00 00 00 16 00 00 00 00 00 00 00 56 00 00 00 00 00 00 00 "
+                              "52 00 00 00 00 00 00 00 21 00 00 00 00 00 00 00 ";
+    const Case cases[] = {
+        // A struct value, a procedure: the address dropped with the call's check, then the value.
+        {"o.Q.Touch();",
+         "3B 00 00 00 08 00 00 00 %Q07 00 00 00 F8 FF FF FF 1B 56 00 00 00 01 00 00 00 50 00 00 00 00 00 00 00 "
+         "55 00 00 00 00 00 00 00 08 00 00 00",
+         "0:+8 16:R+4 32:M 32:R-4 40:R+0 56:+4 65:M 65:R-4 73:M 73:R-8"},
+        // A struct value, a function: the result's room beneath the value, the copy down, the value
+        // released, then the dropped result.
+        {"o.Q.Get();",
+         "3B 00 00 00 04 00 00 00 3B 00 00 00 08 00 00 00 %Q07 00 00 00 F8 FF FF FF 3B 00 00 00 04 00 00 00 "
+         "1B 56 00 00 00 01 00 00 00 50 00 00 00 00 00 00 00 2F 00 00 00 FC FF FF FF F0 FF FF FF 04 00 00 00 "
+         "54 00 00 00 04 00 00 00 55 00 00 00 00 00 00 00 08 00 00 00 55 00 00 00 00 00 00 00 04 00 00 00",
+         "0:+4 8:+8 24:R+4 40:M 40:R-4 48:R+0 64:+4 72:+4 81:M 81:R-4 89:M 105:-4 113:M 113:R-8 125:M 125:R-4"},
+        // A reference: counted for the call, the result copied down, the reference released.
+        {"o.P.M();",
+         "3B 00 00 00 04 00 00 00 3B 00 00 00 04 00 00 00 %Q07 00 00 00 FC FF FF FF 3B 00 00 00 04 00 00 00 "
+         "16 00 00 00 00 00 00 00 56 00 00 00 01 00 00 00 52 00 00 00 00 00 00 00 21 00 00 00 00 00 00 00 "
+         "2F 00 00 00 FC FF FF FF F4 FF FF FF 04 00 00 00 54 00 00 00 04 00 00 00 52 00 00 00 00 00 00 00 "
+         "21 00 00 00 00 00 00 00 55 00 00 00 00 00 00 00 04 00 00 00",
+         "0:+4 8:+4 24:R+4 40:M 40:R-4 48:R+0 64:+4 72:R+4 88:M 88:R-4 96:R+0 104:M 120:-4 128:M 128:R-4 136:R+0 "
+         "144:M 144:R-4"},
+    };
+    const std::string classes = "class In { public int M() { } }\n"
+                                "struct Pair { int a; public int y; public Touch() { } public int Get() { } }\n"
+                                "class O { public In P { read { } } public Pair Q { read { } } }\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string code = c.code;
+        code.replace(code.find("%Q"), 2, readQ);
+        EXPECT_EQ(WalkText(classes + "class K { F() { O o; " + c.statement + " } }", u"K", u"F", true), code);
+        std::string routes;
+        for (const KRtStackWindItem &record : walk.Routes) {
+            if (!routes.empty()) routes += ' ';
+            routes += std::to_string(record.Position) + ":";
+            if (record.IsMark()) {
+                routes += "M";
+                continue;
+            }
+            if (record.HasRoute()) routes += "R";
+            routes += (record.StackDelta >= 0 ? "+" : "") + std::to_string(record.StackDelta);
+        }
+        EXPECT_EQ(routes, c.routes);
+    }
+}
+
 }  // namespace
