@@ -2,21 +2,9 @@
 
 #include "ImageBuilder.h"
 
-#include <cstdlib>
-
 #include "core/Localization.h"
 #include "core/Platform.h"
 #include "driver/Banner.h"
-
-KProcessResult RunTovic(const KTempDirectory &directory, const std::vector<std::string> &arguments,
-                        const std::string &lang) {
-    std::vector<std::string> environment;
-    if (!lang.empty()) environment.push_back("LANG=" + lang);
-    // A sanitizer build keeps its settings in the child.
-    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char *value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-    return RunProcess(std::string(TOVIC_BIN_DIR) + "/tovic", arguments, directory.Path(), environment);
-}
 
 std::string MessageLine(KTestLanguage language, int n, const std::vector<UString> &arguments) {
     InitInternationalMessages();

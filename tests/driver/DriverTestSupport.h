@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ProcessRunner.h"
 #include "core/Kstrings.h"
-#include "support/TempDirectory.h"
+#include "support/TovicProcess.h"
 
 enum KTestLanguage : int { Russian = 0, English = 1 };
-
-// Runs the built `tovic` in `directory` with only LANG set (empty: no locale variable at all).
-KProcessResult RunTovic(const KTempDirectory &directory, const std::vector<std::string> &arguments,
-                        const std::string &lang = "C");
 
 // The bytes the console shows for message n in the language: UTF-8 and a line end.
 std::string MessageLine(KTestLanguage language, int n, const std::vector<UString> &arguments = {});

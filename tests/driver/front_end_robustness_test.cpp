@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
-#include "ProcessRunner.h"
+#include "support/ProcessRunner.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"

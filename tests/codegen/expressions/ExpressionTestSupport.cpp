@@ -67,3 +67,11 @@ std::u16string ExpressionTest::Walk(const std::string &source, const char16_t *o
         WalkIn(engine, type, routine, routine->Body, Statement(routine, index), discard);
     });
 }
+
+std::string ExpressionTest::WalkText(const std::string &source, const char16_t *owner, const char16_t *method,
+                                     bool discard) {
+    const auto utf8 = [](const std::u16string &text) { return Utf8Text(UString(text.c_str())); };
+    const std::u16string result = Walk(source, owner, method, -1, discard);
+    if (result != u"pass 1 done") return utf8(result);
+    return walk.InternalError.empty() ? walk.Code : walk.Code + " | " + utf8(walk.InternalError);
+}

@@ -35,6 +35,10 @@ protected:
     // compile's messages ("pass 1 done" when there are none).
     std::u16string Walk(const std::string &source, const char16_t *owner, const char16_t *method, int index = -1,
                         bool discard = false);
+    // Walk's outcome as UTF-8 text: the work's code as hex, followed by " | " and the internal error
+    // when one ended the walk; or the compile's messages.
+    std::string WalkText(const std::string &source, const char16_t *owner, const char16_t *method,
+                         bool discard = false);
     // Runs `body` inside a compile of `source`, after pass 1, with the objects area laid out.
     std::u16string Run(const std::string &source, const std::function<void(KScriptEngine &)> &body);
 

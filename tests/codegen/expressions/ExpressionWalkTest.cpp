@@ -168,7 +168,9 @@ TEST_F(ExpressionWalkTest, DroppedValueMustComeFromAnAssignmentOrCall) {
               u"(2, 3): Expected assignment, increment, decrement, method call or constructor call");
 }
 
-TEST_F(ExpressionWalkTest, DISABLED_StepsStillToComeEndWithTheirName) {
+// Each item kind whose step is reached through its own entry: while the step is pending the walk
+// ends with that step's name and nothing else; once it is built the statement compiles.
+TEST_F(ExpressionWalkTest, StepsStillToComeEndWithTheirName) {
     struct Case {
         const char *statement;
         const char16_t *step;
@@ -176,12 +178,20 @@ TEST_F(ExpressionWalkTest, DISABLED_StepsStillToComeEndWithTheirName) {
     const Case cases[] = {
         {"a + 1;", u"CompileOperatorItem"},
         {"a ? 1 : 2;", u"CompileConditionalItem"},
-        {"F();", u"ResolveCall"},
+        {"o[1];", u"CompileIndexerItem"},
+        {"Changed c; c();", u"CompileCallItem"},
     };
+    const std::string classes = "namespace Service { struct EventHandler { object Target; int Code; } }\n"
+                                "class List<T> { public Service.EventHandler* Storage; public int _Quantity; }\n"
+                                "event Changed();\n"
+                                "class O { public int operator[int i] { read { return (i); } } }\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.statement);
-        ASSERT_EQ(Walk(std::string("class K { int a; F() { ") + c.statement + " } }", u"K", u"F"), u"pass 1 done");
-        EXPECT_EQ(walk.InternalError, std::u16string(u"compile step not built yet: ") + c.step);
+        ASSERT_EQ(Walk(classes + "class K { int a; O o; F() { " + c.statement + " } }", u"K", u"F"),
+                  u"pass 1 done");
+        if (!walk.InternalError.empty()) {
+            EXPECT_EQ(walk.InternalError, std::u16string(u"compile step not built yet: ") + c.step);
+        }
     }
 }
 

@@ -13,12 +13,7 @@ using Operand = KBuildParsingWork::KEmulatorItem;
 class NameItemsTest : public ExpressionTest {
 protected:
     // The code of the last statement of K.F in `source` (which declares K), or the compile's messages.
-    std::string CodeOf(const std::string &source) {
-        const std::u16string result = Walk(source, u"K", u"F");
-        if (result != u"pass 1 done") return Utf8(result);
-        return walk.InternalError.empty() ? walk.Code : walk.Code + " | " + Utf8(walk.InternalError);
-    }
-    static std::string Utf8(const std::u16string &text) { return Utf8Text(UString(text.c_str())); }
+    std::string CodeOf(const std::string &source) { return WalkText(source, u"K", u"F"); }
 };
 
 TEST_F(NameItemsTest, VariablesSetDataPointerToThemselves) {
@@ -72,12 +67,31 @@ TEST_F(NameItemsTest, PropertiesAndMethodNamesWaitForTheirUse) {
     EXPECT_NE(walk.Operands[0].ThisParameter, nullptr);
 }
 
-TEST_F(NameItemsTest, DISABLED_ConstructionsPushTheirObjectBeforeTheCall) {
-    // A reference class: a new object of its whole block; a struct: a zeroed value and its address.
+TEST_F(NameItemsTest, ConstructionsPushTheirObjectBeforeTheCall) {
+    // A reference class: a new object of its whole block, the constructor's call and the check of
+    // its exception.
     EXPECT_EQ(CodeOf("class Foo { int a; }\nclass K { F() { Foo(); } }"),
-              "01 00 00 00 10 00 00 00 | compile step not built yet: ResolveCall");
-    EXPECT_EQ(CodeOf("struct S { int a; int b; }\nclass K { F() { S(); } }"),
-              "3B 00 00 00 08 00 00 00 1F 00 00 00 F8 FF FF FF | compile step not built yet: ResolveCall");
+              "01 00 00 00 10 00 00 00 56 00 00 00 00 00 00 00 58 00 00 00 00 00 00 00");
+    ASSERT_EQ(walk.Operands.size(), 1u);
+    EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandValue);
+    EXPECT_EQ(walk.Operands[0].IsValue, 0);
+    ASSERT_EQ(walk.Routes.size(), 2u);
+    EXPECT_EQ(walk.Routes[1].Position, 16);
+    EXPECT_TRUE(walk.Routes[1].HasRoute());
+
+    // A struct: a zeroed value and its address, the call, then the routed drop of the address,
+    // which carries the call's exception check; the value stays.
+    EXPECT_EQ(CodeOf("struct S { int a; int b; public S(int v) { } }\nclass K { F() { S(1); } }"),
+              "3B 00 00 00 08 00 00 00 1F 00 00 00 F8 FF FF FF 3D 00 00 00 01 00 00 00 56 00 00 00 00 00 00 00 "
+              "54 00 00 00 04 00 00 00 50 00 00 00 00 00 00 00");
+    ASSERT_EQ(walk.Operands.size(), 1u);
+    EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandValue);
+    EXPECT_EQ(walk.Operands[0].IsValue, 1);
+    EXPECT_EQ(walk.Operands[0].StartPosition, 0);
+
+    // A struct declares no implicit constructor: without one of its own it cannot be constructed.
+    EXPECT_EQ(CodeOf("struct S { int a; }\nclass K { F() { S(); } }"),
+              "(2, 18): Не найден конструктор с совместимыми параметрами в классе 'S'");
 }
 
 TEST_F(NameItemsTest, RefusedNames) {
@@ -108,7 +122,7 @@ TEST_F(NameItemsTest, RefusedNames) {
 }
 
 // Parent initialisers: only a direct parent, each once; a name that is no class cannot start one.
-TEST_F(NameItemsTest, DISABLED_ParentInitialisers) {
+TEST_F(NameItemsTest, ParentInitialisers) {
     const std::string classes = "class B { public B(int v) { } }\nclass C { }\n";
     std::u16string refusal = Walk(classes + "class D : B { public D() : C() { } }", u"D", u"D", 0, true);
     EXPECT_EQ(refusal, u"(3, 28): Неверная инициализация, класс 'C' не является родительским для класса 'D'");
@@ -116,26 +130,34 @@ TEST_F(NameItemsTest, DISABLED_ParentInitialisers) {
     EXPECT_EQ(refusal, u"(3, 28): Ожидается имя инициализируемого родительского класса");
 
     int index = -2;
-    const auto twice = [&](KScriptEngine &engine, bool initialised) {
+    const auto walkWith = [&](KScriptEngine &engine, bool initialised) {
         KScriptClass *type = FindClass(engine, u"D");
         KScriptObjRoutine *routine = FindRoutine(type, u"D");
         auto *expression = static_cast<KScriptParsedExp *>(Statement(routine, 0));
         KList<KBuildParsingWork *, int> done;
         for (int i = 0; i < type->Rttis.Count(); ++i) done.Add(nullptr);
         KBuildParsingWork other;
-        if (initialised) done[1 < done.Count() ? 1 : 0] = &other;
+        if (initialised) done[0] = &other;
         expression->InitializedParents = &done;
         WalkIn(engine, type, routine, routine->Body, expression, true);
         index = expression->InitParentIndex;
         expression->InitializedParents = nullptr;
     };
-    ASSERT_EQ(Run(classes + "class D : B { public D() : B(1) { } }", [&](KScriptEngine &e) { twice(e, false); }),
+    ASSERT_EQ(Run(classes + "class D : B { public D() : B(1) { } }", [&](KScriptEngine &e) { walkWith(e, false); }),
               u"pass 1 done");
-    EXPECT_EQ(walk.InternalError, u"compile step not built yet: ResolveCall");
-    EXPECT_GE(index, 0);
-    // The this parameter's object, moved to the parent's part, is the constructor's object.
+    EXPECT_EQ(walk.InternalError, u"");
+    EXPECT_EQ(index, 0);
+    // The this parameter's object, moved to the parent's part, is the constructor's object: DP to
+    // the part, its address pushed, the argument, the call, the argument's release and the routed
+    // drop of the address.
     EXPECT_EQ(walk.Code.substr(0, 2), "05");
-    EXPECT_EQ(walk.Code.substr(36), "1B");
+    EXPECT_EQ(walk.Code.substr(36), "1B 3D 00 00 00 01 00 00 00 56 00 00 00 00 00 00 00 54 00 00 00 04 00 00 00 "
+                                     "50 00 00 00 00 00 00 00");
+    EXPECT_TRUE(walk.Operands.empty());
+
+    // A parent named a second time in one constructor.
+    EXPECT_EQ(Run(classes + "class D : B { public D() : B(1) { } }", [&](KScriptEngine &e) { walkWith(e, true); }),
+              u"(3, 28): Повторная инициализация, класса 'B' родительского для класса 'D'");
 }
 
 TEST_F(NameItemsTest, MemberOfALocationFoldsItsOffset) {
@@ -189,7 +211,7 @@ TEST_F(NameItemsTest, EmbeddedObjectsAreAddressedPastTheirCountWord) {
     EXPECT_EQ(walk.Operands[0].ObjectOffset, 24);
 }
 
-TEST_F(NameItemsTest, DISABLED_MembersOtherThanFields) {
+TEST_F(NameItemsTest, MembersOtherThanFields) {
     EXPECT_EQ(CodeOf("class O { public int P { read { } } }\nclass K { F() { O o; o.P; } }"), "06 00 00 00 00 00 00 00");
     ASSERT_EQ(walk.Operands.size(), 2u);
     EXPECT_EQ(walk.Operands[1].Kind, Operand::OperandProperty);
@@ -200,8 +222,12 @@ TEST_F(NameItemsTest, DISABLED_MembersOtherThanFields) {
     EXPECT_EQ(walk.Operands[1].ThroughObject, 1);
     EXPECT_EQ(walk.Operands[1].ThisParameter, nullptr);
 
+    // Called: the counted reference pushed (routed), the call, the routed release of the reference.
     EXPECT_EQ(CodeOf("class O { public M() { } }\nclass K { F() { O o; o.M(); } }"),
-              "06 00 00 00 00 00 00 00 | compile step not built yet: BuildCallWithTemporary");
+              "06 00 00 00 00 00 00 00 16 00 00 00 00 00 00 00 56 00 00 00 00 00 00 00 52 00 00 00 00 00 00 00 "
+              "21 00 00 00 00 00 00 00");
+    ASSERT_EQ(walk.Operands.size(), 1u);
+    EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandProcedureCall);
     EXPECT_EQ(CodeOf("class O { public M() { } }\nclass K { F() { O o; o.M.v; } }"),
               "(2, 25): Недопустимое использование оператора '.' после имени метода");
 }
@@ -256,6 +282,62 @@ TEST_F(StackedValuesTest, DroppedValueIsReleased) {
     // A property not read is no value yet.
     EXPECT_EQ(Walk(classes + "class K { F() { O o; o.Q; } }", u"K", u"F", -1, true),
               u"(3, 22): Expected assignment, increment, decrement, method call or constructor call");
+}
+
+// A method called on a value read onto the stack gets the value's address (or, for a reference,
+// the counted reference) as its object; a result is copied below the value, and the value is
+// released behind a mark, so that an exception raised while only the value is left releases it.
+TEST_F(StackedValuesTest, MethodsCalledOnStackedValues) {
+    struct Case {
+        const char *statement;
+        const char *code;
+        const char *routes;
+    };
+    const char *const readQ = "06 00 00 00 00 00 00 00 16 00 00 00 00 00 00 00 56 00 00 00 00 00 00 00 "
+                              "52 00 00 00 00 00 00 00 21 00 00 00 00 00 00 00 ";
+    const Case cases[] = {
+        // A struct value, a procedure: the address dropped with the call's check, then the value.
+        {"o.Q.Touch();",
+         "3B 00 00 00 08 00 00 00 %Q07 00 00 00 F8 FF FF FF 1B 56 00 00 00 01 00 00 00 50 00 00 00 00 00 00 00 "
+         "55 00 00 00 00 00 00 00 08 00 00 00",
+         "0:+8 16:R+4 32:M 32:R-4 40:R+0 56:+4 65:M 65:R-4 73:M 73:R-8"},
+        // A struct value, a function: the result's room beneath the value, the copy down, the value
+        // released, then the dropped result.
+        {"o.Q.Get();",
+         "3B 00 00 00 04 00 00 00 3B 00 00 00 08 00 00 00 %Q07 00 00 00 F8 FF FF FF 3B 00 00 00 04 00 00 00 "
+         "1B 56 00 00 00 01 00 00 00 50 00 00 00 00 00 00 00 2F 00 00 00 FC FF FF FF F0 FF FF FF 04 00 00 00 "
+         "54 00 00 00 04 00 00 00 55 00 00 00 00 00 00 00 08 00 00 00 55 00 00 00 00 00 00 00 04 00 00 00",
+         "0:+4 8:+8 24:R+4 40:M 40:R-4 48:R+0 64:+4 72:+4 81:M 81:R-4 89:M 105:-4 113:M 113:R-8 125:M 125:R-4"},
+        // A reference: counted for the call, the result copied down, the reference released.
+        {"o.P.M();",
+         "3B 00 00 00 04 00 00 00 3B 00 00 00 04 00 00 00 %Q07 00 00 00 FC FF FF FF 3B 00 00 00 04 00 00 00 "
+         "16 00 00 00 00 00 00 00 56 00 00 00 01 00 00 00 52 00 00 00 00 00 00 00 21 00 00 00 00 00 00 00 "
+         "2F 00 00 00 FC FF FF FF F4 FF FF FF 04 00 00 00 54 00 00 00 04 00 00 00 52 00 00 00 00 00 00 00 "
+         "21 00 00 00 00 00 00 00 55 00 00 00 00 00 00 00 04 00 00 00",
+         "0:+4 8:+4 24:R+4 40:M 40:R-4 48:R+0 64:+4 72:R+4 88:M 88:R-4 96:R+0 104:M 120:-4 128:M 128:R-4 136:R+0 "
+         "144:M 144:R-4"},
+    };
+    const std::string classes = "class In { public int M() { } }\n"
+                                "struct Pair { int a; public int y; public Touch() { } public int Get() { } }\n"
+                                "class O { public In P { read { } } public Pair Q { read { } } }\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string code = c.code;
+        code.replace(code.find("%Q"), 2, readQ);
+        EXPECT_EQ(WalkText(classes + "class K { F() { O o; " + c.statement + " } }", u"K", u"F", true), code);
+        std::string routes;
+        for (const KRtStackWindItem &record : walk.Routes) {
+            if (!routes.empty()) routes += ' ';
+            routes += std::to_string(record.Position) + ":";
+            if (record.IsMark()) {
+                routes += "M";
+                continue;
+            }
+            if (record.HasRoute()) routes += "R";
+            routes += (record.StackDelta >= 0 ? "+" : "") + std::to_string(record.StackDelta);
+        }
+        EXPECT_EQ(routes, c.routes);
+    }
 }
 
 }  // namespace

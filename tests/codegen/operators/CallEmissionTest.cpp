@@ -222,22 +222,33 @@ TEST_F(CallEmissionTest, ACallOnAnObjectReservesItsResultBeneathTheObject) {
     });
 }
 
-// The expression walk that compiles each argument is not there yet: a call with arguments names it.
-TEST_F(CallEmissionTest, DISABLED_ArgumentsWaitForTheExpressionWalk) {
+// ResolveCall compiles each argument in a work of its own with the expression walk and selects the
+// member by them; nothing reaches the calling work until the call is emitted, where the int argument
+// becomes the double the parameter takes (its room first, the conversion after the push).
+TEST_F(CallEmissionTest, ResolveCallCompilesEachArgumentInAWorkOfItsOwn) {
     WithClasses(Program, [](KScriptEngine &engine) {
+        KScriptClass *program = FindClass(engine, u"Program");
         KScriptParsedExp expression;
         expression.Append<KScriptParsedExp::KSeqItemMethodArgsBegin>(RangeAt(u"(")).Modifier = -1;
         expression.Append<KScriptParsedExp::KSeqItemInt>(RangeAt(u"1")).Value = 1;
         expression.Append<KScriptParsedExp::KSeqItemArgsEnd>(RangeAt(u")"));
         KHandOperands calling(engine);
         L cursor;
-        try {
-            ResolveCall(&engine, calling.work, &expression, expression.First(), nullptr, KWantedMember::Method, 3,
-                        cursor, nullptr, nullptr, FindClass(engine, u"Program"), nullptr, false);
-            ADD_FAILURE() << "no failure";
-        } catch (const EKInternalError &error) {
-            EXPECT_STREQ(error.what(), "compile step not built yet: CompileExpressionItems");
-        }
+        const KScriptLexeme name = RangeAt(u"D");
+        FindMember(cursor, program, name);
+        const KScriptParsedType::KSeqItem *after =
+            ResolveCall(&engine, calling.work, &expression, expression.First(), &name, KWantedMember::Method, 3,
+                        cursor, nullptr, nullptr, program, nullptr, false);
+        EXPECT_EQ(after, nullptr);
+        EXPECT_EQ(calling.Code(), "");
+        ASSERT_EQ(calling.work->SubWorks.Count(), 1);
+        EXPECT_EQ(Hex(*calling.work->SubWorks[0]->Code), Squeeze(PushInt(1)));
+        EXPECT_EQ(SelectedRoutineEntry(cursor).Routine, FindRoutine(program, u"D"));
+
+        EmitMemberCall(&engine, calling.work, cursor, true);
+        EXPECT_EQ(calling.Code().substr(0, 32), Squeeze("3B000000 08000000" + PushInt(1)));
+        EXPECT_NE(calling.Code().find(CallOf(engine, program, u"D")), std::string::npos);
+        EXPECT_EQ(calling.work->SubWorks.Count(), 0);
     });
 }
 

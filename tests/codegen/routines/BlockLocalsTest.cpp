@@ -33,7 +33,6 @@ protected:
 // exception on with E_ExceptionJump; the body block writes none.
 TEST_F(BlockLocalsTest, NestedBlocksReleaseTheirLocalsInnerFirst) {
     const KCompiledBody body = CompileBody(Procedure("string s; { string t; return; }"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const Bytes &inner = body.Releases.at(u"t");
     const Bytes &outer = body.Releases.at(u"s");
@@ -48,7 +47,6 @@ TEST_F(BlockLocalsTest, NestedBlocksReleaseTheirLocalsInnerFirst) {
 // enter the body again.
 TEST_F(BlockLocalsTest, ALoopBodyWithoutHandlersPassesAPendingExceptionOn) {
     const KCompiledBody body = CompileBody(Procedure("for (;;) { string s; }"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const Bytes &release = body.Releases.at(u"s");
     const int32_t r = Size(release);
@@ -60,7 +58,6 @@ TEST_F(BlockLocalsTest, ALoopBodyWithoutHandlersPassesAPendingExceptionOn) {
 // test the pending exception themselves.
 TEST_F(BlockLocalsTest, ALoopBodyWithABreakEndsWithItsReleaseCode) {
     const KCompiledBody body = CompileBody(Procedure("for (;;) { string s; break; }"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const Bytes &release = body.Releases.at(u"s");
     const int32_t r = Size(release);
@@ -75,7 +72,6 @@ TEST_F(BlockLocalsTest, ALoopBodyWithABreakEndsWithItsReleaseCode) {
 // end of the chain untouched; its variable of the root class gets no cast.
 TEST_F(BlockLocalsTest, ACatchAllPartLetsReturnBreakAndContinuePass) {
     const KCompiledBody body = CompileBody(Procedure("try { return; } exception { }"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const Bytes &release = body.Releases.at(u"value");
     const int32_t end = 128 + Size(release);  // the end of the chain
@@ -91,7 +87,6 @@ TEST_F(BlockLocalsTest, ACatchAllPartLetsReturnBreakAndContinuePass) {
 TEST_F(BlockLocalsTest, TypedPartsTestCatchCastAndJumpToTheEndOfTheChain) {
     const KCompiledBody body =
         CompileBody(Procedure("try { } exception (Exception e) { } exception (ExceptionNoObject n) { } finally { }"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const Bytes &first = body.Releases.at(u"e");
     const Bytes &second = body.Releases.at(u"n");
@@ -113,7 +108,6 @@ TEST_F(BlockLocalsTest, TypedPartsTestCatchCastAndJumpToTheEndOfTheChain) {
 // lead to its no-match point, the next part's test.
 TEST_F(BlockLocalsTest, APartTypedWithTheRootClassGetsTheControlFlowTestsAndNoCast) {
     const KCompiledBody body = CompileBody(Procedure("try { } exception (object o) { } exception { }"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const Bytes &first = body.Releases.at(u"o");
     const Bytes &second = body.Releases.at(u"value");
@@ -131,7 +125,6 @@ TEST_F(BlockLocalsTest, APartTypedWithTheRootClassGetsTheControlFlowTestsAndNoCa
 // the stack and throws it; its route leads to the part's release code.
 TEST_F(BlockLocalsTest, ARethrowMovesTheCaughtObjectOutOfThePartsVariable) {
     const KCompiledBody body = CompileBody(Procedure("try { } exception (Exception e) { { throw; } }"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const Bytes &release = body.Releases.at(u"e");
     const int32_t end = 76 + Size(release);
@@ -148,7 +141,6 @@ TEST_F(BlockLocalsTest, AChainOfTenThousandExceptionPartsCompiles) {
     std::string chain = "try { }";
     for (int i = 0; i < 10000; ++i) chain += " exception (Exception e) { }";
     const KCompiledBody body = CompileBody(Procedure(chain));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const int32_t part = 60 + Size(body.Releases.at(u"e"));  // with its Jump to the end
     const int32_t end = 8 + 10000 * part - 8;

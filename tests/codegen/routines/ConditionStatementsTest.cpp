@@ -44,7 +44,6 @@ bool BeginsWithCondition(const Bytes &code, const KCompiledBody &alone) {
 // which leads to the next instruction.
 TEST_F(StatementCodeTest, AnIfWithoutElseJumpsPastTheClosingJump) {
     const KCompiledBody body = CompileBody(WithParameters("if (b) ;"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const int32_t end = Size(body.Body);
     const int32_t condition = end - 8 - ConditionEnd;
@@ -59,7 +58,6 @@ TEST_F(StatementCodeTest, AnIfWithoutElseJumpsPastTheClosingJump) {
 TEST_F(StatementCodeTest, AnElsePartFollowsTheJumpOverIt) {
     const KCompiledBody alone = CompileBody(WithParameters("if (b) ;"));
     const KCompiledBody body = CompileBody(WithParameters("if (b) ; else return;"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const int32_t c = Size(ConditionCode(alone)) + ConditionEnd;
     EXPECT_TRUE(BeginsWithCondition(body.Body, alone));
@@ -78,7 +76,6 @@ TEST_F(StatementCodeTest, AChainOfTenThousandElseIfsCompilesInALoop) {
     for (int i = 1; i < links; ++i) chain += " else if (b) ;";
     const KCompiledBody alone = CompileBody(WithParameters("if (b) ;"));
     const KCompiledBody body = CompileBody(WithParameters(chain));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const int32_t link = Size(alone.Body);
     ASSERT_EQ(Size(body.Body), links * link);
@@ -94,7 +91,6 @@ TEST_F(StatementCodeTest, AChainOfTenThousandElseIfsCompilesInALoop) {
 TEST_F(StatementCodeTest, ALoopConditionLeavesTheLoopPastTheBackwardJump) {
     const KCompiledBody alone = CompileBody(WithParameters("if (b) ;"));
     const KCompiledBody body = CompileBody(WithParameters("for (; b; ) ;"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const int32_t c = Size(ConditionCode(alone)) + ConditionEnd;
     ASSERT_EQ(Size(body.Body), c + 8);
@@ -104,10 +100,18 @@ TEST_F(StatementCodeTest, ALoopConditionLeavesTheLoopPastTheBackwardJump) {
 }
 
 // A function's return assigns the result first (the expression's code), then throws the return
-// object along the routine's list.
+// object along the routine's list. The assignment is the operator steps' work: while one of the
+// steps it passes through is pending, the compile ends naming that step and nothing else.
 TEST_F(StatementCodeTest, AReturnWithAValueAssignsThenThrows) {
     const KCompiledBody body = CompileBody("class T { static int F() { return (1); } }");
-    SKIP_WHEN_PENDING(body);
+    const std::u16string pending = u"compile step not built yet: ";
+    if (body.Outcome.rfind(pending, 0) == 0) {
+        const std::u16string step = body.Outcome.substr(pending.size());
+        EXPECT_TRUE(step == u"CompileOperatorItem" || step == u"PopOperators" || step == u"ApplyOperator" ||
+                    step == u"ApplyAssignment")
+            << std::string(step.begin(), step.end());
+        return;
+    }
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const int32_t end = Size(body.Body);
     ASSERT_GT(end, 16);
@@ -122,7 +126,6 @@ TEST_F(StatementCodeTest, AReturnWithAValueAssignsThenThrows) {
 // throw (value): the value's code, then E_Throw routed into the enclosing list.
 TEST_F(StatementCodeTest, AThrowThrowsTheValueAlongTheEnclosingList) {
     const KCompiledBody body = CompileBody(WithParameters("throw (e);"));
-    SKIP_WHEN_PENDING(body);
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const int32_t end = Size(body.Body);
     const int32_t thrower = end - int32_t(KVMOp_E_Throw::OpLength);

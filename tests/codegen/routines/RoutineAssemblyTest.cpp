@@ -91,15 +91,6 @@ std::u16string Reported(KScriptEngine &engine, KScriptObjRoutine *routine, bool 
     return text;
 }
 
-// Runs `assemble`; a compile step it needs that is not built yet skips the test.
-#define SKIP_WHEN_PENDING(assemble)                                                                                \
-    try {                                                                                                          \
-        assemble;                                                                                                  \
-    } catch (const EKInternalError &error) {                                                                       \
-        EXPECT_EQ(engine.WorksPool.Top(), -1);                                                                     \
-        GTEST_SKIP() << UStringToAString(error.Message()).c_str();                                                 \
-    }
-
 using RoutineAssemblyTest = CompiledClassesTest;
 
 TEST_F(RoutineAssemblyTest, LocalsAreReservedAndRemovedAroundTheBody) {
@@ -160,8 +151,7 @@ TEST_F(RoutineAssemblyTest, DefaultConstructorOfAWrittenParentIsCalledOnItsPart)
     WithClasses("class A { public A() { } } class B { public int x; } class D : B, A { }", [](KScriptEngine &engine) {
         KScriptClass *d = FindClass(engine, u"D");
         KScriptObjRoutine *constructor = OwnConstructor(d);
-        std::string code;
-        SKIP_WHEN_PENDING(code = Assemble(engine, constructor));
+        const std::string code = Assemble(engine, constructor);
         KScriptClass *a = FindClass(engine, u"A");
         int recordOfA = 0;
         while (d->Rttis[recordOfA].Parent != a) ++recordOfA;
@@ -185,7 +175,7 @@ TEST_F(RoutineAssemblyTest, AParentWhoseConstructorOnlyCallsItsParentsIsReplaced
                     KScriptClass *p = FindClass(engine, u"P");
                     KScriptClass *d = FindClass(engine, u"D");
                     KScriptObjRoutine *middle = OwnConstructor(p);
-                    SKIP_WHEN_PENDING(Assemble(engine, middle));
+                    Assemble(engine, middle);
                     EXPECT_EQ(middle->Flags & (KScriptObjRoutine::FlagNoOwnCode | KScriptObjRoutine::FlagParentCalls),
                               KScriptObjRoutine::FlagNoOwnCode | KScriptObjRoutine::FlagParentCalls);
                     const std::string code = Assemble(engine, OwnConstructor(d));
@@ -207,7 +197,7 @@ TEST_F(RoutineAssemblyTest, TheWorksOfTheDefaultsAreGivenBackWhenAParentCannotBe
                     KScriptObjRoutine *constructor = OwnConstructor(FindClass(engine, u"D"));
                     KCode::KStoredMessages &messages = engine.Code->Messages();
                     const int before = messages.Count();
-                    SKIP_WHEN_PENDING(try { Assemble(engine, constructor); } catch (const KScriptParseError &) {});
+                    try { Assemble(engine, constructor); } catch (const KScriptParseError &) {}
                     EXPECT_EQ(messages.Count(), before + 2);
                     messages.SetCount(before);
                     EXPECT_EQ(engine.WorksPool.Top(), -1);
@@ -217,8 +207,7 @@ TEST_F(RoutineAssemblyTest, TheWorksOfTheDefaultsAreGivenBackWhenAParentCannotBe
 TEST_F(RoutineAssemblyTest, OneReturnCheckCatchesTheReturnsOfTheBody) {
     WithClasses("class T { public P() { return; return; } ~T() { return; } }", [](KScriptEngine &engine) {
         KScriptClass *t = FindClass(engine, u"T");
-        std::string code;
-        SKIP_WHEN_PENDING(code = Assemble(engine, FindRoutine(t, u"P"), true));
+        std::string code = Assemble(engine, FindRoutine(t, u"P"), true);
         const std::string check =
             Code({I(Op::NoExceptionJump, 4, 33), I(Op::Push, 4, 4),
                   I(Op::Exception_Is, 4, RowIndex(engine, engine.ClassExceptionReturn)),

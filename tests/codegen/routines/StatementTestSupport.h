@@ -65,8 +65,3 @@ protected:
     // Push 4 and Exception_Is of the class.
     static Bytes ClassTest(const KCompiledBody &body, const std::u16string &className);
 };
-
-// Skips a test whose body needs a compile step that is not built yet.
-#define SKIP_WHEN_PENDING(body)                                                                                        \
-    if ((body).Outcome.rfind(u"compile step not built yet: ", 0) == 0)                                                 \
-    GTEST_SKIP() << std::string((body).Outcome.begin() + 28, (body).Outcome.end())

@@ -1,0 +1,60 @@
+// The end-to-end suite: each case is one source that the built `tovic` compiles (and, for a program,
+// runs) in a directory of its own, with the banner and the times off and the messages in one
+// language; what the console shows and the exit code are the contract.
+//
+// A case is one table row, run once with English and once with Russian messages:
+//   {"Name", source, exit code, {English lines}}                      a compile error
+//   {"Name", source, 7, {"[OK] Return code = 7"}, {}, KRun::Program}   a program that runs
+// Russian lines may be left empty when they differ from the English ones only in the words of the
+// message table that start a line ("[Error] ", "[Info] ", "[OK] Return code = ").
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+enum class KRun {
+    CompileOnly,  // tovic a.tovic
+    Program,      // tovic -Run a.tovic
+};
+
+struct KEndToEndCase {
+    const char *Name;  // the test's name: letters, digits and '_'
+    const char *Source;
+    int ExitCode;
+    std::vector<std::string> English;  // the console's lines with -EnglishMessages
+    std::vector<std::string> Russian = {};  // with -RussianMessages; empty: derived from English
+    KRun Run = KRun::CompileOnly;
+    // The message comes from pass 2, which compiles the framework's bodies before the program's
+    // classes: while a compile step those bodies need is still pending, the compile ends with that
+    // step's internal error instead, and the case only checks that it does so.
+    bool AfterFrameworkCode = false;
+};
+
+enum class KMessages { English, Russian };
+
+// Runs the case in a fresh directory and checks the exit code, the console's lines, an empty error
+// stream, and that a compile which fails leaves no image.
+void RunEndToEndCase(const KEndToEndCase &c, KMessages messages);
+
+// Test names for parameterised suites over (case, language).
+std::string EndToEndCaseName(const KEndToEndCase &c, KMessages messages);
+
+// gtest prints a parameter with these: the case's name, the language.
+void PrintTo(const KEndToEndCase &c, std::ostream *out);
+void PrintTo(KMessages messages, std::ostream *out);
+
+// A parameterised suite `suite` over the rows of `table`, each in both languages: one CTest test per
+// row and language.
+#define TOVIC_END_TO_END_SUITE(suite, table)                                                                 \
+    class suite : public testing::TestWithParam<std::tuple<KEndToEndCase, KMessages>> {};                  \
+    TEST_P(suite, PrintsExactly) { RunEndToEndCase(std::get<0>(GetParam()), std::get<1>(GetParam())); }     \
+    INSTANTIATE_TEST_SUITE_P(EndToEnd, suite,                                                               \
+                             testing::Combine(testing::ValuesIn(table),                                     \
+                                              testing::Values(KMessages::English, KMessages::Russian)),     \
+                             [](const testing::TestParamInfo<std::tuple<KEndToEndCase, KMessages>> &info) { \
+                                 return EndToEndCaseName(std::get<0>(info.param), std::get<1>(info.param)); \
+                             })
