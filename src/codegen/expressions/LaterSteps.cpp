@@ -22,10 +22,6 @@ const KScriptParsedType::KSeqItem *CompileCallItem(KExpressionCompile &, const K
     ThrowStepNotBuilt(UString(u"CompileCallItem"));
 }
 
-void ApplyAssignment(KScriptEngine *, KBuildParsingWork &, int, int, int) {
-    ThrowStepNotBuilt(UString(u"ApplyAssignment"));
-}
-
 void AssignMethodToEvent(KScriptEngine *, KBuildParsingWork &, int, int, int) {
     ThrowStepNotBuilt(UString(u"AssignMethodToEvent"));
 }
