@@ -1,5 +1,6 @@
 #include "codegen/operators/SetterAssignment.h"
 
+#include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/CallTargets.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
@@ -63,20 +64,6 @@ void AssignProperty(KScriptEngine *engine, KBuildParsingWork &work, int left, in
     work.Operands[left].AddressPushed = 1;
 }
 
-// The index arguments' release, compiled in a work of its own, goes in after the call; that work
-// goes back to the pool wherever it stands in it.
-void SpliceIndexRelease(KScriptEngine *engine, KBuildParsingWork &work, KOperand &member) {
-    KBuildParsingWork *release = member.ReleaseWork;
-    if (release == nullptr || release->Code == nullptr || release->Routes == nullptr)
-        throw EKUnexpectedExecutionPoint();
-    const int32_t length = release->Code->End();
-    work.Routes->InsertList(member.CodePosition, *release->Routes, length);
-    work.Code->InsertCode(member.CodePosition, *release->Code);
-    member.CodePosition += length;
-    member.ReleaseWork = nullptr;
-    engine->WorksPool.ReleaseWork(release);
-}
-
 // The indexer item pushed the this argument and the index arguments already.
 void AssignIndexer(KScriptEngine *engine, KBuildParsingWork &work, int left, int right) {
     const KScriptClass::KIndexer *indexer = work.Operands[left].Member.Indexer;
@@ -90,7 +77,8 @@ void AssignIndexer(KScriptEngine *engine, KBuildParsingWork &work, int left, int
     left = right - 1;
     FinishCall(engine, work, left, right, indexer->Write);
     KOperand &member = work.Operands[left];
-    SpliceIndexRelease(engine, work, member);
+    SpliceArgumentRelease(engine, work, member, member.ReleaseWork);
+    member.ReleaseWork = nullptr;
     member.AddressPushed = 1;
 }
 
