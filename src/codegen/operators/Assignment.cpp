@@ -316,8 +316,9 @@ void ApplyAssignment(KScriptEngine *engine, KBuildParsingWork &work, int index, 
     default:
         break;
     }
-    // Conversions touch R and its object's record only: L keeps its slot.
+    // Conversions touch R and its object's record only: L keeps its slot, R stays the top record.
     ConvertRight(engine, work, right, OperandClass(work.Operands[left]));
+    right = work.Operands.Count() - 1;
     const int32_t kind = work.Operands[left].Kind;
     if (kind == KOperand::OperandProperty || kind == KOperand::OperandIndexer)
         return AssignThroughSetter(engine, work, left, right);

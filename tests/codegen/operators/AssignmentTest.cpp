@@ -422,6 +422,20 @@ TEST_F(SetterAssignmentTest, APropertyIsGivenTheValueThroughItsWriteAccessor) {
             members.Property.Flags = 0;
         }
         {
+            SCOPED_TRACE("x = obj.D: a property of a derived class read, then moved to the base part");
+            KScriptClass::KProperty derived = members.BoxProperty;
+            derived.Type = FindClass(engine, u"Derived");
+            derived.Read = members.SetBox;  // any routine
+            KHandOperands ops(engine);
+            ops.Push(KOperand::OperandVariable, box, {Local(8)});
+            ops.Push(KOperand::OperandVariable, box, {Local(0)});
+            PushProperty(ops, derived);
+            Assign(ops, 0, 2);
+            ExpectResult(ops);
+            const std::string code = ops.Code();
+            EXPECT_EQ(code.substr(code.size() - 52), Squeeze("4B000000 00000000 28 20 52000000 00000000" + RoutedTail));
+        }
+        {
             SCOPED_TRACE("y = obj.P = 5: the value given is read back");
             members.Property.Read = members.Set;  // any routine: it is not called
             KHandOperands ops(engine);
