@@ -177,7 +177,7 @@ TEST_F(OperatorApplicationTest, ABareMethodNameInAStaticRoutineHasNoObject) {
         SCOPED_TRACE(statement);
         const std::string source =
             events + "class K { M() { } static F() { E a; E e; " + statement + " } }";
-        EXPECT_EQ(CodeOf(source).substr(CodeOf(source).find(" | ")), " | compile step not built yet: ApplyAssignment");
+        EXPECT_EQ(CodeOf(source).substr(CodeOf(source).find(" | ")), " | compile step not built yet: AssignMethodToEvent");
         ASSERT_GE(walk.Operands.size(), 2u);
         EXPECT_EQ(walk.Operands[walk.Operands.size() - 2].Kind, Operand::OperandVariable);
         EXPECT_EQ(walk.Operands.back().Kind, Operand::OperandMethodName);
