@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "expressions/ExpressionTestSupport.h"
 #include "codegen/expressions/CallTargets.h"
 #include "codegen/operators/OperatorBranches.h"
 #include "codegen/operators/StructFieldCode.h"
@@ -534,6 +535,128 @@ TEST_F(SetterAssignmentTest, AnIndexerCallsItsWriteAccessorAndGivesItsReleaseWor
         EXPECT_EQ(engine.WorksPool.Top(), 1);
         EXPECT_EQ(engine.WorksPool.At(1), later);
     });
+}
+
+// Statements compiled from source: the code of the acceptance cases and the messages at their
+// places.
+class AssignmentSourceTest : public ExpressionTest {
+protected:
+    // The code of the last statement of K.F in `source` without blanks, or the compile's messages;
+    // an internal error follows the code after " | ".
+    std::string CodeOf(const std::string &source) {
+        const std::u16string result = Walk(source, u"K", u"F");
+        if (result != u"pass 1 done") return Utf8(result);
+        const std::string code = Squeeze(walk.Code);
+        return walk.InternalError.empty() ? code : code + " | " + Utf8(walk.InternalError);
+    }
+    static std::string Utf8(const std::u16string &text) { return Utf8Text(UString(text.c_str())); }
+    std::string Routes() const {
+        std::string text;
+        for (const KRtStackWindItem &record : walk.Routes) {
+            if (!text.empty()) text += ' ';
+            text += std::to_string(record.Position) + ":";
+            if (record.IsMark()) {
+                text += "M";
+                continue;
+            }
+            if (record.HasRoute()) text += "R";
+            text += (record.StackDelta >= 0 ? "+" : "") + std::to_string(record.StackDelta);
+        }
+        return text;
+    }
+};
+
+const char *const Boxes = "class Box { public int v; }\n";
+
+TEST_F(AssignmentSourceTest, LocalsTakeConstantsValuesAndReferences) {
+    const struct {
+        const char *Statements;
+        std::string Code, Routes;
+    } cases[] = {
+        {"int i; i = 5;", LocalCode(0) + "1B 3D000000 05000000 33 54000000 04000000", "8:+4 9:+4 18:-4"},
+        {"double d; d = 2.5;",
+         LocalCode(0) + "1B 3E000000 00000000 00000000 00000440 32000000 F8FFFFFF 54000000 08000000",
+         "8:+4 9:+8 33:-8"},
+        {"Box x; Box y; x = y;", LocalCode(0) + "1B" + LocalCode(4) + "22" + RoutedTail, "8:+4 18:R+0"},
+        {"Box x; x = null;", LocalCode(0) + "1B 29" + RoutedTail, "8:+4 10:R+0"},
+        {"Box* p; p = null;", LocalCode(0) + "1B 2A", "8:+4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Statements);
+        EXPECT_EQ(CodeOf(std::string(Boxes) + "class K { F() { " + c.Statements + " } }"), Squeeze(c.Code));
+        EXPECT_EQ(Routes(), c.Routes);
+        ASSERT_EQ(walk.Operands.size(), 1u);
+        EXPECT_EQ(walk.Operands[0].AddressPushed, 1);
+    }
+    // d = 2: the int goes through the int-to-double cast, its result slot in front of the int's push.
+    const std::string converted = CodeOf("class K { F() { double d; d = 2; } }");
+    const std::string head = Squeeze(LocalCode(0) + "1B 3B000000 08000000 3D000000 02000000");
+    EXPECT_EQ(converted.substr(0, head.size()), head);
+    EXPECT_EQ(converted.substr(converted.size() - 40), Squeeze("32000000 F8FFFFFF 55000000 00000000 08000000"));
+    // s = "abc": the literal's counted reference moves into s.
+    const std::string text = CodeOf("class K { F() { string s; s = \"abc\"; } }");
+    EXPECT_EQ(text.substr(text.size() - 36), Squeeze("28 20 52000000 00000000" + RoutedTail));
+}
+
+TEST_F(AssignmentSourceTest, AChainAssignsFromTheRight) {
+    const std::string code = CodeOf("class K { F() { int i; int j; int k; i = j = k = 3; } }");
+    ASSERT_EQ(walk.Operands.size(), 1u);
+    EXPECT_EQ(code, Squeeze(LocalCode(0) + "1B" + LocalCode(4) + "1B" + LocalCode(8) + "1B 3D000000 03000000 33 "
+                                                                                         "54000000 04000000"
+                                                                                         "35000000 04000000 50000000 00000000"
+                                                                                         "35000000 04000000 50000000 00000000"));
+}
+
+TEST_F(AssignmentSourceTest, MessagesStandAtTheirOperands) {
+    KLanguage russian(0);
+    const struct {
+        const char *Source;
+        std::u16string Message;
+    } cases[] = {
+        {"class K { F() { int i; i = null; } }",
+         u"(1, 28): Значение 'пусто' присваивается только переменным ссылочного типа (экземплярам классов)"},
+        {"class K { F() { int x; 5 = x; } }", u"(1, 24): Константа недопустима слева от оператора '='"},
+        {"class K { F() { K x; this = x; } }",
+         u"(1, 27): Недопустимое выражение слева от оператора '=', требуется переменная или поле"},
+        {"class K { F() { int i; string s; i = s; } }",
+         u"(1, 38): Нельзя выполнить неявное приведение типа 'строка' к типу 'целочисленное'"},
+        {"class K { F() { int a; int b; (a = b) + 1; } }",
+         u"(1, 32): Поддержка такого синтаксиса будет добавлена в следующих версиях компилятора. Пока используйте "
+         u"операцию '=' отдельно."},
+        {"class K { int P { read { return (1); } } F() { int x; P = x; } }",
+         u"(1, 55): Отсутствует метод записи свойства 'P'"},
+        {"class K { int P { read { return (1); } } F() { string x; P = x; } }",
+         u"(1, 62): Нельзя выполнить неявное приведение типа 'строка' к типу 'целочисленное'"},
+        {"class O { public int P { write { } } }\nclass K { F() { O obj; obj.P = null; } }",
+         u"(2, 32): Значение 'пусто' присваивается только свойствам класса ссылочного типа (экземплярам классов)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Source);
+        EXPECT_EQ(Utf8(Walk(c.Source, u"K", u"F")), Utf8(c.Message));
+    }
+    // A string literal carries no source range of its own.
+    const std::u16string literal = Walk("class K { F() { int i; i = \"abc\"; } }", u"K", u"F");
+    EXPECT_NE(literal.find(u"Нельзя выполнить неявное приведение типа 'строка' к типу 'целочисленное'"),
+              std::u16string::npos);
+    KLanguage english(1);
+    EXPECT_EQ(Walk("class K { F() { int i; i = null; } }", u"K", u"F"),
+              u"(1, 28): Значение 'null' присваивается только переменным ссылочного типа (экземплярам классов)");
+}
+
+// obj.P = v: [obj] [the this argument] [v counted] the call of the write accessor, mark, the routed
+// release of v.
+TEST_F(AssignmentSourceTest, APropertyIsWrittenThroughItsAccessor) {
+    const std::string code = CodeOf(std::string(Boxes) +
+                                    "class O { public Box P { write { } } }\n"
+                                    "class K { F() { O obj; Box v; obj.P = v; } }");
+    EXPECT_EQ(code.substr(0, 32), Squeeze(LocalCode(0) + "16000000 00000000"));
+    const std::string tail = code.substr(32);
+    EXPECT_EQ(tail.substr(0, 18), Squeeze(LocalCode(4) + "18"));
+    EXPECT_EQ(tail.substr(18, 2), "56");
+    EXPECT_EQ(tail.substr(34), Squeeze("52000000 00000000" + RoutedTail));
+    ASSERT_EQ(walk.Operands.size(), 2u);
+    EXPECT_EQ(walk.Operands[1].Kind, KOperand::OperandProperty);
+    EXPECT_EQ(walk.Operands[1].AddressPushed, 1);
 }
 
 }  // namespace
