@@ -104,7 +104,8 @@ public:
         InsertInstruction(*work.Code, work.Routes.get(), at, instruction, record);
         return at;
     }
-    void Mark() { work.Routes->InsertMark(End()); }
+    void Mark() { MarkAt(End()); }
+    void MarkAt(int32_t at) { work.Routes->InsertMark(at); }
     // The Jump appended at `jump` goes to the end of the code.
     void PatchJump(int32_t jump) { PatchDistance(*work.Code, jump, KVMOp_Jump::Jump, End()); }
     // The counts of the references a value of `type` at DP holds; true when there are any.
@@ -200,10 +201,12 @@ void StoreValue(KScriptEngine *engine, KStoreCode &code, const KOperand &right, 
     if (released) {
         const int32_t jump = code.End();
         code.Append(KVMOp::Jump);
-        code.Mark();
         at = code.End();
         code.Releases(engine, source);
         code.Insert(at, WithOperand(KVMOp::SPOff_SetDP, KVMOp_SPOff_SetDP::Off, -StackSizeOf(source)));
+        // The landing point goes in front of that release code once it stands (code inserted at a
+        // mark's position moves the mark behind it).
+        code.MarkAt(at);
         code.PatchJump(jump);
         code.Append(WithOperand(KVMOp::E_Remove, KVMOp_E_Remove::Length, size), KWindRecord::Routed(-size));
     } else if (right.Kind == KOperand::OperandConstant) {

@@ -178,6 +178,11 @@ TEST_F(AssignmentTest, AStructCopyCountsAndReleasesItsReferences) {
                                           releases + "32000000 F8FFFFFF 66000000" + Word(over) +
                                           "07000000 F8FFFFFF" + releases + "55000000 00000000 08000000"));
             EXPECT_EQ(Hex(*ops.work->Code, jump, jump + 1), "66");
+            // The release of the value's references lands behind the jump, DP set first.
+            const int32_t landing = jump + 8;
+            const int32_t remove = landing + over - 8;
+            EXPECT_EQ(ops.Routes(), "8:+4 25:R+0 " + std::to_string(landing) + ":M " + std::to_string(remove) +
+                                        ":R-8");
             ExpectResult(ops);
         }
     });
