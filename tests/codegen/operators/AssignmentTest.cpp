@@ -598,6 +598,12 @@ TEST_F(AssignmentSourceTest, LocalsTakeConstantsValuesAndReferences) {
     const std::string head = Squeeze(LocalCode(0) + "1B 3B000000 08000000 3D000000 02000000");
     EXPECT_EQ(converted.substr(0, head.size()), head);
     EXPECT_EQ(converted.substr(converted.size() - 40), Squeeze("32000000 F8FFFFFF 55000000 00000000 08000000"));
+    // x = Cls.Total: a static property read has no object record; x is the left operand.
+    const std::string total = CodeOf("class Cls { static int n; public static int Total { read { return (n); } } }\n"
+                                     "class K { F() { int x; x = Cls.Total; } }");
+    EXPECT_EQ(total.substr(0, 18), Squeeze(LocalCode(0) + "1B"));
+    EXPECT_EQ(total.substr(total.size() - 26), Squeeze("33 55000000 00000000 04000000"));
+    ASSERT_EQ(walk.Operands.size(), 1u);
     // s = "abc": the literal's counted reference moves into s.
     const std::string text = CodeOf("class K { F() { string s; s = \"abc\"; } }");
     EXPECT_EQ(text.substr(text.size() - 36), Squeeze("28 20 52000000 00000000" + RoutedTail));
