@@ -69,9 +69,9 @@ void CheckLeft(KScriptEngine *engine, KBuildParsingWork &work, int index, const 
     }
 }
 
-// The right operand converted implicitly to the left one's type; `right` follows the record when a
-// property or indexer read moves it to its object's slot.
-void ConvertRight(KScriptEngine *engine, KBuildParsingWork &work, int &right, KScriptClass *target) {
+// The right operand converted implicitly to the left one's type. A property or indexer read on the
+// way moves R's record down to its object's slot: R stays the top record.
+void ConvertRight(KScriptEngine *engine, KBuildParsingWork &work, int right, KScriptClass *target) {
     const KOperand &operand = work.Operands[right];
     if (IsNullLiteral(engine, operand)) return;  // checked against the target by the store
     KScriptClass *type = OperandClass(operand);
