@@ -557,16 +557,7 @@ protected:
     static std::string Utf8(const std::u16string &text) { return Utf8Text(UString(text.c_str())); }
     std::string Routes() const {
         std::string text;
-        for (const KRtStackWindItem &record : walk.Routes) {
-            if (!text.empty()) text += ' ';
-            text += std::to_string(record.Position) + ":";
-            if (record.IsMark()) {
-                text += "M";
-                continue;
-            }
-            if (record.HasRoute()) text += "R";
-            text += (record.StackDelta >= 0 ? "+" : "") + std::to_string(record.StackDelta);
-        }
+        for (const KRtStackWindItem &record : walk.Routes) text += (text.empty() ? "" : " ") + RouteRecordText(record);
         return text;
     }
 };
