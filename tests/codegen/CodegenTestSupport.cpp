@@ -105,17 +105,15 @@ KHandOperands::KOperand &KHandOperands::Push(int kind, KScriptClass *type, std::
     return *work->Operands.Add(operand);
 }
 
+std::string RouteRecordText(const KRtStackWindItem &record) {
+    std::string text = std::to_string(record.Position) + ":";
+    if (record.IsMark()) return text + "M";
+    if (record.HasRoute()) text += "R";
+    return text + (record.StackDelta >= 0 ? "+" : "") + std::to_string(record.StackDelta);
+}
+
 std::string KHandOperands::Routes() const {
     std::string text;
-    for (const KRtStackWindItem &record : *work->Routes) {
-        if (!text.empty()) text += ' ';
-        text += std::to_string(record.Position) + ":";
-        if (record.IsMark()) {
-            text += "M";
-            continue;
-        }
-        if (record.HasRoute()) text += "R";
-        text += (record.StackDelta >= 0 ? "+" : "") + std::to_string(record.StackDelta);
-    }
+    for (const KRtStackWindItem &record : *work->Routes) text += (text.empty() ? "" : " ") + RouteRecordText(record);
     return text;
 }

@@ -8,6 +8,7 @@
 
 #include "Pass1TestSupport.h"
 #include "codegen/expressions/Bytecode.h"
+#include "codegen/expressions/RtStackWind.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 
@@ -30,6 +31,9 @@ const KScriptClass::KField &FindField(KScriptClass *type, const std::u16string &
 // Runs `emit`, which must report a compile error, and gives the error's text; the message is
 // forgotten again, so that the compile around it still passes.
 std::u16string ReportedError(KScriptEngine &engine, const std::function<void()> &emit);
+
+// A route record as "position:kind": +n / -n for a delta, R+n / R-n for a route, M for a mark.
+std::string RouteRecordText(const KRtStackWindItem &record);
 
 // A work taken from the engine's pool with operand records made by hand, each over code of its
 // own appended to the work's code; every work goes back to the pool at the end.

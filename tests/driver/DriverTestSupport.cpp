@@ -2,6 +2,9 @@
 
 #include "ImageBuilder.h"
 
+#include <cstdlib>
+#include <regex>
+
 #include "core/Localization.h"
 #include "core/Platform.h"
 #include "driver/Banner.h"
@@ -33,4 +36,15 @@ std::vector<uint8_t> ImageReturning(int32_t value) {
     b.Op(KVMOp::SL_Remove);
     b.Op(KVMOp::Return);
     return b.Build();
+}
+
+bool IsSuccessfulCompile(const std::string &out, bool run, int result) {
+    const std::string time = "[0-9]+(\\.[0-9]+)? sec\\.\n";
+    std::string pattern = "Compile time = " + time;
+    if (run) pattern += "\\[OK\\] Return code = " + std::to_string(result) + "\nRun time = " + time;
+    return std::regex_match(out, std::regex(pattern));
+}
+
+bool IsPendingStep(const std::string &out) {
+    return std::regex_match(out, std::regex("Internal compiler error: 'compile step not built yet: [A-Za-z]+'\n"));
 }

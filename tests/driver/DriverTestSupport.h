@@ -21,7 +21,8 @@ std::vector<uint8_t> ImageReturning(int32_t value);
 
 // A source whose only start procedure returns 7.
 inline const char *const StartProgram = "class Program { public static int Startup(string args) { return (7); } }\n";
-// What a compile that gets through pass 1 with one start procedure prints while pass 2 cannot
-// compile a routine body yet: the built-in classes already have routines with bodies.
-inline const char *const PassTwoStepMissing =
-    "Internal compiler error: 'compile step not built yet: ApplyAssignment'\n";
+// Whether `out` is what a compile that succeeded prints with -NoShowVer: its compile time, and with
+// -Run the result and the run time of a start procedure that returned `result`.
+bool IsSuccessfulCompile(const std::string &out, bool run = false, int result = 7);
+// Whether `out` is the one line of a compile that reached a step still to be built.
+bool IsPendingStep(const std::string &out);

@@ -150,8 +150,8 @@ TEST_F(CommandLine, ImageFileTooLargeIsRefusedUnread) {
            255});
 }
 
-// Until the compiler exists, a compile request says so and fails; it never claims success.
-TEST_F(CommandLine, CompileRequestFailsHonestly) {
+// A compile request compiles every spelling of a source name; with -Run the program runs.
+TEST_F(CommandLine, CompileRequestCompilesAndRuns) {
     const std::vector<std::vector<std::string>> requests = {
         {"a.tovic"}, {"-Run", "A.TOVIC.tovic"}, {"b.TOVIC"}, {"---", "-x.tovic"}, {"/--", "-x.tovic"}};
     for (const char *name : {"a.tovic", "A.TOVIC.tovic", "b.TOVIC", "-x.tovic"}) dir.Write(name, StartProgram);
@@ -161,10 +161,9 @@ TEST_F(CommandLine, CompileRequestFailsHonestly) {
         const std::string banner = BannerLines(English);
         ASSERT_EQ(result.Out.substr(0, banner.size()), banner);
         const std::string rest = result.Out.substr(banner.size());
-        EXPECT_EQ(rest.rfind("Internal compiler error: '", 0), 0u) << rest;
-        EXPECT_NE(rest.find("not built"), std::string::npos) << rest;
-        EXPECT_EQ(rest.find("[OK]"), std::string::npos);
-        EXPECT_EQ(result.ExitCode, 255);
+        const bool run = arguments.front() == "-Run";
+        EXPECT_TRUE(IsSuccessfulCompile(rest, run)) << rest;
+        EXPECT_EQ(result.ExitCode, run ? 7 : 0);
     }
 }
 

@@ -1,13 +1,11 @@
 // The compile request of the `tovic` command end to end: old outputs are removed whatever they are,
-// and a compile that cannot be completed says which step is missing and fails.
+// and a compile writes the image and the listings asked for.
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
-#include "driver/CompileSteps.h"
 
 namespace {
 
@@ -15,38 +13,18 @@ namespace fs = std::filesystem;
 
 const char *const OutputExtensions[] = {".vm", ".vmdbg", ".vm.disasm", ".rtti.disasm", ".objs.disasm"};
 
-// The line of the first step a compile of StartProgram reaches that is not built yet; the objects
-// listing is opened only when listings are asked for.
-std::optional<std::string> FirstMissingStepLine(bool listings = false) {
-    const KCompileSteps &steps = DefaultCompileSteps();
-    for (int i = 0; i < CompileStepCount; ++i) {
-        const KCompileStep step = KCompileStep(i);
-        // The release walk runs only after a failure in pass 1.
-        if ((step == KCompileStep::OpenObjectsListing && !listings) || step == KCompileStep::ReleaseTypes) continue;
-        if (!steps.IsBuilt(step))
-            return std::string("Internal compiler error: 'compile step not built yet: ") +
-                   UStringToAString(CompileStepText(step)).c_str() + "'\n";
-        // Pass 2 assembles the routines of the built-in classes, whose bodies cannot be compiled yet.
-        if (step == KCompileStep::AssembleClasses) return std::string(PassTwoStepMissing);
-    }
-    return std::nullopt;
-}
-
 class CompileRequest : public ::testing::Test {
 protected:
     void WriteOldOutputs(const std::string &stem) {
         for (const char *extension : OutputExtensions) dir.Write(stem + extension, std::string("old"));
     }
-    void ExpectNoOutputs(const std::string &stem) {
-        for (const char *extension : OutputExtensions) EXPECT_FALSE(dir.Exists(stem + extension)) << extension;
-    }
 
     KTempDirectory dir;
 };
 
-// Until every step is built, a compile removes the old outputs, names the missing step and fails.
-TEST_F(CompileRequest, MissingStepEndsTheCompileAfterOldOutputsAreGone) {
-    ASSERT_TRUE(FirstMissingStepLine().has_value()) << "every step is built: this test now needs a real program";
+// A compile replaces the old outputs: the image and the listings asked for are written anew, the
+// others are gone.
+TEST_F(CompileRequest, OldOutputsAreReplacedByTheCompile) {
     const struct {
         const char *Source;
         const char *Stem;
@@ -59,25 +37,32 @@ TEST_F(CompileRequest, MissingStepEndsTheCompileAfterOldOutputsAreGone) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Source);
-        const bool listings = std::find(c.Options.begin(), c.Options.end(), "-WriteDisasm") != c.Options.end();
-        const std::optional<std::string> missing = FirstMissingStepLine(listings);
+        const auto given = [&](const char *option) {
+            return std::find(c.Options.begin(), c.Options.end(), option) != c.Options.end();
+        };
         dir.Write(c.Source, StartProgram);
         WriteOldOutputs(c.Stem);
         std::vector<std::string> arguments = {"-NoShowVer"};
         arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
         arguments.push_back(c.Source);
         const KProcessResult result = RunTovic(dir, arguments);
-        EXPECT_EQ(result.Out, *missing);
-        EXPECT_EQ(result.ExitCode, 255);
+        EXPECT_TRUE(IsSuccessfulCompile(result.Out, given("-Run"))) << result.Out;
+        EXPECT_EQ(result.ExitCode, given("-Run") ? 7 : 0);
         EXPECT_EQ(result.Err, "");
-        ExpectNoOutputs(c.Stem);
+        const std::string stem = c.Stem;
+        ASSERT_TRUE(dir.Exists(stem + ".vm"));
+        EXPECT_NE(dir.Read(stem + ".vm"), "old");
+        for (const char *listing : {".vm.disasm", ".rtti.disasm", ".objs.disasm"}) {
+            EXPECT_EQ(dir.Exists(stem + listing), given("-WriteDisasm")) << listing;
+            if (dir.Exists(stem + listing)) EXPECT_NE(dir.Read(stem + listing), "old") << listing;
+        }
+        if (dir.Exists(stem + ".vmdbg")) EXPECT_NE(dir.Read(stem + ".vmdbg"), "old");
+        if (!given("-WriteDebug")) EXPECT_FALSE(dir.Exists(stem + ".vmdbg"));
     }
 }
 
 // An old output goes whatever it is; what cannot go is reported, and the compile goes on.
 TEST_F(CompileRequest, OldOutputsOfAnyKindAreRemoved) {
-    const std::optional<std::string> missing = FirstMissingStepLine();
-    ASSERT_TRUE(missing.has_value());
     dir.Write("a.tovic", StartProgram);
     dir.Write("kept", std::string("a file an old output linked to"));
     fs::create_directories(dir.PathOf("a.vm"));
@@ -88,7 +73,7 @@ TEST_F(CompileRequest, OldOutputsOfAnyKindAreRemoved) {
     fs::resize_file(dir.Write("a.objs.disasm", std::string("big")), std::uintmax_t(1) << 31);  // too big to read
 
     const KProcessResult result = RunTovic(dir, {"-NoShowVer", "a.tovic"});
-    EXPECT_EQ(result.Out, "Cannot delete file 'a.vm'\n" + *missing);
+    EXPECT_EQ(result.Out, "Cannot delete file 'a.vm'\n[Error] a.tovic (2, 1): Cannot create file 'a.vm'\n");
     EXPECT_EQ(result.ExitCode, 255);
     EXPECT_TRUE(dir.Exists("a.vm/inside"));
     for (const char *gone : {"a.vmdbg", "a.vm.disasm", "a.rtti.disasm", "a.objs.disasm"})

@@ -39,9 +39,14 @@ TEST_F(FrontEnd, ACorrectProgramRunsThroughPassOne) {
     };
     for (const char *program : programs) {
         SCOPED_TRACE(program);
+        // A program whose code needs a compile step still to be built ends there, and says so.
         const KProcessResult result = Compile(std::string(StartProgram) + program);
-        EXPECT_EQ(result.Out, PassTwoStepMissing);
-        EXPECT_EQ(result.ExitCode, 255);
+        if (IsPendingStep(result.Out)) {
+            EXPECT_EQ(result.ExitCode, 255);
+        } else {
+            EXPECT_TRUE(IsSuccessfulCompile(result.Out)) << result.Out;
+            EXPECT_EQ(result.ExitCode, 0);
+        }
         EXPECT_EQ(result.Err, "");
     }
     // without a start procedure the compile ends before pass 2, at the end of the last source
@@ -151,10 +156,17 @@ TEST_F(FrontEnd, TheStartProcedureIsChosenAfterPassOne) {
 // The objects listing is made right after pass 1; a compile that fails later leaves none, and one
 // that cannot be made ends the compile.
 TEST_F(FrontEnd, TheObjectsListingGoesWithAFailedCompile) {
-    dir.Write("a.tovic", StartProgram);
+    dir.Write("a.tovic", "class Program { public static int Startup(string args) { int i; i = null; return (7); } }\n");
     KProcessResult result = RunTovic(dir, {"-NoShowVer", "-EnglishMessages", "-WriteDisasm", "a.tovic"});
-    EXPECT_EQ(result.Out, PassTwoStepMissing);
+    EXPECT_EQ(result.Out, "[Error] a.tovic (1, 69): Значение 'null' присваивается только переменным ссылочного типа "
+                          "(экземплярам классов)\n");
+    EXPECT_EQ(result.ExitCode, 255);
     EXPECT_FALSE(dir.Exists("a.objs.disasm"));
+    dir.Write("a.tovic", StartProgram);
+    result = RunTovic(dir, {"-NoShowVer", "-EnglishMessages", "-WriteDisasm", "a.tovic"});
+    EXPECT_TRUE(IsSuccessfulCompile(result.Out)) << result.Out;
+    EXPECT_TRUE(dir.Exists("a.objs.disasm"));
+    std::filesystem::remove(dir.PathOf("a.objs.disasm"));
     std::filesystem::create_directories(dir.PathOf("a.objs.disasm"));
     result = RunTovic(dir, {"-NoShowVer", "-EnglishMessages", "-WriteDisasm", "a.tovic"});
     EXPECT_EQ(result.Out, "Cannot delete file 'a.objs.disasm'\n[Error] a.tovic (2, 1): Cannot create file "

@@ -74,6 +74,8 @@ void MoveResultUnderCopy(KBuildParsingWork &work, KOperand &object, const KAcces
                                             .Set(KVMOp_SPOff_MemCopy_SPOff::Length, accessor.Size));
 }
 
+}  // namespace
+
 // The index arguments' release, compiled in a work of its own, goes in after the call; the work
 // goes back to the pool.
 void SpliceArgumentRelease(KScriptEngine *engine, KBuildParsingWork &work, KOperand &object,
@@ -86,6 +88,8 @@ void SpliceArgumentRelease(KScriptEngine *engine, KBuildParsingWork &work, KOper
     object.CodePosition += length;
     engine->WorksPool.ReleaseWork(release);
 }
+
+namespace {
 
 // The member record goes; the object's record in its place is the value read.
 void ReplaceByObject(KBuildParsingWork &work, int &slot, int objectSlot, KScriptClass *type) {

@@ -20,3 +20,8 @@ void EmitPropertyRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot)
 // Reads the indexer operand in `slot` likewise; its argument-release work is spliced in and goes
 // back to the pool.
 void EmitIndexerRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot);
+
+// Splices the release of an indexer's arguments, compiled in the work `release`, in at the
+// operand's CodePosition, which moves past it; the work goes back to the pool.
+void SpliceArgumentRelease(KScriptEngine *engine, KBuildParsingWork &work, KBuildParsingWork::KEmulatorItem &operand,
+                           KBuildParsingWork *release);

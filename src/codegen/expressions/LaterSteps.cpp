@@ -12,10 +12,6 @@ const KScriptParsedType::KSeqItem *CompileIndexerItem(KExpressionCompile &, cons
     ThrowStepNotBuilt(UString(u"CompileIndexerItem"));
 }
 
-void ApplyAssignment(KScriptEngine *, KBuildParsingWork &, int, int, int) {
-    ThrowStepNotBuilt(UString(u"ApplyAssignment"));
-}
-
 bool ApplyCast(KScriptEngine *, KBuildParsingWork &, int, int) { ThrowStepNotBuilt(UString(u"ApplyCast")); }
 
 void ApplyCastOperator(KScriptEngine *, KBuildParsingWork &, int, int) {

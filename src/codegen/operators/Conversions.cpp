@@ -41,9 +41,9 @@ void InsertCastCall(KScriptEngine *engine, KBuildParsingWork &work, KOperand &op
     }
 }
 
-// The operand passed to cast routine `cast`: a result slot reserved beneath its code, the call after
-// it, then the routed release of the operand; the operand stands for the result.
-void ConvertThroughCast(KScriptEngine *engine, KBuildParsingWork &work, int slot, KScriptObjRoutine *cast) {
+}  // namespace
+
+void ConvertThroughCast(KScriptEngine *engine, KBuildParsingWork &work, int &slot, KScriptObjRoutine *cast) {
     MaterializeOperand(engine, work, slot, V::ModifierNone);
     KScriptClass *result = ResolvedClass(cast->At(0).Type);
     const int32_t size = StackSizeOf(result);
@@ -58,7 +58,6 @@ void ConvertThroughCast(KScriptEngine *engine, KBuildParsingWork &work, int slot
     converted.StaticType = result;
     converted.IsValue = IsValueClass(result) ? 1 : 0;
 }
-}  // namespace
 
 void CastToBase(KScriptEngine *engine, KBuildParsingWork &work, int slot, KScriptClass *base) {
     MaterializeOperand(engine, work, slot, V::ModifierNone);

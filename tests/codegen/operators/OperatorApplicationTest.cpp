@@ -215,7 +215,7 @@ TEST_F(OperatorApplicationTest, ABareMethodNameInAStaticRoutineHasNoObject) {
             EXPECT_EQ(result.substr(0, 1), "(") << "a compile error";
             continue;
         }
-        EXPECT_EQ(walk.InternalError, u"compile step not built yet: ApplyAssignment");
+        EXPECT_EQ(walk.InternalError, u"compile step not built yet: AssignMethodToEvent");
         ASSERT_GE(walk.Operands.size(), 2u);
         EXPECT_EQ(walk.Operands[walk.Operands.size() - 2].Kind, Operand::OperandVariable);
         EXPECT_EQ(walk.Operands.back().Kind, Operand::OperandMethodName);
