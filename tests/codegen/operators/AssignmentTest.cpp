@@ -327,16 +327,11 @@ TEST_F(AssignmentTest, RefusesWhatCannotBeAssigned) {
             EXPECT_EQ(AssignError(ops), std::u16string(left ? u"Недопустимое выражение слева" : u"Недопустимое выражение справа") +
                                             u" от оператора '=', поле '' объединенное с классом");
         }
-        // A method name on the right goes to the binding of events.
+        // A method name on the right goes to the binding of events, which wants an event on the left.
         KHandOperands event(engine);
         event.Push(KOperand::OperandVariable, box, {Local(0)});
         event.Push(KOperand::OperandMethodName, nullptr);
-        try {
-            Assign(event);
-            ADD_FAILURE() << "no error";
-        } catch (const KException &error) {
-            EXPECT_EQ(Text(error.Message()), u"compile step not built yet: AssignMethodToEvent");
-        }
+        EXPECT_EQ(AssignError(event), u"Для присвоения метода необходимо событие слева от оператора '='");
     });
 }
 
