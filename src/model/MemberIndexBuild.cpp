@@ -337,7 +337,6 @@ bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass 
     const InheritedLocator locator(index, type, parent);
     if (!locator.Matches()) return false;
     order.clear();
-    order.reserve(size_t(parent.IndexedNames.Count()));
     std::vector<bool> taken(size_t(index.Count()), false);
     for (const C::KIndexedName &entry : parent.IndexedNames) {
         const int position = locator.Locate(entry);

@@ -201,6 +201,10 @@ SortScratch &Scratch() {
     static thread_local SortScratch scratch;
     return scratch;
 }
+// Room for `count` items, grown geometrically: along a chain each index is a little longer than the last.
+template <class T> void Reserve(std::vector<T> &items, size_t count) {
+    if (items.capacity() < count) items.reserve(std::max(count, 2 * items.capacity()));
+}
 
 // A candidate for the sorted order from the parent's finished index: the inherited entries come in
 // the parent's order, sorted by name already, and need only each run of one name put in order; the
@@ -214,6 +218,7 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
     fromParent.clear();
     own.clear();
     std::vector<char> &taken = scratch.taken;
+    Reserve(taken, keys.size());
     taken.assign(keys.size(), 0);
     for (int position : inherited) {
         fromParent.push_back(keys[size_t(position)]);
@@ -230,7 +235,7 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
     }
     std::sort(own.begin(), own.end(), less);
     result.clear();
-    result.reserve(keys.size());
+    Reserve(result, keys.size());
     auto next = fromParent.begin();
     for (const SortKey &key : own) {
         const auto place = std::lower_bound(next, fromParent.end(), key, less);
@@ -261,7 +266,7 @@ bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
     if (SerialsShared(entries, count, type)) return false;
     std::vector<SortKey> &keys = Scratch().keys;
     keys.clear();
-    keys.reserve(static_cast<size_t>(count));
+    Reserve(keys, static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const C::KIndexedName &entry = entries[i];
         const long long classOrder = entry.DeclaringClass == &type ? LLONG_MIN : SerialOf(entry.DeclaringClass);
@@ -276,7 +281,7 @@ bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
         if (!OrderedStrictly(sorted, rules)) return false;
     }
     order.clear();
-    order.reserve(sorted.size());
+    Reserve(order, sorted.size());
     for (const SortKey &key : sorted) order.push_back(key.entry);
     return true;
 }
@@ -326,6 +331,7 @@ void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     // Position k receives entry order[k]: each cycle of the permutation is followed once.
     C::KIndexedName *entries = index.Items();
     std::vector<char> &placed = Scratch().taken;
+    Reserve(placed, order.size());
     placed.assign(order.size(), 0);
     for (size_t start = 0; start < order.size(); ++start) {
         if (placed[start] != 0) continue;
