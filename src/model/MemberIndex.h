@@ -8,6 +8,8 @@
 // is decided later by CheckMemberHiding.
 #pragma once
 
+#include <vector>
+
 #include "core/Kstrings.h"
 #include "model/ScriptClass.h"
 
@@ -32,6 +34,12 @@ int CountNamedMembers(const KScriptClass &type, bool asParent);
 // member loses flag value 1 except in the virtual table; operators and casts are not inherited.
 // The record of an entry of kind 61 is the slot's KRoutineEnvelop part, as for kinds 59 and 60.
 void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
+
+// For a class with one parent whose index is built: the positions in the class's unsorted index
+// (as BuildIndexedNames leaves it) of the copies of the parent's index entries, in the order of the
+// parent's index, the entries the class does not inherit left out. False when the class has several
+// parents or none, or the parent's index does not describe the class's copies.
+bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order);
 
 // Sorts the index by name and writes the marks of the member records in runs of equal names.
 // Within a run: fewer marks first, then the class's own members, then other declaring classes in

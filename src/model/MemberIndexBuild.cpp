@@ -1,6 +1,8 @@
 // Inheritance by copy and the unsorted member index: every parent's list entries go to the front of
 // the class's own list, and every named entry of every list gets an index entry.
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "model/MemberIndex.h"
@@ -181,6 +183,106 @@ Parents DirectParents(C &type) {
 
 bool HasDestructorSlot(C &type) { return type.Rttis[0].VirtualRoutines.Count() != 0; }
 
+// Where the entries a class inherited from its one parent stand in its unsorted index: per member
+// list, the place of the list's first inherited index entry, so that a parent's index entry can be
+// followed to the entry of its copy without comparing names.
+class InheritedLocator {
+public:
+    InheritedLocator(const C::KIndexedNames &index, C &type, C &parent) : index(index), type(type), parent(parent) {
+        Span<NestedClassList>();
+        if (type.TemplateOrigin != nullptr) next += type.TemplateParams.Count();
+        Span<EventList>();
+        Span<EnumList>();
+        Span<FieldList<L::KindField, &C::Fields>>();
+        Span<FieldList<L::KindStaticField, &C::StaticFields>>();
+        Span<PropertyList>();
+        Span<RoutineList>();
+        Span<StaticRoutineList>();
+        Span<VirtualTable>();
+        matches = next == index.Count();
+        // Operators are not inherited: the place of each other static routine among the inherited ones.
+        const C::KRoutines &statics = parent.StaticRoutines;
+        int inherited = 0;
+        staticPlaces.reserve(size_t(statics.Count()));
+        for (const C::KRoutineEnvelop &entry : statics) staticPlaces.push_back(IsOperator(entry) ? -1 : inherited++);
+    }
+
+    bool Matches() const noexcept { return matches; }
+
+    // The position of the copy of the parent's index entry; -1 for an entry that is not inherited,
+    // -2 when the entry is not where the parent's lists and the class's index put it.
+    int Locate(const C::KIndexedName &entry) const {
+        switch (entry.Kind) {
+        case L::KindNestedClass: return Follow<NestedClassList>(entry.Member);
+        case L::KindEvent: return Follow<EventList>(entry.Member);
+        case L::KindEnum: return Follow<EnumList>(entry.Member);
+        case L::KindField: return Follow<FieldList<L::KindField, &C::Fields>>(entry.Member);
+        case L::KindStaticField: return Follow<FieldList<L::KindStaticField, &C::StaticFields>>(entry.Member);
+        case L::KindProperty: return Follow<PropertyList>(entry.Member);
+        case L::KindMethod: return Follow<RoutineList>(entry.Member);
+        case L::KindStaticMethod: return Follow<StaticRoutineList>(entry.Member);
+        case L::KindVirtualMethod: return Follow<VirtualTable>(entry.Member);
+        case L::KindTemplateParam: return -1;  // an instance's own
+        default: return -2;
+        }
+    }
+
+private:
+    template <class D> static constexpr int Slot() {
+        if constexpr (D::Kind == L::KindVirtualMethod) return 9;
+        else if constexpr (std::is_same_v<D, StaticRoutineList>) return 8;
+        else if constexpr (std::is_same_v<D, RoutineList>) return 7;
+        else if constexpr (D::Kind == L::KindNestedClass) return 0;
+        else if constexpr (D::Kind == L::KindEvent) return 1;
+        else if constexpr (D::Kind == L::KindEnum) return 2;
+        else if constexpr (D::Kind == L::KindField) return 3;
+        else if constexpr (D::Kind == L::KindStaticField) return 4;
+        else return 5;
+    }
+
+    template <class D> void Span() {
+        const int count = D::Of(type).Count();
+        if (count < D::First) matches = false;
+        base[Slot<D>()] = next;
+        next += count - std::min(D::First, count);
+    }
+
+    template <class D> static typename D::Entry *EntryOf(void *record) {
+        if constexpr (std::is_same_v<D, VirtualTable>)
+            return static_cast<typename D::Entry *>(static_cast<C::KRoutineEnvelop *>(record));
+        else
+            return static_cast<typename D::Entry *>(record);
+    }
+
+    template <class D> int Follow(void *record) const {
+        typename D::List &from = D::Of(parent);
+        const auto address = reinterpret_cast<uintptr_t>(EntryOf<D>(record));
+        const auto first = reinterpret_cast<uintptr_t>(from.Items());
+        const uintptr_t size = sizeof(typename D::Entry);
+        if (address < first || (address - first) % size != 0) return -2;
+        const uintptr_t item = (address - first) / size;
+        if (item >= uintptr_t(from.Count()) || item < uintptr_t(D::First)) return -2;
+        int place = int(item) - D::First;
+        if constexpr (std::is_same_v<D, StaticRoutineList>) place = staticPlaces[item];
+        if (place < 0) return -1;
+        typename D::List &own = D::Of(type);
+        const int copy = D::First + place;
+        const int position = base[Slot<D>()] + place;
+        if (copy >= own.Count() || position >= index.Count()) return -2;
+        const C::KIndexedName &indexed = index.Items()[position];
+        if (indexed.Kind != D::Kind || indexed.Member != RecordOf(own.Items()[copy])) return -2;
+        return position;
+    }
+
+    const C::KIndexedNames &index;
+    C &type;
+    C &parent;
+    int base[10] = {};
+    int next = 0;
+    bool matches = true;
+    std::vector<int> staticPlaces;
+};
+
 template <class... D> void CheckRooms(C &type, const Parents &parents) { (CheckRoom<D>(type, parents), ...); }
 }  // namespace
 
@@ -226,4 +328,22 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     writer.Inherit<StaticRoutineList>(parents);
     writer.Inherit<VirtualTable>(parents);
     if (writer.Written() != total) throw EKUnexpectedExecutionPoint();
+}
+
+bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order) {
+    const Parents parents = DirectParents(type);
+    if (parents.size() != 1 || (parents[0]->Flags & C::FlagParentsResolved) == 0) return false;
+    C &parent = *parents[0];
+    const InheritedLocator locator(index, type, parent);
+    if (!locator.Matches()) return false;
+    order.clear();
+    std::vector<bool> taken(size_t(index.Count()), false);
+    for (const C::KIndexedName &entry : parent.IndexedNames) {
+        const int position = locator.Locate(entry);
+        if (position == -1) continue;
+        if (position < 0 || taken[size_t(position)]) return false;
+        taken[size_t(position)] = true;
+        order.push_back(position);
+    }
+    return true;
 }

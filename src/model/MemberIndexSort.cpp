@@ -113,53 +113,176 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
         *MarkOf(entries[k]) = C::KMemberCommon::MarkAmbiguous;
     }
 }
-// The order the exchange sort leaves, found by sorting, where its rules order every pair of entries:
-// then each position receives the one least remaining entry, whatever the exchanges before. The
-// rules: name, then rank, then the declaring class (the class itself first, then by serial), then,
-// for two routines of one class, creation. False, with `order` unfinished, when a pair has no
-// order (two entries of one name, rank and class of which one is no routine or both stand for one
-// routine, or two classes that share a serial): the exchanges themselves then decide.
-bool TotalOrder(const C::KIndexedName *entries, int count, const C &type, std::vector<int> &order) {
-    struct Key {
-        int entry, rank;
-        long long classOrder;
-        int sequence;
-        bool routine;
-    };
-    std::vector<Key> keys;
-    keys.reserve(static_cast<size_t>(count));
-    std::unordered_map<int, const C *> classOfSerial;
-    for (int i = 0; i < count; ++i) {
-        const C::KIndexedName &entry = entries[i];
-        const C *declaring = entry.DeclaringClass;
-        long long classOrder = LLONG_MIN;
-        if (declaring != &type) {
-            classOrder = SerialOf(declaring);
-            const auto [place, added] = classOfSerial.emplace(SerialOf(declaring), declaring);
-            if (!added && place->second != declaring) return false;
+// The sort key of an entry: name, then rank, then the declaring class (the class itself first,
+// then by serial), then, for two routines of one class, creation.
+struct SortKey {
+    int entry, rank;
+    long long classOrder;
+    int sequence;
+    bool routine;
+};
+
+class KeyOrder {
+public:
+    explicit KeyOrder(const C::KIndexedName *entries) : entries(entries) {}
+
+    // Name, rank and class: negative, zero or positive.
+    int Group(const SortKey &a, const SortKey &b) const {
+        const UString &first = entries[a.entry].Name, &second = entries[b.entry].Name;
+        if (first.c_str() != second.c_str()) {
+            const int names = CompareMemberNames(first, second);
+            if (names != 0) return names;
         }
-        const bool routine = IsRoutineKind(entry.Kind);
-        keys.push_back({i, IndexedNameRank(entry, type), classOrder, routine ? SequenceOf(RoutineOf(entry)) : 0, routine});
-    }
-    const auto group = [&](const Key &a, const Key &b) {
-        const int names = CompareMemberNames(entries[a.entry].Name, entries[b.entry].Name);
-        if (names != 0) return names;
         if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
         if (a.classOrder != b.classOrder) return a.classOrder < b.classOrder ? -1 : 1;
         return 0;
-    };
-    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
-        const int groups = group(a, b);
+    }
+    bool Less(const SortKey &a, const SortKey &b) const {
+        const int groups = Group(a, b);
         return groups != 0 ? groups < 0 : a.sequence < b.sequence;
-    });
-    for (size_t k = 1; k < keys.size(); ++k) {
-        const Key &previous = keys[k - 1];
-        if (group(previous, keys[k]) == 0 &&
-            (!previous.routine || !keys[k].routine || previous.sequence == keys[k].sequence))
-            return false;
+    }
+    // Whether the rules put `a` strictly before `b`: a pair they leave unordered does not count.
+    bool StrictlyBefore(const SortKey &a, const SortKey &b) const {
+        const int groups = Group(a, b);
+        if (groups != 0) return groups < 0;
+        return a.routine && b.routine && a.sequence < b.sequence;
+    }
+    bool SameName(const SortKey &a, const SortKey &b) const {
+        const UString &first = entries[a.entry].Name, &second = entries[b.entry].Name;
+        return first.c_str() == second.c_str() || CompareMemberNames(first, second) == 0;
+    }
+
+private:
+    const C::KIndexedName *entries;
+};
+
+// Whether two different declaring classes share a serial, which leaves their entries unordered.
+bool SerialsShared(const C::KIndexedName *entries, int count, const C &type) {
+    int low = INT_MAX, high = INT_MIN;
+    for (int i = 0; i < count; ++i) {
+        if (entries[i].DeclaringClass == &type) continue;
+        const int serial = SerialOf(entries[i].DeclaringClass);
+        low = std::min(low, serial);
+        high = std::max(high, serial);
+    }
+    if (low > high) return false;
+    const C *last = &type;
+    if (static_cast<long long>(high) - low <= 2LL * count + 64) {
+        std::vector<const C *> classOfSerial(size_t(high - low) + 1, &type);  // the class itself: no class yet
+        for (int i = 0; i < count; ++i) {
+            const C *declaring = entries[i].DeclaringClass;
+            if (declaring == &type || declaring == last) continue;
+            last = declaring;
+            const C *&place = classOfSerial[size_t(SerialOf(declaring) - low)];
+            if (place == &type) place = declaring;
+            else if (place != declaring) return true;
+        }
+        return false;
+    }
+    std::unordered_map<int, const C *> classOfSerial;
+    for (int i = 0; i < count; ++i) {
+        const C *declaring = entries[i].DeclaringClass;
+        if (declaring == &type || declaring == last) continue;
+        last = declaring;
+        const auto [place, added] = classOfSerial.emplace(SerialOf(declaring), declaring);
+        if (!added && place->second != declaring) return true;
+    }
+    return false;
+}
+
+// Working storage of the sort, kept from one class to the next: a long inheritance chain sorts
+// thousands of indexes of thousands of entries, and fresh storage for each costs more than the sort.
+struct SortScratch {
+    std::vector<SortKey> keys, sorted, fromParent, own;
+    std::vector<int> inherited, order;
+    std::vector<char> taken;
+};
+SortScratch &Scratch() {
+    static thread_local SortScratch scratch;
+    return scratch;
+}
+// Room for `count` items, grown geometrically: along a chain each index is a little longer than the last.
+template <class T> void Reserve(std::vector<T> &items, size_t count) {
+    if (items.capacity() < count) items.reserve(std::max(count, 2 * items.capacity()));
+}
+
+// A candidate for the sorted order from the parent's finished index: the inherited entries come in
+// the parent's order, sorted by name already, and need only each run of one name put in order; the
+// class's own entries are sorted and put in among them. False when the parent's index cannot be used.
+bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C::KIndexedNames &index, C &type,
+                     std::vector<SortKey> &result) {
+    SortScratch &scratch = Scratch();
+    std::vector<int> &inherited = scratch.inherited;
+    if (!InheritedIndexOrder(index, type, inherited)) return false;
+    std::vector<SortKey> &fromParent = scratch.fromParent, &own = scratch.own;
+    fromParent.clear();
+    own.clear();
+    std::vector<char> &taken = scratch.taken;
+    Reserve(taken, keys.size());
+    taken.assign(keys.size(), 0);
+    for (int position : inherited) {
+        fromParent.push_back(keys[size_t(position)]);
+        taken[size_t(position)] = 1;
+    }
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (!taken[k]) own.push_back(keys[k]);
+    const auto less = [&](const SortKey &a, const SortKey &b) { return order.Less(a, b); };
+    for (size_t first = 0; first < fromParent.size();) {
+        size_t last = first + 1;
+        while (last < fromParent.size() && order.SameName(fromParent[first], fromParent[last])) ++last;
+        if (last - first > 1) std::sort(fromParent.begin() + long(first), fromParent.begin() + long(last), less);
+        first = last;
+    }
+    std::sort(own.begin(), own.end(), less);
+    result.clear();
+    Reserve(result, keys.size());
+    auto next = fromParent.begin();
+    for (const SortKey &key : own) {
+        const auto place = std::lower_bound(next, fromParent.end(), key, less);
+        result.insert(result.end(), next, place);
+        result.push_back(key);
+        next = place;
+    }
+    result.insert(result.end(), next, fromParent.end());
+    return true;
+}
+
+// Whether every neighbour stands strictly before the next: then the sequence is the one order the
+// rules give, whatever way it was found.
+bool OrderedStrictly(const std::vector<SortKey> &keys, const KeyOrder &order) {
+    for (size_t k = 1; k < keys.size(); ++k)
+        if (!order.StrictlyBefore(keys[k - 1], keys[k])) return false;
+    return true;
+}
+
+// The order the exchange sort leaves, found by sorting, where its rules order every pair of entries:
+// then each position receives the one least remaining entry, whatever the exchanges before. False,
+// with `order` unfinished, when a pair has no order (two entries of one name, rank and class of which
+// one is no routine or both stand for one routine, or two classes that share a serial): the exchanges
+// themselves then decide. A class with one parent starts from the parent's sorted index.
+bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
+    const C::KIndexedName *entries = index.Items();
+    const int count = index.Count();
+    if (SerialsShared(entries, count, type)) return false;
+    std::vector<SortKey> &keys = Scratch().keys;
+    keys.clear();
+    Reserve(keys, static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const C::KIndexedName &entry = entries[i];
+        const long long classOrder = entry.DeclaringClass == &type ? LLONG_MIN : SerialOf(entry.DeclaringClass);
+        const bool routine = IsRoutineKind(entry.Kind);
+        keys.push_back({i, IndexedNameRank(entry, type), classOrder, routine ? SequenceOf(RoutineOf(entry)) : 0, routine});
+    }
+    const KeyOrder rules(entries);
+    std::vector<SortKey> &sorted = Scratch().sorted;
+    if (!OrderFromParent(keys, rules, index, type, sorted) || !OrderedStrictly(sorted, rules)) {
+        sorted.swap(keys);
+        std::sort(sorted.begin(), sorted.end(), [&](const SortKey &a, const SortKey &b) { return rules.Less(a, b); });
+        if (!OrderedStrictly(sorted, rules)) return false;
     }
     order.clear();
-    for (const Key &key : keys) order.push_back(key.entry);
+    Reserve(order, sorted.size());
+    for (const SortKey &key : sorted) order.push_back(key.entry);
     return true;
 }
 }  // namespace
@@ -203,13 +326,25 @@ void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type) {
 }  // namespace
 
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
-    const int count = index.Count();
-    std::vector<int> order;
-    if (!TotalOrder(index.Items(), count, type, order)) return SortIndexedNamesByExchange(index, type);
-    std::vector<C::KIndexedName> sorted;
-    sorted.reserve(static_cast<size_t>(count));
-    for (int entry : order) sorted.push_back(std::move(index.Items()[entry]));
-    for (int i = 0; i < count; ++i) index.Items()[i] = std::move(sorted[static_cast<size_t>(i)]);
+    std::vector<int> &order = Scratch().order;
+    if (!TotalOrder(index, type, order)) return SortIndexedNamesByExchange(index, type);
+    // Position k receives entry order[k]: each cycle of the permutation is followed once.
+    C::KIndexedName *entries = index.Items();
+    std::vector<char> &placed = Scratch().taken;
+    Reserve(placed, order.size());
+    placed.assign(order.size(), 0);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] != 0) continue;
+        C::KIndexedName held = std::move(entries[start]);
+        size_t k = start;
+        while (size_t(order[k]) != start) {
+            entries[k] = std::move(entries[order[k]]);
+            placed[k] = 1;
+            k = size_t(order[k]);
+        }
+        entries[k] = std::move(held);
+        placed[k] = 1;
+    }
     MarkRuns(index, type);
 }
 

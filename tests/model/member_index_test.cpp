@@ -219,8 +219,7 @@ std::vector<IndexRow> Rows(const KScriptClass *type) {
 
 // Builds the class's index, sorts it both ways from the same start and expects one result; then
 // the class is indexed, as the class walker leaves it.
-void ExpectBothSortsAgree(KScriptClass *type, int hierarchy) {
-    BuildIndexedNames(type->IndexedNames, *type);
+void ExpectBothSortsAgreeOnBuiltIndex(KScriptClass *type, int hierarchy) {
     const std::vector<C::KIndexedName> unsorted(type->IndexedNames.begin(), type->IndexedNames.end());
     std::vector<intptr_t> marks;
     for (const C::KIndexedName &entry : unsorted)
@@ -237,6 +236,24 @@ void ExpectBothSortsAgree(KScriptClass *type, int hierarchy) {
     SortIndexedNames(type->IndexedNames, *type);
     EXPECT_EQ(Rows(type), expected) << "hierarchy " << hierarchy << ", class " << type->Serial;
     type->Flags |= KScriptClass::FlagParentsResolved;
+}
+
+void ExpectBothSortsAgree(KScriptClass *type, int hierarchy) {
+    BuildIndexedNames(type->IndexedNames, *type);
+    ExpectBothSortsAgreeOnBuiltIndex(type, hierarchy);
+}
+
+// The parent's index entries that a class inherits: all but template parameters and operators.
+std::vector<const C::KIndexedName *> InheritedEntries(const KScriptClass *parent) {
+    std::vector<const C::KIndexedName *> entries;
+    for (const C::KIndexedName &entry : parent->IndexedNames) {
+        if (entry.Kind == 58) continue;
+        if (entry.Kind == 60 && (static_cast<const C::KRoutineEnvelop *>(entry.Member)->Routine->Flags &
+                                 KScriptObjRoutine::FlagOperator) != 0)
+            continue;
+        entries.push_back(&entry);
+    }
+    return entries;
 }
 
 // Every hit of a lookup of `name` in an indexed class: the index entries of that name, in order.
@@ -300,4 +317,132 @@ TEST_F(MemberIndexTest, FastSortAndLookupAnswerAsTheScansOnRandomHierarchies) {
             classes.push_back(type);
         }
     }
+}
+
+namespace {
+
+// One member of a class in a chain table.
+enum class M { Field, StaticField, Plain, Virtual, Override, Static, Operator, Nested, HidingNested };
+struct Member {
+    const char16_t *name;
+    M what;
+};
+// One class of a chain: its members, and whether it is an instance of a generic with parameter T.
+struct ChainClass {
+    std::vector<Member> members;
+    bool instance = false;
+};
+
+}  // namespace
+
+// Chains of single inheritance sort each class's index from its parent's finished index: the copies
+// of the parent's entries are found in the parent's order, every inherited entry once, and the index
+// and marks equal the pairwise exchange sort, along chains with duplicate names, hiding, overloads,
+// overrides, operators (not inherited) and generic instances (whose parameters are not inherited).
+TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
+    auto *generic = new KScriptClass(Lex(u"G"), &root, false, true);
+    root.AddChild(generic);
+    generic->TemplateParams.Add({0, Lex(u"T"), nullptr, 0});
+    const std::vector<std::vector<ChainClass>> chains = {
+        // An overridden virtual routine and a new field in every class.
+        {{{{u"Step", M::Virtual}, {u"a", M::Field}}},
+         {{{u"Step", M::Override}, {u"b", M::Field}}},
+         {{{u"Step", M::Override}, {u"c", M::Field}, {u"Own", M::Plain}}},
+         {{{u"Step", M::Override}, {u"Own", M::Plain}}}},
+        // Duplicates and hiding: a field hidden by a field, a routine by a nested class, overloads.
+        {{{{u"x", M::Field}, {u"f", M::Plain}, {u"f", M::Plain}, {u"s", M::StaticField}}},
+         {{{u"x", M::Field}, {u"f", M::HidingNested}, {u"g", M::Static}}},
+         {{{u"g", M::Static}, {u"x", M::Plain}, {u"ба", M::Field}, {u"B", M::Plain}}},
+         {{{u"f", M::Plain}, {u"g", M::Field}}}},
+        // Operators stay in their class; a generic instance's parameter T hides and is hidden.
+        {{{{u"op", M::Operator}, {u"T", M::Plain}, {u"v", M::Virtual}}},
+         {{{u"op", M::Operator}, {u"T", M::Field}}, true},
+         {{{u"T", M::Plain}, {u"v", M::Override}}, true},
+         {{{u"T", M::Nested}, {u"op", M::Static}}}},
+        // A class with no members of its own between others, and one that hides everything.
+        {{{{u"a", M::Plain}, {u"b", M::Virtual}, {u"c", M::Nested}}},
+         {},
+         {{{u"a", M::HidingNested}, {u"b", M::Field}, {u"c", M::Field}}},
+         {}}};
+    using R = KScriptObjRoutine;
+    int number = 0;
+    for (size_t chain = 0; chain < chains.size(); ++chain) {
+        KScriptClass *parent = nullptr;
+        for (const ChainClass &spec : chains[chain]) {
+            const std::u16string name = u"K" + Text(UString(number++));
+            KScriptClass *type = parent == nullptr ? Class(name.c_str()) : Class(name.c_str(), {parent});
+            if (spec.instance) {
+                type->TemplateOrigin = generic;
+                C::KTemplateParam argument{};
+                argument.Argument = integer;
+                type->TemplateParams.Add(argument);
+            }
+            for (const Member &member : spec.members) {
+                switch (member.what) {
+                case M::Field: Field(type, member.name); break;
+                case M::StaticField: Field(type, member.name, C::AccessPublic, nullptr, 0, true); break;
+                case M::Plain: Method(type, member.name, {integer}); break;
+                case M::Virtual: Method(type, member.name, {integer}, R::DeclareVirtual); break;
+                case M::Override: Method(type, member.name, {integer}, R::DeclareOverride); break;
+                case M::Static: Method(type, member.name, {string}, R::DeclareStatic); break;
+                case M::Operator: Method(type, member.name, {type, type}, R::DeclareOperator); break;
+                case M::Nested: Nested(type, member.name); break;
+                case M::HidingNested: Nested(type, member.name, true); break;
+                }
+            }
+            BuildIndexedNames(type->IndexedNames, *type);
+            std::vector<int> order;
+            if (parent == nullptr) {
+                EXPECT_FALSE(InheritedIndexOrder(type->IndexedNames, *type, order));
+            } else {
+                ASSERT_TRUE(InheritedIndexOrder(type->IndexedNames, *type, order)) << "chain " << chain;
+                const std::vector<const C::KIndexedName *> inherited = InheritedEntries(parent);
+                ASSERT_EQ(order.size(), inherited.size()) << "chain " << chain;
+                for (size_t k = 0; k < order.size(); ++k) {
+                    const C::KIndexedName &copy = type->IndexedNames[order[k]];
+                    EXPECT_EQ(Text(copy.Name), Text(inherited[k]->Name)) << "chain " << chain << ", entry " << k;
+                    EXPECT_EQ(copy.Kind, inherited[k]->Kind);
+                    EXPECT_EQ(copy.DeclaringClass, inherited[k]->DeclaringClass == parent ? parent
+                                                                                        : inherited[k]->DeclaringClass);
+                }
+            }
+            ExpectBothSortsAgreeOnBuiltIndex(type, int(chain));
+            parent = type;
+        }
+    }
+}
+
+// The parent's index is followed only where it describes the class: with two parents, or a parent
+// whose index is not built, the class is sorted without it; a parent that gained members after its
+// index was built still gives the exchange sort's result.
+TEST_F(MemberIndexTest, AParentsIndexThatDoesNotDescribeTheClassIsNotTrusted) {
+    KScriptClass *left = Class(u"Left");
+    Field(left, u"a");
+    Method(left, u"m", {integer});
+    ExpectBothSortsAgree(left, 0);
+    KScriptClass *right = Class(u"Right");
+    Field(right, u"a");
+    ExpectBothSortsAgree(right, 0);
+    std::vector<int> order;
+
+    KScriptClass *both = Class(u"Both", {left, right});
+    BuildIndexedNames(both->IndexedNames, *both);
+    EXPECT_FALSE(InheritedIndexOrder(both->IndexedNames, *both, order));
+    ExpectBothSortsAgreeOnBuiltIndex(both, 1);
+
+    KScriptClass *unindexed = Class(u"Unindexed");
+    Field(unindexed, u"z");
+    KScriptClass *child = Class(u"Child", {unindexed});
+    BuildIndexedNames(unindexed->IndexedNames, *unindexed);  // built, not yet sorted
+    BuildIndexedNames(child->IndexedNames, *child);
+    EXPECT_FALSE(InheritedIndexOrder(child->IndexedNames, *child, order));
+
+    // Members added after Left's index was built: no entry of Left's index names them, and the
+    // lists they went to may have moved.
+    Field(left, u"late");
+    Method(left, u"a", {string});
+    KScriptClass *late = Class(u"Late", {left});
+    Field(late, u"b");
+    BuildIndexedNames(late->IndexedNames, *late);
+    ExpectBothSortsAgreeOnBuiltIndex(late, 2);
 }
