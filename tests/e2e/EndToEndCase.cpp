@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "support/TovicProcess.h"
@@ -24,6 +25,11 @@ std::string RussianOf(const std::string &english) {
     return english;
 }
 
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string Joined(const std::vector<std::string> &lines) {
     std::string text;
     for (const std::string &line : lines) text += line + "\n";
@@ -38,12 +44,9 @@ std::vector<std::string> ExpectedLines(const KEndToEndCase &c, KMessages message
     return lines;
 }
 
-// True when the output is one line: the internal error naming a compile step not built yet.
-bool EndsAtAPendingStep(const std::string &out, KMessages messages) {
-    std::string start = "Internal compiler error: 'compile step not built yet: ";
-    if (messages == KMessages::Russian) start = RussianOf(start);
-    return out.rfind(start, 0) == 0 && out.find('\n') == out.size() - 1 && out.size() > start.size() + 2 &&
-           out.compare(out.size() - 2, 2, "'\n") == 0;
+// A compile that fails prints its errors first; it must leave no image, also under -Run.
+bool IsCompileError(const KEndToEndCase &c) {
+    return c.ExitCode == 255 && !c.English.empty() && c.English.front().rfind("[Error]", 0) == 0;
 }
 
 }  // namespace
@@ -51,6 +54,11 @@ bool EndsAtAPendingStep(const std::string &out, KMessages messages) {
 void RunEndToEndCase(const KEndToEndCase &c, KMessages messages) {
     KTempDirectory directory;
     directory.Write("a.tovic", c.Source);
+    if (c.UsesTestLibrary) {
+        const std::string library = ReadFile(std::string(TOVIC_BIN_DIR) + "/tovictestlib.so");
+        ASSERT_FALSE(library.empty()) << "tovictestlib.so is built with the machine's tests";
+        directory.Write("tovictestlib.so", library);
+    }
     std::vector<std::string> arguments = {"-NoShowVer", "-NoShowTime",
                                           messages == KMessages::English ? "-EnglishMessages" : "-RussianMessages"};
     if (c.Run == KRun::Program) arguments.push_back("-Run");
@@ -58,13 +66,9 @@ void RunEndToEndCase(const KEndToEndCase &c, KMessages messages) {
     const KProcessResult result = RunTovic(directory, arguments);
 
     EXPECT_EQ(result.Err, "");
-    if (c.AfterFrameworkCode && result.ExitCode == 255 && EndsAtAPendingStep(result.Out, messages)) {
-        std::cout << "[ waits   ] " << result.Out;
-        return;
-    }
     EXPECT_EQ(result.Out, Joined(ExpectedLines(c, messages)));
     EXPECT_EQ(result.ExitCode, c.ExitCode);
-    if (result.ExitCode == 255 && c.Run == KRun::CompileOnly) {
+    if (IsCompileError(c)) {
         EXPECT_FALSE(directory.Exists("a.vm"));
     }
 }

@@ -28,10 +28,8 @@ struct KEndToEndCase {
     std::vector<std::string> English;  // the console's lines with -EnglishMessages
     std::vector<std::string> Russian = {};  // with -RussianMessages; empty: derived from English
     KRun Run = KRun::CompileOnly;
-    // The message comes from pass 2, which compiles the framework's bodies before the program's
-    // classes: while a compile step those bodies need is still pending, the compile ends with that
-    // step's internal error instead, and the case only checks that it does so.
-    bool AfterFrameworkCode = false;
+    // The program declares methods of the machine's test library: tovictestlib.so goes beside it.
+    bool UsesTestLibrary = false;
 };
 
 enum class KMessages { English, Russian };

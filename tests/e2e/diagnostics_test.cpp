@@ -60,55 +60,54 @@ const KEndToEndCase Expressions[] = {
      255,
      {"[Error] a.tovic (7, 10): Неоднозначность, для вызова одинаково подходят методы 'Program.F(вещественное)' и "
       "'Program.F(строка)'"},
-     {}, KRun::CompileOnly, true},
+     {}},
     {"NullForARefParameter",
      "class Box { }\nclass Program\n{\n    static H(ref Box b) { }\n"
      "    public static int Startup(string a)\n    {\n        H(null);\n    }\n}\n",
      255, {"[Error] a.tovic (7, 10): Не найден метод 'H' с совместимыми параметрами в классе 'Program'"}, {},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
     {"NoCompatibleMethod",
      "class Program\n{\n    static F(int a) { }\n    public static int Startup(string a)\n    {\n        F(\"x\");\n"
      "    }\n}\n",
      255, {"[Error] a.tovic (6, 10): Не найден метод 'F' с совместимыми параметрами в классе 'Program'"}, {},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
     {"PrivateMethod",
      "class A\n{\n    private M() { }\n}\nclass B\n{\n    static G(A x)\n    {\n        x.M();\n    }\n"
      "    public static int Startup(string a) { }\n}\n",
      255,
      {"[Error] a.tovic (9, 11): Закрытый метод класса недоступен 'A.M()'",
       "[Info] a.tovic (3, 13): Метод класса объявлен закрытым 'A.M()'"},
-     {}, KRun::CompileOnly, true},
+     {}},
     {"PrivateMethodOfADerivedClass",
      "class Shape\n{\n    public Area(Circle c) { c.R(); }\n}\nclass Circle : Shape\n{\n    private int R() { }\n}\n"
      "class Program { public static int Startup(string a) { } }\n",
      255,
      {"[Error] a.tovic (3, 31): Закрытый метод класса недоступен 'целочисленное Circle.R()'",
       "[Info] a.tovic (7, 17): Метод класса объявлен закрытым 'целочисленное Circle.R()'"},
-     {}, KRun::CompileOnly, true},
+     {}},
     {"RefOnALiteral",
      "class Program\n{\n    static F(ref int x) { }\n    public static int Startup(string a)\n    {\n        F(ref 5);\n"
      "    }\n}\n",
      255, {"[Error] a.tovic (6, 15): Модификатор 'ref' применим только для переменных или полей"},
-     {"[Ошибка] a.tovic (6, 15): Модификатор 'ссылка' применим только для переменных или полей"}, KRun::CompileOnly,
-     true},
+     {"[Ошибка] a.tovic (6, 15): Модификатор 'ссылка' применим только для переменных или полей"}, KRun::CompileOnly},
     {"ThisInAStaticMethod",
      "class K\n{\n    static int F(string s) { this.x; }\n    int x;\n}\n"
      "class Program { public static int Startup(string a) { } }\n",
      255, {"[Error] a.tovic (3, 30): В статическом методе обращение к ключевому слову 'this' недопустимо"},
      {"[Ошибка] a.tovic (3, 30): В статическом методе обращение к ключевому слову 'контекст' недопустимо"},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
     {"DroppedValue", "class Program\n{\n    public static int Startup(string a)\n    {\n        5;\n    }\n}\n", 255,
      {"[Error] a.tovic (5, 9): Expected assignment, increment, decrement, method call or constructor call"},
      {"[Ошибка] a.tovic (5, 9): Ожидается присвоение, инкремент, декремент, вызов метода или вызов конструктора "
       "объекта"},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
     {"ClassAsAValue",
      "class Foo { }\nclass Program\n{\n    public static int Startup(string a)\n    {\n        Foo + 1;\n    }\n}\n",
-     255, {"[Error] a.tovic (6, 9): Недопустимое использование класса 'Foo'"}, {}, KRun::CompileOnly, true},
+     255, {"[Error] a.tovic (6, 9): Недопустимое использование класса 'Foo'"}, {}},
     {"ConditionNotBool",
      "class Program\n{\n    public static int Startup(string a)\n    {\n        if (5) { }\n    }\n}\n", 255,
      {"[Error] a.tovic (5, 13): Для условия необходимо выражение возвращающее логический тип"}, {},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
 };
 TOVIC_END_TO_END_SUITE(ExpressionErrors, Expressions);
 
@@ -121,33 +120,33 @@ const KEndToEndCase Operators[] = {
      255,
      {"[Error] a.tovic (3, 32): Только параметр или только возвращаемое значение оператора приведения должно быть "
       "типа 'K'"},
-     {}, KRun::CompileOnly, true},
+     {}},
     {"CastWithoutItsClass",
      "class K\n{\n    public static double operator(int a) { }\n}\n"
      "class Program { public static int Startup(string a) { } }\n",
      255, {"[Error] a.tovic (3, 39): Возвращаемое значение или параметр оператора приведения должен быть типа 'K'"},
-     {}, KRun::CompileOnly, true},
+     {}},
     {"CastFromParentToDerived",
      "class P { }\nclass K : P\n{\n    public static K operator(P a) { }\n    public static P operator(K a) { }\n}\n"
      "class Program { public static int Startup(string a) { } }\n",
      255, {"[Error] Нельзя создать оператор приведения родительского класса 'P' к классу наследнику 'K'"}, {},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
     {"UnaryOperatorOfAnotherClass",
      "class K\n{\n    public static K operator -(int a) { }\n}\n"
      "class Program { public static int Startup(string a) { } }\n",
      255, {"[Error] a.tovic (3, 36): Параметр перегруженного оператора должен быть типа 'K'"}, {},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
     {"BinaryOperatorOfOtherClasses",
      "class K\n{\n    public static int operator +(int a, int b) { }\n}\n"
      "class Program { public static int Startup(string a) { } }\n",
      255, {"[Error] a.tovic (3, 38): Хотя бы один параметр перегруженного оператора должен быть типа 'K'"}, {},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
     {"CastDeclaredInBothClasses",
      "class A\n{\n    public static B operator(A a) { }\n}\nclass B\n{\n    public static B explicit operator(A a) { }\n}\n"
      "class Program { public static int Startup(string a) { } }\n",
      255, {"[Error] Дубликат перегруженного оператора B.operator B(A)", "[Info] Перегруженный оператор A.operator B(A)"},
      {"[Ошибка] Дубликат перегруженного оператора B.оператор B(A)", "[Инфо] Перегруженный оператор A.оператор B(A)"},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
     {"OperatorDeclaredInBothClasses",
      "class A\n{\n    public static int operator +(A a, B b) { }\n}\nclass B\n{\n"
      "    public static int operator +(A a, B b) { }\n}\n"
@@ -157,7 +156,7 @@ const KEndToEndCase Operators[] = {
       "[Info] a.tovic (3, 32): Перегруженный оператор целочисленное A.operator +(A, B)"},
      {"[Ошибка] a.tovic (7, 32): Дубликат перегруженного оператора целочисленное B.оператор +(A, B)",
       "[Инфо] a.tovic (3, 32): Перегруженный оператор целочисленное A.оператор +(A, B)"},
-     KRun::CompileOnly, true},
+     KRun::CompileOnly},
 };
 TOVIC_END_TO_END_SUITE(OperatorDeclarationErrors, Operators);
 

@@ -1,0 +1,396 @@
+// Programs that compile and run: the start procedure's result is the exit code and "[OK] Return
+// code = N" the console's line; a program whose exception nobody handles prints the exception's
+// message and exits 255. Each group holds the cases of one part of the code generator.
+#include <string>
+
+#include "EndToEndCase.h"
+
+namespace {
+
+// A program whose start procedure returns `code`.
+KEndToEndCase Returns(const char *name, const char *source, int code) {
+    return {name, source, code, {"[OK] Return code = " + std::to_string(code)}, {}, KRun::Program};
+}
+
+// Struct fields, block locals released in each round of a loop, embedded objects' destructors.
+const KEndToEndCase StructFields[] = {
+    Returns("LocalReleasedInEveryRound",
+            "class Box { public static int Count; ~Box() { Count = Count + 1; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int i; for (i = 0; i < 2; i = i + 1) { Box b = Box(); } return (Box.Count); } }\n",
+            2),
+    Returns("LocalIsNullWhenItsBlockStartsAgain",
+            "class Box { public static int Count; ~Box() { Count = Count + 1; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int r = 0; int i;\n"
+            "  for (i = 0; i < 2; i = i + 1) { Box b; if (i == 1) { if (b == null) r = 1; } b = Box(); }\n"
+            "  return (r); } }\n",
+            1),
+    Returns("EmbeddedObjectOfAClassDeclaredLater",
+            "class Log { public static int n; }\n"
+            "class Holder { public Counter c(5); }\n"
+            "class Counter { Noisy k; public Counter(int v) { k = Noisy(); } }\n"
+            "class Noisy { ~Noisy() { Log.n = Log.n + 1; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Holder h = Holder(); h = null; return (Log.n); } }\n",
+            1),
+};
+TOVIC_END_TO_END_SUITE(StructFieldPrograms, StructFields);
+
+// Native library calls: a ref parameter reaches the host as a pointer.
+const KEndToEndCase LibraryCases[] = {
+    {"RefParameterOfALibraryMethod",
+     "class Program {\n"
+     "  static int* Advance(ref int p) library \"tovictestlib\" method \"Advance\";\n"
+     "  public static int Startup(string a) { int x = 0; Advance(ref x); return (x); } }\n",
+     99, {"[OK] Return code = 99"}, {}, KRun::Program, true},
+};
+TOVIC_END_TO_END_SUITE(LibraryPrograms, LibraryCases);
+
+// Operands: read-back after an assignment through a property, embedded objects passed by value.
+const KEndToEndCase OperandPrograms[] = {
+    Returns("PropertyAssignmentReadBack",
+            "class O { public int v; public int P { read { return (v); } write { v = value; } } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  O obj = O(); int y; y = obj.P = 5; return (y); } }\n",
+            5),
+    Returns("StructPropertyAssignmentReadBack",
+            "struct Box { public int v; public Box(int x) { v = x; }\n"
+            "  public int V { read { return (v); } write { v = value; } } }\n"
+            "class Program {\n"
+            "  static Box Make() { Box b = Box(1); return (b); }\n"
+            "  public static int Startup(string a) {\n"
+            "    Make().V = 5; Box b = Box(2); int y = 0; y = b.V = 7; return (y); } }\n",
+            7),
+    Returns("EmbeddedObjectPassedByValue",
+            "class Counter { public static int Gone; public int n; public Counter(int v) { n = v; }\n"
+            "  ~Counter() { Gone = Gone + 1; } }\n"
+            "class Holder { public Counter c(5); }\n"
+            "class Program {\n"
+            "  static Counter Same(Counter c) { return (c); }\n"
+            "  public static int Startup(string a) {\n"
+            "    Holder h = Holder(); Counter x = Same(h.c); int n = x.n + h.c.n; x = null; h = null;\n"
+            "    return (n * 10 + Counter.Gone); } }\n",
+            101),
+};
+TOVIC_END_TO_END_SUITE(OperandCodePrograms, OperandPrograms);
+
+// The expression walk: this, throw of a call's value, static struct fields, constructions and calls
+// on temporaries whose arguments or calls throw.
+const KEndToEndCase WalkPrograms[] = {
+    Returns("ThisFieldBesideAParameterOfItsName",
+            "class Pt { int x; public Pt(int x) { this.x = x; } public int X() { return (x); } }\n"
+            "class Program { public static int Startup(string a) { Pt p = Pt(7); return (p.X()); } }\n",
+            7),
+    Returns("ThisInsideTryAndException",
+            "class K { int v; public int Get() { int r = 0; try { v = 9; r = this.v; } exception { } return (r); } }\n"
+            "class Program { public static int Startup(string a) { K k = K(); return (k.Get()); } }\n",
+            9),
+    Returns("ThrowOfACallThatThrows",
+            "class Boom : Exception { }\n"
+            "class Program {\n"
+            "  static Boom Make() { throw (Boom()); }\n"
+            "  public static int Startup(string a) {\n"
+            "    int r = 0; try { throw (Make()); } exception (Boom b) { r = 1; } return (r); } }\n",
+            1),
+    Returns("StaticStructField",
+            "struct P { public int x; public int y; }\n"
+            "class G { public static P Origin; }\n"
+            "class Program { public static int Startup(string a) { G.Origin.y = 5; return (G.Origin.y); } }\n",
+            5),
+    Returns("ConstructionWithAThrowingArgument",
+            "class Boom : Exception { }\n"
+            "class Foo { public int v; public Foo(int x) { v = x; } }\n"
+            "class Program {\n"
+            "  static int Compute() { throw (Boom()); }\n"
+            "  public static int Startup(string a) {\n"
+            "    int r = 0; try { Foo f = Foo(Compute()); r = f.v; } exception (Boom b) { r = 3; } return (r); } }\n",
+            3),
+    Returns("MethodOfAStructValueThatThrows",
+            "class Boom : Exception { }\n"
+            "struct S { public string t; public bool fail; public int Get() { if (fail) throw (Boom()); return (2); } }\n"
+            "class Program {\n"
+            "  static bool makeFails;\n"
+            "  static S MakeS() { if (makeFails) throw (Boom()); S s; s.t = \"held\"; s.fail = true; return (s); }\n"
+            "  static int Once() {\n"
+            "    int g = 42; int r = 0; try { r = MakeS().Get(); } exception (Boom b) { r = 2; } return (g * 10 + r); }\n"
+            "  public static int Startup(string a) {\n"
+            "    int first = Once(); makeFails = true; int second = Once();\n"
+            "    if (first == 422) { if (second == 422) return (1); } return (0); } }\n",
+            1),
+    Returns("CallOnAClassTemporaryThatThrows",
+            "class Boom : Exception { }\n"
+            "class N { public N next() { throw (Boom()); } public int value() { return (5); } }\n"
+            "class Program {\n"
+            "  static N make() { return (N()); }\n"
+            "  public static int Startup(string a) {\n"
+            "    int g = 42; int r = 0; try { r = make().next().value(); } exception (Boom b) { r = 2; }\n"
+            "    return (g * 10 - 400 + r); } }\n",
+            22),
+};
+TOVIC_END_TO_END_SUITE(ExpressionWalkPrograms, WalkPrograms);
+
+// Member selection and conversions: an operator of a second base part.
+const KEndToEndCase SelectionPrograms[] = {
+    Returns("OperatorOfASecondBasePart",
+            "class A { public int a; }\n"
+            "class B { public int b; public static bool operator <(B x, B y) { return (x.b < y.b); } }\n"
+            "class D : A, B { }\n"
+            "class Program { public static int Startup(string s) {\n"
+            "  D d = D(); d.a = 9; d.b = 1; B b2 = B(); b2.b = 7; if (d < b2) return (1); return (0); } }\n",
+            1),
+};
+TOVIC_END_TO_END_SUITE(MemberSelectionPrograms, SelectionPrograms);
+
+// Operators: precedence, lazy logic, properties as operands, program operators on structs.
+const KEndToEndCase OperatorCases[] = {
+    Returns("LeftAssociativeArithmetic",
+            "class Program { public static int Startup(string a) { return (7 - 2 - 1 + 7 * 2); } }\n", 18),
+    Returns("Parentheses", "class Program { public static int Startup(string a) { return ((2 + 3) * 4); } }\n",
+            20),
+    Returns("UnaryMinusBindsFirst",
+            "class Program { public static int Startup(string a) { int x = 3; int y = 4; return (-x * y + 20); } }\n",
+            8),
+    Returns("ChainedAssignment",
+            "class Program { public static int Startup(string a) {\n"
+            "  int x; int y; int z = 4; x = y = z; return (x * 10 + y); } }\n",
+            44),
+    Returns("StaticPropertyAsOperand",
+            "class Cls { private static int n; public static int Total { read { return (n + 40); } } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int t = 2 + Cls.Total; int u; u = Cls.Total; return (t + u); } }\n",
+            82),
+    Returns("LazyAndOr",
+            "class Program {\n"
+            "  static int calls;\n"
+            "  static bool Side() { calls = calls + 1; return (true); }\n"
+            "  public static int Startup(string a) {\n"
+            "    bool f = false && Side(); bool t = true || Side(); int r = calls * 100;\n"
+            "    if (!f) r = r + 10; if (t) r = r + 1; return (r); } }\n",
+            11),
+    Returns("ProgramAndOfStructs",
+            "struct S { public int v;\n"
+            "  public static S operator &&(S x, S y) { S r; r.v = x.v * 10 + y.v; return (r); } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  S s1; s1.v = 3; S s2; s2.v = 4; S r = s1 && s2; return (r.v + s1.v + s2.v); } }\n",
+            41),
+    Returns("EqualityOperatorWithNull",
+            "struct S { public int v;\n"
+            "  public static bool operator ==(S x, object o) { Program.seen = x.v; return (o == null); } }\n"
+            "class Program {\n"
+            "  public static int seen;\n"
+            "  public static int Startup(string a) {\n"
+            "    S s; s.v = 6; if (s == null) return (seen); return (0); } }\n",
+            6),
+};
+TOVIC_END_TO_END_SUITE(OperatorPrograms, OperatorCases);
+
+// Assignments: counts of references across copies, values taken out of freed objects.
+const KEndToEndCase AssignmentCases[] = {
+    Returns("ChainOfThree",
+            "class Program { public static int Startup(string a) {\n"
+            "  int i; int j; int k; i = j = k = 3; return (i + j); } }\n",
+            6),
+    Returns("SelfAssignmentsDestroyNothing",
+            "class Box { public int v; ~Box() { Program.freed = Program.freed + 1; } }\n"
+            "struct Pair { public Box a; public int k; }\n"
+            "class Program {\n"
+            "  public static int freed;\n"
+            "  public static int Startup(string a) {\n"
+            "    int during;\n"
+            "    { Pair p; Pair q; Box x; x = Box(); p.a = Box(); p = p; q = p; q = p; x = x; during = freed; }\n"
+            "    return (during * 10 + freed); } }\n",
+            2),
+    Returns("ValueTakenOutOfTheObjectItFrees",
+            "struct S { public Holder b; public int n; }\n"
+            "class Holder { public S inner; ~Holder() { Program.freed = Program.freed + 1; } }\n"
+            "class Program {\n"
+            "  public static int freed;\n"
+            "  public static int Startup(string a) {\n"
+            "    S s; s.b = Holder(); s.b.inner.n = 42; s = s.b.inner; return (s.n + freed * 100); } }\n",
+            142),
+};
+TOVIC_END_TO_END_SUITE(AssignmentPrograms, AssignmentCases);
+
+// Calls: embedded objects, events bound to static and instance methods, rebinding while firing.
+const KEndToEndCase CallCases[] = {
+    Returns("EmbeddedFieldAndLocal",
+            "class Counter { public int n; public Counter(int s) { n = s; } }\n"
+            "class Holder { public Counter c(5); }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Holder h = Holder(); Counter k(2); return (h.c.n + k.n); } }\n",
+            7),
+    Returns("EmbeddedFieldAfterABase",
+            "class Counter { public int n; public Counter(int s) { n = s; } }\n"
+            "class Base { public int z; }\n"
+            "class Holder : Base { public Counter c(5); }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Holder h = Holder(); Counter k(2); return (h.c.n + k.n + h.z * 100); } }\n",
+            7),
+    {"UncaughtExceptionMessage",
+     "class Program { public static int Startup(string a) {\n"
+     "  Exception e = Exception(); e.Message = \"boom\"; throw (e); } }\n",
+     255,
+     {"[Unhandled exception] 'boom'"},
+     {"[Необработанное исключение] 'boom'"},
+     KRun::Program},
+};
+TOVIC_END_TO_END_SUITE(CallPrograms, CallCases);
+
+// Statements: loops with locals, break and continue, exceptions through loops, try parts, finally.
+const KEndToEndCase StatementCases[] = {
+    Returns("LoopWithStringLocalContinueAndBreak",
+            "class Program { public static int Startup(string a) {\n"
+            "  int n = 0; int i;\n"
+            "  for (i = 0; i < 10; i = i + 1) { string s = \"x\" + i; if (i == 3) continue; if (i == 7) break;\n"
+            "    n = n + 1; }\n"
+            "  return (n); } }\n",
+            6),
+    Returns("LoopBodyObjectDestroyedEachRound",
+            "class Box { public static int Count; ~Box() { Count = Count + 1; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int i; for (i = 0; i < 3; i = i + 1) { Box b = Box(); } return (Box.Count); } }\n",
+            3),
+    Returns("ThrowLeavesALoopWithALocal",
+            "class Program { public static int Startup(string a) {\n"
+            "  int steps;\n"
+            "  try { for (steps = 0; steps < 100; steps = steps + 1) { string s = \"a\"; throw (Exception()); } }\n"
+            "  exception { }\n"
+            "  return (steps); } }\n",
+            0),
+    Returns("ThrowLeavesALoopWithoutCondition",
+            "class Program { public static int Startup(string a) {\n"
+            "  int steps;\n"
+            "  try { for (steps = 0; ; steps = steps + 1) { string s = \"a\"; throw (Exception()); } }\n"
+            "  exception { }\n"
+            "  return (steps); } }\n",
+            0),
+    Returns("ReturnInsideTry",
+            "class Program { public static int Startup(string a) {\n"
+            "  try { return (1); } exception { return (2); } } }\n",
+            1),
+    Returns("BreakInsideTryLeavesTheLoop",
+            "class Program { public static int Startup(string a) {\n"
+            "  int i; for (i = 0; i < 10; i = i + 1) { try { if (i == 4) break; } exception { } }\n"
+            "  return (i); } }\n",
+            4),
+    Returns("CatchAllOfAClassWithTwoParents",
+            "class Marker { }\n"
+            "class MyError : Exception, Marker { }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  try { throw (MyError()); } exception { return (5); } } }\n",
+            5),
+    Returns("FinallyRunsOnceOnReturnAndBreak",
+            "class Program {\n"
+            "  static int runs;\n"
+            "  static int F() { try { return (1); } finally { runs = runs + 1; } }\n"
+            "  public static int Startup(string a) {\n"
+            "    int r = F(); int i;\n"
+            "    for (i = 0; i < 5; i = i + 1) { try { break; } finally { runs = runs + 1; } }\n"
+            "    return (r * 100 + runs * 10 + i); } }\n",
+            120),
+    Returns("RethrowInANestedBlock",
+            "class Boom : Exception { }\n"
+            "class Program {\n"
+            "  static int parts;\n"
+            "  static F() { try { throw (Boom()); } exception (Boom b) { parts = parts + 1; { throw; } } }\n"
+            "  public static int Startup(string a) {\n"
+            "    int r = 0; try { F(); } exception (Boom b) { r = 1; } return (r * 10 + parts); } }\n",
+            11),
+    {"UncaughtThrow",
+     "class Boom : Exception { public Boom() { Message = \"late\"; } }\n"
+     "class Program { public static int Startup(string a) { try { throw (Boom()); } finally { } } }\n",
+     255,
+     {"[Unhandled exception] 'late'"},
+     {"[Необработанное исключение] 'late'"},
+     KRun::Program},
+    Returns("ReturnInsideFinally",
+            "class Program {\n"
+            "  static int F() { int r = 1; try { r = 2; } finally { return (r + 10); } }\n"
+            "  public static int Startup(string a) { return (F()); } }\n",
+            12),
+    Returns("BreakInsideAnExceptionPart",
+            "class Boom : Exception { }\n"
+            "class Other : Exception { }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int n = 0; int i;\n"
+            "  for (i = 0; i < 5; i = i + 1) {\n"
+            "    try { throw (Boom()); } exception (Other o) { } exception (Boom b) { if (i == 2) break; n = n + 1; } }\n"
+            "  return (n * 10 + i); } }\n",
+            22),
+    Returns("BreakInsideFinally",
+            "class Program { public static int Startup(string a) {\n"
+            "  int n = 0; int i;\n"
+            "  for (i = 0; i < 3; i = i + 1) { try { n = n + 1; } finally { if (i == 1) break; } }\n"
+            "  return (n * 10 + i); } }\n",
+            21),
+};
+TOVIC_END_TO_END_SUITE(StatementPrograms, StatementCases);
+
+// Routines: the machine's exceptions, constructors of framework classes' descendants.
+const KEndToEndCase RoutineCases[] = {
+    Returns("DivideByZeroThrownByTheProgram",
+            "class Program { public static int Startup(string a) {\n"
+            "  try { throw (ExceptionDivideByZero()); } exception (ExceptionDivideByZero e) { return (3); } } }\n",
+            3),
+    Returns("DivideByZeroRaisedByTheMachine",
+            "class Program { public static int Startup(string a) {\n"
+            "  int z = 0; double r = 0;\n"
+            "  try { r = 1 / z; } exception (ExceptionDivideByZero e) { return (3); } return (0); } }\n",
+            3),
+    Returns("DescendantOfExceptionLibrary",
+            "class MyLibraryError : ExceptionLibrary { public MyLibraryError(string m) : ExceptionLibrary(m) { } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int keep = 4;\n"
+            "  try { throw (MyLibraryError(\"x\")); } exception (ExceptionLibrary e) { if (e.Message == \"x\") keep = keep + 1; }\n"
+            "  return (keep); } }\n",
+            5),
+    Returns("SecondParentKeepsTheObjectDuringItsConstructor",
+            "class Keep { public static B held; }\n"
+            "class A { public int a; }\n"
+            "class B { public B() { Keep.held = this; } }\n"
+            "class D : A, B { ~D() { Program.gone = Program.gone + 1; } }\n"
+            "class Program { public static int gone;\n"
+            "  public static int Startup(string s) {\n"
+            "    D d = D(); int r = d.a; Keep.held = null; int during = gone; d = null;\n"
+            "    return (r * 100 + during * 10 + gone); } }\n",
+            1),
+    Returns("SecondParentDestructorPassesItsObjectOn",
+            "class Keep { public static B held; }\n"
+            "class A { public int a; }\n"
+            "class B { public B() { Keep.held = this; } ~B() { Program.Log(this); } }\n"
+            "class D : A, B { }\n"
+            "class Program { public static int logged;\n"
+            "  public static Log(B b) { logged = logged + 1; }\n"
+            "  public static int Startup(string s) {\n"
+            "    D d = D(); Keep.held = null; d = null; return (logged); } }\n",
+            1),
+};
+TOVIC_END_TO_END_SUITE(RoutinePrograms, RoutineCases);
+
+// Pass 2 and the image: generic instances, virtual methods of a second base part.
+const KEndToEndCase ImageCases[] = {
+    Returns("StartupReturnsItsValue",
+            "class Program { public static int Startup(string args) { return (7); } }\n", 7),
+    Returns("OnlyUseOfAGenericInstanceIsItsConstruction",
+            "class Box<T> { public Box() { Program.made = Program.made + 1; } }\n"
+            "class Program { public static int made;\n"
+            "  public static int Startup(string a) { Box<double>(); return (made); } }\n",
+            1),
+    Returns("VirtualMethodOfASecondBasePart",
+            "class Box { public int w = 3; }\n"
+            "class Sized { public virtual int Weight() { return (0); } }\n"
+            "class Crate : Box, Sized { public int extra = 100; public override int Weight() { return (w + extra); } }\n"
+            "class Program { public static int Startup(string a) { Sized s = Crate(); return (s.Weight()); } }\n",
+            103),
+    Returns("ObjectReleasedThroughASecondBasePart",
+            "class Box { public string label = \"b\"; ~Box() { Program.gone = Program.gone + 1; } }\n"
+            "class Sized { public virtual int Weight() { return (0); } }\n"
+            "class Crate : Box, Sized { public string tag = \"c\"; public override int Weight() { return (1); } }\n"
+            "class Program { public static int gone;\n"
+            "  public static int Startup(string a) { Sized s = Crate(); s = null; return (gone); } }\n",
+            1),
+};
+TOVIC_END_TO_END_SUITE(ImagePrograms, ImageCases);
+
+}  // namespace
