@@ -10,14 +10,6 @@ const KScriptParsedType::KSeqItem *CompileOperatorItem(KExpressionCompile &, con
 
 void ApplyOperator(KScriptEngine *, KBuildParsingWork *, bool, int, bool) { ThrowStepNotBuilt(UString(u"ApplyOperator")); }
 
-const KScriptParsedType::KSeqItem *CompileConditionalItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    ThrowStepNotBuilt(UString(u"CompileConditionalItem"));
-}
-
-const KScriptParsedType::KSeqItem *CompileIndexerItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    ThrowStepNotBuilt(UString(u"CompileIndexerItem"));
-}
-
 const KScriptParsedType::KSeqItem *CompileCallItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
     ThrowStepNotBuilt(UString(u"CompileCallItem"));
 }
