@@ -67,3 +67,10 @@ std::u16string ExpressionTest::Walk(const std::string &source, const char16_t *o
         WalkIn(engine, type, routine, routine->Body, Statement(routine, index), discard);
     });
 }
+
+std::string ExpressionTest::CodeOf(const std::string &source, bool discard) {
+    const std::u16string result = Walk(source, u"K", u"F", -1, discard);
+    if (result != u"pass 1 done") return Utf8Text(UString(result.c_str()));
+    if (walk.InternalError.empty()) return walk.Code;
+    return walk.Code + " | " + Utf8Text(UString(walk.InternalError.c_str()));
+}

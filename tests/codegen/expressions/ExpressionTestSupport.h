@@ -35,6 +35,9 @@ protected:
     // compile's messages ("pass 1 done" when there are none).
     std::u16string Walk(const std::string &source, const char16_t *owner, const char16_t *method, int index = -1,
                         bool discard = false);
+    // Walks the last statement of K.F in `source` and gives its code as Walk keeps it, followed by
+    // " | " and the internal error that ended it, if any; or the compile's messages.
+    std::string CodeOf(const std::string &source, bool discard = false);
     // Runs `body` inside a compile of `source`, after pass 1, with the objects area laid out.
     std::u16string Run(const std::string &source, const std::function<void(KScriptEngine &)> &body);
 

@@ -21,14 +21,8 @@ const char *const Indexers = "class Row { public int operator[int j] { read { re
 
 class IndexerItemTest : public ExpressionTest {
 protected:
-    // The code of the last statement of K.F in `source` after the indexer classes, or the compile's
-    // messages.
-    std::string CodeOf(const std::string &source) {
-        const std::u16string result = Walk(std::string(Indexers) + source, u"K", u"F");
-        if (result != u"pass 1 done") return Utf8(result);
-        return walk.InternalError.empty() ? walk.Code : walk.Code + " | " + Utf8(walk.InternalError);
-    }
-    static std::string Utf8(const std::u16string &text) { return Utf8Text(UString(text.c_str())); }
+    // The code of the last statement of K.F in `source` after the indexer classes.
+    std::string IndexedCode(const std::string &source) { return CodeOf(std::string(Indexers) + source); }
     static std::string Tail(const std::string &code, size_t bytes) {
         return code.size() < 3 * bytes - 1 ? code : code.substr(code.size() - (3 * bytes - 1));
     }
@@ -36,7 +30,7 @@ protected:
 
 TEST_F(IndexerItemTest, AClassIndexerWaitsAboveItsObject) {
     // The local reference is the this argument (null-tested and counted), the index follows.
-    const std::string code = CodeOf("class K { F() { Row r; r[7]; } }");
+    const std::string code = IndexedCode("class K { F() { Row r; r[7]; } }");
     EXPECT_EQ(code, "06 00 00 00 00 00 00 00 16 00 00 00 00 00 00 00 3D 00 00 00 07 00 00 00");
     ASSERT_EQ(walk.Operands.size(), 2u);
     const Operand &object = walk.Operands[0];
@@ -73,7 +67,7 @@ TEST_F(IndexerItemTest, TheIndexerIsChosenByItsArguments) {
     EXPECT_EQ(chosen, (std::vector<const KScriptClass::KIndexer *>{declared[1], declared[0]}));
 
     // int 1 becomes a double: PushInt, then the conversion, after the object.
-    const std::string converted = CodeOf("class K { F() { Real d; d[1]; } }");
+    const std::string converted = IndexedCode("class K { F() { Real d; d[1]; } }");
     EXPECT_NE(converted.find("3D 00 00 00 01 00 00 00"), std::string::npos);
     EXPECT_NE(Tail(converted, 8), "3D 00 00 00 01 00 00 00");
     ASSERT_EQ(walk.Operands.size(), 2u);
@@ -83,7 +77,7 @@ TEST_F(IndexerItemTest, TheIndexerIsChosenByItsArguments) {
 
 // A write-only indexer's arguments are those of its write accessor without the value.
 TEST_F(IndexerItemTest, AWriteOnlyIndexerStillWaits) {
-    CodeOf("class K { F() { Setter s; s[1]; } }");
+    IndexedCode("class K { F() { Setter s; s[1]; } }");
     ASSERT_EQ(walk.Operands.size(), 2u);
     EXPECT_EQ(walk.Operands[1].Kind, Operand::OperandIndexer);
 }
@@ -104,7 +98,7 @@ TEST_F(IndexerItemTest, Refusals) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
-        EXPECT_EQ(CodeOf(c.source), c.message);
+        EXPECT_EQ(IndexedCode(c.source), c.message);
     }
 }
 
@@ -160,7 +154,7 @@ TEST_F(IndexerItemTest, APointerElementIsAVariableAtPointerPlusIndexTimesSize) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pointer);
-        const std::string code = CodeOf(std::string("class K { F() { ") + c.pointer + "* p; p[2]; } }");
+        const std::string code = IndexedCode(std::string("class K { F() { ") + c.pointer + "* p; p[2]; } }");
         // p's address, its value read null-tested, the index, DP at the element, index and pointer gone.
         EXPECT_EQ(code, std::string("06 00 00 00 00 00 00 00 15 00 00 00 00 00 00 00 3D 00 00 00 02 00 00 00 "
                                     "0F 00 00 00 ") +
@@ -187,7 +181,7 @@ TEST_F(IndexerItemTest, APointerElementIsAVariableAtPointerPlusIndexTimesSize) {
 
 // A field of an element moves DP on by its offset behind the pointer's removal.
 TEST_F(IndexerItemTest, AFieldOfAPointerElement) {
-    const std::string code = CodeOf("class K { F() { Pt* p; int i; p[i].y; } }");
+    const std::string code = IndexedCode("class K { F() { Pt* p; int i; p[i].y; } }");
     EXPECT_EQ(Tail(code, 25),
               "0F 00 00 00 08 00 00 00 4F 50 00 00 00 00 00 00 00 0A 00 00 00 04 00 00 00");
     ASSERT_EQ(walk.Operands.size(), 1u);
@@ -199,7 +193,7 @@ TEST_F(IndexerItemTest, AFieldOfAPointerElement) {
 // object and filled, null-tested, while DP is at the field.
 TEST_F(IndexerItemTest, APointerFieldOfAStackedObject) {
     const std::string code =
-        CodeOf("class Holder { public int* q; }\n"
+        IndexedCode("class Holder { public int* q; }\n"
                "class Rows { public Holder operator[int i] { read { return (Holder()); } } }\n"
                "class K { F() { Rows r; r[0].q[1]; } }");
     // The pointer's slot, then the holder read into its result slot.
