@@ -189,6 +189,24 @@ TEST_F(IndexerItemTest, AFieldOfAPointerElement) {
     EXPECT_EQ(walk.Operands[0].LastDataPointerOp, 10);
 }
 
+// A pointer that a property or an indexer gives is read first; its element is addressed the same way.
+TEST_F(IndexerItemTest, APointerReadThroughItsAccessor) {
+    const char *const sources[] = {
+        "class K { int* P { read { return (null); } } F() { P[1]; } }",
+        "class Ptrs { public int* operator[int i] { read { return (null); } } }\n"
+        "class K { F() { Ptrs q; q[0][1]; } }",
+    };
+    for (const char *source : sources) {
+        SCOPED_TRACE(source);
+        const std::string code = IndexedCode(source);
+        EXPECT_NE(code.find("56 00 00 00"), std::string::npos);  // the read accessor's call
+        EXPECT_EQ(Tail(code, 25), "3D 00 00 00 01 00 00 00 0F 00 00 00 04 00 00 00 4F 50 00 00 00 00 00 00 00");
+        ASSERT_EQ(walk.Operands.size(), 1u);
+        EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandVariable);
+        EXPECT_EQ(walk.Operands[0].StartPosition, 0);
+    }
+}
+
 // A pointer in a field reached through an object on the stack: its slot is reserved beneath the
 // object and filled, null-tested, while DP is at the field.
 TEST_F(IndexerItemTest, APointerFieldOfAStackedObject) {
