@@ -1,14 +1,8 @@
 #include "codegen/expressions/LaterSteps.h"
 
 #include "codegen/PendingSteps.h"
+#include "codegen/expressions/OperandEmission.h"
 #include "codegen/operators/OperatorBranches.h"
-#include "codegen/operators/OperatorPrecedence.h"
-
-const KScriptParsedType::KSeqItem *CompileOperatorItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    ThrowStepNotBuilt(UString(u"CompileOperatorItem"));
-}
-
-void ApplyOperator(KScriptEngine *, KBuildParsingWork *, bool, int, bool) { ThrowStepNotBuilt(UString(u"ApplyOperator")); }
 
 const KScriptParsedType::KSeqItem *CompileCallItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
     ThrowStepNotBuilt(UString(u"CompileCallItem"));
@@ -28,7 +22,10 @@ void ApplyCastOperator(KScriptEngine *, KBuildParsingWork &, int, int) {
     ThrowStepNotBuilt(UString(u"ApplyCastOperator"));
 }
 
-bool ApplyPointerArithmetic(KScriptEngine *, KBuildParsingWork &, int, int, int) {
+// Until pointer arithmetic is built, operands of other classes go on to the operator members.
+bool ApplyPointerArithmetic(KScriptEngine *, KBuildParsingWork &work, int, int left, int right) {
+    if (OperandClass(work.Operands[left])->Pointee == nullptr && OperandClass(work.Operands[right])->Pointee == nullptr)
+        return false;
     ThrowStepNotBuilt(UString(u"ApplyPointerArithmetic"));
 }
 
@@ -44,10 +41,4 @@ void ApplyDereference(KScriptEngine *, KBuildParsingWork &, int, int) {
 
 void RejectPointerOperator(KScriptEngine *, KBuildParsingWork &, int, int) {
     ThrowStepNotBuilt(UString(u"RejectPointerOperator"));
-}
-
-void PopOperators(KScriptEngine *, KBuildParsingWork *, bool, int) { ThrowStepNotBuilt(UString(u"PopOperators")); }
-
-void ReportOperandCodeTooLarge(KScriptEngine *, const KScriptLexeme &, const UString &) {
-    ThrowStepNotBuilt(UString(u"ReportOperandCodeTooLarge"));
 }
