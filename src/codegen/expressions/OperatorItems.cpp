@@ -2,6 +2,7 @@
 // "(", every other operator first applies what binds tighter and is then stacked; "&&" and "||"
 // also lay down their lazy instruction, whose jump is written when the operator is applied.
 #include "codegen/expressions/LaterSteps.h"
+#include "codegen/operators/OperatorMembers.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
@@ -70,9 +71,8 @@ const Item *CompileOperatorItem(KExpressionCompile &compile, const Item *item) {
     }
     PopOperators(compile.Engine, compile.Work, compile.Discard, op);
     if (op == OpLogicalAnd || op == OpLogicalOr) {
-        const KVMOp lazy = op == OpLogicalAnd ? KVMOp::LazyLogicalAnd : KVMOp::LazyLogicalOr;
         Stack(compile, op, item, compile.Code().End());
-        AppendInstruction(compile.Code(), &compile.Routes(), KInstruction(lazy));
+        AppendInstruction(compile.Code(), &compile.Routes(), KInstruction(LazyInstruction(op)));
     } else {
         Stack(compile, op, item);
     }

@@ -63,6 +63,8 @@ void BecomeResult(KOperand &operand, KScriptClass *result) {
     operand.IsValue = IsValueClass(result) ? 1 : 0;
 }
 
+static_assert(KVMOp_LazyLogicalAnd::Jump == KVMOp_LazyLogicalOr::Jump);
+
 bool IsBuiltinLogicalOperator(const KScriptObjRoutine &routine) {
     return routine.NativeMarker == KScriptObjRoutine::NativeIntrinsic &&
            (routine.Emitter == &EmitOp_SLPBool_LogicalAnd_SLBool_SLPP ||
@@ -80,7 +82,7 @@ void CloseLazyJump(KScriptEngine *engine, KBuildParsingWork &work, const KOpEntr
     if (IsBuiltinLogicalOperator(member)) {
         const int32_t distance = code.End() - at;
         if (distance > MaxShortJump) ReportOperandCodeTooLarge(engine, *entry.Item, OperatorSymbolText(engine, entry));
-        patch = KInstruction(KVMOp(code.Block()[at])).Set(KVMOp_LazyLogicalAnd::Jump, distance);
+        patch = KInstruction(LazyInstruction(entry.Operator)).Set(KVMOp_LazyLogicalAnd::Jump, distance);
     } else {
         patch.Set(KVMOp_ShortJump::ShortJump, KVMOp_ShortJump::OpLength);
     }
@@ -157,8 +159,6 @@ void ApplyUnaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, in
     AddOperandArgument(engine, work, work.Operands[operand].StaticType);
     SelectOperatorMember(engine, work, work.Operators[index], cursor);
     KScriptObjRoutine *member = SelectedRoutineEntry(cursor).Routine;
-    // A member taken through a conversion (a base class's operator) gets its own parameter's class.
-    ConvertToClass(engine, work, operand, -1, ResolvedClass(CalleeParameters(cursor).At(0).Type), -1);
     ApplyUnaryMemberCall(engine, work, operand, member, ResultClass(*member));
 }
 

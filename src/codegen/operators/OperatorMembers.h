@@ -7,10 +7,16 @@
 #pragma once
 
 #include "codegen/expressions/WorksPool.h"
+#include "parser/OperatorTable.h"
+#include "vm/Opcodes.h"
 
 class KScriptClass;
 class KScriptEngine;
 class KScriptObjRoutine;
+
+// The lazy instruction that "&&" or "||" lays down between its operands: when the left value
+// decides the result it is stored into the result slot and the right operand is jumped over.
+inline KVMOp LazyInstruction(int op) { return op == OpLogicalAnd ? KVMOp::LazyLogicalAnd : KVMOp::LazyLogicalOr; }
 
 // Refuses the operand in `slot` as an operand of the operator at `index`: a method name or a
 // procedure call is reported at the operand.

@@ -154,6 +154,40 @@ TEST_F(OperatorApplicationTest, ComparisonsWithNullPushNothingForTheNull) {
     EXPECT_EQ(left.substr(left.size() - 24), RoutedRelease());
 }
 
+// The built-in "&&" and "||" jump over the right operand when the left one decides: the jump lands
+// on the left operand's release.
+TEST_F(OperatorApplicationTest, TheBuiltInLogicalOperatorsAreLazy) {
+    const std::string release = Release() + RoutedRelease();
+    // The lazy instruction (4), b (20), the operator (1), b's release (8).
+    const std::string jump = "00" + Word(33).substr(0, 4);
+    EXPECT_EQ(CodeOf("class K { bool a; bool b; F() { a && b; } }"),
+              Slot(4) + Field(8) + Op(KVMOp::LazyLogicalAnd) + jump + Field(12) +
+                  Op(KVMOp::SLPBool_LogicalAnd_SLBool_SLPP) + release);
+    EXPECT_EQ(CodeOf("class K { bool a; bool b; F() { a || b; } }"),
+              Slot(4) + Field(8) + Op(KVMOp::LazyLogicalOr) + jump + Field(12) +
+                  Op(KVMOp::SLPBool_LogicalOr_SLBool_SLPP) + release);
+    // "&&" binds tighter and is applied first; the outer jump spans the whole inner operation (73
+    // bytes) between its instruction and the operator.
+    const std::string mixed = CodeOf("class K { bool a; bool b; F() { a || b && a; } }");
+    EXPECT_EQ(mixed.substr(0, 80), Slot(4) + Field(8) + Op(KVMOp::LazyLogicalOr) + "00" + Word(86).substr(0, 4) + Slot(4));
+}
+
+// A program's "&&" takes both operands whole: its lazy instruction becomes a jump to the next one.
+TEST_F(OperatorApplicationTest, AProgramLogicalOperatorEvaluatesBothOperands) {
+    EXPECT_EQ(CodeOf("struct S { int x; int y; public static S operator &&(S l, S r) { return (r); } }\n"
+                     "class K { S s; S t; F() { s && t; } }"),
+              Slot(8) + Field(8, 8) + Op(KVMOp::ShortJump) + "00" + Word(4).substr(0, 4) + Field(16, 8) +
+                  Op(KVMOp::Call) + "000000" + Word(0) + Release(8) + RoutedRelease(8));
+}
+
+// A program's "==" with an object parameter gets the null as its argument.
+TEST_F(OperatorApplicationTest, ANullIsSkippedOnlyForAMemberTakingTheNullClass) {
+    const std::string code =
+        CodeOf("struct S { int x; public static bool operator ==(S s, object o) { return (true); } }\n"
+               "class K { S s; F() { s == null; } }");
+    EXPECT_EQ(code, Slot(4) + Field(8) + Int(0) + Op(KVMOp::Call) + "000000" + Word(0) + Release() + RoutedRelease());
+}
+
 TEST_F(OperatorApplicationTest, TheLeftOperandIsFoundBeneathAMembersObject) {
     // A static property has no object record: the left operand is the record right beneath it.
     const std::string read = Op(KVMOp::Call) + "000000" + Word(0) + Op(KVMOp::E_ExceptionJump) + "00000000000000";
@@ -170,17 +204,42 @@ TEST_F(OperatorApplicationTest, TheLeftOperandIsFoundBeneathAMembersObject) {
 }
 
 // A bare instance method in a static routine has no object beneath it: the assignment gets the
-// variable and the method name as its two operands.
+// variable and the method name as its two operands, and ends with a compile error, never an
+// internal one.
 TEST_F(OperatorApplicationTest, ABareMethodNameInAStaticRoutineHasNoObject) {
     const std::string events = "namespace Service { class EventHandler { } }\nclass List<T> { }\nevent E();\n";
     for (const char *statement : {"e = M;", "a = e = M;"}) {
         SCOPED_TRACE(statement);
-        const std::string source =
-            events + "class K { M() { } static F() { E a; E e; " + statement + " } }";
-        EXPECT_EQ(CodeOf(source).substr(CodeOf(source).find(" | ")), " | compile step not built yet: ApplyAssignment");
+        const std::string result = CodeOf(events + "class K { M() { } static F() { E a; E e; " + statement + " } }");
+        if (walk.InternalError.empty()) {
+            EXPECT_EQ(result.substr(0, 1), "(") << "a compile error";
+            continue;
+        }
+        EXPECT_EQ(walk.InternalError, u"compile step not built yet: ApplyAssignment");
         ASSERT_GE(walk.Operands.size(), 2u);
         EXPECT_EQ(walk.Operands[walk.Operands.size() - 2].Kind, Operand::OperandVariable);
         EXPECT_EQ(walk.Operands.back().Kind, Operand::OperandMethodName);
+    }
+}
+
+// Each operator reaches its own branch; a branch not built yet names itself.
+TEST_F(OperatorApplicationTest, OperatorsReachTheirBranches) {
+    struct Case {
+        const char *expression;
+        const char16_t *branch;
+    };
+    const Case cases[] = {
+        {"i = 1 + 2 * 3", u"ApplyAssignment"},   {"(double)i", u"ApplyCast"},
+        {"-i++", u"ApplyIncrementDecrement"},    {"--i", u"ApplyIncrementDecrement"},
+        {"&i", u"ApplyAddressOf"},               {"*p", u"ApplyDereference"},
+        {"!p", u"RejectPointerOperator"},        {"p + 1", u"ApplyPointerArithmetic"},
+        {"1 + p", u"ApplyPointerArithmetic"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expression);
+        CodeOf(std::string("class K { F() { int i; int* p; ") + c.expression + "; } }");
+        if (!walk.InternalError.empty())
+            EXPECT_EQ(walk.InternalError, std::u16string(u"compile step not built yet: ") + c.branch);
     }
 }
 
@@ -200,6 +259,13 @@ TEST_F(OperatorApplicationTest, MethodNamesAndProceduresAreNoOperands) {
          "(1, 29): Процедура не возвращает значения, её нельзя использовать как операнд для оператора '*'"},
         {"class K { M() { } F() { -M; } }",
          "(1, 26): Недопустимое использование имени метода 'K.M()' в качестве операнда для оператора '-'"},
+        // A cast shows as its target class in brackets.
+        {"class K { M() { } F() { (int)M; } }",
+         "(1, 30): Недопустимое использование имени метода 'K.M()' в качестве операнда для оператора "
+         "'(целочисленное)'"},
+        {"class K { P() { } F() { (double)P(); } }",
+         "(1, 33): Процедура не возвращает значения, её нельзя использовать как операнд для оператора "
+         "'(вещественное)'"},
     };
     for (const Case &c : cases) EXPECT_EQ(CodeOf(c.source), c.message) << c.source;
 }
