@@ -103,6 +103,20 @@ TEST_F(ConditionalItemTest, EitherBranchRunsAndTheStackStaysBalanced) {
     }
 }
 
+// The operators of the condition are applied before it is tested; a stacked operator of a looser
+// level waits for the conditional's value, as the operand of an operator inside a branch does.
+TEST_F(ConditionalItemTest, OperatorsAroundTheConditional) {
+    const std::string code = CodeOf("class K { F() { int k; k > 2 ? 10 : 20; } }");
+    EXPECT_EQ(code.substr(code.size() - std::string(TenOrTwenty).size()), TenOrTwenty);
+
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(CompileResolved("class K { F() { 1 + (2 > 1 ? 3 + 4 : 5) * 2; } }", bytes), u"pass 1 done");
+    EXPECT_EQ(topAfter, topBefore);
+    const KRunOutcome run = RunLeavingInt(bytes);
+    EXPECT_EQ(run.Static(1), 15);
+    EXPECT_EQ(run.Static(2), run.Static(0));
+}
+
 // A "?" inside a branch takes and gives back works of its own; the outer one gives back its two
 // after it, so the pool is as it was. Every path ends at the right value.
 TEST_F(ConditionalItemTest, NestedConditionalsLeaveThePoolAsTheyFoundIt) {

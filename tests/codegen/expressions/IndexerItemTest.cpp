@@ -139,6 +139,22 @@ TEST_F(IndexerItemTest, NestedIndexersGiveTheirReleaseWorksBackByIdentity) {
                     "52 00 00 00 00 00 00 00 21 00 00 00 00 00 00 00");
 }
 
+// An indexer used as an operand or as a branch of "?" is read there; its object, its result and
+// its release work leave nothing behind.
+TEST_F(IndexerItemTest, IndexersAreReadWhereTheyAreUsed) {
+    const char *const statements[] = {"r[7] + 1;", "1 + r[7];", "g[1][2] * 3;", "b ? r[1] : g[2][3];"};
+    for (const char *statement : statements) {
+        SCOPED_TRACE(statement);
+        IndexedCode(std::string("class K { F() { Row r; Grid g; bool b; ") + statement + " } }");
+        EXPECT_EQ(walk.InternalError, u"");
+        ASSERT_EQ(walk.Operands.size(), 1u);
+        EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandValue);
+        int32_t depth = 0;
+        for (const KRtStackWindItem &record : walk.Routes) depth += record.StackDelta;
+        EXPECT_EQ(depth, 4);  // the int value alone
+    }
+}
+
 TEST_F(IndexerItemTest, APointerElementIsAVariableAtPointerPlusIndexTimesSize) {
     struct Case {
         const char *pointer;
