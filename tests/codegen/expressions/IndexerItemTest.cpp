@@ -142,7 +142,8 @@ TEST_F(IndexerItemTest, NestedIndexersGiveTheirReleaseWorksBackByIdentity) {
 // An indexer used as an operand or as a branch of "?" is read there; its object, its result and
 // its release work leave nothing behind.
 TEST_F(IndexerItemTest, IndexersAreReadWhereTheyAreUsed) {
-    const char *const statements[] = {"r[7] + 1;", "1 + r[7];", "g[1][2] * 3;", "b ? r[1] : g[2][3];"};
+    const char *const statements[] = {"r[7] + 1;", "1 + r[7];", "g[1][2] * 3;", "b ? r[1] : g[2][3];",
+                                      "r[b ? 1 : 2] + 1;"};
     for (const char *statement : statements) {
         SCOPED_TRACE(statement);
         IndexedCode(std::string("class K { F() { Row r; Grid g; bool b; ") + statement + " } }");
