@@ -12,8 +12,7 @@
 
 namespace {
 
-using KOperand = KBuildParsingWork::KEmulatorItem;
-
+// The unary branches, in the order they are tried.
 void ApplyUnary(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand, bool discard, bool final) {
     const int op = work.Operators[index].Operator;
     if (op == OpCast && ApplyCast(engine, work, index, operand)) return;

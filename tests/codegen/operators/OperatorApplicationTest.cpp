@@ -241,6 +241,12 @@ TEST_F(OperatorApplicationTest, OperatorsReachTheirBranches) {
         if (!walk.InternalError.empty())
             EXPECT_EQ(walk.InternalError, std::u16string(u"compile step not built yet: ") + c.branch);
     }
+    // -i++: both at level 2 and right-associative, so "++" is applied first, to the variable itself.
+    CodeOf("class K { F() { int i; -i++; } }");
+    if (walk.InternalError == u"compile step not built yet: ApplyIncrementDecrement") {
+        ASSERT_EQ(walk.Operands.size(), 1u);
+        EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandVariable);
+    }
 }
 
 TEST_F(OperatorApplicationTest, MethodNamesAndProceduresAreNoOperands) {
