@@ -4,14 +4,6 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/operators/OperatorBranches.h"
 
-const KScriptParsedType::KSeqItem *CompileConditionalItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    ThrowStepNotBuilt(UString(u"CompileConditionalItem"));
-}
-
-const KScriptParsedType::KSeqItem *CompileIndexerItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    ThrowStepNotBuilt(UString(u"CompileIndexerItem"));
-}
-
 bool ApplyCast(KScriptEngine *, KBuildParsingWork &, int, int) { ThrowStepNotBuilt(UString(u"ApplyCast")); }
 
 void ApplyCastOperator(KScriptEngine *, KBuildParsingWork &, int, int) {

@@ -39,6 +39,8 @@ protected:
     // when one ended the walk; or the compile's messages.
     std::string WalkText(const std::string &source, const char16_t *owner, const char16_t *method,
                          bool discard = false);
+    // WalkText of the last statement of K.F.
+    std::string CodeOf(const std::string &source, bool discard = false) { return WalkText(source, u"K", u"F", discard); }
     // Runs `body` inside a compile of `source`, after pass 1, with the objects area laid out.
     std::u16string Run(const std::string &source, const std::function<void(KScriptEngine &)> &body);
 
