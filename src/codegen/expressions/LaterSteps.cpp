@@ -30,30 +30,6 @@ void AssignMethodToEvent(KScriptEngine *, KBuildParsingWork &, int, int, int) {
     ThrowStepNotBuilt(UString(u"AssignMethodToEvent"));
 }
 
-bool ApplyCast(KScriptEngine *, KBuildParsingWork &, int, int) { ThrowStepNotBuilt(UString(u"ApplyCast")); }
-
-void ApplyCastOperator(KScriptEngine *, KBuildParsingWork &, int, int) {
-    ThrowStepNotBuilt(UString(u"ApplyCastOperator"));
-}
-
-bool ApplyPointerArithmetic(KScriptEngine *, KBuildParsingWork &, int, int, int) {
-    ThrowStepNotBuilt(UString(u"ApplyPointerArithmetic"));
-}
-
-void ApplyIncrementDecrement(KScriptEngine *, KBuildParsingWork &, int, int, bool, bool) {
-    ThrowStepNotBuilt(UString(u"ApplyIncrementDecrement"));
-}
-
-void ApplyAddressOf(KScriptEngine *, KBuildParsingWork &, int, int) { ThrowStepNotBuilt(UString(u"ApplyAddressOf")); }
-
-void ApplyDereference(KScriptEngine *, KBuildParsingWork &, int, int) {
-    ThrowStepNotBuilt(UString(u"ApplyDereference"));
-}
-
-void RejectPointerOperator(KScriptEngine *, KBuildParsingWork &, int, int) {
-    ThrowStepNotBuilt(UString(u"RejectPointerOperator"));
-}
-
 void PopOperators(KScriptEngine *, KBuildParsingWork *, bool, int) { ThrowStepNotBuilt(UString(u"PopOperators")); }
 
 void ReportOperandCodeTooLarge(KScriptEngine *, const KScriptLexeme &, const UString &) {
