@@ -29,4 +29,4 @@ inline const char *const StartProgram = "class Program { public static int Start
 // What a compile that gets through pass 1 with one start procedure prints while pass 2 cannot
 // compile a routine body yet: the built-in classes already have routines with bodies.
 inline const char *const PassTwoStepMissing =
-    "Internal compiler error: 'compile step not built yet: CompileOperatorItem'\n";
+    "Internal compiler error: 'compile step not built yet: ApplyAssignment'\n";

@@ -1,14 +1,8 @@
 #include "codegen/expressions/LaterSteps.h"
 
 #include "codegen/PendingSteps.h"
+#include "codegen/expressions/OperandEmission.h"
 #include "codegen/operators/OperatorBranches.h"
-#include "codegen/operators/OperatorPrecedence.h"
-
-const KScriptParsedType::KSeqItem *CompileOperatorItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
-    ThrowStepNotBuilt(UString(u"CompileOperatorItem"));
-}
-
-void ApplyOperator(KScriptEngine *, KBuildParsingWork *, bool, int, bool) { ThrowStepNotBuilt(UString(u"ApplyOperator")); }
 
 const KScriptParsedType::KSeqItem *CompileConditionalItem(KExpressionCompile &, const KScriptParsedType::KSeqItem *) {
     ThrowStepNotBuilt(UString(u"CompileConditionalItem"));
@@ -28,10 +22,4 @@ void ApplyAssignment(KScriptEngine *, KBuildParsingWork &, int, int, int) {
 
 void AssignMethodToEvent(KScriptEngine *, KBuildParsingWork &, int, int, int) {
     ThrowStepNotBuilt(UString(u"AssignMethodToEvent"));
-}
-
-void PopOperators(KScriptEngine *, KBuildParsingWork *, bool, int) { ThrowStepNotBuilt(UString(u"PopOperators")); }
-
-void ReportOperandCodeTooLarge(KScriptEngine *, const KScriptLexeme &, const UString &) {
-    ThrowStepNotBuilt(UString(u"ReportOperandCodeTooLarge"));
 }

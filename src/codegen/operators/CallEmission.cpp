@@ -82,24 +82,7 @@ void AppendCall(KScriptEngine *engine, KBuildParsingWork &work, const L &cursor)
                               .Set(KVMOp_CallVirtual::Index, slot.SlotIndex));
         return;
     }
-    int32_t end = code.End();
-    switch (routine->NativeMarker) {
-    case KScriptObjRoutine::NativeBody:
-        InsertRoutineCall(engine, work, KInsertCursor(end), routine);
-        return;
-    case KScriptObjRoutine::NativeIntrinsic:
-        if (routine->Emitter == nullptr) throw EKUnexpectedExecutionPoint();
-        EmitIntrinsic(*routine->Emitter, work, end);
-        return;
-    case KScriptObjRoutine::NativeLibrary: {
-        const int32_t at = end;
-        EmitLibraryCall(engine, work, KInsertCursor(end), routine);
-        code.AddPostLink(KBytecode::PostLinkLibrary, at);
-        return;
-    }
-    default:
-        throw EKUnexpectedExecutionPoint();
-    }
+    AppendRoutineCall(engine, work, routine);
 }
 
 // Releases an argument work's operand into the code of `receiving` at its end.
@@ -179,4 +162,26 @@ void ReleaseArgumentWorks(KScriptEngine *engine, KBuildParsingWork *receiving, K
         ReleaseArgument(engine, *receiving, owner->SubWorks[i]->Operands.Last(), exceptionCheck && i == 0);
     }
     engine->WorksPool.ReleaseWorks(owner->SubWorks);
+}
+
+void AppendRoutineCall(KScriptEngine *engine, KBuildParsingWork &work, KScriptObjRoutine *routine) {
+    KBytecode &code = *work.Code;
+    int32_t end = code.End();
+    switch (routine->NativeMarker) {
+    case KScriptObjRoutine::NativeBody:
+        InsertRoutineCall(engine, work, KInsertCursor(end), routine);
+        return;
+    case KScriptObjRoutine::NativeIntrinsic:
+        if (routine->Emitter == nullptr) throw EKUnexpectedExecutionPoint();
+        EmitIntrinsic(*routine->Emitter, work, end);
+        return;
+    case KScriptObjRoutine::NativeLibrary: {
+        const int32_t at = end;
+        EmitLibraryCall(engine, work, KInsertCursor(end), routine);
+        code.AddPostLink(KBytecode::PostLinkLibrary, at);
+        return;
+    }
+    default:
+        throw EKUnexpectedExecutionPoint();
+    }
 }

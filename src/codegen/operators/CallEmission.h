@@ -36,6 +36,9 @@ const KScriptParsedType::KSeqItem *CompileCallArguments(KScriptEngine *engine, K
 // a pending exception is taken right after the call (by the first argument's release, or by an
 // ExceptionJump when there is no argument).
 void EmitMemberCall(KScriptEngine *engine, KBuildParsingWork *work, KScriptLookup &cursor, bool exceptionCheck);
+// Appends the non-virtual call of `routine` by its kind: a `Call` entered into the routine post-link
+// list, the instruction of its intrinsic emitter, or a `CallLibrary` entered into the library list.
+void AppendRoutineCall(KScriptEngine *engine, KBuildParsingWork &work, KScriptObjRoutine *routine);
 // Converts each argument work's operand to its parameter and splices its code and routes at the
 // end of the calling work, first argument first.
 void ConvertCallArguments(KScriptEngine *engine, KBuildParsingWork *work, const KScriptLookup &cursor);

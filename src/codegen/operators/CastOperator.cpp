@@ -6,14 +6,13 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/operators/Conversions.h"
 #include "codegen/operators/OperatorBranches.h"
+#include "codegen/operators/OperatorMembers.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
-#include "model/ScriptClass.h"
 #include "model/Routine.h"
-#include "codegen/expressions/OperandRelease.h"
-#include "semantics/IntrinsicEmission.h"
+#include "model/ScriptClass.h"
 
 namespace {
 
@@ -83,25 +82,6 @@ bool IsPointerReinterpretation(KScriptEngine *engine, const KScriptClass *source
     return source == engine->ClassInt && IsPointer(target);
 }
 
-// TEMPORARY until the unary operator member's call is shared: result slot, call, routed release.
-void ApplyCastRoutine(KScriptEngine *engine, KBuildParsingWork &work, int slot, KScriptObjRoutine *cast) {
-    KScriptClass *result = ResolvedClass(cast->At(0).Type);
-    const int32_t size = StackSizeOf(result);
-    KOperand &operand = work.Operands[slot];
-    KInsertCursor::AtStart(operand).Insert(work, WithOperand(KVMOp::PushNulls, KVMOp_PushNulls::Length, size),
-                                           KWindRecord::StackChange(size));
-    if (cast->NativeMarker != KScriptObjRoutine::NativeIntrinsic) throw EKUnexpectedExecutionPoint();
-    int32_t end = work.Code->End();
-    EmitIntrinsic(*cast->Emitter, work, end);
-    work.Operands[slot].CodePosition = end;
-    work.Routes->InsertMark(end);
-    ReleaseOperand(engine, work, work.Operands[slot].CodePosition, slot, true);
-    KOperand &converted = work.Operands[slot];
-    converted.Kind = KOperand::OperandValue;
-    converted.StaticType = result;
-    converted.IsValue = IsValueClass(result) ? 1 : 0;
-}
-
 }  // namespace
 
 bool ApplyCast(KScriptEngine *engine, KBuildParsingWork &work, int index, int slot) {
@@ -145,5 +125,5 @@ void ApplyCastOperator(KScriptEngine *engine, KBuildParsingWork &work, int index
     KScriptClass *source = work.Operands[slot].StaticType;
     KScriptObjRoutine *cast = FindCastOperator(source, op.CastTarget);
     if (cast == nullptr) ReportCastImpossible(engine, source, op);
-    ApplyCastRoutine(engine, work, slot, cast);
+    ApplyUnaryMemberCall(engine, work, slot, cast, ResolvedClass(cast->At(0).Type));
 }

@@ -8,6 +8,7 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/operators/MemberSelection.h"
 #include "codegen/operators/OperatorBranches.h"
+#include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
@@ -29,7 +30,7 @@ bool IsIncrement(int op) noexcept { return op == OpPreIncrement || op == OpPostI
 // is the result of an assignment has its address on the stack and no longer in DP.
 void CheckChangeable(KScriptEngine *engine, const KOperand &operand, const KBuildParsingWork::KOpStackItem &op) {
     if (operand.Kind != KOperand::OperandVariable && operand.Kind != KOperand::OperandField)
-        engine->Code->ReportErrorAt(UString(u"Операндом оператора '") + OperatorSymbol(engine, op.Operator) +
+        engine->Code->ReportErrorAt(UString(u"Операндом оператора '") + OperatorSymbolText(engine, op) +
                                         u"' может быть только переменная",
                                     *op.Item);
     if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);

@@ -3,15 +3,20 @@
 // fit its 16 bits.
 #pragma once
 
+#include "codegen/expressions/WorksPool.h"
 #include "core/Kstrings.h"
 
-class KBuildParsingWork;
 class KScriptEngine;
-struct KScriptLexeme;
 
 // Applies every stacked operator that binds tighter than `operation`, the operator about to be
 // stacked; a stacked "(" stops the walk.
 void PopOperators(KScriptEngine *engine, KBuildParsingWork *work, bool discard, int operation);
+
+// The closing bracket: applies the operators stacked above the nearest "(" and drops them with it.
+void CloseBracket(KScriptEngine *engine, KBuildParsingWork *work, bool discard);
+
+// The operator as messages show it: its symbol, or "(" + the target class + ")" for a cast.
+UString OperatorSymbolText(KScriptEngine *engine, const KBuildParsingWork::KOpStackItem &entry);
 
 // Reports "Слишком большой объём кода в операнде оператора '<symbol>'" at the operator `at`: a jump
 // over an operand's code (a lazy "&&"/"||", either jump of "?") that does not fit 16 bits.

@@ -6,16 +6,10 @@
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/Code.h"
-#include "parser/OperatorTable.h"
 
 namespace {
 constexpr int OperatorAccessMode = 3;  // operators are chosen as members named without an object
 }  // namespace
-
-UString OperatorSymbol(KScriptEngine *engine, int id) {
-    const char16_t *symbol = engine->ExpressionEngine->Operation(id).Symbol;
-    return symbol != nullptr ? UString(symbol) : UString();
-}
 
 int32_t PointerElementSize(const KScriptClass *pointer) {
     if (pointer->Pointee == nullptr) throw EKUnexpectedExecutionPoint();

@@ -1,4 +1,4 @@
-// What the operator branches share: the operator's written symbol, the element size of a pointer
+// What the operator branches on pointers, variables and casts share: the element size of a pointer
 // class, the choice of an operator member for one operand, and the refusal of a cast.
 #pragma once
 
@@ -10,9 +10,6 @@
 
 class KScriptClass;
 class KScriptEngine;
-
-// The symbol of operator `id` as messages show it.
-UString OperatorSymbol(KScriptEngine *engine, int id);
 
 // Bytes between two elements a pointer of `pointer`'s class steps over: the pointee's value size
 // for a value type, else 4 (a reference).

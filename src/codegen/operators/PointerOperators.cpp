@@ -6,6 +6,7 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "codegen/operators/OperatorBranches.h"
+#include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
@@ -91,7 +92,7 @@ void ApplyAddressOf(KScriptEngine *engine, KBuildParsingWork &work, int index, i
         KInsertCursor::AtAccess(operand).Insert(work, KInstruction(KVMOp::DP_Assign_SLP));
         break;
     default:
-        engine->Code->ReportErrorAt(UString(u"Оператор '") + OperatorSymbol(engine, OpAddressOf) +
+        engine->Code->ReportErrorAt(UString(u"Оператор '") + OperatorSymbolText(engine, work.Operators[index]) +
                                         u"' применим только для переменных",
                                     at);
     }
@@ -127,7 +128,7 @@ void RejectPointerOperator(KScriptEngine *engine, KBuildParsingWork &work, int i
     const KBuildParsingWork::KOpStackItem &op = work.Operators[index];
     KScriptClass *type = OperandClass(work.Operands[slot]);
     if (op.Operator == OpCast) ReportCastImpossible(engine, type, op);
-    engine->Code->ReportErrorAt(UString(u"Оператор '") + OperatorSymbol(engine, op.Operator) +
+    engine->Code->ReportErrorAt(UString(u"Оператор '") + OperatorSymbolText(engine, op) +
                                     u"' неприменим к типу '" + type->GetText() + u"'",
                                 *op.Item);
 }

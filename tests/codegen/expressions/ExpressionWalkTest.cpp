@@ -129,11 +129,11 @@ TEST_F(ExpressionWalkTest, ThisAloneSetsDataPointerToTheObject) {
 // "this . x" names the field x even where a parameter x hides it, in any block of the body.
 TEST_F(ExpressionWalkTest, ThisMemberIsTheObjectsMember) {
     ASSERT_EQ(Walk("class Pt { int x; public Pt(int x) { this.x = x; } }", u"Pt", u"Pt"), u"pass 1 done");
-    EXPECT_EQ(walk.InternalError, u"compile step not built yet: CompileOperatorItem");
-    ASSERT_EQ(walk.Operands.size(), 1u);
+    EXPECT_EQ(walk.InternalError, u"compile step not built yet: ApplyAssignment");
+    ASSERT_EQ(walk.Operands.size(), 2u);
     EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandVariable);
     EXPECT_EQ(walk.Operands[0].LastDataPointerOp, 5);
-    EXPECT_EQ(walk.Code, "05 00 00 00 F0 FF FF FF 08 00 00 00");
+    EXPECT_EQ(walk.Code.substr(0, 35), "05 00 00 00 F0 FF FF FF 08 00 00 00");
 
     const auto inTry = [&](KScriptEngine &engine) {
         KScriptClass *type = FindClass(engine, u"K");

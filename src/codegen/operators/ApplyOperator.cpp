@@ -1,0 +1,83 @@
+// The common head of every operator application: which operand records the operator takes, the
+// operands no operator accepts, and the branch that writes the operator's code.
+#include "codegen/expressions/LaterSteps.h"
+#include "codegen/expressions/OperandEmission.h"
+#include "codegen/operators/OperatorBranches.h"
+#include "codegen/operators/OperatorMembers.h"
+#include "core/Kexceptions.h"
+#include "engine/ScriptEngine.h"
+#include "model/ScriptClass.h"
+#include "parser/OperatorTable.h"
+
+namespace {
+
+using KOperand = KBuildParsingWork::KEmulatorItem;
+
+// Whether the record of the object a member applies to lies beneath the member's record: an
+// instance property, an indexer, or an instance method reached through "." on an object. A static
+// property and a bare method name (in a static routine too) have none.
+bool HasObjectRecord(const KOperand &operand) {
+    switch (operand.Kind) {
+    case KOperand::OperandProperty:
+        return (operand.Member.Property->Flags & KScriptClass::PropertyStatic) == 0;
+    case KOperand::OperandIndexer:
+        return true;
+    case KOperand::OperandMethodName:
+        return operand.ThroughObject != 0 && operand.MethodLookup.Kind != KScriptLookup::KindStaticMethod;
+    default:
+        return false;
+    }
+}
+
+void ApplyUnary(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand, bool discard, bool final) {
+    const int op = work.Operators[index].Operator;
+    if (op == OpCast && ApplyCast(engine, work, index, operand)) return;
+    switch (op) {
+    case OpPreIncrement:
+    case OpPostIncrement:
+    case OpPreDecrement:
+    case OpPostDecrement:
+        ApplyIncrementDecrement(engine, work, index, operand, discard, final);
+        return;
+    case OpAddressOf:
+        ApplyAddressOf(engine, work, index, operand);
+        return;
+    default:
+        break;
+    }
+    if (OperandClass(work.Operands[operand])->Pointee != nullptr) {
+        if (op == OpDereference)
+            ApplyDereference(engine, work, index, operand);
+        else
+            RejectPointerOperator(engine, work, index, operand);
+        return;
+    }
+    if (op == OpCast)
+        ApplyCastOperator(engine, work, index, operand);
+    else
+        ApplyUnaryOperatorMember(engine, work, index, operand);
+}
+
+}  // namespace
+
+void ApplyOperator(KScriptEngine *engine, KBuildParsingWork *work, bool discard, int index, bool final) {
+    const int op = work->Operators[index].Operator;
+    const int right = work->Operands.Count() - 1;
+    if (right < 0) throw EKListError(UString(u"No list items"));
+    const bool binary = engine->ExpressionEngine->Operation(op).Kind == KExpOperation::KindInfix;
+    if (!binary) {
+        CheckOperatorOperand(engine, *work, index, right);
+        ApplyUnary(engine, *work, index, right, discard, final);
+        return;
+    }
+    int left = right - 1;
+    if (HasObjectRecord(work->Operands[right])) --left;
+    // The parser never leaves a binary operator without its left operand.
+    if (left < 0) throw EKListError(UString(u"No previous list item"));
+    if (op == OpAssign) {
+        ApplyAssignment(engine, *work, index, left, right);
+        return;
+    }
+    CheckOperatorOperand(engine, *work, index, right);
+    ApplyBinaryOperatorMember(engine, *work, index, left, right);
+}

@@ -1,0 +1,176 @@
+#include "codegen/operators/OperatorMembers.h"
+
+#include <algorithm>
+
+#include "codegen/expressions/InsertCursor.h"
+#include "codegen/expressions/OperandAccess.h"
+#include "codegen/expressions/OperandEmission.h"
+#include "codegen/expressions/OperandRelease.h"
+#include "codegen/operators/CallEmission.h"
+#include "codegen/operators/Conversions.h"
+#include "codegen/operators/MemberSelection.h"
+#include "codegen/operators/OperatorBranches.h"
+#include "codegen/operators/OperatorPrecedence.h"
+#include "engine/ScriptEngine.h"
+#include "model/EntityTexts.h"
+#include "model/Routine.h"
+#include "parser/Code.h"
+#include "parser/OperatorTable.h"
+#include "semantics/IntrinsicEmitters.h"
+
+namespace {
+
+using KOperand = KBuildParsingWork::KEmulatorItem;
+using KOpEntry = KBuildParsingWork::KOpStackItem;
+
+// Operator members are looked up as from outside any class.
+constexpr int OperatorAccessMode = 3;
+// The longest forward distance a 16-bit jump operand holds.
+constexpr int32_t MaxShortJump = 0x7FFF;
+
+// A pooled argument work that stands for an operand of `type` while the member is selected.
+void AddOperandArgument(KScriptEngine *engine, KBuildParsingWork &work, KScriptClass *type) {
+    KBuildParsingWork *argument = engine->WorksPool.TakeWork();
+    work.SubWorks.Add(argument);
+    KOperand value;
+    value.Kind = KOperand::OperandValue;
+    value.StaticType = type;
+    value.IsValue = IsValueClass(type) ? 1 : 0;
+    argument->Operands.Add(value);
+}
+
+// Selects the operator member of `entry` for the classes of the argument works the caller added;
+// they go back to the pool.
+void SelectOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, const KOpEntry &entry,
+                          KScriptLookup &cursor) {
+    SelectMember(engine, work, *entry.Item, KWantedMember::Operator, OperatorAccessMode, nullptr, cursor, *entry.Item,
+                 *entry.Item);
+    engine->WorksPool.ReleaseWorks(work.SubWorks);
+}
+
+KScriptClass *ResultClass(const KScriptObjRoutine &routine) { return ResolvedClass(routine.At(0).Type); }
+
+// Reserves the result slot beneath the operand's code: its StartPosition stays, the rest moves.
+void ReserveResultSlot(KBuildParsingWork &work, KOperand &operand, KScriptClass *result) {
+    const int32_t size = StackSizeOf(result);
+    KInsertCursor::AtStart(operand).Insert(work, KInstruction(KVMOp::PushNulls).Set(KVMOp_PushNulls::Length, size),
+                                           KWindRecord::StackChange(size));
+}
+
+void BecomeResult(KOperand &operand, KScriptClass *result) {
+    operand.Kind = KOperand::OperandValue;
+    operand.StaticType = result;
+    operand.IsValue = IsValueClass(result) ? 1 : 0;
+}
+
+static_assert(KVMOp_LazyLogicalAnd::Jump == KVMOp_LazyLogicalOr::Jump);
+
+bool IsBuiltinLogicalOperator(const KScriptObjRoutine &routine) {
+    return routine.NativeMarker == KScriptObjRoutine::NativeIntrinsic &&
+           (routine.Emitter == &EmitOp_SLPBool_LogicalAnd_SLBool_SLPP ||
+            routine.Emitter == &EmitOp_SLPBool_LogicalOr_SLBool_SLPP);
+}
+
+// Closes the lazy instruction of "&&" or "||" at the entry's position: with the built-in bool
+// member it jumps past the right operand's release; any other member evaluates both operands, so
+// the instruction becomes a jump to the next one.
+void CloseLazyJump(KScriptEngine *engine, KBuildParsingWork &work, const KOpEntry &entry,
+                   const KScriptObjRoutine &member) {
+    KBytecode &code = *work.Code;
+    const int32_t at = entry.Position;
+    KInstruction patch(KVMOp::ShortJump);
+    if (IsBuiltinLogicalOperator(member)) {
+        const int32_t distance = code.End() - at;
+        if (distance > MaxShortJump) ReportOperandCodeTooLarge(engine, *entry.Item, OperatorSymbolText(engine, entry));
+        patch = KInstruction(LazyInstruction(entry.Operator)).Set(KVMOp_LazyLogicalAnd::Jump, distance);
+    } else {
+        patch.Set(KVMOp_ShortJump::ShortJump, KVMOp_ShortJump::OpLength);
+    }
+    std::copy(patch.Bytes(), patch.Bytes() + patch.Length(), code.Block() + at);
+}
+
+// The checks of an operand that cannot be one: a method name, a procedure call.
+void CheckOperandKind(KScriptEngine *engine, const KOperand &operand, const UString &symbol) {
+    if (operand.Kind == KOperand::OperandMethodName)
+        engine->Code->ReportErrorAt(UString(u"Недопустимое использование имени метода '") +
+                                        RoutineEnvelopText(*operand.MethodEnvelope()) +
+                                        u"' в качестве операнда для оператора '" + symbol + u"'",
+                                    operand.SourceRange);
+    if (operand.Kind == KOperand::OperandProcedureCall)
+        engine->Code->ReportErrorAt(
+            UString(u"Процедура не возвращает значения, её нельзя использовать как операнд для оператора '") + symbol +
+                u"'",
+            operand.SourceRange);
+}
+
+}  // namespace
+
+void CheckOperatorOperand(KScriptEngine *engine, const KBuildParsingWork &work, int index, int operand) {
+    CheckOperandKind(engine, work.Operands[operand], OperatorSymbolText(engine, work.Operators[index]));
+}
+
+void ApplyBinaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, int index, int left, int right) {
+    CheckOperatorOperand(engine, work, index, left);
+    if (ApplyPointerArithmetic(engine, work, index, left, right)) return;
+
+    const KOpEntry entry = work.Operators[index];
+    const KScriptLexeme rightRange = work.Operands[right].SourceRange;
+    KScriptLookup cursor;
+    AddOperandArgument(engine, work, OperandClass(work.Operands[left]));
+    AddOperandArgument(engine, work, OperandClass(work.Operands[right]));
+    SelectOperatorMember(engine, work, entry, cursor);
+    KScriptObjRoutine *member = SelectedRoutineEntry(cursor).Routine;
+    const KCalleeParameters parameters = CalleeParameters(cursor);
+    KScriptClass *rightClass = ResolvedClass(parameters.At(1).Type);
+
+    // A null compared by a member that takes the null class needs no code at all.
+    const bool nullRight = (entry.Operator == OpEqual || entry.Operator == OpNotEqual) &&
+                           rightClass == engine->ClassNull && OperandClass(work.Operands[right]) == engine->ClassNull;
+    if (!nullRight) {
+        MaterializeOperand(engine, work, right, -1);
+        ConvertToClass(engine, work, right, -1, rightClass, -1);
+    }
+    AppendRoutineCall(engine, work, member);
+    if (!nullRight) {
+        int32_t cursorEnd = work.Code->End();
+        work.Routes->InsertMark(cursorEnd);
+        ReleaseOperand(engine, work, cursorEnd, right, false);
+    }
+    if (entry.Operator == OpLogicalAnd || entry.Operator == OpLogicalOr) CloseLazyJump(engine, work, entry, *member);
+
+    MaterializeOperand(engine, work, left, -1);
+    ConvertToClass(engine, work, left, -1, ResolvedClass(parameters.At(0).Type), -1);
+    KScriptClass *result = ResultClass(*member);
+    ReserveResultSlot(work, work.Operands[left], result);
+    int32_t end = work.Code->End();
+    work.Routes->InsertMark(end);
+    ReleaseOperand(engine, work, end, left, true);
+
+    KOperand &value = work.Operands[left];
+    BecomeResult(value, result);
+    value.SourceRange.End = rightRange.End;
+    value.CodePosition = end;
+    work.Operands.Decrease();
+}
+
+void ApplyUnaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand) {
+    MaterializeOperand(engine, work, operand, -1);
+    KScriptLookup cursor;
+    AddOperandArgument(engine, work, work.Operands[operand].StaticType);
+    SelectOperatorMember(engine, work, work.Operators[index], cursor);
+    KScriptObjRoutine *member = SelectedRoutineEntry(cursor).Routine;
+    ApplyUnaryMemberCall(engine, work, operand, member, ResultClass(*member));
+}
+
+void ApplyUnaryMemberCall(KScriptEngine *engine, KBuildParsingWork &work, int operand, KScriptObjRoutine *routine,
+                          KScriptClass *result) {
+    if (routine->NativeMarker == KScriptObjRoutine::NativeIntrinsic && routine->Emitter == &EmitOp_Nop) return;
+    ReserveResultSlot(work, work.Operands[operand], result);
+    AppendRoutineCall(engine, work, routine);
+    int32_t end = work.Code->End();
+    work.Routes->InsertMark(end);
+    ReleaseOperand(engine, work, end, operand, true);
+    KOperand &value = work.Operands[operand];
+    value.CodePosition = end;
+    BecomeResult(value, result);
+}

@@ -1,0 +1,46 @@
+#include "codegen/operators/OperatorPrecedence.h"
+
+#include "codegen/expressions/LaterSteps.h"
+#include "engine/ScriptEngine.h"
+#include "model/ScriptClass.h"
+#include "parser/Code.h"
+#include "parser/OperatorTable.h"
+
+namespace {
+
+// Whether the stacked operator `stacked` is applied before `incoming` is stacked: it binds
+// tighter, or as tight and groups to the left. Levels are signed bytes.
+bool AppliedBefore(const KExpOperation &incoming, const KExpOperation &stacked) {
+    if (incoming.Level > stacked.Level) return true;
+    return incoming.Level == stacked.Level && stacked.Associativity == KExpOperation::LeftToRight;
+}
+
+}  // namespace
+
+void PopOperators(KScriptEngine *engine, KBuildParsingWork *work, bool discard, int operation) {
+    const KExpressionEngine &table = *engine->ExpressionEngine;
+    const KExpOperation &incoming = table.Operation(operation);
+    int index = work->Operators.Count() - 1;
+    for (; index >= 0; --index) {
+        if (!AppliedBefore(incoming, table.Operation(work->Operators[index].Operator))) break;
+        ApplyOperator(engine, work, discard, index, false);
+    }
+    work->Operators.SetCount(index + 1);
+}
+
+void CloseBracket(KScriptEngine *engine, KBuildParsingWork *work, bool discard) {
+    int index = work->Operators.Count() - 1;
+    for (; index >= 0 && work->Operators[index].Operator != OpOpenParen; --index)
+        ApplyOperator(engine, work, discard, index, false);
+    // The parser balances the brackets; a missing "(" is the list's own error.
+    work->Operators.SetCount(index);
+}
+
+UString OperatorSymbolText(KScriptEngine *engine, const KBuildParsingWork::KOpStackItem &entry) {
+    if (entry.Operator == OpCast) return UString(u"(") + entry.CastTarget->GetText() + u")";
+    return UString(engine->ExpressionEngine->Operation(entry.Operator).Symbol);
+}
+
+void ReportOperandCodeTooLarge(KScriptEngine *engine, const KScriptLexeme &at, const UString &symbol) {
+    engine->Code->ReportErrorAt(UString(u"Слишком большой объём кода в операнде оператора '") + symbol + u"'", at);
+}

@@ -1,0 +1,25 @@
+// Operators that write their own code, compiled from small sources: the code of the last statement
+// of K.F, the class of the value it leaves, or the compile's message.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "expressions/ExpressionTestSupport.h"
+
+class OwnCodeOperatorTest : public ExpressionTest {
+protected:
+    using Operand = KBuildParsingWork::KEmulatorItem;
+
+    // The code of the last statement of K.F in `source` (which declares K), walked with the discard
+    // mark given; or the compile's messages. `inspect` sees the engine while the compile lives.
+    std::string CodeOf(const std::string &source, bool discard = false,
+                       const std::function<void(KScriptEngine &)> &inspect = nullptr);
+    // The same with `body`, the statements of F, after `declarations`.
+    std::string CodeIn(const std::string &declarations, const std::string &body, bool discard = false) {
+        return CodeOf(declarations + "class K { F() { " + body + " } }", discard);
+    }
+
+    // The text of the class of the only operand left ("?" when there is not one operand).
+    std::string resultType;
+};
