@@ -119,23 +119,15 @@ TEST_F(CastOperatorTest, CastRoutines) {
 }
 
 TEST_F(CastOperatorTest, Refusals) {
-    struct Case {
-        const char *body;
-        const char *message;
-    };
-    const Case cases[] = {
-        {"(object)5;", "(5, 18): Нельзя выполнить приведение типа 'целочисленное' к типу 'объект'"},
-        {"Box b; (string)b;", "(5, 25): Нельзя выполнить приведение типа 'Box' к типу 'строка'"},
-        {"Box b; (Other)b;", "(5, 25): Нельзя выполнить приведение типа 'Box' к типу 'Other'"},
-        {"Color e; (double)e;", "(5, 27): Нельзя выполнить приведение типа 'Color' к типу 'вещественное'"},
+    ExpectRefusals({
+        {Source(Types, "(object)5;"), "(5, 18): Нельзя выполнить приведение типа 'целочисленное' к типу 'объект'"},
+        {Source(Types, "Box b; (string)b;"), "(5, 25): Нельзя выполнить приведение типа 'Box' к типу 'строка'"},
+        {Source(Types, "Box b; (Other)b;"), "(5, 25): Нельзя выполнить приведение типа 'Box' к типу 'Other'"},
+        {Source(Types, "Color e; (double)e;"), "(5, 27): Нельзя выполнить приведение типа 'Color' к типу 'вещественное'"},
         // No object is a value: a reference is not cast down to a value class.
-        {"object o; (double)o;", "(5, 28): Нельзя выполнить приведение типа 'объект' к типу 'вещественное'"},
-        {"object o; (int)o;", "(5, 28): Нельзя выполнить приведение типа 'объект' к типу 'целочисленное'"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.body);
-        EXPECT_EQ(CodeIn(Types, c.body), c.message);
-    }
+        {Source(Types, "object o; (double)o;"), "(5, 28): Нельзя выполнить приведение типа 'объект' к типу 'вещественное'"},
+        {Source(Types, "object o; (int)o;"), "(5, 28): Нельзя выполнить приведение типа 'объект' к типу 'целочисленное'"},
+    });
 }
 
 }  // namespace

@@ -85,11 +85,7 @@ TEST_F(IncrementOperatorsTest, AFieldChangesBeforeItsObjectGoes) {
 }
 
 TEST_F(IncrementOperatorsTest, Refusals) {
-    struct Case {
-        const char *source;
-        const char *message;
-    };
-    const Case cases[] = {
+    ExpectRefusals({
         {"class K { F() { int a; int b; ++(a + b); } }", "(1, 31): Операндом оператора '++' может быть только переменная"},
         {"class K { int P { read { } } F() { P--; } }", "(1, 37): Операндом оператора '--' может быть только переменная"},
         {"class K { F() { int* p; ++(p + 1); } }", "(1, 25): Операндом оператора '++' может быть только переменная"},
@@ -97,11 +93,7 @@ TEST_F(IncrementOperatorsTest, Refusals) {
         // The operator's selection comes first: a class without it is reported as such.
         {"class K { F() { string s; s++; } }", "(1, 28): Оператор '++' неприменим к типу 'строка'"},
         {"class K { F() { bool b; --b; } }", "(1, 25): Оператор '--' неприменим к типу 'логическое'"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.source);
-        EXPECT_EQ(CodeOf(c.source), c.message);
-    }
+    });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "expressions/ExpressionTestSupport.h"
 
@@ -17,7 +18,22 @@ protected:
                        const std::function<void(KScriptEngine &)> &inspect = nullptr);
     // The same with `body`, the statements of F, after `declarations`.
     std::string CodeIn(const std::string &declarations, const std::string &body, bool discard = false) {
-        return CodeOf(declarations + "class K { F() { " + body + " } }", discard);
+        return CodeOf(Source(declarations, body), discard);
+    }
+    static std::string Source(const std::string &declarations, const std::string &body) {
+        return declarations + "class K { F() { " + body + " } }";
+    }
+
+    // Each source ends its compile with the message given.
+    struct KRefusal {
+        std::string source;
+        const char *message;
+    };
+    void ExpectRefusals(const std::vector<KRefusal> &cases) {
+        for (const KRefusal &c : cases) {
+            SCOPED_TRACE(c.source);
+            EXPECT_EQ(CodeOf(c.source), c.message);
+        }
     }
 
     // The text of the class of the only operand left ("?" when there is not one operand).
