@@ -31,14 +31,7 @@ TEST_F(IncrementOperatorsTest, PrefixChangesBeforeThePushPostfixAfterIt) {
         // The pointee of a dereferenced pointer is a variable too.
         {"int* p; ++(*p);", Local + " 09 00 00 00 00 00 00 00 00 00 00 00 79 " + PushInt, "целочисленное"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.body);
-        EXPECT_EQ(CodeIn(Types, c.body), c.code);
-        EXPECT_EQ(resultType, c.type);
-        ASSERT_EQ(walk.Operands.size(), 1u);
-        EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandValue);
-        EXPECT_EQ(walk.Operands[0].CodePosition, int32_t(c.code.size() + 1) / 3);
-    }
+    for (const Case &c : cases) ExpectValue(Types, c.body, c.code, c.type);
     // Inside a larger expression the value is pushed as usual: -x++ negates the old value.
     EXPECT_NE(CodeIn(Types, "int x; -x++;").find(Local + " " + PushInt + " 79"), std::string::npos);
 }

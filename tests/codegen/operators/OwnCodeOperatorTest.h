@@ -24,6 +24,17 @@ protected:
         return declarations + "class K { F() { " + body + " } }";
     }
 
+    // `body` compiles to `code` and leaves one value of class `type` whose code ends with it.
+    void ExpectValue(const std::string &declarations, const std::string &body, const std::string &code,
+                     const char *type) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(CodeIn(declarations, body), code);
+        EXPECT_EQ(resultType, type);
+        ASSERT_EQ(walk.Operands.size(), 1u);
+        EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandValue);
+        EXPECT_EQ(walk.Operands[0].CodePosition, int32_t(code.size() + 1) / 3);
+    }
+
     // Each source ends its compile with the message given.
     struct KRefusal {
         std::string source;

@@ -40,12 +40,8 @@ TEST_F(PointerOperatorsTest, ArithmeticScalesByTheElementSize) {
          "байт*"},
     };
     for (const Case &c : cases) {
+        ExpectValue(Types, c.body, c.code, c.type);
         SCOPED_TRACE(c.body);
-        EXPECT_EQ(CodeIn(Types, c.body), c.code);
-        EXPECT_EQ(resultType, c.type);
-        ASSERT_EQ(walk.Operands.size(), 1u);
-        EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandValue);
-        EXPECT_EQ(walk.Operands[0].CodePosition, int32_t(std::string(c.code).size() + 1) / 3);  // the end
         // The int is released routed, behind a mark: an exception there lands on its release.
         ASSERT_GE(walk.Routes.size(), 2u);
         EXPECT_TRUE(walk.Routes[walk.Routes.size() - 2].IsMark());
