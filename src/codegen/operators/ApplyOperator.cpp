@@ -4,6 +4,7 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/operators/OperatorBranches.h"
 #include "codegen/operators/OperatorMembers.h"
+#include "codegen/operators/OperatorPrecedence.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
@@ -11,24 +12,7 @@
 
 namespace {
 
-using KOperand = KBuildParsingWork::KEmulatorItem;
-
-// Whether the record of the object a member applies to lies beneath the member's record: an
-// instance property, an indexer, or an instance method reached through "." on an object. A static
-// property and a bare method name (in a static routine too) have none.
-bool HasObjectRecord(const KOperand &operand) {
-    switch (operand.Kind) {
-    case KOperand::OperandProperty:
-        return (operand.Member.Property->Flags & KScriptClass::PropertyStatic) == 0;
-    case KOperand::OperandIndexer:
-        return true;
-    case KOperand::OperandMethodName:
-        return operand.ThroughObject != 0 && operand.MethodLookup.Kind != KScriptLookup::KindStaticMethod;
-    default:
-        return false;
-    }
-}
-
+// The unary branches, in the order they are tried.
 void ApplyUnary(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand, bool discard, bool final) {
     const int op = work.Operators[index].Operator;
     if (op == OpCast && ApplyCast(engine, work, index, operand)) return;
@@ -70,10 +54,7 @@ void ApplyOperator(KScriptEngine *engine, KBuildParsingWork *work, bool discard,
         ApplyUnary(engine, *work, index, right, discard, final);
         return;
     }
-    int left = right - 1;
-    if (HasObjectRecord(work->Operands[right])) --left;
-    // The parser never leaves a binary operator without its left operand.
-    if (left < 0) throw EKListError(UString(u"No previous list item"));
+    const int left = LeftOperandSlot(*work, right);
     if (op == OpAssign) {
         ApplyAssignment(engine, *work, index, left, right);
         return;

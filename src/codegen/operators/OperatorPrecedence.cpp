@@ -1,6 +1,7 @@
 #include "codegen/operators/OperatorPrecedence.h"
 
 #include "codegen/expressions/LaterSteps.h"
+#include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/Code.h"
@@ -13,6 +14,23 @@ namespace {
 bool AppliedBefore(const KExpOperation &incoming, const KExpOperation &stacked) {
     if (incoming.Level > stacked.Level) return true;
     return incoming.Level == stacked.Level && stacked.Associativity == KExpOperation::LeftToRight;
+}
+
+// Whether the record of the object a member applies to lies beneath the member's record: an
+// instance property, an indexer, or a method reached through "." on an object. A static property
+// and a bare method name (in a static routine too) have none.
+bool HasObjectRecord(const KBuildParsingWork::KEmulatorItem &operand) {
+    using KOperand = KBuildParsingWork::KEmulatorItem;
+    switch (operand.Kind) {
+    case KOperand::OperandProperty:
+        return (operand.Member.Property->Flags & KScriptClass::PropertyStatic) == 0;
+    case KOperand::OperandIndexer:
+        return true;
+    case KOperand::OperandMethodName:
+        return operand.ThroughObject != 0;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -34,6 +52,13 @@ void CloseBracket(KScriptEngine *engine, KBuildParsingWork *work, bool discard) 
         ApplyOperator(engine, work, discard, index, false);
     // The parser balances the brackets; a missing "(" is the list's own error.
     work->Operators.SetCount(index);
+}
+
+int LeftOperandSlot(const KBuildParsingWork &work, int right) {
+    const int left = HasObjectRecord(work.Operands[right]) ? right - 2 : right - 1;
+    // The parser never leaves a binary operator without its left operand.
+    if (left < 0) throw EKListError(UString(u"No previous list item"));
+    return left;
 }
 
 UString OperatorSymbolText(KScriptEngine *engine, const KBuildParsingWork::KOpStackItem &entry) {

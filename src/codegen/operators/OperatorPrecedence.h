@@ -15,6 +15,11 @@ void PopOperators(KScriptEngine *engine, KBuildParsingWork *work, bool discard, 
 // The closing bracket: applies the operators stacked above the nearest "(" and drops them with it.
 void CloseBracket(KScriptEngine *engine, KBuildParsingWork *work, bool discard);
 
+// The slot of the left operand of a binary operator whose right operand is in slot `right`: the
+// record beneath it, or the one beneath that when the right operand is a member whose object has a
+// record of its own (an instance property, an indexer, a method reached through ".").
+int LeftOperandSlot(const KBuildParsingWork &work, int right);
+
 // The operator as messages show it: its symbol, or "(" + the target class + ")" for a cast.
 UString OperatorSymbolText(KScriptEngine *engine, const KBuildParsingWork::KOpStackItem &entry);
 

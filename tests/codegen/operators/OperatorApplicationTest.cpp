@@ -241,6 +241,12 @@ TEST_F(OperatorApplicationTest, OperatorsReachTheirBranches) {
         if (!walk.InternalError.empty())
             EXPECT_EQ(walk.InternalError, std::u16string(u"compile step not built yet: ") + c.branch);
     }
+    // -i++: both at level 2 and right-associative, so "++" is applied first, to the variable itself.
+    CodeOf("class K { F() { int i; -i++; } }");
+    if (walk.InternalError == u"compile step not built yet: ApplyIncrementDecrement") {
+        ASSERT_EQ(walk.Operands.size(), 1u);
+        EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandVariable);
+    }
 }
 
 TEST_F(OperatorApplicationTest, MethodNamesAndProceduresAreNoOperands) {
@@ -259,6 +265,13 @@ TEST_F(OperatorApplicationTest, MethodNamesAndProceduresAreNoOperands) {
          "(1, 29): Процедура не возвращает значения, её нельзя использовать как операнд для оператора '*'"},
         {"class K { M() { } F() { -M; } }",
          "(1, 26): Недопустимое использование имени метода 'K.M()' в качестве операнда для оператора '-'"},
+        // A cast shows as its target class in brackets.
+        {"class K { M() { } F() { (int)M; } }",
+         "(1, 30): Недопустимое использование имени метода 'K.M()' в качестве операнда для оператора "
+         "'(целочисленное)'"},
+        {"class K { P() { } F() { (double)P(); } }",
+         "(1, 33): Процедура не возвращает значения, её нельзя использовать как операнд для оператора "
+         "'(вещественное)'"},
     };
     for (const Case &c : cases) EXPECT_EQ(CodeOf(c.source), c.message) << c.source;
 }
