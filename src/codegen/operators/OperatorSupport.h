@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "codegen/expressions/WorksPool.h"
-#include "core/Kstrings.h"
 #include "model/ScriptLookup.h"
 
 class KScriptClass;
