@@ -16,11 +16,12 @@
 
 class ExpressionTest : public Pass1Test {
 protected:
-    // What a compile left: the work's code as "3D 00 ..." hex, its route records, its operands and
-    // the internal error that ended it ("" for none).
+    // What a compile left: the work's code as "3D 00 ..." hex, its route records, its class RTTI
+    // references (post-link list 1), its operands and the internal error that ended it ("" for none).
     struct KWalk {
         std::string Code;
         std::vector<KRtStackWindItem> Routes;
+        std::vector<int32_t> ClassLinks;
         std::vector<KBuildParsingWork::KEmulatorItem> Operands;
         std::u16string InternalError;
     };
