@@ -73,6 +73,10 @@ void RunEndToEndCase(const KEndToEndCase &c, KMessages messages) {
     }
 }
 
+KEndToEndCase Returns(const char *name, const char *source, int result) {
+    return {name, source, result & 0xFF, {"[OK] Return code = " + std::to_string(result)}, {}, KRun::Program};
+}
+
 std::string EndToEndCaseName(const KEndToEndCase &c, KMessages messages) {
     return std::string(c.Name) + (messages == KMessages::English ? "_English" : "_Russian");
 }

@@ -32,6 +32,10 @@ struct KEndToEndCase {
     bool UsesTestLibrary = false;
 };
 
+// A program whose start procedure returns `result`: "[OK] Return code = result", exit code its low
+// 8 bits.
+KEndToEndCase Returns(const char *name, const char *source, int result);
+
 enum class KMessages { English, Russian };
 
 // Runs the case in a fresh directory and checks the exit code, the console's lines, an empty error

@@ -1,16 +1,9 @@
 // Programs that compile and run: the start procedure's result is the exit code and "[OK] Return
 // code = N" the console's line; a program whose exception nobody handles prints the exception's
 // message and exits 255. Each group holds the cases of one part of the code generator.
-#include <string>
-
 #include "EndToEndCase.h"
 
 namespace {
-
-// A program whose start procedure returns `code`.
-KEndToEndCase Returns(const char *name, const char *source, int code) {
-    return {name, source, code, {"[OK] Return code = " + std::to_string(code)}, {}, KRun::Program};
-}
 
 // Struct fields, block locals released in each round of a loop, embedded objects' destructors.
 const KEndToEndCase StructFields[] = {
@@ -37,13 +30,19 @@ const KEndToEndCase StructFields[] = {
 };
 TOVIC_END_TO_END_SUITE(StructFieldPrograms, StructFields);
 
-// Native library calls: a ref parameter reaches the host as a pointer.
+// Native library calls: a ref parameter reaches the host as a pointer, a struct of six bytes by value.
 const KEndToEndCase LibraryCases[] = {
     {"RefParameterOfALibraryMethod",
      "class Program {\n"
      "  static int* Advance(ref int p) library \"tovictestlib\" method \"Advance\";\n"
      "  public static int Startup(string a) { int x = 0; Advance(ref x); return (x); } }\n",
      99, {"[OK] Return code = 99"}, {}, KRun::Program, true},
+    {"StructOfSixBytesToALibraryMethod",
+     "struct Six { public int x; public byte y; }\n"
+     "class Program {\n"
+     "  static int Odd(Six s, int k) library \"tovictestlib\" method \"OddStruct\";\n"
+     "  public static int Startup(string a) { Six s; s.x = 0; s.y = (byte) 5; return (Odd(s, 4)); } }\n",
+     54, {"[OK] Return code = 54"}, {}, KRun::Program, true},
 };
 TOVIC_END_TO_END_SUITE(LibraryPrograms, LibraryCases);
 
@@ -227,6 +226,29 @@ const KEndToEndCase CallCases[] = {
             "class Program { public static int Startup(string a) {\n"
             "  Holder h = Holder(); Counter k(2); return (h.c.n + k.n + h.z * 100); } }\n",
             7),
+    Returns("EventOfAStaticMethod",
+            "event Notify(int v);\n"
+            "class Program {\n"
+            "  static int sum;\n"
+            "  static Add(int v) { sum = sum + v; }\n"
+            "  public static int Startup(string a) { Notify e; e = Add; e(5); return (sum); } }\n",
+            5),
+    Returns("EventReboundWhileItFires",
+            "event Tick();\n"
+            "class Once { public int n;\n"
+            "  public Fire() { Program.t = Program.Other; n = n + 1; Program.seen = n; }\n"
+            "  ~Once() { Program.freed = Program.freed + 1; } }\n"
+            "class Program { public static Tick t; public static int seen; public static int freed;\n"
+            "  public static Other() { }\n"
+            "  public static int Startup(string a) { t = Once().Fire; t(); return (seen * 10 + freed); } }\n",
+            11),
+    Returns("EventWithAResultRebound",
+            "event int Ask(int v);\n"
+            "class Asker { public int Plus(int v) { Program.t = Program.S; return (v + 1); } }\n"
+            "class Program { public static Ask t;\n"
+            "  public static int S(int v) { return (v * 100); }\n"
+            "  public static int Startup(string a) { Asker k = Asker(); t = k.Plus; int r = t(4); return (r); } }\n",
+            5),
     {"UncaughtExceptionMessage",
      "class Program { public static int Startup(string a) {\n"
      "  Exception e = Exception(); e.Message = \"boom\"; throw (e); } }\n",
@@ -304,6 +326,12 @@ const KEndToEndCase StatementCases[] = {
      {"[Unhandled exception] 'late'"},
      {"[Необработанное исключение] 'late'"},
      KRun::Program},
+    {"CompileErrorUnderRun",
+     "class Program { public static int Startup(string a) { return (y); } }\n",
+     255,
+     {"[Error] a.tovic (1, 63): Unknown name 'y'"},
+     {"[Ошибка] a.tovic (1, 63): Неизвестное имя 'y'"},
+     KRun::Program},
     Returns("ReturnInsideFinally",
             "class Program {\n"
             "  static int F() { int r = 1; try { r = 2; } finally { return (r + 10); } }\n"
@@ -372,6 +400,11 @@ TOVIC_END_TO_END_SUITE(RoutinePrograms, RoutineCases);
 const KEndToEndCase ImageCases[] = {
     Returns("StartupReturnsItsValue",
             "class Program { public static int Startup(string args) { return (7); } }\n", 7),
+    Returns("FieldInitialiserOfEveryGenericInstance",
+            "class G<T> { event Changed(); public int n = 5; }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  G<int> x = G<int>(); G<bool> y = G<bool>(); return (x.n + y.n); } }\n",
+            10),
     Returns("OnlyUseOfAGenericInstanceIsItsConstruction",
             "class Box<T> { public Box() { Program.made = Program.made + 1; } }\n"
             "class Program { public static int made;\n"
@@ -392,5 +425,78 @@ const KEndToEndCase ImageCases[] = {
             1),
 };
 TOVIC_END_TO_END_SUITE(ImagePrograms, ImageCases);
+
+// Conditional operator and indexers.
+const KEndToEndCase ConditionalCases[] = {
+    Returns("ConditionalChoosesEitherValue",
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 3; int b = k > 2 ? 10 : 20; int c = k > 5 ? 10 : 20; return (b + c); } }\n",
+            30),
+    Returns("ConditionalBranchThatThrows",
+            "class Boom : Exception { }\n"
+            "class Program {\n"
+            "  static int Fail() { throw (Boom()); }\n"
+            "  public static int Startup(string a) {\n"
+            "    string s = \"\"; int x = 5; try { x = s != \"\" ? 3 : Fail(); } exception (Boom b) { } return (x); } }\n",
+            5),
+    Returns("ConditionWhoseCallThrows",
+            "class Boom : Exception { }\n"
+            "class Program {\n"
+            "  static bool FailB() { throw (Boom()); }\n"
+            "  public static int Startup(string a) {\n"
+            "    int x = 5; try { x = FailB() ? 1 : 2; } exception (Boom b) { } return (x); } }\n",
+            5),
+    Returns("IndexerOfAnIndexersValue",
+            "class Row { public int operator[int j] { read { return (j * 10); } } }\n"
+            "class Grid { public Row operator[int i] { read { return (Row()); } } }\n"
+            "class Program { public static int Startup(string a) { Grid g = Grid(); return (g[1][2]); } }\n",
+            20),
+    Returns("WriteOnlyIndexer",
+            "class W { public int last; public int operator[int i] { write { last = i * 100 + value; } } }\n"
+            "class Program { public static int Startup(string a) { W w = W(); w[3] = 5; return (w.last); } }\n",
+            305),
+};
+TOVIC_END_TO_END_SUITE(ConditionalAndIndexerPrograms, ConditionalCases);
+
+// Pointers, increments, casts.
+const KEndToEndCase PointerCases[] = {
+    Returns("WriteThroughAPointer",
+            "class Program { public static int Startup(string a) {\n"
+            "  int x = 5; int* p = &x; *p = *p + 1; return (x); } }\n",
+            6),
+    Returns("PrefixIncrementOfAFieldOfACallsValue",
+            "class Box { public int n; }\n"
+            "class Program { static Box keep;\n"
+            "  static Box Get() { return (keep); }\n"
+            "  public static int Startup(string a) {\n"
+            "    keep = Box(); keep.n = 5; int y = ++Get().n; return (y * 10 + keep.n); } }\n",
+            66),
+    Returns("PostfixIncrementOfAFieldOfACallsValue",
+            "class Box { public int n; }\n"
+            "class Program { static Box keep;\n"
+            "  static Box Get() { return (keep); }\n"
+            "  public static int Startup(string a) {\n"
+            "    keep = Box(); keep.n = 5; int y = Get().n++; return (y * 10 + keep.n); } }\n",
+            56),
+    Returns("IncrementOfAFieldOfANewObject",
+            "class Box { public int n; }\n"
+            "class Program {\n"
+            "  static Box Fresh() { return (Box()); }\n"
+            "  public static int Startup(string a) { ++Fresh().n; return (4); } }\n",
+            4),
+    Returns("FailedDownCastIsCaught",
+            "class Base { }\n"
+            "class Derived : Base { }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Base b = Base(); int r = 0;\n"
+            "  try { Derived d = (Derived)b; r = 1; } exception (ExceptionInvalidCast e) { r = 2; } return (r); } }\n",
+            2),
+    Returns("CastToObjectKeepsTheClass",
+            "class Box { }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Box b = Box(); object o = (object)b; return (o is Box ? 7 : 0); } }\n",
+            7),
+};
+TOVIC_END_TO_END_SUITE(PointerAndCastPrograms, PointerCases);
 
 }  // namespace

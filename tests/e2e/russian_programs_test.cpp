@@ -1,15 +1,9 @@
 // Russian-keyword twins of a representative set of programs: the same code in the other keyword
 // language gives the same result, "[OK] Исполненное приложение вернуло код = N" with Russian
 // messages; one program mixes both languages. (Ё and ё are not name letters.)
-#include <string>
-
 #include "EndToEndCase.h"
 
 namespace {
-
-KEndToEndCase Returns(const char *name, const char *source, int code) {
-    return {name, source, code, {"[OK] Return code = " + std::to_string(code)}, {}, KRun::Program};
-}
 
 const KEndToEndCase RussianCases[] = {
     Returns("RussianArithmetic",
