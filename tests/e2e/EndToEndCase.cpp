@@ -25,11 +25,6 @@ std::string RussianOf(const std::string &english) {
     return english;
 }
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string Joined(const std::vector<std::string> &lines) {
     std::string text;
     for (const std::string &line : lines) text += line + "\n";
@@ -55,7 +50,7 @@ void RunEndToEndCase(const KEndToEndCase &c, KMessages messages) {
     KTempDirectory directory;
     directory.Write("a.tovic", c.Source);
     if (c.UsesTestLibrary) {
-        const std::string library = ReadFile(std::string(TOVIC_BIN_DIR) + "/tovictestlib.so");
+        const std::string library = ReadWholeFile(std::string(TOVIC_BIN_DIR) + "/tovictestlib.so");
         ASSERT_FALSE(library.empty()) << "tovictestlib.so is built with the machine's tests";
         directory.Write("tovictestlib.so", library);
     }
@@ -71,6 +66,11 @@ void RunEndToEndCase(const KEndToEndCase &c, KMessages messages) {
     if (IsCompileError(c)) {
         EXPECT_FALSE(directory.Exists("a.vm"));
     }
+}
+
+std::string ReadWholeFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 KEndToEndCase Returns(const char *name, const char *source, int result) {

@@ -5,6 +5,7 @@
 // A case is one table row, run once with English and once with Russian messages:
 //   {"Name", source, exit code, {English lines}}                      a compile error
 //   {"Name", source, 7, {"[OK] Return code = 7"}, {}, KRun::Program}   a program that runs
+//   Returns("Name", source, 7)                                          the same, shorter
 // Russian lines may be left empty when they differ from the English ones only in the words of the
 // message table that start a line ("[Error] ", "[Info] ", "[OK] Return code = ").
 #pragma once
@@ -37,6 +38,9 @@ struct KEndToEndCase {
 KEndToEndCase Returns(const char *name, const char *source, int result);
 
 enum class KMessages { English, Russian };
+
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string &path);
 
 // Runs the case in a fresh directory and checks the exit code, the console's lines, an empty error
 // stream, and that a compile which fails leaves no image.

@@ -4,10 +4,9 @@
 // expected files anew; CI never does.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "EndToEndCase.h"
 #include "support/TovicProcess.h"
 
 namespace {
@@ -16,16 +15,11 @@ const std::string Expected = std::string(TOVIC_SOURCE_DIR) + "/tests/e2e/listing
 // The compile's outputs beside a.tovic, and the expected files' names: small.<the same suffix>.
 const char *const Outputs[] = {"a.vm.disasm", "a.rtti.disasm", "a.objs.disasm", "a.vmdbg"};
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string ExpectedName(const std::string &output) { return "small" + output.substr(1); }
 
 // Compiles the small program in `directory` with both listings options.
 void CompileWithListings(const KTempDirectory &directory) {
-    directory.Write("a.tovic", ReadFile(Expected + "small.tovic"));
+    directory.Write("a.tovic", ReadWholeFile(Expected + "small.tovic"));
     const KProcessResult result = RunTovic(
         directory, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "-WriteDisasm", "-WriteDebug", "a.tovic"});
     EXPECT_EQ(result.Out, "");
@@ -37,7 +31,7 @@ TEST(Listings, EqualTheExpectedFilesByteForByte) {
     KTempDirectory directory;
     CompileWithListings(directory);
     for (const std::string output : Outputs) {
-        const std::string expected = ReadFile(Expected + ExpectedName(output));
+        const std::string expected = ReadWholeFile(Expected + ExpectedName(output));
         ASSERT_FALSE(expected.empty()) << ExpectedName(output);
         EXPECT_TRUE(directory.Read(output) == expected)
             << output << " differs from tests/e2e/listings/" << ExpectedName(output)

@@ -30,7 +30,8 @@ const KEndToEndCase StructFields[] = {
 };
 TOVIC_END_TO_END_SUITE(StructFieldPrograms, StructFields);
 
-// Native library calls: a ref parameter reaches the host as a pointer, a struct of six bytes by value.
+// Native library calls: a ref parameter reaches the host as a pointer, a struct of six bytes by value,
+// a library cast converts the left operand of a comparison with a library call on the right.
 const KEndToEndCase LibraryCases[] = {
     {"RefParameterOfALibraryMethod",
      "class Program {\n"
@@ -43,6 +44,13 @@ const KEndToEndCase LibraryCases[] = {
      "  static int Odd(Six s, int k) library \"tovictestlib\" method \"OddStruct\";\n"
      "  public static int Startup(string a) { Six s; s.x = 0; s.y = (byte) 5; return (Odd(s, 4)); } }\n",
      54, {"[OK] Return code = 54"}, {}, KRun::Program, true},
+    {"LibraryCastInFrontOfALibraryCall",
+     "struct K { public int v; public static double operator(K a) library \"tovictestlib\" method \"Half\"; }\n"
+     "class Program {\n"
+     "  static double Half(int a) library \"tovictestlib\" method \"Half\";\n"
+     "  public static int Startup(string a) {\n"
+     "    K k; k.v = 8; int r = 0; if (k < Half(9)) r = 1; if (k < Half(7)) r = r + 10; return (r); } }\n",
+     1, {"[OK] Return code = 1"}, {}, KRun::Program, true},
 };
 TOVIC_END_TO_END_SUITE(LibraryPrograms, LibraryCases);
 
@@ -181,6 +189,18 @@ const KEndToEndCase OperatorCases[] = {
             "  public static int Startup(string a) {\n"
             "    S s; s.v = 6; if (s == null) return (seen); return (0); } }\n",
             6),
+    {"InstanceMethodToAnEventInAStaticRoutine",
+     "event Notify(int v);\nclass Program {\n  public M(int v) { }\n"
+     "  public static int Startup(string a) { Notify e; e = M; return (0); } }\n",
+     255,
+     {"[Error] a.tovic (4, 55): Для обращения к члену класса методу 'Program.M(целочисленное)' необходим объект"},
+     {}, KRun::Program},
+    {"InstanceMethodToAnEventInAChain",
+     "event Notify(int v);\nclass Program {\n  public M(int v) { }\n"
+     "  public static int Startup(string a) { Notify e; Notify f; f = e = M; return (0); } }\n",
+     255,
+     {"[Error] a.tovic (4, 69): Для обращения к члену класса методу 'Program.M(целочисленное)' необходим объект"},
+     {}, KRun::Program},
 };
 TOVIC_END_TO_END_SUITE(OperatorPrograms, OperatorCases);
 
@@ -249,6 +269,14 @@ const KEndToEndCase CallCases[] = {
             "  public static int S(int v) { return (v * 100); }\n"
             "  public static int Startup(string a) { Asker k = Asker(); t = k.Plus; int r = t(4); return (r); } }\n",
             5),
+    Returns("EventHandlerInASecondBasePart",
+            "event Notify(int v);\n"
+            "class A { public int a; }\n"
+            "class B { public int b; public Bump(int v) { b = b + v; } }\n"
+            "class D : A, B { }\n"
+            "class Program { public static int Startup(string s) {\n"
+            "  D d = D(); Notify e; e = d.Bump; e(5); e(2); return (d.b * 10 + d.a); } }\n",
+            70),
     {"UncaughtExceptionMessage",
      "class Program { public static int Startup(string a) {\n"
      "  Exception e = Exception(); e.Message = \"boom\"; throw (e); } }\n",
@@ -478,6 +506,10 @@ const KEndToEndCase PointerCases[] = {
             "  public static int Startup(string a) {\n"
             "    keep = Box(); keep.n = 5; int y = Get().n++; return (y * 10 + keep.n); } }\n",
             56),
+    Returns("UnaryMinusOfAPostfixIncrement",
+            "class Program { public static int Startup(string a) {\n"
+            "  int x = 3; int y = -x++; return (y + 10 * x); } }\n",
+            37),
     Returns("IncrementOfAFieldOfANewObject",
             "class Box { public int n; }\n"
             "class Program {\n"
@@ -496,6 +528,13 @@ const KEndToEndCase PointerCases[] = {
             "class Program { public static int Startup(string a) {\n"
             "  Box b = Box(); object o = (object)b; return (o is Box ? 7 : 0); } }\n",
             7),
+    Returns("TypeTestAndAmbiguousCastOfATwiceInheritedClass",
+            "class Top { }\nclass L : Top { }\nclass R : Top { }\nclass D : L, R { }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  object o = D(); int r = 0; if (o is Top) r = 1;\n"
+            "  try { Top t = (Top)o; r = r + 10; } exception (ExceptionAmbiguousCast e) { r = r + 20; }\n"
+            "  return (r); } }\n",
+            21),
 };
 TOVIC_END_TO_END_SUITE(PointerAndCastPrograms, PointerCases);
 
