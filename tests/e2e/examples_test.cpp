@@ -1,46 +1,21 @@
 // The programs of examples/: each compiles, runs and ends with the result its header documents, in
 // English and in Russian messages.
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "EndToEndCase.h"
+#include "CheckoutPrograms.h"
 
 namespace {
 
-struct KExample {
-    const char *Name;
-    int ExitCode;  // the result the example's header documents
-};
-
-const KExample Examples[] = {
+const std::vector<KCheckoutProgram> Examples = {
     {"shapes", 57}, {"stack", 61}, {"exceptions", 21}, {"russian", 47}, {"mixed", 30},
 };
 
-std::string ReadExample(const std::string &name) {
-    std::ifstream in(std::string(TOVIC_SOURCE_DIR) + "/examples/" + name + ".tovic", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The cases, made once: their sources live as long as the test program.
 const std::vector<KEndToEndCase> &ExampleCases() {
     static const std::vector<std::string> sources = [] {
         std::vector<std::string> texts;
-        for (const KExample &example : Examples) texts.push_back(ReadExample(example.Name));
+        for (const KCheckoutProgram &example : Examples)
+            texts.push_back(ReadCheckoutFile("examples/" + std::string(example.Name) + ".tovic"));
         return texts;
     }();
-    static const std::vector<KEndToEndCase> cases = [] {
-        std::vector<KEndToEndCase> rows;
-        for (size_t i = 0; i < std::size(Examples); i++) {
-            const int code = Examples[i].ExitCode;
-            rows.push_back({Examples[i].Name, sources[i].c_str(), code,
-                            {"[OK] Return code = " + std::to_string(code)}, {}, KRun::Program});
-        }
-        return rows;
-    }();
+    static const std::vector<KEndToEndCase> cases = RunCases(Examples, sources);
     return cases;
 }
 
