@@ -5,7 +5,7 @@
 namespace {
 
 const std::vector<KCheckoutProgram> Examples = {
-    {"shapes", 57}, {"stack", 61}, {"exceptions", 21}, {"russian", 47}, {"mixed", 30},
+    {"shapes", 57}, {"stack", 69}, {"exceptions", 21}, {"russian", 47}, {"mixed", 30},
 };
 
 const std::vector<KEndToEndCase> &ExampleCases() {
