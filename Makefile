@@ -1,4 +1,7 @@
-# make run   - build tovic and run it (the banner and usage until the compiler exists)
+# make run   - build tovic (Release) and run the example examples/shapes.tovic: it is copied into
+#              build-release/examples/ (a compile writes its image beside the source) and run with
+#              `tovic -NoShowVer -Run`, which prints "[OK] Return code = 57"; succeeds exactly when
+#              the exit code is that documented 57
 # make test  - build and run every test
 # make test-sanitize - the same with AddressSanitizer and UndefinedBehaviorSanitizer
 # make bench - the benchmark programs, timed beside Lua 5.4 when it is installed (Release build):
@@ -19,10 +22,17 @@ build: deps
 # The faster configuration, for running programs and for timing them.
 build-release: deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build-release -j $(JOBS) --target tovic tovic_bench_images tovic_compile_bench
+	cmake --build build-release -j $(JOBS) --target tovic tovic_compile_bench
+
+# The example that `make run` compiles and runs, and the exit code its header documents.
+RUN_EXAMPLE := shapes
+RUN_EXIT := 57
 
 run: build-release
-	@build-release/bin/tovic; rc=$$?; [ $$rc -eq 255 ] || exit $$rc
+	@mkdir -p build-release/examples
+	@cp examples/$(RUN_EXAMPLE).tovic build-release/examples/
+	@build-release/bin/tovic -NoShowVer -Run build-release/examples/$(RUN_EXAMPLE).tovic; rc=$$?; \
+	[ $$rc -eq $(RUN_EXIT) ] || { echo "make run: exit code $$rc, the example documents $(RUN_EXIT)" >&2; exit 1; }
 
 bench: build-release
 	bench/run build-release

@@ -26,16 +26,15 @@
 
 namespace {
 
-// The words of a class, in one of the two languages.
+// The words of a class, in one of the two languages. A write accessor's parameter is "value" in
+// both: the Russian word "значение" names nothing.
 struct KWords {
-    const char *Namespace, *Class, *Int, *Public, *Virtual, *Override, *Read, *Write, *Return, *For, *If, *Else,
-        *Value;
+    const char *Namespace, *Class, *Int, *Public, *Virtual, *Override, *Read, *Write, *Return, *For, *If, *Else;
 };
-constexpr KWords English = {"namespace", "class", "int",    "public", "virtual", "override", "read",
-                            "write",     "return", "for",   "if",     "else",    "value"};
-constexpr KWords Russian = {"пространство", "класс",   "целочисленное", "открытые", "виртуальные",
-                            "замещающие",   "чтение",  "запись",        "возврат",  "цикл",
-                            "если",         "иначе",   "значение"};
+constexpr KWords English = {"namespace", "class", "int",    "public", "virtual", "override",
+                            "read",      "write", "return", "for",    "if",      "else"};
+constexpr KWords Russian = {"пространство", "класс",  "целочисленное", "открытые", "виртуальные", "замещающие",
+                            "чтение",       "запись", "возврат",       "цикл",     "если",        "иначе"};
 
 struct KProgram {
     std::string Tovic, Lua;
@@ -74,7 +73,7 @@ void AddClass(KProgram &p, int i, KShape shape, const KWords &w) {
     t += std::string("        ") + w.Int + " " + b + ";\n";
     t += std::string("        ") + w.Public + " " + w.Int + " Size" + N(i) + "\n        {\n";
     t += std::string("            ") + w.Read + " { " + w.Return + " (" + a + " + " + b + "); }\n";
-    t += std::string("            ") + w.Write + " { " + a + " = " + w.Value + "; }\n        }\n";
+    t += std::string("            ") + w.Write + " { " + a + " = value; }\n        }\n";
     t += std::string("        ") + w.Public + " " + w.Int + " Sum" + N(i) + "(" + w.Int + " x, " + w.Int +
          " y)\n        {\n";
     t += std::string("            ") + w.Int + " s = 0;\n";
@@ -86,14 +85,14 @@ void AddClass(KProgram &p, int i, KShape shape, const KWords &w) {
     t += std::string("        ") + w.Public + " " + w.Int + " Scale" + N(i) + "(" + w.Int + " k)\n        {\n";
     t += std::string("            ") + w.Int + " r = k * " + b + ";\n";
     t += std::string("            ") + w.If + " (r > 100)\n            {\n";
-    t += "                r = r / 2;\n            }\n";
+    t += "                r = (int) (r / 2);\n            }\n";  // "/" of two ints gives a double
     t += std::string("            ") + w.Return + " (r);\n        }\n    }\n";
     l += "function " + c + ":GetSize" + N(i) + "() return self." + a + " + self." + b + " end\n";
     l += "function " + c + ":SetSize" + N(i) + "(value) self." + a + " = value end\n";
     l += "function " + c + ":Sum" + N(i) + "(x, y)\n  local s = 0\n  for i = 0, x - 1 do\n";
     l += "    if i > y then s = s + i * 2 else s = s - 1 end\n  end\n  return s + self." + a + "\nend\n";
     l += "function " + c + ":Scale" + N(i) + "(k)\n  local r = k * self." + b + "\n  if r > 100 then\n";
-    l += "    r = r / 2\n  end\n  return r\nend\n";
+    l += "    r = r // 2\n  end\n  return r\nend\n";
 }
 
 // Classes until the source has at least `lines` lines, in one namespace, alternating the language.
