@@ -9,7 +9,7 @@
 #include "codegen/expressions/CallWithTemporary.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
-#include "codegen/expressions/LaterSteps.h"
+#include "codegen/expressions/OperatorSteps.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"

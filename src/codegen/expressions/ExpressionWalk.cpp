@@ -1,7 +1,7 @@
 // The walk over an expression's items and the end of an expression.
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
-#include "codegen/expressions/LaterSteps.h"
+#include "codegen/expressions/OperatorSteps.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"

@@ -1,6 +1,6 @@
 // The common head of every operator application: which operand records the operator takes, the
 // operands no operator accepts, and the branch that writes the operator's code.
-#include "codegen/expressions/LaterSteps.h"
+#include "codegen/expressions/OperatorSteps.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/operators/OperatorBranches.h"
 #include "codegen/operators/OperatorMembers.h"

@@ -1,6 +1,6 @@
 #include "codegen/operators/OperatorPrecedence.h"
 
-#include "codegen/expressions/LaterSteps.h"
+#include "codegen/expressions/OperatorSteps.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"

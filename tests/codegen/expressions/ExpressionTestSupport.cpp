@@ -47,6 +47,7 @@ void ExpressionTest::WalkIn(KScriptEngine &engine, KScriptClass *owner, KScriptO
     }
     walk.Code = SpacedHex(work->Code->Block(), work->Code->Size());
     for (const KRtStackWindItem &record : *work->Routes) walk.Routes.push_back(record);
+    for (const int32_t position : work->Code->PostLinks[KBytecode::PostLinkClass]) walk.ClassLinks.push_back(position);
     for (const KBuildParsingWork::KEmulatorItem &operand : work->Operands) walk.Operands.push_back(operand);
     engine.WorksPool.ReleaseAll();
 }

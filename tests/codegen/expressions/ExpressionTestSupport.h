@@ -16,11 +16,12 @@
 
 class ExpressionTest : public Pass1Test {
 protected:
-    // What a compile left: the work's code as "3D 00 ..." hex, its route records, its operands and
-    // the internal error that ended it ("" for none).
+    // What a compile left: the work's code as "3D 00 ..." hex, its route records, its class RTTI
+    // references (post-link list 1), its operands and the internal error that ended it ("" for none).
     struct KWalk {
         std::string Code;
         std::vector<KRtStackWindItem> Routes;
+        std::vector<int32_t> ClassLinks;
         std::vector<KBuildParsingWork::KEmulatorItem> Operands;
         std::u16string InternalError;
     };
@@ -39,6 +40,8 @@ protected:
     // when one ended the walk; or the compile's messages.
     std::string WalkText(const std::string &source, const char16_t *owner, const char16_t *method,
                          bool discard = false);
+    // WalkText of the last statement of K.F.
+    std::string CodeOf(const std::string &source, bool discard = false) { return WalkText(source, u"K", u"F", discard); }
     // Runs `body` inside a compile of `source`, after pass 1, with the objects area laid out.
     std::u16string Run(const std::string &source, const std::function<void(KScriptEngine &)> &body);
 

@@ -178,7 +178,7 @@ TEST_F(ExpressionWalkTest, StepsStillToComeEndWithTheirName) {
     };
     const Case cases[] = {
         {"a + 1;", u"CompileOperatorItem"},
-        {"a ? 1 : 2;", u"CompileConditionalItem"},
+        {"b ? 1 : 2;", u"CompileConditionalItem"},
         {"o[1];", u"CompileIndexerItem"},
         {"Changed c; c();", u"CompileCallItem"},
     };
@@ -188,7 +188,7 @@ TEST_F(ExpressionWalkTest, StepsStillToComeEndWithTheirName) {
                                 "class O { public int operator[int i] { read { return (i); } } }\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.statement);
-        ASSERT_EQ(Walk(classes + "class K { int a; O o; F() { " + c.statement + " } }", u"K", u"F"),
+        ASSERT_EQ(Walk(classes + "class K { int a; bool b; O o; F() { " + c.statement + " } }", u"K", u"F"),
                   u"pass 1 done");
         if (!walk.InternalError.empty()) {
             EXPECT_EQ(walk.InternalError, std::u16string(u"compile step not built yet: ") + c.step);

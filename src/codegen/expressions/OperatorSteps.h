@@ -1,7 +1,5 @@
-// Steps that the expression walk calls and that are built with the operators, the conditional and
-// indexer items and the call items. Until then each is an entry that ends the
-// compile with EKInternalError "compile step not built yet: " and its name; the work that builds a
-// step replaces its entry by that name.
+// The walk's steps for operator items, the conditional operator, indexers and call items, and the
+// application of one stacked operator; they live with the operators they compile.
 #pragma once
 
 #include "codegen/expressions/ExpressionSteps.h"

@@ -1,0 +1,39 @@
+#include "codegen/operators/OperatorSupport.h"
+
+#include "codegen/expressions/OperandClasses.h"
+#include "codegen/operators/MemberSelection.h"
+#include "core/Kexceptions.h"
+#include "engine/ScriptEngine.h"
+#include "model/ScriptClass.h"
+#include "parser/Code.h"
+
+namespace {
+constexpr int OperatorAccessMode = 3;  // operators are chosen as members named without an object
+}  // namespace
+
+int32_t PointerElementSize(const KScriptClass *pointer) {
+    if (pointer->Pointee == nullptr) throw EKUnexpectedExecutionPoint();
+    return StackSizeOf(pointer->Pointee);
+}
+
+KScriptLookup SelectUnaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, int index,
+                                        KScriptClass *type) {
+    KBuildParsingWork *argument = engine->WorksPool.TakeWork();
+    work.SubWorks.Add(argument);
+    KBuildParsingWork::KEmulatorItem operand;
+    operand.Kind = KBuildParsingWork::KEmulatorItem::OperandValue;
+    operand.StaticType = type;
+    operand.IsValue = IsValueClass(type) ? 1 : 0;
+    argument->Operands.Add(operand);
+    const KScriptLexeme &at = *work.Operators[index].Item;
+    KScriptLookup member;
+    SelectMember(engine, work, at, KWantedMember::Operator, OperatorAccessMode, nullptr, member, at, at);
+    engine->WorksPool.ReleaseWorks(work.SubWorks);
+    return member;
+}
+
+void ReportCastImpossible(KScriptEngine *engine, const KScriptClass *source, const KBuildParsingWork::KOpStackItem &op) {
+    engine->Code->ReportErrorAt(UString(u"Нельзя выполнить приведение типа '") + source->GetText() + u"' к типу '" +
+                                    op.CastTarget->GetText() + u"'",
+                                *op.Item);
+}
