@@ -44,23 +44,6 @@ const std::string &FrameworkSource() {
     return text;
 }
 
-// The compile steps still pending on this branch; an internal error naming any other is a fault.
-const char *const PendingSteps[] = {
-    "CompileConditionalItem", "CompileIndexerItem",     "ApplyCast",       "ApplyCastOperator",      "ApplyPointerArithmetic",
-    "ApplyIncrementDecrement", "ApplyAddressOf",        "ApplyDereference", "RejectPointerOperator",
-};
-
-// True when `text` is the error of a pending compile step: "compile step not built yet: <name>".
-bool NamesAPendingStep(const std::string &text) {
-    static const std::string prefix = "compile step not built yet: ";
-    const size_t at = text.find(prefix);
-    if (at == std::string::npos) return false;
-    const std::string rest = text.substr(at + prefix.size());
-    for (const char *name : PendingSteps)
-        if (rest.rfind(name, 0) == 0) return true;
-    return false;
-}
-
 struct CompileCase {
     std::string Name;
     std::vector<std::string> Sources;  // UTF-8 bytes (or not), after the framework source
@@ -93,10 +76,6 @@ std::string Compile(const CompileCase &c) {
     } catch (const KScriptParseError &) {
         if (sources.Messages().Count() == 0) return "bad: KScriptParseError without a stored diagnostic";
         return "error: " + std::string(UStringToAString(sources.Messages()[0].Text).c_str());
-    } catch (const EKInternalError &e) {
-        const std::string text = e.what();
-        if (!NamesAPendingStep(text)) return "bad: internal error: " + text;
-        return sources.Messages().Count() == 0 ? "ok" : "bad: diagnostics stored without an error";
     } catch (const KException &e) {
         return std::string("bad: ") + typeid(e).name() + ": " + e.what();
     }
@@ -268,8 +247,8 @@ private:
 
 bool Contains(const std::string &text, const char *part) { return text.find(part) != std::string::npos; }
 
-// Empty when a compile ended honestly: the image written (exit 0), or exit 255 with a source error,
-// a source that is no UTF-8, or a pending step. Otherwise what was wrong.
+// Empty when a compile ended honestly: the image written (exit 0), or exit 255 with a source error
+// or a source that is no UTF-8. Otherwise what was wrong.
 std::string CompileFault(const KProcessResult &compile) {
     if (compile.ExitCode == kTimedOut) return "the compiler did not end";
     if (!compile.Err.empty()) return "the compiler wrote to standard error";
@@ -277,7 +256,7 @@ std::string CompileFault(const KProcessResult &compile) {
     if (compile.ExitCode != 255) return "compile exit " + std::to_string(compile.ExitCode);
     for (const char *text : {"[Error]", "Invalid UTF8 sequence", "Invalid unicode symbol"})
         if (Contains(compile.Out, text)) return "";
-    return NamesAPendingStep(compile.Out) ? "" : "the compile ended without a source error";
+    return "the compile ended without a source error";
 }
 
 // Empty when a run ended honestly: "[OK]", an unhandled exception, a runtime error, an exhausted
@@ -320,6 +299,35 @@ TEST(FrontEndRobustnessCommand, TovicEndsEveryGeneratedCompileWithAMessage) {
         if (::testing::Test::HasFailure()) return;
     }
     std::printf("[ robustness ] %u runs of tovic, %d compiled, %d of them ran to an end\n", count, compiled, finished);
+}
+
+// Sources the robustness runs found faults with, reduced: each compiles and runs to the line it
+// shows (a result or the compile's message).
+TEST(FrontEndRobustnessFound, ReducedCasesEndAsExpected) {
+    const std::string classes = "class S { }\nclass Calls { public static int F(int a) { return (a); } }\n";
+    const struct {
+        const char *Body;
+        const char *Line;
+        const char *Members = "";  // more declarations
+    } cases[] = {
+        // metatype(T) and x is (T): the parentheses hold the type, never a cast without an operand.
+        {"Metatype m = metatype(int); return (1);", "[OK] Return code = 1"},
+        {"Metatype m; m = (metatype(S)); return (2);", "[OK] Return code = 2"},
+        {"S s = S(); if (s is (S)) return (3); return (0);", "[OK] Return code = 3"},
+        {"int x = Calls.F((metatype(int))); return (x);", "Не найден метод 'F' с совместимыми параметрами"},
+        // A parenthesised class name with no operand after it is a class name out of place.
+        {"int x = 1 + (S); return (x);", "Недопустимое использование класса 'S'"},
+        {"int x = Calls.F((S)); return (x);", "Недопустимое использование класса 'S'"},
+        // The first of them: a field initialised in constructor form.
+        {"return (0);", "Модификатор 'ref' применим только для переменных или полей", "class D { double d(ref (metatype(int))); }\n"},
+    };
+    for (const auto &c : cases) {
+        const KTempDirectory dir;
+        dir.Write("a.tovic", classes + c.Members + "class Program { public static int Startup(string args) { " + c.Body + " } }\n");
+        const KProcessResult result = RunTovic(dir, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "-Run", "a.tovic"});
+        EXPECT_NE(result.Out.find(c.Line), std::string::npos) << c.Body << "\n" << result.Out;
+        EXPECT_EQ(result.Err, "") << c.Body;
+    }
 }
 
 }  // namespace
