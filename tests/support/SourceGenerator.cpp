@@ -669,7 +669,14 @@ private:
             return "(0 - " + IntExpression(depth + 1) + ")";
         }
         case 5:
-            return "Program.total";
+            switch (r.Below(3)) {
+            case 0:  // a whole quotient through a cast; a division by zero is left to chance
+                return std::string("(") + W(WInt) + ")(" + IntExpression(depth + 1) + " / " + IntExpression(depth + 1) + ")";
+            case 1:
+                return "(" + BoolExpression(2) + " ? " + IntExpression(depth + 1) + " : " + IntExpression(depth + 1) + ")";
+            default:
+                return "Program.total";
+            }
         default:
             return "(0 - " + IntExpression(depth + 1) + ")";
         }
@@ -736,7 +743,7 @@ private:
         Line("}");
     }
     void Statement(int depth) {
-        switch (r.Below(depth > 2 ? 3 : 10)) {
+        switch (r.Below(depth > 2 ? 3 : 11)) {
         case 0:
             return Declare(static_cast<int>(r.Below(5)));
         case 1: {
@@ -793,6 +800,14 @@ private:
             if (r.OneIn(3)) return Line(box + ".next = " + (r.OneIn(2) ? box : "Box()") + ";");
             if (r.OneIn(2)) return Line(box + ".s = " + StringExpression(0) + ";");
             return Line(box + ".v = " + IntExpression(1) + ";");
+        }
+        case 9: {  // a pointer to a whole-number local, written and read through
+            const std::string local = Local(0);
+            if (local.empty() || local[0] == 'i') return Declare(0);
+            const std::string pointer = "p" + std::to_string(++names);
+            Line(std::string(W(WInt)) + "* " + pointer + " = &" + local + ";");
+            Line("*" + pointer + " = " + IntExpression(1) + ";");
+            return Line(local + (r.OneIn(2) ? "++;" : "--;"));
         }
         case 8:
             if (loops > 0)
