@@ -299,6 +299,7 @@ TEST(FrontEndRobustnessCommand, TovicEndsEveryGeneratedCompileWithAMessage) {
         if (::testing::Test::HasFailure()) return;
     }
     std::printf("[ robustness ] %u runs of tovic, %d compiled, %d of them ran to an end\n", count, compiled, finished);
+    EXPECT_GE(compiled * 8, static_cast<int>(count));  // half the programs are runnable ones, half of them damaged
 }
 
 // Sources the robustness runs found faults with, reduced: each compiles and runs to the line it
