@@ -2,9 +2,9 @@
 // (bytes that are no UTF-8 included) go through a real compile with the pipeline's own steps: the
 // framework and the sources read from files, the built-in classes, the declaration parser for each
 // source, pass 1 over every class, the start procedure, pass 2, and the release of the model. Each compile must end in one of the honest ways: a stored diagnostic with
-// KScriptParseError, a source refused as no UTF-8, the first compile step that is not built yet, or
-// success. Never a crash, a hang, another exception or internal error, or (in the sanitizer build)
-// a memory report or a leak. A few hundred programs also go through the built `tovic` command.
+// KScriptParseError, a source refused as no UTF-8, or success. Never a crash, a hang, another
+// exception or internal error, or (in the sanitizer build) a memory report or a leak. A few hundred
+// programs also go through the built `tovic` command, and the images that come out run.
 // Every case comes from a fixed seed (support/RobustnessRuns.h tells how to replay one).
 #include <cctype>
 #include <cstdint>
@@ -76,11 +76,6 @@ std::string Compile(const CompileCase &c) {
     } catch (const KScriptParseError &) {
         if (sources.Messages().Count() == 0) return "bad: KScriptParseError without a stored diagnostic";
         return "error: " + std::string(UStringToAString(sources.Messages()[0].Text).c_str());
-    } catch (const EKInternalError &e) {
-        const std::string text = e.what();
-        if (text.rfind("compile step not built yet: ", 0) != 0)
-            return "bad: internal error: " + text;
-        return sources.Messages().Count() == 0 ? "ok" : "bad: diagnostics stored without an error";
     } catch (const KException &e) {
         return std::string("bad: ") + typeid(e).name() + ": " + e.what();
     }
@@ -223,32 +218,117 @@ TEST_F(FrontEndRobustness, DamagedTestProgramsEndWithAMessage) {
     }
 }
 
-// The command itself: it prints what ended the compile and exits; it never dies of a signal or
-// writes to standard error (where a sanitizer report goes).
-TEST(FrontEndRobustnessCommand, TovicEndsEveryGeneratedCompileWithAMessage) {
+// The command itself, as a user runs it: `tovic a.tovic` compiles, and an image that came out runs
+// as a second command under a time limit, so a compiler that does not end is told from a program
+// that loops. Neither ever dies of a signal or writes to standard error (where a sanitizer report
+// goes).
+constexpr unsigned kCompileLimitSeconds = kSanitizedBuild ? 120 : 30;
+constexpr unsigned kProgramLimitSeconds = 2;
+constexpr int kTimedOut = 124;  // the exit code of timeout(1) when the limit ended the command
+
+class KCommandRuns {
+public:
+    KCommandRuns() {
+        std::filesystem::create_directories(dir.PathOf("bin"));
+        std::filesystem::copy_file(std::string(TOVIC_BIN_DIR) + "/tovic", dir.PathOf("bin/tovic"));
+        dir.Write("bin/tovicframework.tovic", FrameworkSource());
+    }
+
+    // `tovic <arguments>` under a limit of `seconds`, in English messages.
+    KProcessResult Tovic(std::vector<std::string> arguments, unsigned seconds) const {
+        arguments.insert(arguments.begin(), {std::to_string(seconds), dir.PathOf("bin/tovic"), "-NoShowVer"});
+        return RunProcess("/usr/bin/timeout", arguments, dir.Path(), {"LANG=C"});
+    }
+    void Write(const std::string &source) const { dir.Write("a.tovic", source); }
+
+private:
     const KTempDirectory dir;
-    const std::string program = dir.PathOf("bin/tovic");
-    std::filesystem::create_directories(dir.PathOf("bin"));
-    std::filesystem::copy_file(std::string(TOVIC_BIN_DIR) + "/tovic", program);
-    dir.Write("bin/tovicframework.tovic", FrameworkSource());
-    int compiled = 0;
-    for (uint32_t seed = 700000; seed < 700000 + RobustnessScaled(200); ++seed) {
+};
+
+bool Contains(const std::string &text, const char *part) { return text.find(part) != std::string::npos; }
+
+// Empty when a compile ended honestly: the image written (exit 0), or exit 255 with a source error
+// or a source that is no UTF-8. Otherwise what was wrong.
+std::string CompileFault(const KProcessResult &compile) {
+    if (compile.ExitCode == kTimedOut) return "the compiler did not end";
+    if (!compile.Err.empty()) return "the compiler wrote to standard error";
+    if (compile.ExitCode == 0) return Contains(compile.Out, "[Error]") ? "exit 0 after an error" : "";
+    if (compile.ExitCode != 255) return "compile exit " + std::to_string(compile.ExitCode);
+    for (const char *text : {"[Error]", "Invalid UTF8 sequence", "Invalid unicode symbol"})
+        if (Contains(compile.Out, text)) return "";
+    return "the compile ended without a source error";
+}
+
+// Empty when a run ended honestly: "[OK]", an unhandled exception, a runtime error, an exhausted
+// stack, the time limit, or (from a program that uses pointers) memory outside the machine's.
+std::string RunFault(const KProcessResult &run, const std::string &source) {
+    if (run.ExitCode == kTimedOut && run.Err.empty()) return "";
+    if (!run.Err.empty()) return "the program wrote to standard error";
+    if (Contains(run.Out, "[OK] Return code = ")) return "";
+    if (run.ExitCode != 255) return "run exit " + std::to_string(run.ExitCode);
+    for (const char *text : {"[Unhandled exception] ", "[Runtime error] ", "Stack is exhausted"})
+        if (Contains(run.Out, text)) return "";
+    const bool usesPointers = source.find_first_of("*&") != std::string::npos;
+    if (usesPointers && Contains(run.Out, "[Internal error of virtual machine] Memory access outside the machine's memory"))
+        return "";
+    return "the run ended in a machine fault";
+}
+
+TEST(FrontEndRobustnessCommand, TovicEndsEveryGeneratedCompileWithAMessage) {
+    const KCommandRuns runs;
+    const uint32_t count = RobustnessScaled(200);
+    int compiled = 0, finished = 0;
+    for (uint32_t seed = 700000; seed < 700000 + count; ++seed) {
         KTestRandom random(seed);
         KSourceTokens tokens = GenerateProgram(random);
         if (random.OneIn(2)) DamageSource(random, tokens, true, kLongestRun);
         const std::string source = JoinTokens(tokens);
-        dir.Write("a.tovic", source);
-        const KProcessResult result = RunProcess(program, {"-NoShowVer", "a.tovic"}, dir.Path(), {"LANG=C"});
-        bool message = false;  // a source error, the first step not built, a source that is no UTF-8
-        for (const char *text : {"[Error]", "not built yet", "Invalid UTF8 sequence", "Invalid unicode symbol"})
-            message = message || result.Out.find(text) != std::string::npos;
-        EXPECT_TRUE(result.Err.empty() && (result.ExitCode == 0 || (result.ExitCode == 255 && message)))
-            << "seed " << seed << ": exit " << result.ExitCode << "\n"
-            << source.substr(0, 3000) << "\noutput: " << result.Out << "\nerrors: " << result.Err.substr(0, 3000);
-        compiled += result.ExitCode == 0;
+        runs.Write(source);
+        const KProcessResult compile = runs.Tovic({"a.tovic"}, kCompileLimitSeconds);
+        std::string fault = CompileFault(compile);
+        KProcessResult run;
+        if (fault.empty() && compile.ExitCode == 0) {
+            ++compiled;
+            run = runs.Tovic({"-NoShowTime", "a.vm"}, kProgramLimitSeconds);
+            fault = RunFault(run, source);
+            finished += run.ExitCode != kTimedOut;
+        }
+        EXPECT_EQ(fault, "") << "seed " << seed << "\n" << source.substr(0, 3000) << "\ncompile: exit "
+                             << compile.ExitCode << "\n" << compile.Out << compile.Err.substr(0, 3000) << "\nrun: exit "
+                             << run.ExitCode << "\n" << run.Out.substr(0, 3000) << run.Err.substr(0, 3000);
         if (::testing::Test::HasFailure()) return;
     }
-    std::printf("[ robustness ] %u runs of tovic, %d compiled\n", RobustnessScaled(200), compiled);
+    std::printf("[ robustness ] %u runs of tovic, %d compiled, %d of them ran to an end\n", count, compiled, finished);
+    EXPECT_GE(compiled * 8, static_cast<int>(count));  // half the programs are runnable ones, half of them damaged
+}
+
+// Sources the robustness runs found faults with, reduced: each compiles and runs to the line it
+// shows (a result or the compile's message).
+TEST(FrontEndRobustnessFound, ReducedCasesEndAsExpected) {
+    const std::string classes = "class S { }\nclass Calls { public static int F(int a) { return (a); } }\n";
+    const struct {
+        const char *Body;
+        const char *Line;
+        const char *Members = "";  // more declarations
+    } cases[] = {
+        // metatype(T) and x is (T): the parentheses hold the type, never a cast without an operand.
+        {"Metatype m = metatype(int); return (1);", "[OK] Return code = 1"},
+        {"Metatype m; m = (metatype(S)); return (2);", "[OK] Return code = 2"},
+        {"S s = S(); if (s is (S)) return (3); return (0);", "[OK] Return code = 3"},
+        {"int x = Calls.F((metatype(int))); return (x);", "Не найден метод 'F' с совместимыми параметрами"},
+        // A parenthesised class name with no operand after it is a class name out of place.
+        {"int x = 1 + (S); return (x);", "Недопустимое использование класса 'S'"},
+        {"int x = Calls.F((S)); return (x);", "Недопустимое использование класса 'S'"},
+        // The first of them: a field initialised in constructor form.
+        {"return (0);", "Модификатор 'ref' применим только для переменных или полей", "class D { double d(ref (metatype(int))); }\n"},
+    };
+    for (const auto &c : cases) {
+        const KTempDirectory dir;
+        dir.Write("a.tovic", classes + c.Members + "class Program { public static int Startup(string args) { " + c.Body + " } }\n");
+        const KProcessResult result = RunTovic(dir, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "-Run", "a.tovic"});
+        EXPECT_NE(result.Out.find(c.Line), std::string::npos) << c.Body << "\n" << result.Out;
+        EXPECT_EQ(result.Err, "") << c.Body;
+    }
 }
 
 }  // namespace

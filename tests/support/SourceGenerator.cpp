@@ -578,6 +578,255 @@ private:
     KSourceTokens tokens;
 };
 
+// A program that compiles and runs, mostly: a start procedure over locals it declares before use
+// (whole numbers, reals, truth values, strings, objects of a class of its own), with loops of few
+// rounds, branches, calls of its own functions, exceptions thrown and caught, and a result made of
+// its locals. Divisions by zero, deep recursion and endless loops are left to chance: they end the
+// run with a message or at the time limit.
+class KRunnableWriter {
+public:
+    explicit KRunnableWriter(KTestRandom &random) : r(random), english(!random.OneIn(3)) {}
+
+    KSourceTokens Program() {
+        Line(std::string(W(WClass)) + " Failure : Exception { }");
+        Line(std::string(W(WClass)) + " Box { " + W(WPublic) + " " + W(WInt) + " v; " + W(WPublic) + " " + W(WString) +
+             " s; " + W(WPublic) + " Box next; " + W(WPublic) + " " + W(WVirtual) + " " + W(WInt) +
+             " Get() { " + W(WReturn) + " (v + 1); } }");
+        Line(std::string(W(WClass)) + " BigBox : Box { " + W(WPublic) + " " + W(WOverride) + " " + W(WInt) +
+             " Get() { " + W(WReturn) + " (v * 2); } }");
+        Line(std::string(W(WClass)) + " Program {");
+        Line(std::string(W(WPublic)) + " " + W(WStatic) + " " + W(WInt) + " total;");
+        for (uint32_t n = r.Below(3); n > 0; --n) Function();
+        Line(std::string(W(WPublic)) + " " + W(WStatic) + " " + W(WInt) + (english ? " Startup(" : " СтартПрограммы(") +
+             W(WString) + " args) {");
+        Body();
+        Line("}");
+        return std::move(tokens);
+    }
+
+private:
+    const char *W(KWord word) const { return Words[word][english ? 1 : 0]; }
+    // A line as tokens: its words and the blanks between them, so that damages cut at words.
+    void Line(const std::string &text) {
+        size_t start = 0;
+        for (size_t blank = text.find(' '); blank != std::string::npos; blank = text.find(' ', start)) {
+            if (blank > start) tokens.push_back(text.substr(start, blank - start));
+            tokens.push_back(" ");
+            start = blank + 1;
+        }
+        if (start < text.size()) tokens.push_back(text.substr(start));
+        tokens.push_back("\n");
+    }
+
+    // A static function of two whole numbers; the later ones may call the earlier ones (and
+    // themselves: a recursion that may not end exhausts the stack).
+    void Function() {
+        const std::string name = "f" + std::to_string(functions.size());
+        if (r.OneIn(8)) functions.push_back(name);  // now and then a recursion that may not end
+        Line(std::string(W(WPublic)) + " " + W(WStatic) + " " + W(WInt) + " " + name + "(" + W(WInt) + " a, " + W(WInt) +
+             " b) {");
+        locals = {{"a", 0}, {"b", 0}};
+        Statements(1, 1 + r.Below(3));
+        Line(std::string(W(WReturn)) + " (" + IntExpression(0) + ");");
+        Line("}");
+        if (functions.empty() || functions.back() != name) functions.push_back(name);
+    }
+    void Body() {
+        locals.clear();
+        Statements(0, 2 + r.Below(6));
+        Line(std::string(W(WReturn)) + " (" + IntExpression(0) + ");");
+        Line("}");
+    }
+
+    // A parenthesised name before an operand reads as a cast, so a name is never written alone in
+    // parentheses: a negation is written as a difference.
+    // Locals by kind: 0 whole number, 1 real, 2 truth value, 3 string, 4 Box.
+    std::string Local(int kind) {
+        std::vector<std::string> names;
+        for (const auto &[name, k] : locals)
+            if (k == kind) names.push_back(name);
+        return names.empty() ? "" : names[r.Below(names.size())];
+    }
+    std::string IntExpression(int depth) {
+        const std::string local = Local(0);
+        switch (r.Below(depth > 2 ? 2 : 7)) {
+        case 0:
+            return std::to_string(r.Below(r.OneIn(4) ? 100000 : 10));
+        case 1:
+            return local.empty() ? "3" : local;
+        case 2: {
+            static const char *const ops[] = {" + ", " - ", " * "};  // a quotient is a real
+            return "(" + IntExpression(depth + 1) + ops[r.Below(3)] + IntExpression(depth + 1) + ")";
+        }
+        case 3:
+            if (!functions.empty())
+                return functions[r.Below(functions.size())] + "(" + IntExpression(depth + 1) + ", " +
+                       IntExpression(depth + 1) + ")";
+            return "Program.total";
+        case 4: {
+            const std::string box = Local(4);
+            if (!box.empty()) return r.OneIn(2) ? box + ".v" : box + ".Get()";
+            return "(0 - " + IntExpression(depth + 1) + ")";
+        }
+        case 5:
+            switch (r.Below(3)) {
+            case 0:  // a whole quotient through a cast; a division by zero is left to chance
+                return std::string("(") + W(WInt) + ")(" + IntExpression(depth + 1) + " / " + IntExpression(depth + 1) + ")";
+            case 1:
+                return "(" + BoolExpression(2) + " ? " + IntExpression(depth + 1) + " : " + IntExpression(depth + 1) + ")";
+            default:
+                return "Program.total";
+            }
+        default:
+            return "(0 - " + IntExpression(depth + 1) + ")";
+        }
+    }
+    std::string DoubleExpression(int depth) {
+        const std::string local = Local(1);
+        if (depth > 1 || r.OneIn(3)) return local.empty() ? "2.5" : local;
+        static const char *const ops[] = {" + ", " - ", " * ", " / "};
+        return "(" + DoubleExpression(depth + 1) + ops[r.Below(4)] + (r.OneIn(2) ? IntExpression(2) : DoubleExpression(depth + 1)) + ")";
+    }
+    std::string BoolExpression(int depth) {
+        static const char *const compares[] = {" < ", " > ", " <= ", " >= ", " == ", " != "};
+        switch (r.Below(depth > 1 ? 2 : 5)) {
+        case 0:
+            return IntExpression(1) + compares[r.Below(6)] + IntExpression(1);
+        case 1: {
+            const std::string local = Local(2);
+            return local.empty() ? W(r.OneIn(2) ? WTrue : WFalse) : local;
+        }
+        case 2:
+            return "(" + BoolExpression(depth + 1) + (r.OneIn(2) ? " && " : " || ") + BoolExpression(depth + 1) + ")";
+        case 3: {
+            const std::string local = Local(3);
+            return local.empty() ? "!(" + IntExpression(1) + " < " + IntExpression(1) + ")" : local + (r.OneIn(2) ? " == " : " != ") + StringExpression(1);
+        }
+        default:
+            return DoubleExpression(1) + compares[r.Below(4)] + DoubleExpression(1);
+        }
+    }
+    std::string StringExpression(int depth) {
+        static const char *const texts[] = {"\"\"", "\"ab\"", "\"строка\""};
+        const std::string local = Local(3);
+        if (depth > 1 || r.OneIn(2)) return local.empty() || r.OneIn(3) ? texts[r.Below(3)] : local;
+        return StringExpression(depth + 1) + " + " + StringExpression(depth + 1);
+    }
+
+    void Declare(int kind) {
+        static const KWord types[] = {WInt, WDouble, WBool, WString};
+        const std::string name = "v" + std::to_string(++names);
+        if (kind == 4) {
+            Line("Box " + name + " = " + (r.OneIn(3) ? "BigBox()" : "Box()") + ";");
+        } else {
+            Line(std::string(W(types[kind])) + " " + name + " = " + Value(kind) + ";");
+        }
+        locals.emplace_back(name, kind);
+    }
+    std::string Value(int kind) {
+        switch (kind) {
+        case 0: return IntExpression(0);
+        case 1: return DoubleExpression(0);
+        case 2: return BoolExpression(0);
+        default: return StringExpression(0);
+        }
+    }
+    // `count` statements; the locals declared among them end with the block.
+    void Statements(int depth, uint32_t count) {
+        const size_t outer = locals.size();
+        for (; count > 0; --count) Statement(depth);
+        locals.resize(outer);
+    }
+    void Block(int depth) {
+        Line("{");
+        Statements(depth + 1, depth > 2 ? r.Below(2) : 1 + r.Below(3));
+        Line("}");
+    }
+    void Statement(int depth) {
+        switch (r.Below(depth > 2 ? 3 : 11)) {
+        case 0:
+            return Declare(static_cast<int>(r.Below(5)));
+        case 1: {
+            const int kind = static_cast<int>(r.Below(4));
+            const std::string local = Local(kind);
+            if (local.empty() || local[0] == 'i') return Declare(kind);  // loop counters stay as they count
+            return Line(local + " = " + Value(kind) + ";");
+        }
+        case 2:
+            return Line("Program.total = Program.total + " + IntExpression(1) + ";");
+        case 3: {  // a loop of a few rounds over a counter of its own
+            const std::string counter = "i" + std::to_string(++names);
+            Line(std::string(W(WInt)) + " " + counter + ";");
+            Line(std::string(W(WFor)) + " (" + counter + " = 0; " + counter + " < " + std::to_string(r.Below(6)) + "; " +
+                 counter + " = " + counter + " + 1)");
+            locals.emplace_back(counter, 0);
+            ++loops;
+            Block(depth);
+            --loops;
+            return;
+        }
+        case 4:
+            Line(std::string(W(WIf)) + " (" + BoolExpression(0) + ")");
+            Block(depth);
+            if (r.OneIn(2)) {
+                Line(W(WElse));
+                Block(depth);
+            }
+            return;
+        case 5: {
+            Line(W(WTry));
+            Block(depth);
+            const bool typed = r.OneIn(2), any = r.OneIn(2);
+            if (typed) {
+                Line(std::string(W(WException)) + " (Failure e)");
+                Block(depth);
+            }
+            if (any) {
+                Line(W(WException));
+                Block(depth);
+            }
+            if ((!typed && !any) || r.OneIn(3)) {
+                Line(W(WFinally));
+                Block(depth);
+            }
+            return;
+        }
+        case 6:
+            if (r.OneIn(2)) return Line(std::string(W(WIf)) + " (" + BoolExpression(1) + ") " + W(WThrow) + " (Failure());");
+            return Line(std::string(W(WThrow)) + " (Failure());");
+        case 7: {
+            const std::string box = Local(4);
+            if (box.empty()) return Declare(4);
+            if (r.OneIn(3)) return Line(box + ".next = " + (r.OneIn(2) ? box : "Box()") + ";");
+            if (r.OneIn(2)) return Line(box + ".s = " + StringExpression(0) + ";");
+            return Line(box + ".v = " + IntExpression(1) + ";");
+        }
+        case 9: {  // a pointer to a whole-number local, written and read through
+            const std::string local = Local(0);
+            if (local.empty() || local[0] == 'i') return Declare(0);
+            const std::string pointer = "p" + std::to_string(++names);
+            Line(std::string(W(WInt)) + "* " + pointer + " = &" + local + ";");
+            Line("*" + pointer + " = " + IntExpression(1) + ";");
+            return Line(local + (r.OneIn(2) ? "++;" : "--;"));
+        }
+        case 8:
+            if (loops > 0)
+                return Line(std::string(W(WIf)) + " (" + BoolExpression(1) + ") " + W(r.OneIn(2) ? WBreak : WContinue) + ";");
+            return Declare(0);
+        default:
+            return Declare(static_cast<int>(r.Below(4)));
+        }
+    }
+
+    KTestRandom &r;
+    bool english;
+    int loops = 0;
+    std::vector<std::string> functions;
+    std::vector<std::pair<std::string, int>> locals;
+    int names = 0;
+    KSourceTokens tokens;
+};
+
 // Pieces a damage inserts: punctuation, keywords, and texts that stress the limits of the reader.
 const char *const Pieces[] = {
     "{", "}", "(", ")", "<", ">", "[", "]", ",", ";", ":", ".", "*", "=", "~", "?", "class", "класс", "struct",
@@ -595,7 +844,10 @@ std::string Repeat(const std::string &piece, int times) {
 
 }  // namespace
 
-KSourceTokens GenerateProgram(KTestRandom &random) { return KProgramWriter(random).Program(); }
+KSourceTokens GenerateProgram(KTestRandom &random) {
+    if (random.OneIn(2)) return KRunnableWriter(random).Program();
+    return KProgramWriter(random).Program();
+}
 
 void DamageSource(KTestRandom &random, KSourceTokens &tokens, bool allowInvalidUtf8, int longestRun) {
     for (uint32_t damage = 1 + random.Below(4); damage > 0 && !tokens.empty(); --damage) {

@@ -282,6 +282,10 @@ private:
         if (operators.Count() != 0) {
             KBuildParsingWork::KOpStackItem &top = operators.Last();
             if (top.Operator == OpOpenParen && IsOperation(next, OpCloseParen)) {
+                const int below = operators.Count() >= 2 ? operators[operators.Count() - 2].Operator : -1;
+                if (below == OpMetatype || below == OpIs) return ParenthesisedTypeOperand(type, below);
+            }
+            if (top.Operator == OpOpenParen && IsOperation(next, OpCloseParen) && OperandFollows(compile.Next(next))) {
                 top = KBuildParsingWork::KOpStackItem{};
                 top.Operator = OpCast;
                 top.CastTarget = type;
@@ -296,6 +300,36 @@ private:
         }
         Report(UString(u"Недопустимое использование ") + (type->ObjectKind == KScriptClass::KindEnum ? u"перечисления '" : u"класса '") +
                type->GetText() + u"'");
+    }
+
+    // metatype(T) and x is (T): the parentheses hold the type operand, never a cast.
+    const Item *ParenthesisedTypeOperand(KScriptClass *type, int op) {
+        compile.Work->Operators.Decrease();
+        if (op == OpMetatype) {
+            Metatype(type);
+        } else {
+            PushTypeReference(type, *lookup.LastNameItem);
+        }
+        return compile.Next(next);
+    }
+
+    // A cast needs an operand after its ")"; "(T)" before an end, a closing bracket, a separator
+    // or an infix operator is a class name out of place.
+    bool OperandFollows(const Item *after) const {
+        if (after == nullptr) return false;
+        switch (after->Kind) {
+        case Exp::ItemArgsDelimiter:
+        case Exp::ItemArgsEnd:
+        case Exp::ItemConditionalIfElse:
+        case Exp::ItemConditionalIfEnd:
+            return false;
+        case Exp::ItemOperation: {
+            const int op = Exp::As<Exp::KSeqItemOperation>(*after).Operation;
+            return op == OpOpenParen || Engine()->ExpressionEngine->Operation(op).Kind == KExpOperation::KindPrefix;
+        }
+        default:
+            return true;
+        }
     }
 
     // metatype T: the reference to T's RTTI row takes the operator's place.
