@@ -48,11 +48,7 @@ protected:
     static std::string Utf8(const std::u16string &text) { return Utf8Text(UString(text.c_str())); }
 
     // The code of the last statement of K.F (its value dropped, as a statement's), or the messages.
-    std::string CodeOf(const std::string &source) {
-        const std::u16string result = Walk(source, u"K", u"F", -1, true);
-        if (result != u"pass 1 done") return Utf8(result);
-        return walk.InternalError.empty() ? walk.Code : walk.Code + " | " + Utf8(walk.InternalError);
-    }
+    std::string CodeOf(const std::string &source) { return ExpressionTest::CodeOf(source, true); }
 
     // The code of the initialiser of field `field` of class `owner`, compiled as the class's
     // assembly compiles it (no routine, the class as scope).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CodegenTestSupport.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "core/Kexceptions.h"
 #include "core/Kstorage.h"
@@ -75,4 +76,12 @@ std::string ExpressionTest::WalkText(const std::string &source, const char16_t *
     const std::u16string result = Walk(source, owner, method, -1, discard);
     if (result != u"pass 1 done") return utf8(result);
     return walk.InternalError.empty() ? walk.Code : walk.Code + " | " + utf8(walk.InternalError);
+}
+
+std::string ExpressionTest::CompactCodeOf(const std::string &source, bool discard) {
+    const auto utf8 = [](const std::u16string &text) { return Utf8Text(UString(text.c_str())); };
+    const std::u16string result = Walk(source, u"K", u"F", -1, discard);
+    if (result != u"pass 1 done") return utf8(result);
+    const std::string code = Squeeze(walk.Code);
+    return walk.InternalError.empty() ? code : code + " | " + utf8(walk.InternalError);
 }

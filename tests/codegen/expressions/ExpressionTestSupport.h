@@ -42,6 +42,8 @@ protected:
                          bool discard = false);
     // WalkText of the last statement of K.F.
     std::string CodeOf(const std::string &source, bool discard = false) { return WalkText(source, u"K", u"F", discard); }
+    // CodeOf with the blanks taken out of the code (not out of a message or an internal error).
+    std::string CompactCodeOf(const std::string &source, bool discard = false);
     // Runs `body` inside a compile of `source`, after pass 1, with the objects area laid out.
     std::u16string Run(const std::string &source, const std::function<void(KScriptEngine &)> &body);
 

@@ -543,12 +543,7 @@ class AssignmentSourceTest : public ExpressionTest {
 protected:
     // The code of the last statement of K.F in `source` without blanks, or the compile's messages;
     // an internal error follows the code after " | ".
-    std::string CodeOf(const std::string &source) {
-        const std::u16string result = Walk(source, u"K", u"F");
-        if (result != u"pass 1 done") return Utf8(result);
-        const std::string code = Squeeze(walk.Code);
-        return walk.InternalError.empty() ? code : code + " | " + Utf8(walk.InternalError);
-    }
+    std::string CodeOf(const std::string &source) { return CompactCodeOf(source); }
     static std::string Utf8(const std::u16string &text) { return Utf8Text(UString(text.c_str())); }
     std::string Routes() const {
         std::string text;
