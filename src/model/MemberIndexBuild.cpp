@@ -112,7 +112,10 @@ public:
     void Write(const UString *name, C *declaring, int kind, void *record) {
         if (written >= index.Count()) throw EKUnexpectedExecutionPoint();
         C::KIndexedName &entry = index.Items()[written++];
-        entry.Name = name != nullptr ? *name : UString();
+        if (name != nullptr)
+            entry.Name = *name;
+        else
+            entry.Name = UString();
         entry.DeclaringClass = declaring;
         entry.Kind = kind;
         entry.Member = record;
