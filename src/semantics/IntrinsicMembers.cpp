@@ -113,7 +113,9 @@ void AddBuiltinOperator(KScriptEngine *engine, int operatorId, KScriptClass *lef
             AddBuiltinParameter(routine, right, u"Operand");
             return;
         }
-        routine.Ensure().Grow((long long)routine.Count() + 2, false);  // the two operands, no spare places
+        // The two operands, without spare places: every class gets such operators.
+        KScriptLocalVars::KLocalVars &list = routine.Ensure();
+        if (list.Capacity() < list.Count() + 2) list.SetCapacity((long long)list.Count() + 2);
         AddBuiltinParameter(routine, left, u"LeftOperand");
         AddBuiltinParameter(routine, right, u"RightOperand");
     });
