@@ -36,10 +36,17 @@ template <class T> int FindIndex(const KList<T, int> &list, int32_t p) noexcept 
     return low;
 }
 
-// Moves the entries from `index` to the end by n.
+// Moves the entries from `index` to the end by n. A plain loop over the places: it runs over most
+// of a long list at each insertion near its start, also in unoptimised builds.
 template <class T> void ShiftFrom(KList<T, int> &list, int index, int32_t n) noexcept {
-    T *items = list.Items();
-    for (int k = index; k < list.Count(); ++k) PositionOf(items[k]) = Moved(PositionOf(items[k]), n);
+    const uint32_t by = uint32_t(n);
+    T *const end = list.Items() + list.Count();
+    for (T *entry = list.Items() + index; entry < end; ++entry) {
+        if constexpr (std::is_same_v<T, int32_t>)
+            *entry = int32_t(uint32_t(*entry) + by);
+        else
+            entry->Position = int32_t(uint32_t(entry->Position) + by);
+    }
 }
 
 // Moves every entry at or after p by n; returns the index of the first of them (the count when
