@@ -78,7 +78,7 @@ public:
         const uint64_t used = UsedBytes();
         const uint64_t needed = used + HeaderSize + RoundUp(itemSize);
         if (itemSize > uint32_t(INT32_MAX)) KStorageDetail::ThrowOutOfMemory();
-        if (needed > capacity) Reserve(needed);
+        if (needed > capacity) Grow(needed);
         uint8_t *record = block + used;
         std::memset(record, 0, size_t(needed - used));
         const int32_t size = int32_t(itemSize);
@@ -96,7 +96,7 @@ public:
             KStorageDetail::ThrowOutOfMemory();
         // Where the last record will be, taken before a reallocation moves the block under `last`.
         const uint64_t lastOffset = last == nullptr ? 0 : uint64_t(last - block) + record;
-        if (used + record > capacity) Reserve(used + record);
+        if (used + record > capacity) Grow(used + record);
         std::memmove(block + record, block, size_t(used));
         std::memset(block, 0, size_t(record));
         const int32_t size = int32_t(itemSize);
@@ -131,6 +131,23 @@ public:
     // Bytes occupied by the records.
     uint32_t UsedBytes() const noexcept { return last == nullptr ? 0 : uint32_t((last - block) + RecordBytes(last)); }
 
+    // Makes room for records of `bytes` bytes in all when the capacity is below it, so a sequence
+    // of a known typical size is allocated once instead of in doubling steps.
+    void Reserve(uint32_t bytes) {
+        if (bytes > capacity) Grow(bytes);
+    }
+
+    // Gives back the capacity beyond the records held (all of it when there is none); the records
+    // keep their contents and order.
+    void ShrinkToFit() {
+        const uint32_t used = UsedBytes();
+        if (used == capacity) return;
+        const uint64_t lastOffset = last == nullptr ? 0 : uint64_t(last - block);
+        block = KStorageDetail::Reallocate(block, used);
+        capacity = used;
+        if (last != nullptr) last = block + lastOffset;
+    }
+
     // Makes this storage a copy of `other`, record by record.
     void Assign(const KMemStorageUnidirect &other) {
         if (&other == this) return;
@@ -147,7 +164,7 @@ public:
 
 private:
     // Grows the block to hold `needed` bytes, keeping `last` on the same record.
-    void Reserve(uint64_t needed) {
+    void Grow(uint64_t needed) {
         const uint64_t lastOffset = last == nullptr ? 0 : uint64_t(last - block);
         const uint64_t grown = KStorageDetail::GrownCapacity(capacity, needed);
         block = KStorageDetail::Reallocate(block, grown);

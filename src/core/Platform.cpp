@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <locale.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 #include <wctype.h>
@@ -210,4 +212,21 @@ int PlatformFormatDouble(double value, char16_t *out, int capacity) {
     if (count > capacity) return -1;
     for (int i = 0; i < count; ++i) out[i] = static_cast<char16_t>(text[i]);
     return count;
+}
+
+void PlatformPrepareLargeHeap(size_t bytes) {
+    constexpr uintptr_t HugePage = uintptr_t(2) << 20;
+    if (mallopt(M_TOP_PAD, int(bytes)) == 0) return;
+    // A block below the mapping threshold that the heap's free top cannot hold makes the heap grow
+    // by the new step now; the step then lies between the old and the new break.
+    const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+    void *volatile probe = std::malloc(size_t(120) << 10);
+    void *volatile second = std::malloc(size_t(120) << 10);
+    const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+    std::free(second);
+    std::free(probe);
+    if (after <= before + HugePage) return;
+    const uintptr_t start = (before + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t end = after & ~(HugePage - 1);
+    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }

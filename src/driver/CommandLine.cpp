@@ -1,5 +1,6 @@
 #include "driver/CommandLine.h"
 
+#include "core/Platform.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Klist.h"
@@ -151,6 +152,7 @@ int KCommandLine::Execute() {
         return -1;
     }
     if (hasSources) {
+        PlatformPrepareLargeHeap(size_t(64) << 20);
         if (const std::optional<int> exitCode = RunCompileRequest(sources, startNames, request)) return *exitCode;
     }
     if (!request.FileName.IsEmpty())

@@ -56,6 +56,15 @@ KRoutineKindTraits TraitsOf(int kind, const KScriptClass *owner, const KScriptCl
     }
 }
 
+// The name of the implicit this parameter in the message language, borrowing the keyword table's
+// static text (every routine has one: no copy each).
+UString ThisText() {
+    const KCode::KKeywordDefinition &row = KCode::Keywords[ThisKeywordRow];
+    if (row.SecondWords != nullptr) return GetKeywordText(ThisKeywordRow, MessageLanguage);
+    const char16_t *word = row.Words[MessageLanguage];
+    return UString::Borrowed(word, UString::TextLength(word));
+}
+
 void AppendImplicitParameter(KScriptObjRoutine &routine, KScriptObj *type, UString name, int modifier) {
     KScriptLocalVars::KLocalVar entry{EmptyLexeme, 0, type, &routine, nullptr, modifier, -1};
     KScriptLocalVars::KLocalVars &list = routine.Ensure();
@@ -91,11 +100,10 @@ KScriptObjRoutine *NewRoutine(const KScriptLexeme &lastToken, const KScriptClass
                                        : static_cast<R *>(new KScriptObjRoutineProc(range, owner, name));
     try {
         if (resultType != nullptr)
-            AppendImplicitParameter(*routine, resultType, UString(u"result"), KScriptLocalVars::ModifierResult);
+            AppendImplicitParameter(*routine, resultType, UString::Borrowed(u"result", 6), KScriptLocalVars::ModifierResult);
         routine->Flags = traits.Flags;
         if (traits.HasThis)
-            AppendImplicitParameter(*routine, owner, GetKeywordText(ThisKeywordRow, MessageLanguage),
-                                    KScriptLocalVars::ModifierThis);
+            AppendImplicitParameter(*routine, owner, ThisText(), KScriptLocalVars::ModifierThis);
     } catch (...) {
         delete routine;
         throw;

@@ -370,6 +370,16 @@ const char16_t *ExpressionCall::ParseNested(const KCode::KLexemeSet *endSet, con
 }
 }  // namespace
 
+// Most expressions fit in a few hundred bytes of items: a fresh one starts with that much, and a
+// finished one gives back what it did not use, so its items are allocated once or twice instead of
+// in doubling steps, and a long-lived model keeps no spare places.
+constexpr uint32_t TypicalExpressionBytes = 512;
+
 const char16_t *ParseExpression(KExpressionEngine &engine, KExpressionEngine::KParseRequest *request) {
-    return ExpressionCall(engine, *request).Run();
+    if (Exp *expression = *request->Holder; expression != nullptr && expression->IsEmpty())
+        expression->Items.Reserve(TypicalExpressionBytes);
+    const char16_t *end = ExpressionCall(engine, *request).Run();
+    // A declaration may have moved the expression out of the holder, or put its last initialiser in.
+    if (Exp *expression = *request->Holder; expression != nullptr) expression->Items.ShrinkToFit();
+    return end;
 }

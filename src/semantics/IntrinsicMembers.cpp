@@ -97,7 +97,8 @@ void PointLastTokenAt(KCode &reader, const char16_t *text) {
 
 void AddBuiltinParameter(KScriptObjRoutine &routine, KScriptClass *type, const char16_t *name) {
     KScriptLocalVars::KLocalVars &list = routine.Ensure();
-    auto text = std::make_unique<UString>(name);
+    // Built-in parameter names are static texts of the compiler: the name borrows its text.
+    auto text = std::make_unique<UString>(UString::Borrowed(name, UString::TextLength(name)));
     list.Add(
         KScriptLocalVars::KLocalVar{EmptyLexeme, 0, type, &routine, text.get(), KScriptLocalVars::ModifierNone, -1});
     text.release();
@@ -112,6 +113,9 @@ void AddBuiltinOperator(KScriptEngine *engine, int operatorId, KScriptClass *lef
             AddBuiltinParameter(routine, right, u"Operand");
             return;
         }
+        // The two operands, without spare places: every class gets such operators.
+        KScriptLocalVars::KLocalVars &list = routine.Ensure();
+        if (list.Capacity() < list.Count() + 2) list.SetCapacity((long long)list.Count() + 2);
         AddBuiltinParameter(routine, left, u"LeftOperand");
         AddBuiltinParameter(routine, right, u"RightOperand");
     });

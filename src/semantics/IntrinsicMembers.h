@@ -30,7 +30,8 @@ void AddBuiltinCast(KScriptEngine *engine, bool implicit, KScriptClass *source, 
 KScriptClass::KRoutineEnvelop *AddBuiltinRoutine(KScriptEngine *engine, KScriptClass *owner, const char16_t *name,
                                                  KScriptClass *result, IntrinsicEmitter emitter);
 
-// Appends a parameter of class `type` named `name` to the routine (no modifier, no source range).
+// Appends a parameter of class `type` named `name` to the routine (no modifier, no source range);
+// `name` is a static text that outlives the model, borrowed, not copied.
 void AddBuiltinParameter(KScriptObjRoutine &routine, KScriptClass *type, const char16_t *name);
 
 // The identity comparisons of a reference class: "==" and "!=" with itself (the references compared

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/Platform.h"
 #include "support/StdoutCapture.h"
@@ -108,6 +109,18 @@ TEST(PlatformTest, ClockAndProgramPath) {
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path[0], u'/');
     EXPECT_NE(path.find(u"tovic_core_tests"), std::u16string::npos);
+}
+
+// Preparing the heap is only a hint: allocations before and after it keep their bytes, also when
+// it is asked twice.
+TEST(PlatformTest, PreparedHeapKeepsAllocations) {
+    std::string before(100000, 'a');
+    PlatformPrepareLargeHeap(size_t(8) << 20);
+    PlatformPrepareLargeHeap(size_t(8) << 20);
+    std::vector<std::string> blocks;
+    for (int k = 0; k < 200; ++k) blocks.emplace_back(size_t(1000 + k * 37), char('a' + k % 26));
+    EXPECT_EQ(before, std::string(100000, 'a'));
+    for (int k = 0; k < 200; ++k) EXPECT_EQ(blocks[size_t(k)], std::string(size_t(1000 + k * 37), char('a' + k % 26)));
 }
 
 TEST(PlatformTest, LocaleKeepsNumbersInCForm) {

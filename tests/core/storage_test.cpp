@@ -151,6 +151,30 @@ TEST(StorageTest, InsertFirstThatGrowsTheBlockKeepsTheLastRecord) {
     EXPECT_EQ(count, 101);
 }
 
+// Reserve allocates a whole typical size at once; ShrinkToFit gives back the rest and keeps every
+// record with its contents, order and last record, and the storage still grows after it.
+TEST(StorageTest, ReserveAndShrinkToFitKeepTheRecords) {
+    Records records;
+    records.Reserve(512);
+    EXPECT_GE(records.Capacity(), 512u);
+    records.ShrinkToFit();  // nothing held: nothing kept
+    EXPECT_EQ(records.Capacity(), 0u);
+    EXPECT_TRUE(records.IsEmpty());
+    records.Reserve(512);
+    for (int k = 0; k < 5; ++k) records.Add(k % 2 == 0 ? 40 : sizeof(Item))->value = k;
+    records.ShrinkToFit();
+    EXPECT_EQ(records.Capacity(), records.UsedBytes());
+    records.ShrinkToFit();  // already fitting
+    EXPECT_EQ(records.Capacity(), records.UsedBytes());
+    EXPECT_EQ(records.Last()->value, 4);
+    for (int k = 5; k < 40; ++k) records.Add(sizeof(Item))->value = k;
+    std::vector<int32_t> values;
+    for (Item *item = records.First(); item != nullptr; item = records.Next(item)) values.push_back(item->value);
+    ASSERT_EQ(values.size(), 40u);
+    for (int k = 0; k < 40; ++k) EXPECT_EQ(values[size_t(k)], k);
+    EXPECT_EQ(Records::ItemSize(records.First()), 40);
+}
+
 struct Counted {
     static inline int deleted = 0;
     ~Counted() { ++deleted; }

@@ -1,7 +1,6 @@
 // Lists of code positions kept sorted ascending and moved with the code: the post-link lists (plain
 // positions), the debug points and the route records (records whose `Position` field is the code
-// position). Positions are compared as non-negative numbers; searches scan from the end, where
-// most insertions happen.
+// position). Positions are compared as non-negative numbers; searches are binary.
 #pragma once
 
 #include <cstdint>
@@ -22,16 +21,32 @@ inline bool Below(int32_t a, int32_t b) noexcept { return uint32_t(a) < uint32_t
 inline int32_t Moved(int32_t position, int32_t n) noexcept { return int32_t(uint32_t(position) + uint32_t(n)); }
 
 // Index of the first entry at or after p: one past the last entry below p (0 when there is none).
+// The list is sorted, so a binary search finds it; a long expression inserts near its start many
+// times, where a scan from the end would pass every entry each time.
 template <class T> int FindIndex(const KList<T, int> &list, int32_t p) noexcept {
-    int index = list.Count();
-    while (index > 0 && !Below(PositionOf(list.Items()[index - 1]), p)) --index;
-    return index;
+    int low = 0, high = list.Count();
+    const T *items = list.Items();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (Below(PositionOf(items[middle]), p))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
-// Moves the entries from `index` to the end by n.
+// Moves the entries from `index` to the end by n. A plain loop over the places: it runs over most
+// of a long list at each insertion near its start, also in unoptimised builds.
 template <class T> void ShiftFrom(KList<T, int> &list, int index, int32_t n) noexcept {
-    T *items = list.Items();
-    for (int k = index; k < list.Count(); ++k) PositionOf(items[k]) = Moved(PositionOf(items[k]), n);
+    const uint32_t by = uint32_t(n);
+    T *const end = list.Items() + list.Count();
+    for (T *entry = list.Items() + index; entry < end; ++entry) {
+        if constexpr (std::is_same_v<T, int32_t>)
+            *entry = int32_t(uint32_t(*entry) + by);
+        else
+            entry->Position = int32_t(uint32_t(entry->Position) + by);
+    }
 }
 
 // Moves every entry at or after p by n; returns the index of the first of them (the count when

@@ -17,13 +17,13 @@ void KRtStackWind::InsertMark(int32_t p) { Insert(FindIndex(p), {p, 0, KRtStackW
 
 void KRtStackWind::InsertRecord(KRtStackWindItem record, int32_t n) {
     // Marks at p stay in front of the new instruction; the records of what was at p go behind it.
+    // Behind the last record that is below p or a mark at p: the records below p end at FindIndex,
+    // and only the few records at p are looked at one by one, from the last of them.
     const int32_t p = record.Position;
-    int index = count;
-    while (index > 0) {
-        const KRtStackWindItem &before = items[index - 1];
-        if (Below(before.Position, p) || (before.Position == p && before.IsMark())) break;
-        --index;
-    }
+    const int first = FindIndex(p);
+    int index = first;
+    while (index < count && items[index].Position == p) ++index;
+    while (index > first && !items[index - 1].IsMark()) --index;
     Insert(index, record);
     ShiftFrom(index + 1, n);
 }

@@ -10,8 +10,7 @@
 // `ResolveWindRoutes` patches the routes of a finished expression; what raises while nothing of the
 // expression is on the stack stays in the list for the enclosing block.
 //
-// Positions are int32 code offsets, compared as non-negative numbers; searches scan from the end,
-// where most insertions happen.
+// Positions are int32 code offsets, compared as non-negative numbers; searches are binary.
 #pragma once
 
 #include <cstdint>

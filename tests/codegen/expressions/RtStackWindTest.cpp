@@ -167,4 +167,40 @@ TEST(RtStackWindTest, AppendShiftedAndPositionsAboveTwoGigabytesCompareUnsigned)
     EXPECT_EQ(Read(high), (Records{{10, 4, N}, {INT32_MIN + 8, 0, N}}));
 }
 
+// The index search halves the list: on a table of runs of equal positions, with marks among them
+// and positions above 2 GiB, it gives the index a scan from the end gives, and an insertion lands
+// where the scan put it (behind the last mark at p, in front of the other records at p).
+TEST(RtStackWindTest, SearchesGiveWhatAScanFromTheEndGives) {
+    const Records table = {{0, 0, N},  {0, 4, N},   {8, 4, r},  {8, 0, N},          {8, 0, N},         {8, -4, N},
+                           {16, 4, r}, {16, -4, N}, {24, 0, N}, {INT32_MIN, 0, N}, {INT32_MIN, 4, r}, {-8, 0, N}};
+    const auto scanIndex = [](const Records &records, int32_t p) {
+        size_t index = records.size();
+        while (index > 0 && !(uint32_t(std::get<0>(records[index - 1])) < uint32_t(p))) --index;
+        return int(index);
+    };
+    const auto scanInsertion = [](const Records &records, int32_t p) {
+        size_t index = records.size();
+        while (index > 0) {
+            const auto &[position, delta, route] = records[index - 1];
+            if (uint32_t(position) < uint32_t(p) || (position == p && delta == 0 && route == N)) break;
+            --index;
+        }
+        return index;
+    };
+    for (const int32_t p : {0, 4, 8, 12, 16, 24, 30, INT32_MIN, INT32_MIN + 4, -8, -4}) {
+        for (size_t length = 0; length <= table.size(); ++length) {
+            const Records records(table.begin(), table.begin() + std::ptrdiff_t(length));
+            KRtStackWind list;
+            Fill(list, records);
+            EXPECT_EQ(list.FindIndex(p), scanIndex(records, p)) << "p " << p << ", " << length << " records";
+            Records expected = records;
+            const size_t at = scanInsertion(records, p);
+            for (size_t k = at; k < expected.size(); ++k) std::get<0>(expected[k]) += 8;
+            expected.insert(expected.begin() + std::ptrdiff_t(at), Record{p, 4, N});
+            list.InsertDelta(p, 4, 8);
+            EXPECT_EQ(Read(list), expected) << "p " << p << ", " << length << " records";
+        }
+    }
+}
+
 }  // namespace
