@@ -256,6 +256,17 @@ template <KVMOp op> TOVIC_ALWAYS_INLINE void Exec(KRegs &, const KRunContext &) 
 #define TOVIC_HANDLER(name)                                                                                            \
     template <> TOVIC_ALWAYS_INLINE void Exec<KVMOp::name>(KRegs & r, [[maybe_unused]] const KRunContext &c)
 
+// The instructions with a Length operand that a superinstruction row may fix: the handler runs
+// with `length` for the operand (the translator has seen it in the code). Each such handler is
+// written once, as ExecWithLength, and its Exec passes the operand.
+template <KVMOp op> void ExecWithLength(KRegs &, const KRunContext &, uint32_t) = delete;
+#define TOVIC_LENGTH_HANDLER(name)                                                                                     \
+    template <> TOVIC_ALWAYS_INLINE void ExecWithLength<KVMOp::name>(KRegs & r, [[maybe_unused]] const KRunContext &c, \
+                                                                       uint32_t length);                                \
+    TOVIC_HANDLER(name) { ExecWithLength<KVMOp::name>(r, c, TOVIC_OPND_U32(name, Length)); }                          \
+    template <> TOVIC_ALWAYS_INLINE void ExecWithLength<KVMOp::name>(KRegs & r, [[maybe_unused]] const KRunContext &c, \
+                                                                       uint32_t length)
+
 // ---- The loop -----------------------------------------------------------------------------
 
 // How a run ended inside the loop.
