@@ -1,5 +1,6 @@
 #include "vm/Translator.h"
 
+#include <array>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,17 @@ bool RowMatches(const KFusedRow &row, const uint8_t *code, const std::vector<uin
     return true;
 }
 
+// The rows that start with each opcode, in the rows' order, so that a start tries only those.
+using KRowsByFirstOp = std::array<std::vector<uint16_t>, 256>;
+const KRowsByFirstOp &RowsByFirstOp() {
+    static const KRowsByFirstOp rows = [] {
+        KRowsByFirstOp result;
+        for (uint16_t row = 0; row < kFusedOpCount; ++row) result[VMOpByte(kFusedRows[row].Ops[0])].push_back(row);
+        return result;
+    }();
+    return rows;
+}
+
 }  // namespace
 
 KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
@@ -141,8 +153,9 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
         for (uint32_t offset = 0; offset < size; ++offset) result.entries_[offset] = code[offset];
         KTargets targets(size);
         const std::vector<uint32_t> starts = WalkInstructions(code, size, targets);
+        const KRowsByFirstOp &candidates = RowsByFirstOp();
         for (size_t i = 0; i < starts.size(); ++i) {
-            for (uint32_t row = 0; row < kFusedOpCount; ++row) {
+            for (const uint16_t row : candidates[code[starts[i]]]) {
                 if (!RowMatches(kFusedRows[row], code, starts, i, targets)) continue;
                 result.entries_[starts[i]] = FusedDispatch(static_cast<KFusedOp>(row));
                 break;
@@ -161,4 +174,6 @@ std::span<const KVMOp> KTranslatedCode::FusedOps(KFusedOp op) {
     return {row.Ops, static_cast<size_t>(row.Count)};
 }
 
-uint32_t KTranslatedCode::FusedLength(KFusedOp op, size_t k) { return kFusedRows[static_cast<uint16_t>(op)].Lengths[k]; }
+uint32_t KTranslatedCode::FusedLength(KFusedOp op, size_t k) {
+    return kFusedRows[static_cast<uint16_t>(op)].Lengths[k];
+}

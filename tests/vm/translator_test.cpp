@@ -684,7 +684,8 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
          ""},
     });
     ASSERT_EQ(outputs.size(), 1u);
-    EXPECT_NE(outputs[0].find(At(third) + "Memory block outside the machine's memory"), std::string::npos) << outputs[0];
+    EXPECT_NE(outputs[0].find(At(third) + "Memory block outside the machine's memory"), std::string::npos)
+        << outputs[0];
     {
         SCOPED_TRACE("the stack runs out inside a row");
         // A routine that calls itself with `n + 1` for ever; each call keeps its stack top first,

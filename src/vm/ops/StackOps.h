@@ -280,8 +280,7 @@ TOVIC_HANDLER(SPOff_MemCopy_PrevDrf) {
     Advance<KVMOp::SPOff_MemCopy_PrevDrf>(r);
 }
 
-TOVIC_HANDLER(DPDrf_MemCopy_SLDrfDrf) {
-    const uint32_t length = TOVIC_OPND_U32(DPDrf_MemCopy_SLDrfDrf, Length);
+TOVIC_LENGTH_HANDLER(DPDrf_MemCopy_SLDrfDrf) {
     const uint8_t *source = CheckedBlock(c, r.DP, length);
     uint8_t *target = CheckedBlock(c, StackU32(r, 1), length);
     std::memmove(target, source, length);
