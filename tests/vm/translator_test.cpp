@@ -454,6 +454,28 @@ TEST_F(Translator, NoSuperinstructionReachesOverAJumpOrRouteTarget) {
     }
 }
 
+// The compiler's pieces of a statement: an E_Remove 4 whose route is the next instruction; the
+// removal of an operator's operands (Remove 4 + E_Remove 4, the route skipping to `skip`); the
+// end of an assignment; the address of the local assigned and the slot of its value.
+void RemoveToNext(KImageBuilder &b) {
+    const KLabel next = b.NewLabel();
+    b.Op(Op::E_Remove).To(next).U32(4);
+    b.Bind(next);
+}
+void RemoveOperands(KImageBuilder &b, KLabel skip) {
+    b.Op(Op::Remove).U32(4);
+    b.Op(Op::E_Remove).To(skip).U32(4);
+}
+void StoreEnd(KImageBuilder &b, KLabel route) {
+    RemoveToNext(b);
+    b.Op(Op::E_SL_Remove).To(route);
+}
+void AssignTarget(KImageBuilder &b, int32_t off) {
+    b.Op(Op::BPOff_SetDP).I32(off);
+    b.Op(Op::DP_Push);
+    b.Op(Op::PushNulls).U32(4);
+}
+
 // The compiled loop `for (i = 0; i < n; i = i + 1) { a = s + i * 7; s = a - (int) (a / d) * d; }`
 // in the compiler's shape: each operator's operands go with Remove 4 + E_Remove 4, whose route
 // skips the next operator (a target) or lands on the very next instruction (none). Every piece
@@ -477,52 +499,40 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         b.Op(Op::PushInt).I32(n);
         b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
         b.Op(Op::Remove).U32(4);
-        KLabel next = b.NewLabel();
-        b.Op(Op::E_Remove).To(next).U32(4);
-        b.Bind(next);
+        RemoveToNext(b);
         b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
         // a = s + i * 7
         const KLabel afterAdd = b.NewLabel(), afterStore = b.NewLabel();
         Expect(b, fused, Fused::AssignLocalOperations_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
-        b.Op(Op::BPOff_SetDP).I32(a);
-        b.Op(Op::DP_Push);
-        b.Op(Op::PushNulls).U32(4);
+        AssignTarget(b, a);
         PushLocal(b, s);
         b.Op(Op::PushNulls).U32(4);
         PushLocal(b, i);
         b.Op(Op::PushInt).I32(7);
         b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
-        b.Op(Op::Remove).U32(4);
-        b.Op(Op::E_Remove).To(afterAdd).U32(4);
+        RemoveOperands(b, afterAdd);
         b.Op(Op::SLPInt_Add_SLInt_SLPP);
         b.Bind(afterAdd);
         Expect(b, fused, Fused::RemoveAndStore);
-        b.Op(Op::Remove).U32(4);
-        b.Op(Op::E_Remove).To(afterStore).U32(4);
+        RemoveOperands(b, afterStore);
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Bind(afterStore);
         // s = a - (int) (a / d) * d
         const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
                      afterStore2 = b.NewLabel();
         Expect(b, fused, Fused::StoreEndAndAssignIntQuotient);
-        next = b.NewLabel();
-        b.Op(Op::E_Remove).To(next).U32(4);
-        b.Bind(next);
-        b.Op(Op::E_SL_Remove).To(blockEnd);
-        b.Op(Op::BPOff_SetDP).I32(s);
-        b.Op(Op::DP_Push);
-        b.Op(Op::PushNulls).U32(4);
+        StoreEnd(b, blockEnd);
+        AssignTarget(b, s);
         PushLocal(b, a);
         b.Op(Op::PushNulls).U32(4);
         b.Op(Op::PushNulls).U32(4);
         b.Op(Op::PushNulls).U32(8);
         PushLocal(b, a);
         b.Op(Op::PushInt).I32(divisor);
-        next = b.NewLabel();
+        const KLabel next = b.NewLabel();
         b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(next);
         b.Bind(next);
-        b.Op(Op::Remove).U32(4);
-        b.Op(Op::E_Remove).To(afterCast).U32(4);
+        RemoveOperands(b, afterCast);
         b.Op(Op::SLDouble_CastInt_SLP);
         b.Bind(afterCast);
         Expect(b, fused, Fused::RemovedAndConstantOperate_SLPInt_Multiply_SLInt_SLPP);
@@ -536,35 +546,25 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
         b.Bind(afterSubtract);
         Expect(b, fused, Fused::RemoveAndStore);
-        b.Op(Op::Remove).U32(4);
-        b.Op(Op::E_Remove).To(afterStore2).U32(4);
+        RemoveOperands(b, afterStore2);
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Bind(afterStore2);
         Expect(b, fused, Fused::StoreEnd);
-        next = b.NewLabel();
-        b.Op(Op::E_Remove).To(next).U32(4);
-        b.Bind(next);
-        b.Op(Op::E_SL_Remove).To(blockEnd);
+        StoreEnd(b, blockEnd);
         // i = i + 1, after the block's end
         b.Bind(blockEnd);
         const KLabel afterStore3 = b.NewLabel();
         Expect(b, fused, Fused::BlockEndAndAssignLocalConstant_SLPInt_Add_SLInt_SLPP);
         b.Op(Op::E_ExceptionJump).To(route);
-        b.Op(Op::BPOff_SetDP).I32(i);
-        b.Op(Op::DP_Push);
-        b.Op(Op::PushNulls).U32(4);
+        AssignTarget(b, i);
         PushLocal(b, i);
         b.Op(Op::PushInt).I32(1);
         b.Op(Op::SLPInt_Add_SLInt_SLPP);
-        b.Op(Op::Remove).U32(4);
-        b.Op(Op::E_Remove).To(afterStore3).U32(4);
+        RemoveOperands(b, afterStore3);
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Bind(afterStore3);
         Expect(b, fused, Fused::StoreEndAndJump);
-        next = b.NewLabel();
-        b.Op(Op::E_Remove).To(next).U32(4);
-        b.Bind(next);
-        b.Op(Op::E_SL_Remove).To(route);
+        StoreEnd(b, route);
         b.Op(Op::Jump).To(head);
         // The division's exception, kept with the stack as the routes leave it.
         b.Bind(route);
@@ -608,8 +608,7 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
         PushLocal(b, 4);
         b.Op(Op::PushInt).I32(5);
         b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
-        b.Op(Op::Remove).U32(4);
-        b.Op(Op::E_Remove).To(route).U32(4);
+        RemoveOperands(b, route);
         b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
         b.Bind(route);
         b.Bind(done);
@@ -675,8 +674,7 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
              b.Op(Op::DP_PushMem).U32(4);
              b.Op(Op::PushInt).I32(5);
              b.Op(Op::SLPInt_CompareGE_SLInt_SLPP);
-             b.Op(Op::Remove).U32(4);
-             b.Op(Op::E_Remove).To(route).U32(4);
+             RemoveOperands(b, route);
              b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
              b.Bind(route);
              b.Bind(done);
@@ -709,8 +707,7 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
         b.Op(Op::DP_PushMem).U32(4);
         b.Op(Op::PushInt).I32(1);
         b.Op(Op::SLPInt_Add_SLInt_SLPP);
-        b.Op(Op::Remove).U32(4);
-        b.Op(Op::E_Remove).To(route).U32(4);
+        RemoveOperands(b, route);
         b.Op(Op::Call).To(routine);
         b.Bind(route);
         b.Op(Op::Return);
