@@ -42,15 +42,25 @@ TOVIC_COLD KLoopEnd NormalExit(const KRunContext &c) {
 // Runs the handlers of a superinstruction's instructions one after another; each goes on only
 // when the one before fell through, so a jump, call, return or route leaves the rest to the
 // loop, and a failure finds IP at the instruction that failed.
-template <KVMOp first, KVMOp... rest> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
-    static_assert(kVMOpSize[VMOpByte(first)] != 0 && first != KVMOp::NormalExit &&
-                      first != KVMOp::UnhandledExceptionExit && IsRunnableOpcode(VMOpByte(first)),
+// A step whose row fixes its Length runs with the length as a constant.
+template <KFusedStep step> TOVIC_ALWAYS_INLINE void ExecStep(KRegs &r, const KRunContext &c) {
+    if constexpr (step.Length != 0) {
+        ExecWithLength<step.Op>(r, c, step.Length);
+    } else {
+        Exec<step.Op>(r, c);
+    }
+}
+
+template <KFusedStep first, KFusedStep... rest> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
+    constexpr KVMOp op = first.Op;
+    static_assert(kVMOpSize[VMOpByte(op)] != 0 && op != KVMOp::NormalExit && op != KVMOp::UnhandledExceptionExit &&
+                      IsRunnableOpcode(VMOpByte(op)),
                   "a superinstruction holds fixed-size instructions that are not ending instructions");
     if constexpr (sizeof...(rest) == 0) {
-        Exec<first>(r, c);
+        ExecStep<first>(r, c);
     } else {
-        const uint8_t *const next = r.IP + kVMOpSize[VMOpByte(first)];
-        Exec<first>(r, c);
+        const uint8_t *const next = r.IP + kVMOpSize[VMOpByte(op)];
+        ExecStep<first>(r, c);
         if (TOVIC_LIKELY(r.IP == next)) ExecSequence<rest...>(r, c);
     }
 }

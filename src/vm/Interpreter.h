@@ -106,7 +106,9 @@ TOVIC_ALWAYS_INLINE uint32_t Offset(uint32_t address, int32_t offset) {
 // usable window (checked in 64 bits), else message 79. Returns its host address.
 [[noreturn]] TOVIC_COLD void ThrowBlockOutside(uint32_t address, uint64_t length);
 TOVIC_ALWAYS_INLINE uint8_t *CheckedBlock(const KRunContext &c, uint32_t address, uint64_t length) {
-    if (TOVIC_UNLIKELY(uint64_t{address} + length > kCageWindowEnd)) ThrowBlockOutside(address, length);
+    // address + length > kCageWindowEnd, written so that a constant length makes one comparison.
+    if (TOVIC_UNLIKELY(length > kCageWindowEnd || address > kCageWindowEnd - length))
+        ThrowBlockOutside(address, length);
     return Host(c, address);
 }
 // A length that a program keeps in memory (an int): negative is message 79.
@@ -189,15 +191,26 @@ UString DecimalText(int64_t value);
 TOVIC_ALWAYS_INLINE uintptr_t StackUsed(const KRegs &r, const KRunContext &c) {
     return static_cast<uintptr_t>(r.SP - c.StackBase);
 }
+// A length known when the handler is compiled (a push of a word, a length a superinstruction
+// fixes) and below 64 KiB: the stack checks then compare the moved SP with the bound, one
+// comparison, which is exact because neither SP + n nor SP - n can wrap (no host memory lies in
+// the first 64 KiB).
+TOVIC_ALWAYS_INLINE bool SmallConstant(uint64_t n) { return __builtin_constant_p(n) && n < (uint64_t{1} << 16); }
 // Makes room for n bytes on top (not cleared).
 TOVIC_ALWAYS_INLINE void Reserve(KRegs &r, const KRunContext &c, uint64_t n) {
-    if (TOVIC_UNLIKELY(n > static_cast<uintptr_t>(c.StackLimit - r.SP))) ThrowStackExhausted();
+    const bool exhausted = SmallConstant(n)
+                               ? reinterpret_cast<uintptr_t>(r.SP) + n > reinterpret_cast<uintptr_t>(c.StackLimit)
+                               : n > static_cast<uintptr_t>(c.StackLimit - r.SP);
+    if (TOVIC_UNLIKELY(exhausted)) ThrowStackExhausted();
     r.SP += n;
 }
 // Removes n bytes from the top; the stack must hold them.
 [[noreturn]] TOVIC_COLD void ThrowStackUnderflow(uint64_t n);
 TOVIC_ALWAYS_INLINE void Drop(KRegs &r, const KRunContext &c, uint64_t n) {
-    if (TOVIC_UNLIKELY(n > StackUsed(r, c))) ThrowStackUnderflow(n);
+    const bool under = SmallConstant(n)
+                           ? reinterpret_cast<uintptr_t>(r.SP) - n < reinterpret_cast<uintptr_t>(c.StackBase)
+                           : n > StackUsed(r, c);
+    if (TOVIC_UNLIKELY(under)) ThrowStackUnderflow(n);
     r.SP -= n;
 }
 // The word k words below the top: 1 is SL, 2 SLP, 3 SLPP.
@@ -255,6 +268,19 @@ template <KVMOp op> TOVIC_ALWAYS_INLINE void Exec(KRegs &, const KRunContext &) 
 
 #define TOVIC_HANDLER(name)                                                                                            \
     template <> TOVIC_ALWAYS_INLINE void Exec<KVMOp::name>(KRegs & r, [[maybe_unused]] const KRunContext &c)
+
+// The instructions with a Length operand that a superinstruction row may fix: the handler runs
+// with `length` for the operand (the translator has seen it in the code). Each such handler is
+// written once, as ExecWithLength, and its Exec passes the operand.
+template <KVMOp op> void ExecWithLength(KRegs &, const KRunContext &, uint32_t) = delete;
+#define TOVIC_LENGTH_HANDLER(name)                                                                                     \
+    template <>                                                                                                        \
+    TOVIC_ALWAYS_INLINE void ExecWithLength<KVMOp::name>(KRegs & r, [[maybe_unused]] const KRunContext &c,             \
+                                                         uint32_t length);                                             \
+    TOVIC_HANDLER(name) { ExecWithLength<KVMOp::name>(r, c, TOVIC_OPND_U32(name, Length)); }                           \
+    template <>                                                                                                        \
+    TOVIC_ALWAYS_INLINE void ExecWithLength<KVMOp::name>(KRegs & r, [[maybe_unused]] const KRunContext &c,             \
+                                                         uint32_t length)
 
 // ---- The loop -----------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "vm/Translator.h"
 
+#include <array>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -8,19 +9,40 @@
 
 namespace {
 
-constexpr int kMaxFusedLength = 7;
+// The longest row: a whole statement of the compiler's code shape.
+constexpr int kMaxFusedLength = 24;
 
 struct KFusedRow {
     const char *Name;
     KVMOp Ops[kMaxFusedLength];
+    uint32_t Lengths[kMaxFusedLength];  // a fixed Length operand, or 0
     int Count;
 };
 
-#define TOVIC_FUSED(name, ...) KFusedRow{#name, {__VA_ARGS__}, int(std::size({__VA_ARGS__}))},
+template <size_t n> constexpr KFusedRow MakeRow(const char *name, const KFusedStep (&steps)[n]) {
+    static_assert(n <= kMaxFusedLength, "a superinstruction row is longer than kMaxFusedLength");
+    KFusedRow row{name, {}, {}, static_cast<int>(n)};
+    for (size_t k = 0; k < n; ++k) {
+        row.Ops[k] = steps[k].Op;
+        row.Lengths[k] = steps[k].Length;
+    }
+    return row;
+}
+
+#define TOVIC_FUSED(name, ...) MakeRow(#name, {__VA_ARGS__}),
 using enum KVMOp;
 constexpr KFusedRow kFusedRows[] = {
 #include "vm/Superinstructions.def"
 };
+
+// The byte offset of an instruction's Length operand (0: it has none).
+uint32_t LengthOperandAt(KVMOp op) {
+    const KVMOpInfo &info = VMOpInfo(op);
+    for (int i = 0; i < info.OperandCount; ++i) {
+        if (std::string_view(info.Operands[i].Name) == "Length") return info.Operands[i].Offset;
+    }
+    return 0;
+}
 static_assert(std::size(kFusedRows) == kFusedOpCount);
 
 // Where control may arrive other than by falling through from the instruction before: the
@@ -56,7 +78,9 @@ void MarkTargets(const uint8_t *code, uint32_t offset, uint32_t size, KTargets &
         const int32_t displacement = operand.Type == KVMOperandType::I16 || operand.Type == KVMOperandType::U16
                                          ? int32_t{ReadI16(at)}
                                          : ReadI32(at);
-        targets.Mark(int64_t{offset} + displacement);
+        // A route or jump to the instruction's own end arrives where falling through does: the
+        // rest of a sequence runs after it just the same, so it makes no target.
+        if (displacement != static_cast<int32_t>(size)) targets.Mark(int64_t{offset} + displacement);
     }
     if (op == KVMOp::E_PrepareCallEvent) targets.Mark(offset);  // its handler's Return comes back to it
     if (ReturnsAfter(op, info)) targets.Mark(int64_t{offset} + size);
@@ -100,10 +124,22 @@ bool RowMatches(const KFusedRow &row, const uint8_t *code, const std::vector<uin
     for (int k = 0; k < row.Count; ++k) {
         const uint32_t at = starts[i + k];
         if (code[at] != VMOpByte(row.Ops[k])) return false;
+        if (row.Lengths[k] != 0 && ReadU32(code + at + LengthOperandAt(row.Ops[k])) != row.Lengths[k]) return false;
         // Each instruction must directly follow the one before, and only the first may be arrived at.
         if (k > 0 && (targets.Has(at) || at != starts[i + k - 1] + kVMOpSize[code[starts[i + k - 1]]])) return false;
     }
     return true;
+}
+
+// The rows that start with each opcode, in the rows' order, so that a start tries only those.
+using KRowsByFirstOp = std::array<std::vector<uint16_t>, 256>;
+const KRowsByFirstOp &RowsByFirstOp() {
+    static const KRowsByFirstOp rows = [] {
+        KRowsByFirstOp result;
+        for (uint16_t row = 0; row < kFusedOpCount; ++row) result[VMOpByte(kFusedRows[row].Ops[0])].push_back(row);
+        return result;
+    }();
+    return rows;
 }
 
 }  // namespace
@@ -117,8 +153,9 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
         for (uint32_t offset = 0; offset < size; ++offset) result.entries_[offset] = code[offset];
         KTargets targets(size);
         const std::vector<uint32_t> starts = WalkInstructions(code, size, targets);
+        const KRowsByFirstOp &candidates = RowsByFirstOp();
         for (size_t i = 0; i < starts.size(); ++i) {
-            for (uint32_t row = 0; row < kFusedOpCount; ++row) {
+            for (const uint16_t row : candidates[code[starts[i]]]) {
                 if (!RowMatches(kFusedRows[row], code, starts, i, targets)) continue;
                 result.entries_[starts[i]] = FusedDispatch(static_cast<KFusedOp>(row));
                 break;
@@ -135,4 +172,8 @@ const char *KTranslatedCode::FusedName(KFusedOp op) { return kFusedRows[static_c
 std::span<const KVMOp> KTranslatedCode::FusedOps(KFusedOp op) {
     const KFusedRow &row = kFusedRows[static_cast<uint16_t>(op)];
     return {row.Ops, static_cast<size_t>(row.Count)};
+}
+
+uint32_t KTranslatedCode::FusedLength(KFusedOp op, size_t k) {
+    return kFusedRows[static_cast<uint16_t>(op)].Lengths[k];
 }

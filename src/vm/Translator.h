@@ -1,7 +1,8 @@
 // The translated form of an image's code, made once at load time, after the image's checks: for
 // each code offset, the handler the run loop dispatches to there. It is the instruction's own
 // handler (its opcode), or a superinstruction (Superinstructions.def) where one of the
-// sequences starts and no jump, route or return lands inside it.
+// sequences starts and no jump, route or return lands inside it (one that lands on the very next
+// instruction arrives there as falling through does, and does not count).
 //
 // The form is indexed by the image offset itself, so jumps, calls, returns, routes, failures and
 // the trace keep meaning image offsets, and an offset that the straight walk through the code
@@ -17,6 +18,16 @@
 
 #include "vm/ImageFormat.h"
 #include "vm/Opcodes.h"
+
+// One instruction of a superinstruction row: its opcode and, written TOVIC_FIXED(op, length) in
+// a row, the value its Length operand must have there (0: any). The translator places such a
+// row only where the code holds that length, so its handler runs with the length as a constant
+// (ExecWithLength), and the compiler sees the stack slots that the row's instructions share.
+struct KFusedStep {
+    KVMOp Op;
+    uint32_t Length = 0;
+    constexpr KFusedStep(KVMOp op, uint32_t length = 0) : Op(op), Length(length) {}  // NOLINT: a plain op converts
+};
 
 // The superinstructions: KFusedOp::<name>, numbered after the 256 opcode bytes.
 enum class KFusedOp : uint16_t {
@@ -53,6 +64,8 @@ public:
     // The name of a superinstruction and its instructions, for tests and listings.
     static const char *FusedName(KFusedOp op);
     static std::span<const KVMOp> FusedOps(KFusedOp op);
+    // The Length operand the row fixes for its k-th instruction (0: any).
+    static uint32_t FusedLength(KFusedOp op, size_t k);
 
 private:
     std::unique_ptr<uint16_t[]> entries_;

@@ -454,6 +454,270 @@ TEST_F(Translator, NoSuperinstructionReachesOverAJumpOrRouteTarget) {
     }
 }
 
+// The compiler's pieces of a statement: an E_Remove 4 whose route is the next instruction; the
+// removal of an operator's operands (Remove 4 + E_Remove 4, the route skipping to `skip`); the
+// end of an assignment; the address of the local assigned and the slot of its value.
+void RemoveToNext(KImageBuilder &b) {
+    const KLabel next = b.NewLabel();
+    b.Op(Op::E_Remove).To(next).U32(4);
+    b.Bind(next);
+}
+void RemoveOperands(KImageBuilder &b, KLabel skip) {
+    b.Op(Op::Remove).U32(4);
+    b.Op(Op::E_Remove).To(skip).U32(4);
+}
+void StoreEnd(KImageBuilder &b, KLabel route) {
+    RemoveToNext(b);
+    b.Op(Op::E_SL_Remove).To(route);
+}
+void AssignTarget(KImageBuilder &b, int32_t off) {
+    b.Op(Op::BPOff_SetDP).I32(off);
+    b.Op(Op::DP_Push);
+    b.Op(Op::PushNulls).U32(4);
+}
+
+// The compiled loop `for (i = 0; i < n; i = i + 1) { a = s + i * 7; s = a - (int) (a / d) * d; }`
+// in the compiler's shape: each operator's operands go with Remove 4 + E_Remove 4, whose route
+// skips the next operator (a target) or lands on the very next instruction (none). Every piece
+// between targets is one row; with d = 0 the division raises inside a row, the route to the next
+// instruction is taken there and the routes lead out of the loop.
+TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
+    for (const int32_t divisor : {1000003, 7, 0}) {
+        SCOPED_TRACE(divisor);
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        KNotes fused;
+        const KLabel head = b.NewLabel(), done = b.NewLabel(), route = b.NewLabel(), blockEnd = b.NewLabel();
+        constexpr int32_t s = 0, i = 4, a = 8, n = 50;
+        b.Op(Op::PushNulls).U32(12);
+        SetLocal(b, s, 0);
+        SetLocal(b, i, 0);
+        b.Bind(head);
+        Expect(b, fused, Fused::Branch_SLPInt_CompareL_SLInt_SLPP);
+        b.Op(Op::PushNulls).U32(4);
+        PushLocal(b, i);
+        b.Op(Op::PushInt).I32(n);
+        b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
+        b.Op(Op::Remove).U32(4);
+        RemoveToNext(b);
+        b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
+        // a = s + i * 7
+        const KLabel afterAdd = b.NewLabel(), afterStore = b.NewLabel();
+        Expect(b, fused, Fused::AssignLocalOperations_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
+        AssignTarget(b, a);
+        PushLocal(b, s);
+        b.Op(Op::PushNulls).U32(4);
+        PushLocal(b, i);
+        b.Op(Op::PushInt).I32(7);
+        b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
+        RemoveOperands(b, afterAdd);
+        b.Op(Op::SLPInt_Add_SLInt_SLPP);
+        b.Bind(afterAdd);
+        Expect(b, fused, Fused::RemoveAndStore);
+        RemoveOperands(b, afterStore);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Bind(afterStore);
+        // s = a - (int) (a / d) * d
+        const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
+                     afterStore2 = b.NewLabel();
+        Expect(b, fused, Fused::StoreEndAndAssignIntQuotient);
+        StoreEnd(b, blockEnd);
+        AssignTarget(b, s);
+        PushLocal(b, a);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::PushNulls).U32(8);
+        PushLocal(b, a);
+        b.Op(Op::PushInt).I32(divisor);
+        const KLabel next = b.NewLabel();
+        b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(next);
+        b.Bind(next);
+        RemoveOperands(b, afterCast);
+        b.Op(Op::SLDouble_CastInt_SLP);
+        b.Bind(afterCast);
+        Expect(b, fused, Fused::RemovedAndConstantOperate_SLPInt_Multiply_SLInt_SLPP);
+        b.Op(Op::E_Remove).To(afterMultiply).U32(8);
+        b.Op(Op::PushInt).I32(divisor);
+        b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
+        b.Op(Op::Remove).U32(4);
+        b.Bind(afterMultiply);
+        Expect(b, fused, Fused::RemovedAndOperate_SLPInt_Subtract_SLInt_SLPP);
+        b.Op(Op::E_Remove).To(afterSubtract).U32(4);
+        b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
+        b.Bind(afterSubtract);
+        Expect(b, fused, Fused::RemoveAndStore);
+        RemoveOperands(b, afterStore2);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Bind(afterStore2);
+        Expect(b, fused, Fused::StoreEnd);
+        StoreEnd(b, blockEnd);
+        // i = i + 1, after the block's end
+        b.Bind(blockEnd);
+        const KLabel afterStore3 = b.NewLabel();
+        Expect(b, fused, Fused::BlockEndAndAssignLocalConstant_SLPInt_Add_SLInt_SLPP);
+        b.Op(Op::E_ExceptionJump).To(route);
+        AssignTarget(b, i);
+        PushLocal(b, i);
+        b.Op(Op::PushInt).I32(1);
+        b.Op(Op::SLPInt_Add_SLInt_SLPP);
+        RemoveOperands(b, afterStore3);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Bind(afterStore3);
+        Expect(b, fused, Fused::StoreEndAndJump);
+        StoreEnd(b, route);
+        b.Op(Op::Jump).To(head);
+        // The division's exception, kept with the stack as the routes leave it.
+        b.Bind(route);
+        p.KeepRaisedAndDrop(KRaisedException::DivideByZero, 2);
+        b.Bind(done);
+        for (const int32_t local : {s, i}) {
+            PushLocal(b, local);
+            Keep(b, local / 4);
+        }
+        KeepState(b);
+        b.Op(Op::Remove).U32(12);
+        b.Op(Op::Return);
+
+        const std::vector<uint8_t> image = p.Build();
+        const KTranslatedCode form = Translate(image);
+        ASSERT_FALSE(form.Empty());
+        for (const auto &[offset, op] : fused) EXPECT_EQ(EntryName(form, offset), FusedName(op)) << "at " << offset;
+        const KRunOutcome run = RunBothWays(image);
+        EXPECT_EQ(run.Output, OkLine(0));
+        int32_t sum = 0;
+        for (int32_t k = 0; divisor != 0 && k < n; ++k) sum = (sum + k * 7) % divisor;
+        EXPECT_EQ(run.Static(0), sum);
+        EXPECT_EQ(run.Static(1), divisor == 0 ? 0 : n);
+        EXPECT_EQ(run.Static(2), divisor == 0 ? 1 : 0);
+    }
+}
+
+// The rows that fix a Length are placed only where the code holds that length; a jump into the
+// middle of one leaves the run to the instructions from there; a failure in a row's second or
+// third instruction names that instruction, and the stack runs out at the same depth.
+TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) {
+    for (const bool other : {false, true}) {
+        SCOPED_TRACE(other ? "another length" : "the compiler's length");
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KLabel route = b.NewLabel(), done = b.NewLabel();
+        b.Op(Op::PushNulls).U32(8);
+        SetLocal(b, 4, 3);
+        const uint32_t start = b.CodeSize();
+        b.Op(Op::PushNulls).U32(other ? 8 : 4);
+        PushLocal(b, 4);
+        b.Op(Op::PushInt).I32(5);
+        b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
+        RemoveOperands(b, route);
+        b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
+        b.Bind(route);
+        b.Bind(done);
+        KeepState(b);
+        b.Op(Op::Remove).U32(other ? 16 : 12);
+        b.Op(Op::Return);
+        const std::vector<uint8_t> image = p.Build();
+        EXPECT_EQ(EntryName(Translate(image), start),
+                  other ? FusedName(Fused::SlotAndLocal) : FusedName(Fused::Branch_SLPInt_CompareL_SLInt_SLPP));
+        EXPECT_EQ(RunBothWays(image).Output, OkLine(0));
+    }
+    {
+        SCOPED_TRACE("a jump into the middle");
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KLabel middle = b.NewLabel(), done = b.NewLabel();
+        b.Op(Op::PushNulls).U32(8);
+        SetLocal(b, 0, 9);
+        // `local 4 = local 0 + 1` from its read of local 0 on: the address and the slot first.
+        b.Op(Op::BPOff_SetDP).I32(4);
+        b.Op(Op::DP_Push);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::BPOff_SetDP).I32(0);
+        b.Op(Op::Jump).To(middle);
+        const uint32_t start = b.CodeSize();
+        b.Op(Op::BPOff_SetDP).I32(8);
+        b.Op(Op::DP_Push);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::BPOff_SetDP).I32(4);
+        b.Bind(middle);
+        const uint32_t target = b.CodeSize();
+        b.Op(Op::DP_PushMem).U32(4);
+        b.Op(Op::PushInt).I32(1);
+        b.Op(Op::SLPInt_Add_SLInt_SLPP);
+        b.Op(Op::Remove).U32(4);
+        b.Op(Op::E_Remove).To(done).U32(4);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Bind(done);
+        b.Op(Op::Remove).U32(4);
+        PushLocal(b, 4);
+        Keep(b, 0);
+        KeepState(b);
+        b.Op(Op::Remove).U32(12);
+        b.Op(Op::Return);
+        const std::vector<uint8_t> image = p.Build();
+        const KTranslatedCode form = Translate(image);
+        EXPECT_EQ(EntryName(form, start), FusedName(Fused::LocalAddressAndSlot));
+        EXPECT_EQ(EntryName(form, target), "DP_PushMem");
+        const KRunOutcome run = RunBothWays(image);
+        EXPECT_EQ(run.Output, OkLine(0));
+        EXPECT_EQ(run.Static(0), 10);
+    }
+    uint32_t third = 0;
+    const std::vector<std::string> outputs = RunFusedCases({
+        {"a block outside the machine's memory in the third instruction",
+         [&](KTestProgram &p, KNotes &fused) {
+             KImageBuilder &b = p.b;
+             const KLabel route = b.NewLabel(), done = b.NewLabel();
+             Expect(b, fused, Fused::Branch_SLPInt_CompareGE_SLInt_SLPP);
+             b.Op(Op::PushNulls).U32(4);
+             b.Op(Op::BPOff_SetDP).I32(static_cast<int32_t>(0x80000000u));
+             third = b.CodeSize();
+             b.Op(Op::DP_PushMem).U32(4);
+             b.Op(Op::PushInt).I32(5);
+             b.Op(Op::SLPInt_CompareGE_SLInt_SLPP);
+             RemoveOperands(b, route);
+             b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
+             b.Bind(route);
+             b.Bind(done);
+         },
+         ""},
+    });
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_NE(outputs[0].find(At(third) + "Memory block outside the machine's memory"), std::string::npos)
+        << outputs[0];
+    {
+        SCOPED_TRACE("the stack runs out inside a row");
+        // A routine that calls itself with `n + 1` for ever; each call keeps its stack top first,
+        // so the deepest one's is in the static words both runs must leave alike.
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KLabel routine = b.NewLabel(), route = b.NewLabel();
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::Call).To(routine);
+        b.Op(Op::Remove).U32(8);
+        b.Op(Op::Return);
+        b.Bind(routine);
+        b.Op(Op::SPOff_PushAddr).I32(0);
+        Keep(b, 0);
+        const uint32_t start = b.CodeSize();
+        b.Op(Op::E_Remove).To(route).U32(4);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::BPOff_SetDP).I32(-12);
+        b.Op(Op::DP_PushMem).U32(4);
+        b.Op(Op::PushInt).I32(1);
+        b.Op(Op::SLPInt_Add_SLInt_SLPP);
+        RemoveOperands(b, route);
+        b.Op(Op::Call).To(routine);
+        b.Bind(route);
+        b.Op(Op::Return);
+        const std::vector<uint8_t> image = p.Build();
+        EXPECT_EQ(EntryName(Translate(image), start), FusedName(Fused::NextCallLocalConstant_SLPInt_Add_SLInt_SLPP));
+        const KRunOutcome run = RunBothWays(image);
+        EXPECT_EQ(run.Output, "[Runtime error] Stack is exhausted, it is necessary to increase\n");
+    }
+}
+
 TEST_F(Translator, TheFormCoversTheCodeAndTheZerosAfterIt) {
     // Bytes the walk does not meet as instruction starts keep their opcode; the entries after the
     // code are the invalid opcode 0, as the cage's bytes there are.
@@ -525,7 +789,11 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
             b.Op(Op::DP_Push);
         }
         const uint32_t start = b.CodeSize();
-        for (const KVMOp instruction : KTranslatedCode::FusedOps(op)) {
+        const std::span<const KVMOp> instructions = KTranslatedCode::FusedOps(op);
+        for (size_t step = 0; step < instructions.size(); ++step) {
+            const KVMOp instruction = instructions[step];
+            // A Length the row fixes, or 8.
+            const uint32_t length = KTranslatedCode::FusedLength(op, step) != 0 ? KTranslatedCode::FusedLength(op, step) : 8;
             b.Op(instruction);
             const KVMOpInfo &info = VMOpInfo(instruction);
             for (int i = 0; i < info.OperandCount; ++i) {
@@ -544,7 +812,7 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
                 } else if (operand.Type == KVMOperandType::F64) {
                     b.F64(1.5);
                 } else {
-                    b.I32(name == "Length" ? 8 : name.find("Off") != std::string_view::npos ? 4 : 3);
+                    b.I32(name == "Length" ? static_cast<int32_t>(length) : name.find("Off") != std::string_view::npos ? 4 : 3);
                 }
             }
         }

@@ -219,8 +219,7 @@ TOVIC_HANDLER(Push) {
 }
 
 // The commonest lengths, a word and a double, without a library call.
-TOVIC_HANDLER(PushNulls) {
-    const uint32_t length = TOVIC_OPND_U32(PushNulls, Length);
+TOVIC_LENGTH_HANDLER(PushNulls) {
     Reserve(r, c, length);
     if (TOVIC_LIKELY(length == 4)) {
         WriteU32(r.SP - 4, 0);
@@ -281,8 +280,7 @@ TOVIC_HANDLER(SPOff_MemCopy_PrevDrf) {
     Advance<KVMOp::SPOff_MemCopy_PrevDrf>(r);
 }
 
-TOVIC_HANDLER(DPDrf_MemCopy_SLDrfDrf) {
-    const uint32_t length = TOVIC_OPND_U32(DPDrf_MemCopy_SLDrfDrf, Length);
+TOVIC_LENGTH_HANDLER(DPDrf_MemCopy_SLDrfDrf) {
     const uint8_t *source = CheckedBlock(c, r.DP, length);
     uint8_t *target = CheckedBlock(c, StackU32(r, 1), length);
     std::memmove(target, source, length);
@@ -306,9 +304,8 @@ TOVIC_HANDLER(DP_MemCopy_SLP) {
     Advance<KVMOp::DP_MemCopy_SLP>(r);
 }
 
-TOVIC_HANDLER(DP_PushMem) {
+TOVIC_LENGTH_HANDLER(DP_PushMem) {
     // The source may overlap the pushed bytes: it is read before they are written.
-    const uint32_t length = TOVIC_OPND_U32(DP_PushMem, Length);
     const uint8_t *source = CheckedBlock(c, r.DP, length);
     Reserve(r, c, length);
     if (TOVIC_LIKELY(length == 4)) {
@@ -345,13 +342,13 @@ TOVIC_HANDLER(E_SL_Remove) {
     Advance<KVMOp::E_SL_Remove>(r);
 }
 
-TOVIC_HANDLER(Remove) {
-    Drop(r, c, TOVIC_OPND_U32(Remove, Length));
+TOVIC_LENGTH_HANDLER(Remove) {
+    Drop(r, c, length);
     Advance<KVMOp::Remove>(r);
 }
 
-TOVIC_HANDLER(E_Remove) {
-    Drop(r, c, TOVIC_OPND_U32(E_Remove, Length));
+TOVIC_LENGTH_HANDLER(E_Remove) {
+    Drop(r, c, length);
     if (r.Exception != 0) return TakeRoute(r, c, KVMOp_E_Remove::ExceptionJump);
     Advance<KVMOp::E_Remove>(r);
 }
