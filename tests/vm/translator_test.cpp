@@ -64,6 +64,17 @@ void PushLocal(KImageBuilder &b, int32_t off) {
     b.Op(Op::DP_PushMem).U32(4);
 }
 
+// Local 0 := the address of local 4 less 8, so that the "field" at 8 of the object local 0
+// refers to is local 4.
+void LocalZeroHoldsAFieldAtLocalFour(KImageBuilder &b) {
+    b.Op(Op::BPOff_SetDP).I32(0);
+    b.Op(Op::DP_Push);
+    b.Op(Op::BPOff_SetDP).I32(-4);
+    b.Op(Op::DP_Push);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Op(Op::Remove).U32(8);
+}
+
 // Runs the image the plain way and the translated way; both must end alike in everything they
 // leave. Returns the translated run.
 KRunOutcome RunBothWays(const std::vector<uint8_t> &image) {
@@ -126,6 +137,20 @@ using KNotes = std::vector<std::pair<uint32_t, Fused>>;
 
 // Notes that the superinstruction `op` must start here.
 void Expect(KImageBuilder &b, KNotes &fused, Fused op) { fused.push_back({b.CodeSize(), op}); }
+
+// The return check a routine ends with after `return` threw the return object (a pending
+// object of the program's exception class is dropped), and the routine's Return.
+void EmitReturnCheckAndReturn(KTestProgram &p) {
+    KImageBuilder &b = p.b;
+    const KLabel done = b.NewLabel();
+    b.Op(Op::NoExceptionJump).To(done);
+    b.Op(Op::Push).U32(4);
+    b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
+    b.Op(Op::SLBoolDrf_FalseJump__Remove).To(done);
+    b.Op(Op::Exception_Drop);
+    b.Bind(done);
+    b.Op(Op::Return);
+}
 
 TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
     const auto localPlusConstant = [](int32_t local, int32_t constant) {
@@ -247,13 +272,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
          [](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              const KLabel route = b.NewLabel(), head = b.NewLabel(), done = b.NewLabel();
-             // The local at 0 holds the address of the local at 4 less 8: its "field" at 8 is that local.
-             b.Op(Op::BPOff_SetDP).I32(0);
-             b.Op(Op::DP_Push);
-             b.Op(Op::BPOff_SetDP).I32(-4);
-             b.Op(Op::DP_Push);
-             b.Op(Op::SLInt_Copy_PrevDrf);
-             b.Op(Op::Remove).U32(8);
+             LocalZeroHoldsAFieldAtLocalFour(b);
              b.Bind(head);
              Expect(b, fused, Fused::LocalConstantCondition_SLPInt_CompareL_SLInt_SLPP);
              b.Op(Op::PushNulls).U32(4);
@@ -305,7 +324,7 @@ TEST_F(Translator, ReturnCheckAndThrownReturnObject) {
         b.Op(Op::Return);
 
         b.Bind(routine);
-        const KLabel check = b.NewLabel(), done = b.NewLabel();
+        const KLabel check = b.NewLabel();
         uint32_t throwAt = 0, checkAt = 0;
         if (kind != 2) {
             throwAt = b.CodeSize();
@@ -314,13 +333,7 @@ TEST_F(Translator, ReturnCheckAndThrownReturnObject) {
         }
         b.Bind(check);
         checkAt = b.CodeSize();
-        b.Op(Op::NoExceptionJump).To(done);
-        b.Op(Op::Push).U32(4);
-        b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
-        b.Op(Op::SLBoolDrf_FalseJump__Remove).To(done);
-        b.Op(Op::Exception_Drop);
-        b.Bind(done);
-        b.Op(Op::Return);
+        EmitReturnCheckAndReturn(p);
 
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
@@ -416,24 +429,16 @@ TEST_F(Translator, MachineExceptionsInsideASuperinstructionTakeTheInstructionsRo
 // a place wins, and each ends as its instructions would, at a machine exception or a failure in
 // its second, third or fourth instruction.
 TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
-    const auto thisAtLocal4 = [](KImageBuilder &b) {
-        b.Op(Op::BPOff_SetDP).I32(0);
-        b.Op(Op::DP_Push);
-        b.Op(Op::BPOff_SetDP).I32(-4);
-        b.Op(Op::DP_Push);
-        b.Op(Op::SLInt_Copy_PrevDrf);
-        b.Op(Op::Remove).U32(8);
-    };
     // `this.field = this.field + 5` (local 4 = 7 + 5), or its read failing in the second
     // instruction when `this` lies outside the machine's memory.
-    const auto fieldPlusConstant = [&](bool outside) {
+    const auto fieldPlusConstant = [](bool outside) {
         return [=](KTestProgram &p, KNotes &fused) {
             KImageBuilder &b = p.b;
             const KLabel route = b.NewLabel();
             if (outside) {
                 SetLocal(b, 0, static_cast<int32_t>(0x90000000u));
             } else {
-                thisAtLocal4(b);
+                LocalZeroHoldsAFieldAtLocalFour(b);
                 SetLocal(b, 4, 7);
             }
             Expect(b, fused, Fused::ThisFieldAddressAndSlot);
@@ -455,11 +460,11 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
         };
     };
     // `local.field == null` for a null field, or a null local raising in the third instruction.
-    const auto fieldIsNull = [&](bool nullLocal) {
+    const auto fieldIsNull = [](bool nullLocal) {
         return [=](KTestProgram &p, KNotes &fused) {
             KImageBuilder &b = p.b;
             const KLabel route = b.NewLabel(), end = b.NewLabel();
-            if (!nullLocal) thisAtLocal4(b);
+            if (!nullLocal) LocalZeroHoldsAFieldAtLocalFour(b);
             Expect(b, fused, Fused::FieldNullTest_SL_CompareENull_SLP);
             b.Op(Op::PushNulls).U32(4);
             b.Op(Op::BPOff_SetDP).I32(0);
@@ -495,12 +500,12 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
     };
     // `return (this.field)` in a routine: the field copied into the result slot, then the return
     // object thrown to the return check; or the copy failing in the fourth instruction.
-    const auto returnField = [&](bool outside) {
+    const auto returnField = [](bool outside) {
         return [=](KTestProgram &p, KNotes &fused) {
             KImageBuilder &b = p.b;
             const KLabel routine = b.NewLabel(), check = b.NewLabel(), done = b.NewLabel();
             const KImageRef returned = b.Object(p.exception, 16);
-            thisAtLocal4(b);
+            LocalZeroHoldsAFieldAtLocalFour(b);
             SetLocal(b, 4, 42);
             b.Op(Op::PushNulls).U32(4);  // the result
             b.Op(Op::BPOff_SetDP).I32(0);
@@ -520,14 +525,7 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
             b.Op(Op::E_Throw).To(check);
             b.Bind(check);
             Expect(b, fused, Fused::ReturnCheck);
-            const KLabel back = b.NewLabel();
-            b.Op(Op::NoExceptionJump).To(back);
-            b.Op(Op::Push).U32(4);
-            b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
-            b.Op(Op::SLBoolDrf_FalseJump__Remove).To(back);
-            b.Op(Op::Exception_Drop);
-            b.Bind(back);
-            b.Op(Op::Return);
+            EmitReturnCheckAndReturn(p);
             b.Bind(done);
         };
     };
