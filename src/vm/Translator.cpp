@@ -1,7 +1,7 @@
 #include "vm/Translator.h"
 
-#include <array>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +44,23 @@ uint32_t LengthOperandAt(KVMOp op) {
     return 0;
 }
 static_assert(std::size(kFusedRows) == kFusedOpCount);
+
+// The rows grouped by their first instruction, in their order, so that the walk tries at each
+// instruction only the rows that can start there.
+struct KRowsByFirstOp {
+    uint16_t Begin[kVMOpcodeCount + 1] = {};
+    uint16_t Rows[kFusedOpCount] = {};
+
+    constexpr KRowsByFirstOp() {
+        for (const KFusedRow &row : kFusedRows) ++Begin[VMOpByte(row.Ops[0]) + 1];
+        for (uint32_t op = 0; op < kVMOpcodeCount; ++op) Begin[op + 1] += Begin[op];
+        uint16_t next[kVMOpcodeCount] = {};
+        for (uint32_t op = 0; op < kVMOpcodeCount; ++op) next[op] = Begin[op];
+        for (uint16_t row = 0; row < kFusedOpCount; ++row) Rows[next[VMOpByte(kFusedRows[row].Ops[0])]++] = row;
+    }
+    std::span<const uint16_t> Of(uint8_t op) const { return {Rows + Begin[op], Rows + Begin[op + 1]}; }
+};
+constexpr KRowsByFirstOp kRowsByFirstOp;
 
 // Where control may arrive other than by falling through from the instruction before: the
 // targets of jumps and routes, and the places calls and released destructors return to.
@@ -131,17 +148,6 @@ bool RowMatches(const KFusedRow &row, const uint8_t *code, const std::vector<uin
     return true;
 }
 
-// The rows that start with each opcode, in the rows' order, so that a start tries only those.
-using KRowsByFirstOp = std::array<std::vector<uint16_t>, 256>;
-const KRowsByFirstOp &RowsByFirstOp() {
-    static const KRowsByFirstOp rows = [] {
-        KRowsByFirstOp result;
-        for (uint16_t row = 0; row < kFusedOpCount; ++row) result[VMOpByte(kFusedRows[row].Ops[0])].push_back(row);
-        return result;
-    }();
-    return rows;
-}
-
 }  // namespace
 
 KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
@@ -153,12 +159,13 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
         for (uint32_t offset = 0; offset < size; ++offset) result.entries_[offset] = code[offset];
         KTargets targets(size);
         const std::vector<uint32_t> starts = WalkInstructions(code, size, targets);
-        const KRowsByFirstOp &candidates = RowsByFirstOp();
+        // The longest row that matches wins; of rows as long, the earlier.
         for (size_t i = 0; i < starts.size(); ++i) {
-            for (const uint16_t row : candidates[code[starts[i]]]) {
-                if (!RowMatches(kFusedRows[row], code, starts, i, targets)) continue;
+            int best = 0;
+            for (const uint16_t row : kRowsByFirstOp.Of(code[starts[i]])) {
+                if (kFusedRows[row].Count <= best || !RowMatches(kFusedRows[row], code, starts, i, targets)) continue;
+                best = kFusedRows[row].Count;
                 result.entries_[starts[i]] = FusedDispatch(static_cast<KFusedOp>(row));
-                break;
             }
         }
     } catch (const std::bad_alloc &) {

@@ -207,6 +207,22 @@ TEST_F(RunStack, BlockCopies) {
              keepThree(p.b);
          },
          {1, 1, 2}},
+        {"MemCopy of one word moves it whole, onto itself in part",
+         [&](P &p) {
+             threeWords(p.b);
+             p.b.Op(Op::SPOff_MemCopy_SPOff).I32(-12).I32(-10).U32(4);
+             keepThree(p.b);
+         },
+         {0x00010001, 0, 3}},
+        {"MemCopy of three words, overlapping, as memmove",
+         [&](P &p) {
+             threeWords(p.b);
+             p.b.Op(Op::PushInt).I32(4);
+             p.b.Op(Op::SPOff_MemCopy_SPOff).I32(-16).I32(-12).U32(12);
+             Keep(p.b, 3);
+             keepThree(p.b);
+         },
+         {1, 1, 2, 3}},
         {"MemCopy_PrevDrf copies the top bytes to the address below them",
          [](P &p) {
              auto &b = p.b;
@@ -236,6 +252,21 @@ TEST_F(RunStack, BlockCopies) {
              Keep(b, 0);
          },
          {7, 8}},
+        {"DPDrf_MemCopy_SLDrfDrf of one word",
+         [](P &p) {
+             auto &b = p.b;
+             b.Op(Op::PushInt).I32(7);
+             b.Op(Op::PushInt).I32(8);
+             b.Op(Op::PushNulls).U32(8);  // target at BP + 8
+             b.Op(Op::BPOff_SetDP).I32(12);
+             b.Op(Op::DP_Push);
+             b.Op(Op::BPOff_SetDP).I32(4);
+             b.Op(Op::DPDrf_MemCopy_SLDrfDrf).U32(4);
+             b.Op(Op::Remove).U32(4);
+             Keep(b, 1);
+             Keep(b, 0);
+         },
+         {0, 8}},
         {"SLDrf_MemCopy_SLPDrf copies from the address SL to the address SLP",
          [](P &p) {
              auto &b = p.b;

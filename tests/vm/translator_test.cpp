@@ -64,6 +64,17 @@ void PushLocal(KImageBuilder &b, int32_t off) {
     b.Op(Op::DP_PushMem).U32(4);
 }
 
+// Local 0 := the address of local 4 less 8, so that the "field" at 8 of the object local 0
+// refers to is local 4.
+void LocalZeroHoldsAFieldAtLocalFour(KImageBuilder &b) {
+    b.Op(Op::BPOff_SetDP).I32(0);
+    b.Op(Op::DP_Push);
+    b.Op(Op::BPOff_SetDP).I32(-4);
+    b.Op(Op::DP_Push);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Op(Op::Remove).U32(8);
+}
+
 // Runs the image the plain way and the translated way; both must end alike in everything they
 // leave. Returns the translated run.
 KRunOutcome RunBothWays(const std::vector<uint8_t> &image) {
@@ -126,6 +137,20 @@ using KNotes = std::vector<std::pair<uint32_t, Fused>>;
 
 // Notes that the superinstruction `op` must start here.
 void Expect(KImageBuilder &b, KNotes &fused, Fused op) { fused.push_back({b.CodeSize(), op}); }
+
+// The return check a routine ends with after `return` threw the return object (a pending
+// object of the program's exception class is dropped), and the routine's Return.
+void EmitReturnCheckAndReturn(KTestProgram &p) {
+    KImageBuilder &b = p.b;
+    const KLabel done = b.NewLabel();
+    b.Op(Op::NoExceptionJump).To(done);
+    b.Op(Op::Push).U32(4);
+    b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
+    b.Op(Op::SLBoolDrf_FalseJump__Remove).To(done);
+    b.Op(Op::Exception_Drop);
+    b.Bind(done);
+    b.Op(Op::Return);
+}
 
 TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
     const auto localPlusConstant = [](int32_t local, int32_t constant) {
@@ -247,13 +272,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
          [](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              const KLabel route = b.NewLabel(), head = b.NewLabel(), done = b.NewLabel();
-             // The local at 0 holds the address of the local at 4 less 8: its "field" at 8 is that local.
-             b.Op(Op::BPOff_SetDP).I32(0);
-             b.Op(Op::DP_Push);
-             b.Op(Op::BPOff_SetDP).I32(-4);
-             b.Op(Op::DP_Push);
-             b.Op(Op::SLInt_Copy_PrevDrf);
-             b.Op(Op::Remove).U32(8);
+             LocalZeroHoldsAFieldAtLocalFour(b);
              b.Bind(head);
              Expect(b, fused, Fused::LocalConstantCondition_SLPInt_CompareL_SLInt_SLPP);
              b.Op(Op::PushNulls).U32(4);
@@ -305,7 +324,7 @@ TEST_F(Translator, ReturnCheckAndThrownReturnObject) {
         b.Op(Op::Return);
 
         b.Bind(routine);
-        const KLabel check = b.NewLabel(), done = b.NewLabel();
+        const KLabel check = b.NewLabel();
         uint32_t throwAt = 0, checkAt = 0;
         if (kind != 2) {
             throwAt = b.CodeSize();
@@ -314,13 +333,7 @@ TEST_F(Translator, ReturnCheckAndThrownReturnObject) {
         }
         b.Bind(check);
         checkAt = b.CodeSize();
-        b.Op(Op::NoExceptionJump).To(done);
-        b.Op(Op::Push).U32(4);
-        b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
-        b.Op(Op::SLBoolDrf_FalseJump__Remove).To(done);
-        b.Op(Op::Exception_Drop);
-        b.Bind(done);
-        b.Op(Op::Return);
+        EmitReturnCheckAndReturn(p);
 
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
@@ -409,6 +422,165 @@ TEST_F(Translator, MachineExceptionsInsideASuperinstructionTakeTheInstructionsRo
          },
          OkLine(0)},
     });
+}
+
+// The rows of calls, objects and strings, with the fields of `this` taken from local 0 (it holds
+// the address of local 4 less 8, so "this.field at 8" is local 4): the longest row that starts at
+// a place wins, and each ends as its instructions would, at a machine exception or a failure in
+// its second, third or fourth instruction.
+TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
+    // `this.field = this.field + 5` (local 4 = 7 + 5), or its read failing in the second
+    // instruction when `this` lies outside the machine's memory.
+    const auto fieldPlusConstant = [](bool outside) {
+        return [=](KTestProgram &p, KNotes &fused) {
+            KImageBuilder &b = p.b;
+            const KLabel route = b.NewLabel();
+            if (outside) {
+                SetLocal(b, 0, static_cast<int32_t>(0x90000000u));
+            } else {
+                LocalZeroHoldsAFieldAtLocalFour(b);
+                SetLocal(b, 4, 7);
+            }
+            Expect(b, fused, Fused::ThisFieldAddressAndSlot);
+            b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
+            b.Op(Op::DP_Push);
+            b.Op(Op::PushNulls).U32(4);
+            Expect(b, fused, Fused::ThisFieldConstantOperate_SLPInt_Add_SLInt_SLPP);
+            b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
+            b.Op(Op::DP_PushMem).U32(4);
+            b.Op(Op::PushInt).I32(5);
+            b.Op(Op::SLPInt_Add_SLInt_SLPP);
+            b.Op(Op::Remove).U32(4);
+            b.Op(Op::E_Remove).To(route).U32(4);
+            b.Op(Op::SLInt_Copy_PrevDrf);
+            b.Op(Op::Remove).U32(8);
+            PushLocal(b, 4);
+            Keep(b, 0);
+            b.Bind(route);  // never taken
+        };
+    };
+    // `local.field == null` for a null field, or a null local raising in the third instruction.
+    const auto fieldIsNull = [](bool nullLocal) {
+        return [=](KTestProgram &p, KNotes &fused) {
+            KImageBuilder &b = p.b;
+            const KLabel route = b.NewLabel(), end = b.NewLabel();
+            if (!nullLocal) LocalZeroHoldsAFieldAtLocalFour(b);
+            Expect(b, fused, Fused::FieldNullTest_SL_CompareENull_SLP);
+            b.Op(Op::PushNulls).U32(4);
+            b.Op(Op::BPOff_SetDP).I32(0);
+            b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(8);
+            b.Op(Op::DPDrf_SafePushRef);
+            b.Op(Op::SL_CompareENull_SLP);
+            b.Op(Op::E_SL_SafeRefRemove_1).To(route);
+            b.Op(Op::E_DestructorTail_2).To(route);
+            Keep(b, 0);
+            b.Op(Op::Jump).To(end);
+            b.Bind(route);
+            p.KeepRaisedAndDrop(KRaisedException::NoObject, 1);
+            b.Op(Op::Remove).U32(4);
+            b.Bind(end);
+        };
+    };
+    // `local.Method()` through a virtual entry of a null local: the third instruction raises
+    // and the route takes the exception with the result slot still there.
+    const auto virtualCallOnNull = [](KTestProgram &p, KNotes &fused) {
+        KImageBuilder &b = p.b;
+        const KLabel route = b.NewLabel(), end = b.NewLabel();
+        Expect(b, fused, Fused::VirtualCallOnLocal);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::BPOff_SetDP).I32(4);
+        b.Op(Op::E_DPDrfNN_PushRef).To(route);
+        b.Op(Op::CallVirtual).I32(-12).U32(1);
+        b.Op(Op::Remove).U32(8);
+        b.Op(Op::Jump).To(end);
+        b.Bind(route);
+        p.KeepRaisedAndDrop(KRaisedException::NoObject, 0);
+        b.Op(Op::Remove).U32(4);
+        b.Bind(end);
+    };
+    // `return (this.field)` in a routine: the field copied into the result slot, then the return
+    // object thrown to the return check; or the copy failing in the fourth instruction.
+    const auto returnField = [](bool outside) {
+        return [=](KTestProgram &p, KNotes &fused) {
+            KImageBuilder &b = p.b;
+            const KLabel routine = b.NewLabel(), check = b.NewLabel(), done = b.NewLabel();
+            const KImageRef returned = b.Object(p.exception, 16);
+            LocalZeroHoldsAFieldAtLocalFour(b);
+            SetLocal(b, 4, 42);
+            b.Op(Op::PushNulls).U32(4);  // the result
+            b.Op(Op::BPOff_SetDP).I32(0);
+            b.Op(Op::DP_PushMem).U32(4);  // this
+            b.Op(Op::Call).To(routine);
+            b.Op(Op::Remove).U32(4);
+            Keep(b, 1);
+            b.Op(Op::Jump).To(done);
+            b.Bind(routine);
+            Expect(b, fused, Fused::ReturnThisField);
+            b.Op(Op::BPOff_SetDP).I32(-16);  // the result slot below this and the frame pair
+            b.Op(Op::DP_Push);
+            b.Op(Op::BPOffDrfOff_SetDP).I32(-12).I32(8);
+            b.Op(Op::DPDrf_MemCopy_SLDrfDrf).U32(outside ? 0x80000000u : 4);
+            b.Op(Op::E_SL_Remove).To(check);
+            b.Op(Op::AssemblyOff_Push).Ref(returned);
+            b.Op(Op::E_Throw).To(check);
+            b.Bind(check);
+            Expect(b, fused, Fused::ReturnCheck);
+            EmitReturnCheckAndReturn(p);
+            b.Bind(done);
+        };
+    };
+    uint32_t second = 0;
+    const std::vector<std::string> outputs = RunFusedCases({
+        {"this.field + constant stored", fieldPlusConstant(false), OkLine(0)},
+        {"a null field tested", fieldIsNull(false), OkLine(0)},
+        {"the field of a null local", fieldIsNull(true), OkLine(0)},
+        {"a virtual call on a null local", virtualCallOnNull, OkLine(0)},
+        {"this.field returned", returnField(false), OkLine(0)},
+        {"this outside the machine's memory, in the second instruction",
+         [&](KTestProgram &p, KNotes &fused) {
+             fieldPlusConstant(true)(p, fused);
+             second = fused.back().first + KVMOp_BPOffDrfOff_SetDP::OpLength;
+         },
+         ""},
+        {"the copy of a returned field outside the memory, in the fourth instruction", returnField(true), ""},
+    });
+    ASSERT_EQ(outputs.size(), 7u);
+    EXPECT_EQ(outputs[5],
+              InternalLine(At(second) + "Memory block outside the machine's memory: address=2415919112, length=4"));
+    EXPECT_NE(outputs[6].find("Memory block outside the machine's memory"), std::string::npos) << outputs[6];
+}
+
+// A route that lands inside `return (this.field)` cuts the row there: its start falls back to
+// the shorter rows, and the landing place starts a row of its own.
+TEST_F(Translator, ARouteTargetInsideACallRowCutsIt) {
+    KTestProgram p;
+    KImageBuilder &b = p.b;
+    const KImageRef returned = b.Object(p.exception, 16);
+    const KLabel middle = b.NewLabel(), check = b.NewLabel();
+    b.Op(Op::PushNulls).U32(8);
+    b.Op(Op::E_ExceptionJump).To(middle);  // never taken, but makes `middle` a target
+    const uint32_t start = b.CodeSize();
+    b.Op(Op::BPOff_SetDP).I32(0);
+    b.Op(Op::DP_Push);
+    b.Op(Op::BPOff_SetDP).I32(4);
+    b.Op(Op::DP_Push);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Bind(middle);
+    const uint32_t target = b.CodeSize();
+    b.Op(Op::E_SL_Remove).To(check);
+    b.Op(Op::AssemblyOff_Push).Ref(returned);
+    b.Op(Op::E_Throw).To(check);
+    b.Bind(check);
+    b.Op(Op::Exception_Drop);
+    b.Op(Op::Remove).U32(4);
+    KeepState(b);
+    b.Op(Op::Remove).U32(8);
+    b.Op(Op::Return);
+    const std::vector<uint8_t> image = p.Build();
+    const KTranslatedCode form = Translate(image);
+    EXPECT_EQ(EntryName(form, start), FusedName(Fused::LocalAddress));
+    EXPECT_EQ(EntryName(form, target), FusedName(Fused::RemoveAndThrowReturnObject));
+    EXPECT_EQ(RunBothWays(image).Output, OkLine(0));
 }
 
 TEST_F(Translator, NoSuperinstructionReachesOverAJumpOrRouteTarget) {

@@ -49,11 +49,36 @@ TOVIC_ALWAYS_INLINE bool ReleaseNeedsDestructor(const KRunContext &c, uint32_t o
     return CountDown(c, CountWordOf(c, object));
 }
 
+// A destructor is virtual routine 0 of the row of the part being released. Like every virtual
+// call it is entered with that entry's this delta added, so a part released through a reference to
+// a later parent destroys the whole object. Inline: every last release of an object calls one.
+struct KDestructorCall {
+    uint32_t This;
+    uint32_t Routine;
+};
+TOVIC_ALWAYS_INLINE KDestructorCall DestructorOf(const KRunContext &c, uint32_t object) {
+    const uint32_t entry = VirtualEntry(c, object, 0);
+    return {object + LoadU32(c, entry + kVirtualThisDelta), VirtualRoutine(c, entry)};
+}
 // Calls the destructor of `object` with it pushed as the this argument; it returns to
 // `returnAddress` (the second half of the release).
-KRegs CallDestructorPushing(KRegs r, const KRunContext &c, uint32_t object, uint32_t returnAddress);
+TOVIC_ALWAYS_INLINE void CallDestructorPushing(KRegs &r, const KRunContext &c, uint32_t object,
+                                               uint32_t returnAddress) {
+    const KDestructorCall call = DestructorOf(c, object);
+    Reserve(r, c, 12);
+    WriteU32(r.SP - 12, call.This);
+    WriteU32(r.SP - 8, returnAddress);
+    WriteU32(r.SP - 4, r.BP);
+    r.BP = Addr(r.SP);
+    JumpToAddress(r, c, call.Routine);
+}
 // Calls the destructor of the object on top of the stack, which is its this argument.
-KRegs CallDestructorOnTop(KRegs r, const KRunContext &c, uint32_t returnAddress);
+TOVIC_ALWAYS_INLINE void CallDestructorOnTop(KRegs &r, const KRunContext &c, uint32_t returnAddress) {
+    const KDestructorCall call = DestructorOf(c, StackU32(r, 1));
+    SetStackU32(r, 1, call.This);
+    PushFrame(r, c, returnAddress);
+    JumpToAddress(r, c, call.Routine);
+}
 // Frees the block of a destroyed object (message 79 when it is not a live heap block).
 void FreeObjectBlock(const KRunContext &c, uint32_t object);
 
@@ -70,7 +95,7 @@ template <KVMOp first> TOVIC_ALWAYS_INLINE uint32_t TailAddress(const KRegs &r) 
 template <KVMOp first, KVMOp second>
 TOVIC_ALWAYS_INLINE void ReleasePushing(KRegs &r, const KRunContext &c, uint32_t object) {
     if (ReleaseNeedsDestructor(c, object)) {
-        r = CallDestructorPushing(r, c, object, TailAddress<first>(r));
+        CallDestructorPushing(r, c, object, TailAddress<first>(r));
     } else {
         SkipTail<first, second>(r);
     }
@@ -266,7 +291,7 @@ TOVIC_HANDLER(BPOffDrf_SafeRefRemove_1) {
 template <KVMOp first, KVMOp second>
 TOVIC_ALWAYS_INLINE void ReleaseOnTop(KRegs &r, const KRunContext &c, bool destroy) {
     if (destroy) {
-        r = CallDestructorOnTop(r, c, TailAddress<first>(r));
+        CallDestructorOnTop(r, c, TailAddress<first>(r));
         return;
     }
     Drop(r, c, 4);

@@ -249,6 +249,18 @@ TOVIC_HANDLER(PushBool) {
 
 // ---- Block copies (overlap-safe; every block is checked against the cage) -----------------
 
+// memmove with the commonest lengths, a word and a double, without a library call (each is read
+// whole before it is written, so an overlap moves as memmove moves it).
+TOVIC_ALWAYS_INLINE void MoveBlock(uint8_t *target, const uint8_t *source, size_t length) {
+    if (TOVIC_LIKELY(length == 4)) {
+        WriteU32(target, ReadU32(source));
+    } else if (length == 8) {
+        WriteAs<uint64_t>(target, ReadAs<uint64_t>(source));
+    } else {
+        std::memmove(target, source, length);
+    }
+}
+
 TOVIC_HANDLER(SPOff_MemMove_SPOff) {
     const uint32_t length = TOVIC_OPND_U32(SPOff_MemMove_SPOff, Length);
     const uint32_t sp = Addr(r.SP);
@@ -264,7 +276,7 @@ TOVIC_HANDLER(SPOff_MemCopy_SPOff) {
     const uint32_t sp = Addr(r.SP);
     const uint8_t *source = CheckedBlock(c, Offset(sp, TOVIC_OPND_I32(SPOff_MemCopy_SPOff, OffSrc)), length);
     uint8_t *target = CheckedBlock(c, Offset(sp, TOVIC_OPND_I32(SPOff_MemCopy_SPOff, OffDst)), length);
-    std::memmove(target, source, length);
+    MoveBlock(target, source, length);
     Advance<KVMOp::SPOff_MemCopy_SPOff>(r);
 }
 
@@ -276,14 +288,14 @@ TOVIC_HANDLER(SPOff_MemCopy_PrevDrf) {
     const uint32_t sourceAddress = Offset(Addr(r.SP), off);
     const uint8_t *source = CheckedBlock(c, sourceAddress, static_cast<uint64_t>(length));
     uint8_t *target = CheckedBlock(c, LoadU32(c, sourceAddress - 4), static_cast<uint64_t>(length));
-    std::memmove(target, source, static_cast<size_t>(length));
+    MoveBlock(target, source, static_cast<size_t>(length));
     Advance<KVMOp::SPOff_MemCopy_PrevDrf>(r);
 }
 
 TOVIC_LENGTH_HANDLER(DPDrf_MemCopy_SLDrfDrf) {
     const uint8_t *source = CheckedBlock(c, r.DP, length);
     uint8_t *target = CheckedBlock(c, StackU32(r, 1), length);
-    std::memmove(target, source, length);
+    MoveBlock(target, source, length);
     Advance<KVMOp::DPDrf_MemCopy_SLDrfDrf>(r);
 }
 
@@ -291,7 +303,7 @@ TOVIC_HANDLER(SLDrf_MemCopy_SLPDrf) {
     const uint32_t length = TOVIC_OPND_U32(SLDrf_MemCopy_SLPDrf, Length);
     const uint8_t *source = CheckedBlock(c, StackU32(r, 1), length);
     uint8_t *target = CheckedBlock(c, StackU32(r, 2), length);
-    std::memmove(target, source, length);
+    MoveBlock(target, source, length);
     Advance<KVMOp::SLDrf_MemCopy_SLPDrf>(r);
 }
 
@@ -300,7 +312,7 @@ TOVIC_HANDLER(DP_MemCopy_SLP) {
     const uint32_t length = TOVIC_OPND_U32(DP_MemCopy_SLP, Length);
     const uint8_t *source = CheckedBlock(c, r.DP, length);
     uint8_t *target = CheckedBlock(c, Addr(r.SP) - length - 4, length);
-    std::memmove(target, source, length);
+    MoveBlock(target, source, length);
     Advance<KVMOp::DP_MemCopy_SLP>(r);
 }
 
