@@ -1,6 +1,7 @@
 // Programs compiled by the built `tovic` and run inside the test process, with freed heap blocks
 // poisoned: a block released too early is overwritten before a later read, and a release missed
-// on any path (a loop left by break or continue, a local of every round) leaves a live block.
+// on any path (a loop left by break or continue, a local of every round, a struct temporary whose
+// string an exception passes) leaves a live block.
 #include <string>
 #include <vector>
 
@@ -38,6 +39,69 @@ const KHeapCase HeapCases[] = {
      "  exception { }\n"
      "  return (steps); } }\n",
      0},
+    {"StructTemporaryWhoseMethodThrows",
+     "class Boom : Exception { }\n"
+     "struct S { public string t; public int Get() { throw (Boom()); } }\n"
+     "class Program {\n"
+     "  static S Make(int i) { S s; s.t = \"held\" + i; return (s); }\n"
+     "  public static int Startup(string a) {\n"
+     "    int r = 0; try { r = Make(1).Get(); } exception (Boom b) { r = 2; } return (r); } }\n",
+     2},
+    {"StructTemporaryWhosePropertyReadThrows",
+     "class Boom : Exception { }\n"
+     "struct S { public string t; public int P { read { throw (Boom()); } } }\n"
+     "class Program {\n"
+     "  static S Make(int i) { S s; s.t = \"held\" + i; return (s); }\n"
+     "  public static int Startup(string a) {\n"
+     "    int r = 0; try { r = Make(1).P; } exception (Boom b) { r = 3; } return (r); } }\n",
+     3},
+    {"StructArgumentBeforeAnArgumentThatThrows",
+     "class Boom : Exception { }\n"
+     "struct S { public string t; }\n"
+     "class Program {\n"
+     "  static S Make(int i) { S s; s.t = \"held\" + i; return (s); }\n"
+     "  static int Fail() { throw (Boom()); }\n"
+     "  static int Take(S s, int k) { return (k); }\n"
+     "  public static int Startup(string a) {\n"
+     "    int r = 0; try { r = Take(Make(1), Fail()); } exception (Boom b) { r = 4; } return (r); } }\n",
+     4},
+    {"StructArgumentsBeforeAFieldOfANullObject",
+     "struct S { public string t; }\n"
+     "class N { public int v; }\n"
+     "class Program {\n"
+     "  static S Make(int i) { S s; s.t = \"held\" + i; return (s); }\n"
+     "  static int Take(S s, int k) { return (k); }\n"
+     "  static int Take3(int j, S s, int k) { return (k); }\n"
+     "  public static int Startup(string a) { N n = null; int r = 0;\n"
+     "    try { r = Take(Make(1), n.v); } exception (ExceptionNoObject e) { r = r + 4; }\n"
+     "    try { r = Take3(1, Make(2), n.v); } exception (ExceptionNoObject e) { r = r + 5; }\n"
+     "    return (r); } }\n",
+     9},
+    {"StructCastOperatorThatThrows",
+     "class Boom : Exception { }\n"
+     "struct S { public string t; public static int operator(S s) { throw (Boom()); } }\n"
+     "class Program {\n"
+     "  static S Make(int i) { S s; s.t = \"held\" + i; return (s); }\n"
+     "  public static int Startup(string a) {\n"
+     "    int r = 0; try { r = (int) Make(1); } exception (Boom b) { r = 5; } return (r); } }\n",
+     5},
+    {"StructIndexerReadThatThrows",
+     "class Boom : Exception { }\n"
+     "struct S { public string t; public int operator[int i] { read { throw (Boom()); } } }\n"
+     "class Program {\n"
+     "  static S Make(int i) { S s; s.t = \"held\" + i; return (s); }\n"
+     "  public static int Startup(string a) {\n"
+     "    int r = 0; try { r = Make(1)[2]; } exception (Boom b) { r = 6; } return (r); } }\n",
+     6},
+    {"StructValueToASetterThatThrows",
+     "class Boom : Exception { }\n"
+     "struct S { public string t; }\n"
+     "class H { public S P { write { throw (Boom()); } } }\n"
+     "class Program {\n"
+     "  static S Make(int i) { S s; s.t = \"held\" + i; return (s); }\n"
+     "  public static int Startup(string a) {\n"
+     "    H h = H(); int r = 0; try { h.P = Make(1); } exception (Boom b) { r = 7; } return (r); } }\n",
+     7},
 };
 
 class HeapAfterRun : public RunTest, public ::testing::WithParamInterface<KHeapCase> {};

@@ -45,6 +45,21 @@ private:
     bool routed;
 };
 
+// The release code of a value runs from `head` to `end`, where its bytes' removal goes. The code
+// inserted at `head` moved the landing marks there behind it: they come back in front of it (with
+// none, one is placed there), so that an exception raised while the value is live releases the
+// references it holds before its bytes go. Nothing between `head` and `end` has a record.
+void LandInFrontOfRelease(KRtStackWind &routes, int32_t head, int32_t end) {
+    KRtStackWindItem *records = routes.Items();
+    bool moved = false;
+    for (int index = routes.FindIndex(end);
+         index < routes.Count() && records[index].Position == end && records[index].IsMark(); ++index) {
+        records[index].Position = head;
+        moved = true;
+    }
+    if (!moved) routes.InsertMark(head);
+}
+
 // A value-type value of `size` bytes on the stack top: its fields' references, then its bytes.
 void ReleaseValue(KScriptEngine *engine, KBuildParsingWork &work, int32_t &cursor, const KScriptClass *type,
                   bool routed) {
@@ -56,6 +71,7 @@ void ReleaseValue(KScriptEngine *engine, KBuildParsingWork &work, int32_t &curso
         InsertInstruction(*work.Code, work.Routes.get(), at,
                           WithOperand(KVMOp::SPOff_SetDP, KVMOp_SPOff_SetDP::Off, -size));
         cursor += at - head;
+        if (work.Routes) LandInFrontOfRelease(*work.Routes, head, cursor);
     }
     KReleaser(work, cursor, routed).Release(DropBytes, size, "Length", size);
 }

@@ -33,9 +33,9 @@ TEST_F(OperandReleaseTest, OperandsReleaseByKindAndType) {
              "52000000 00000000 21000000 00000000", "0:R-4 8:R+0"},
             {"a string literal", KOperand::OperandConstant, engine.ClassString, 0, false, "51 20", "0:-4"},
             {"a struct with a string", KOperand::OperandValue, named, 0, false, namedFields + "54000000 08000000",
-             "19:-8"},
+             "0:M 19:-8"},
             {"a struct with a string, routed", KOperand::OperandValue, named, 0, true,
-             namedFields + "55000000 00000000 08000000", "19:R-8"},
+             namedFields + "55000000 00000000 08000000", "0:M 19:R-8"},
             {"two ints", KOperand::OperandValue, FindClass(engine, u"TwoInts"), 0, false, "54000000 08000000", "0:-8"},
             {"an int literal, routed", KOperand::OperandConstant, engine.ClassInt, 0, true,
              "55000000 00000000 04000000", "0:R-4"},
@@ -66,6 +66,19 @@ TEST_F(OperandReleaseTest, OperandsReleaseByKindAndType) {
             EXPECT_THROW(ReleaseOperand(&engine, *operands.work, cursor, operands.Top(), false),
                          EKUnexpectedExecutionPoint);
         }
+    });
+}
+
+// The landing mark placed in front of a struct's release stays in front of its field releases, not
+// beside the removal of its bytes: a route into that release drops the references the struct holds.
+TEST_F(OperandReleaseTest, LandingMarkStaysInFrontOfFieldReleases) {
+    WithClasses(Classes, [](KScriptEngine &engine) {
+        KHandOperands operands(engine);
+        operands.Push(KOperand::OperandValue, FindClass(engine, u"Named"));
+        operands.work->Routes->InsertMark(0);
+        int32_t cursor = 0;
+        ReleaseOperand(&engine, *operands.work, cursor, 0, true);
+        EXPECT_EQ(operands.Routes(), "0:M 19:R-8");
     });
 }
 
