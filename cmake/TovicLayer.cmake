@@ -19,11 +19,22 @@ function(tovic_layer name)
   endif()
 endfunction()
 
+# Test code is built for a quick build, not for speed: the code under test sits in the product's
+# libraries, built as the configuration says, while the tests' own sources are mostly GoogleTest
+# macros whose optimisation costs far more compile time than it saves at run time. They are compiled
+# unoptimised (debug information kept) and share one precompiled GoogleTest and standard library.
+function(tovic_test_build_setup target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <string> <vector> <functional> <memory> <algorithm> <cstring> <cstdint>)
+endfunction()
+
 # One GoogleTest executable per test directory, with the shared test support library.
 function(tovic_test_dir name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(sources)
     add_executable(${name} ${sources})
+    tovic_test_build_setup(${name})
     target_link_libraries(${name} PRIVATE ${ARGN} tovic_test_support GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
       TOVIC_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"

@@ -3,7 +3,6 @@
 #include "ImageBuilder.h"
 
 #include <cstdlib>
-#include <regex>
 
 #include "core/Localization.h"
 #include "core/Platform.h"
@@ -38,13 +37,57 @@ std::vector<uint8_t> ImageReturning(int32_t value) {
     return b.Build();
 }
 
+namespace {
+
+// Moves `at` past `expected` when the text holds it there.
+bool SkipText(std::string_view text, size_t &at, std::string_view expected) {
+    if (text.substr(at).substr(0, expected.size()) != expected) return false;
+    at += expected.size();
+    return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Moves `at` past a run of characters of the class; false when there is none.
+bool SkipRun(std::string_view text, size_t &at, bool (*inClass)(char)) {
+    const size_t start = at;
+    while (at < text.size() && inClass(text[at])) ++at;
+    return at > start;
+}
+
+bool SkipDigits(std::string_view text, size_t &at) { return SkipRun(text, at, IsDigit); }
+
+// Moves `at` past "<label><seconds> sec.\n".
+bool SkipTimeLine(std::string_view text, size_t &at, std::string_view label, bool exponent) {
+    if (!SkipText(text, at, label) || !SkipDigits(text, at)) return false;
+    if (SkipText(text, at, ".") && !SkipDigits(text, at)) return false;
+    if (exponent && SkipText(text, at, "e")) {
+        if (!SkipText(text, at, "+") && !SkipText(text, at, "-")) return false;
+        if (!SkipDigits(text, at)) return false;
+    }
+    return SkipText(text, at, " sec.\n");
+}
+
+}  // namespace
+
+bool IsTimeLine(std::string_view out, std::string_view label, bool exponent) {
+    size_t at = 0;
+    return SkipTimeLine(out, at, label, exponent) && at == out.size();
+}
+
 bool IsSuccessfulCompile(const std::string &out, bool run, int result) {
-    const std::string time = "[0-9]+(\\.[0-9]+)? sec\\.\n";
-    std::string pattern = "Compile time = " + time;
-    if (run) pattern += "\\[OK\\] Return code = " + std::to_string(result) + "\nRun time = " + time;
-    return std::regex_match(out, std::regex(pattern));
+    size_t at = 0;
+    if (!SkipTimeLine(out, at, "Compile time = ", false)) return false;
+    if (run) {
+        if (!SkipText(out, at, "[OK] Return code = " + std::to_string(result) + "\n")) return false;
+        if (!SkipTimeLine(out, at, "Run time = ", false)) return false;
+    }
+    return at == out.size();
 }
 
 bool IsPendingStep(const std::string &out) {
-    return std::regex_match(out, std::regex("Internal compiler error: 'compile step not built yet: [A-Za-z]+'\n"));
+    size_t at = 0;
+    return SkipText(out, at, "Internal compiler error: 'compile step not built yet: ") && SkipRun(out, at, IsLetter) &&
+           SkipText(out, at, "'\n") && at == out.size();
 }

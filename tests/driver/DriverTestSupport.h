@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Kstrings.h"
@@ -21,6 +22,9 @@ std::vector<uint8_t> ImageReturning(int32_t value);
 
 // A source whose only start procedure returns 7.
 inline const char *const StartProgram = "class Program { public static int Startup(string args) { return (7); } }\n";
+// Whether `out` is exactly `label`, a time in seconds ("<digits>[.<digits>]", with `exponent` also an
+// optional "e+<digits>" or "e-<digits>") and " sec.\n".
+bool IsTimeLine(std::string_view out, std::string_view label, bool exponent = false);
 // Whether `out` is what a compile that succeeded prints with -NoShowVer: its compile time, and with
 // -Run the result and the run time of a start procedure that returned `result`.
 bool IsSuccessfulCompile(const std::string &out, bool run = false, int result = 7);

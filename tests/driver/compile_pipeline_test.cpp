@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -236,7 +235,7 @@ TEST_F(CompilePipeline, RequestReportsInternalFailures) {
 TEST_F(CompilePipeline, RequestAfterSuccessPrintsTheTimeAndNamesTheImageToRun) {
     std::optional<int> result;
     const std::string out = RequestOutput(result);
-    EXPECT_TRUE(std::regex_match(out, std::regex("Compile time = [0-9]+(\\.[0-9]+)?(e[-+][0-9]+)? sec\\.\n"))) << out;
+    EXPECT_TRUE(IsTimeLine(out, "Compile time = ", true)) << out;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(request.FileName.Length(), 0);
 

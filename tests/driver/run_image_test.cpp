@@ -1,7 +1,6 @@
 // Running `.vm` images with the `tovic` command: result and exit code, run time, trace file, and
 // image files that cannot be read whole.
 #include <filesystem>
-#include <regex>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,8 +8,6 @@
 #include "DriverTestSupport.h"
 
 namespace {
-
-const std::regex RunTimeLine("Run time = [0-9]+(\\.[0-9]+)?(e[-+][0-9]+)? sec\\.\n");
 
 class RunImage : public ::testing::Test {
 protected:
@@ -37,7 +34,7 @@ TEST_F(RunImage, ResultBecomesTheExitCodeAndTheRunIsTimed) {
         const KProcessResult result = RunTovic(dir, {"-NoShowVer", c.Image});
         const std::string returnLine = c.ReturnLine;
         ASSERT_EQ(result.Out.substr(0, returnLine.size()), returnLine);
-        EXPECT_TRUE(std::regex_match(result.Out.substr(returnLine.size()), RunTimeLine)) << result.Out;
+        EXPECT_TRUE(IsTimeLine(result.Out.substr(returnLine.size()), "Run time = ", true)) << result.Out;
         EXPECT_EQ(result.ExitCode, c.ExitCode);
     }
 }
