@@ -97,7 +97,8 @@ TEST(IntrinsicEmission, InsertionInFrontOfCodeMovesThePostLinks) {
     e.Code.PostLinks[0].Add(0);
     e.Code.PostLinks[4].Add(0);
     int32_t position = 0;
-    EXPECT_EQ(e.Emit(EmitOp_SLInt_Negative_SLP, position), e.Code.Block());
+    const uint8_t *placed = e.Emit(EmitOp_SLInt_Negative_SLP, position);  // the code may move: read it after
+    EXPECT_EQ(placed, e.Code.Block());
     EXPECT_EQ(e.Read(), (Bytes{0x77, 0x3D, 0, 0, 0, 0x05, 0, 0, 0}));
     EXPECT_EQ(position, 1);
     for (int list = 0; list < KBytecode::PostLinkListCount; ++list) {

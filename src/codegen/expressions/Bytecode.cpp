@@ -12,10 +12,54 @@ int KBytecode::KPostLinks::CheckedList(int list) {
     return list;
 }
 
-void KBytecode::Reserve(uint32_t n) {
+void KBytecode::Reserve(int32_t p, uint32_t n) {
     const uint64_t needed = uint64_t(size) + n;
     if (needed > uint64_t(INT32_MAX) - KMemStorage::Step) ThrowOutOfMemory();  // positions are int32
-    if (capacity < needed) Allocate(uint32_t(needed), true);
+    if (uint64_t(uint32_t(p)) * 2 < size && front < n) {
+        // A long stretch of insertions near the start of the code: room in front, grown
+        // geometrically, so each of them moves only the bytes in front of its position.
+        const uint64_t grown = KStorageDetail::GrownCapacity(front, uint64_t(size) + n, MinGrowth);
+        if (grown + capacity <= UINT32_MAX) {
+            Relayout(uint32_t(grown), capacity);
+            return;
+        }
+    }
+    if (MovesFront(p, n) || capacity >= needed) return;
+    const uint64_t grown = KStorageDetail::GrownCapacity(capacity, needed, MinGrowth);
+    if (front != 0 && grown + front <= UINT32_MAX) {
+        block = KStorageDetail::Reallocate(block - front, grown + front) + front;
+        capacity = uint32_t(grown);
+        return;
+    }
+    DropFront();
+    KMemStorage::Allocate(uint32_t(needed), true);
+}
+
+void KBytecode::DropFront() noexcept {
+    if (front == 0) return;
+    if (size != 0) std::memmove(block - front, block, size);
+    block -= front;
+    capacity += front;
+    front = 0;
+}
+
+void KBytecode::Relayout(uint32_t newFront, uint32_t newCapacity) {
+    uint8_t *base = KStorageDetail::Reallocate(nullptr, uint64_t(newFront) + newCapacity);
+    if (size != 0) std::memcpy(base + newFront, block, size);
+    KStorageDetail::Free(block - front);
+    block = base + newFront;
+    front = newFront;
+    capacity = newCapacity;
+}
+
+void KBytecode::Allocate(uint32_t n, bool withStep) {
+    DropFront();
+    KMemStorage::Allocate(n, withStep);
+}
+
+uint8_t *KBytecode::Expand(uint32_t n) {
+    DropFront();
+    return KMemStorage::Expand(n);
 }
 
 void KBytecode::CheckPosition(int32_t position) const {
@@ -23,9 +67,15 @@ void KBytecode::CheckPosition(int32_t position) const {
 }
 
 void KBytecode::Place(int32_t p, const uint8_t *record, uint32_t length) noexcept {
-    uint8_t *at = block + p;
-    if (uint32_t(p) < size) std::memmove(at + length, at, size - uint32_t(p));
-    if (length != 0) std::memcpy(at, record, length);
+    if (MovesFront(p, length)) {
+        if (p != 0) std::memmove(block - length, block, uint32_t(p));
+        block -= length;
+        front -= length;
+        capacity += length;
+    } else if (uint32_t(p) < size) {
+        std::memmove(block + p + length, block + p, size - uint32_t(p));
+    }
+    if (length != 0) std::memcpy(block + p, record, length);
     size += length;
 }
 
@@ -38,7 +88,7 @@ void KBytecode::InsertCode(int32_t position, KBytecode &source) {
     if (&source == this) throw EKUnexpectedExecutionPoint();
     CheckPosition(position);
     const int32_t length = source.End();
-    Reserve(uint32_t(length));
+    Reserve(position, uint32_t(length));
     if (DebugPoints.Pending != nullptr) {
         if (source.DebugPoints.Count() > 0)
             source.DebugPoints.WriteDebugPointRange(*DebugPoints.Pending);
@@ -84,7 +134,7 @@ int32_t InsertInstruction(KBytecode &code, KRtStackWind *routes, int32_t &cursor
     const int32_t p = cursor;
     const int32_t routeOffset = RouteOffsetOf(bytes, record);
     code.CheckPosition(p);
-    code.Reserve(length);
+    code.Reserve(p, length);
     const int32_t n = int32_t(length);
     if (routes != nullptr) {
         if (IsPlain(record))
@@ -113,7 +163,7 @@ int32_t AppendInstruction(KBytecode &code, KRtStackWind *routes, const uint8_t *
     CheckRecord(bytes, length);
     const int32_t p = code.End();
     const int32_t routeOffset = RouteOffsetOf(bytes, record);
-    code.Reserve(length);
+    code.Reserve(p, length);
     if (routes != nullptr && !IsPlain(record)) routes->Append(p, record.StackDelta, routeOffset);
     KBytecode::KDebugPoints &points = code.DebugPoints;
     if (points.Pending != nullptr) points.AddDebugPoint(points.Pending, p, int32_t(length));

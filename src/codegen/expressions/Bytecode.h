@@ -11,6 +11,9 @@
 // the recorded positions consistent with the bytes: the route records of the work or block, the
 // debug points and the five post-link lists (positions of instructions whose operand at byte 4
 // the link step rewrites). `InsertInstruction` is the one protocol by which an instruction goes in.
+// The buffer keeps free room in front of the code as well as behind it and moves the shorter side
+// at an insertion: a long expression inserts near its start again and again (the result slot of
+// each operator goes in front of its left operand, the whole expression so far).
 #pragma once
 
 #include <cstdint>
@@ -134,6 +137,14 @@ public:
     KBytecode() noexcept = default;
     KBytecode(const KBytecode &) = delete;
     KBytecode &operator=(const KBytecode &) = delete;
+    // The storage frees its block from the start of the allocation, in front of the free room.
+    ~KBytecode() { block -= front; }
+
+    // The storage's own growth; free room in front of the code is first given to the end.
+    void Allocate(uint32_t n, bool withStep);
+    uint8_t *Expand(uint32_t n);
+    // Bytes allocated in all: the free room in front of the code, the code and the room behind it.
+    uint32_t Capacity() const noexcept { return front + capacity; }
 
     // The current end of the code, the position of an appended instruction.
     int32_t End() const noexcept { return int32_t(size); }
@@ -162,14 +173,27 @@ private:
     friend int32_t InsertInstruction(KBytecode &, KRtStackWind *, int32_t &, const uint8_t *, uint32_t, KWindRecord);
     friend int32_t AppendInstruction(KBytecode &, KRtStackWind *, const uint8_t *, uint32_t, KWindRecord);
 
-    // Makes room for n more bytes: size + n + 500 when the capacity is short. Nothing else
-    // changes, so a failed growth leaves the buffer as it was.
-    void Reserve(uint32_t n);
+    // Makes room for n more bytes at position p: in front of the code when fewer bytes lie in
+    // front of p than behind it, else behind the code; either grows geometrically when it is short.
+    // Nothing else changes, so a failed growth leaves the buffer as it was.
+    void Reserve(int32_t p, uint32_t n);
     // A position inside the code (0 to the size); any other throws EKListError.
     void CheckPosition(int32_t position) const;
-    // Moves the bytes from p to the end up by the record's length and copies it in at p; the
-    // room must be reserved.
+    // Puts the record's bytes in at p, moving the shorter side of the code: the bytes in front
+    // of p down into the free room in front, or the bytes from p to the end up. The room must be
+    // reserved by Reserve(p, length).
     void Place(int32_t p, const uint8_t *record, uint32_t length) noexcept;
+    // Whether an insertion at p moves the bytes in front of it.
+    bool MovesFront(int32_t p, uint32_t length) const noexcept {
+        return uint64_t(uint32_t(p)) * 2 < size && front >= length;
+    }
+    // Moves the code to a new block with `newFront` free bytes in front and `newCapacity` bytes
+    // from the code's start on.
+    void Relayout(uint32_t newFront, uint32_t newCapacity);
+    // Moves the code down to the start of its allocation: no free room in front.
+    void DropFront() noexcept;
+
+    uint32_t front = 0;  // free bytes allocated in front of `block`
 };
 
 // Inserts one instruction record at the cursor and advances the cursor past it; returns the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codegen/expressions/Bytecode.h"
@@ -179,6 +180,64 @@ TEST(BytecodeTest, ManyInsertionsReallocateTheBufferAFewTimes) {
     EXPECT_EQ(code.End(), 5000 * 8);
     EXPECT_LE(growths, 12);
     for (int32_t p = 0; p < code.End(); p += 8) ASSERT_EQ(code.Block()[p], uint8_t(KVMOp::PushInt)) << p;
+}
+
+// Insertions at the front, in the middle and at the end, splices and appends give the bytes and
+// post-link positions that plain insertion into an array gives, whichever side of the code moves.
+TEST(BytecodeTest, InsertionsOnEitherSideKeepTheBytesAndPositionsOfAPlainArray) {
+    enum Where { Front, Middle, End, Near };  // Near: a quarter of the way in
+    const struct {
+        const char *name;
+        std::vector<Where> steps;
+        int rounds;
+    } cases[] = {
+        {"always at the front", {Front}, 300},
+        {"always in the middle", {Middle}, 300},
+        {"always at the end", {End}, 300},
+        {"front, end and a quarter in, by turns", {Front, End, Near, Middle}, 200},
+        {"near the front, then the end", {Near, Near, End}, 200},
+    };
+    for (const auto &c : cases) {
+        KBytecode code;
+        std::vector<uint8_t> model;
+        Positions links;  // the model's post-link list 0
+        uint8_t next = 1;
+        for (int round = 0; round < c.rounds; ++round) {
+            for (Where where : c.steps) {
+                const int32_t size = int32_t(model.size());
+                int32_t at = where == Front ? 0 : where == End ? size : where == Middle ? size / 2 : size / 4;
+                // An instruction record of a length that varies with the step: 1 to 13 bytes.
+                const uint32_t length = 1 + next % 13;
+                std::vector<uint8_t> bytes(length);
+                for (uint8_t &b : bytes) b = next++;
+                for (int32_t &link : links)
+                    if (uint32_t(link) >= uint32_t(at)) link += int32_t(length);
+                model.insert(model.begin() + at, bytes.begin(), bytes.end());
+                const int32_t position = at;
+                if (next % 5 == 0) {
+                    // A spliced buffer carrying one post-link entry at its start.
+                    KBytecode source;
+                    AppendInstruction(source, nullptr, bytes.data(), length);
+                    source.AddPostLink(KBytecode::PostLinkData, 0);
+                    code.InsertCode(at, source);
+                    links.insert(std::lower_bound(links.begin(), links.end(), position), position);
+                } else {
+                    EXPECT_EQ(InsertInstruction(code, nullptr, at, bytes.data(), length), position) << c.name;
+                    EXPECT_EQ(at, position + int32_t(length)) << c.name;
+                }
+            }
+            ASSERT_EQ(std::vector<uint8_t>(code.Block(), code.Block() + code.End()), model) << c.name << " " << round;
+            ASSERT_EQ(Read(code.PostLinks[KBytecode::PostLinkData]), links) << c.name << " " << round;
+            ASSERT_GE(code.Capacity(), uint32_t(code.End())) << c.name;
+        }
+        // The storage's own growth at the end keeps the code and zeroes what it adds.
+        uint8_t *added = code.Expand(3);
+        std::fill(added, added + 3, uint8_t(0xEE));
+        model.insert(model.end(), 3, uint8_t(0xEE));
+        code.Expand(2);
+        model.insert(model.end(), 2, uint8_t(0));
+        EXPECT_EQ(std::vector<uint8_t>(code.Block(), code.Block() + code.End()), model) << c.name;
+    }
 }
 
 TEST(BytecodeTest, ResetEmptiesTheBufferAndKeepsItsBlock) {
