@@ -22,11 +22,10 @@ endfunction()
 # Test code is built for a quick build, not for speed: the code under test sits in the product's
 # libraries, built as the configuration says, while the tests' own sources are mostly GoogleTest
 # macros whose optimisation costs far more compile time than it saves at run time. They are compiled
-# unoptimised (debug information kept) and share one precompiled GoogleTest and standard library.
+# unoptimised (debug information kept). A precompiled GoogleTest header was measured and left out:
+# with debug information it is large, and reading it into every file cost more than parsing saved.
 function(tovic_test_build_setup target)
   target_compile_options(${target} PRIVATE -O0)
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <string> <vector> <functional> <memory> <algorithm> <cstring> <cstdint>)
 endfunction()
 
 # One GoogleTest executable per test directory, with the shared test support library.
