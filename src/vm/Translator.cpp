@@ -35,14 +35,6 @@ constexpr KFusedRow kFusedRows[] = {
 #include "vm/Superinstructions.def"
 };
 
-// The byte offset of an instruction's Length operand (0: it has none).
-uint32_t LengthOperandAt(KVMOp op) {
-    const KVMOpInfo &info = VMOpInfo(op);
-    for (int i = 0; i < info.OperandCount; ++i) {
-        if (std::string_view(info.Operands[i].Name) == "Length") return info.Operands[i].Offset;
-    }
-    return 0;
-}
 static_assert(std::size(kFusedRows) == kFusedOpCount);
 
 // The rows grouped by their first instruction, in their order, so that the walk tries at each
@@ -141,7 +133,7 @@ bool RowMatches(const KFusedRow &row, const uint8_t *code, const std::vector<uin
     for (int k = 0; k < row.Count; ++k) {
         const uint32_t at = starts[i + k];
         if (code[at] != VMOpByte(row.Ops[k])) return false;
-        if (row.Lengths[k] != 0 && ReadU32(code + at + LengthOperandAt(row.Ops[k])) != row.Lengths[k]) return false;
+        if (row.Lengths[k] != 0 && ReadU32(code + at + FindOperand(row.Ops[k], "Length")->Offset) != row.Lengths[k]) return false;
         // Each instruction must directly follow the one before, and only the first may be arrived at.
         if (k > 0 && (targets.Has(at) || at != starts[i + k - 1] + kVMOpSize[code[starts[i + k - 1]]])) return false;
     }
