@@ -1,5 +1,6 @@
 #include "parser/KeywordTable.h"
 
+#include <array>
 #include <utility>
 
 #include "core/Localization.h"
@@ -138,7 +139,32 @@ constexpr KCode::KKeywordDefinition Rows[KeywordRowCount] = {
     {Row61, nullptr, false},
 };
 
+// The reserved rows by the first unit of their words: one slot per ASCII unit, one per unit of the
+// Cyrillic block U+0400..U+047F, and one shared by every other unit.
+constexpr int FirstUnitSlotCount = 128 + 128 + 1;
+
+constexpr int FirstUnitSlot(char16_t unit) noexcept {
+    if (unit < 128) return unit;
+    if (unit >= 0x0400 && unit < 0x0480) return 128 + (unit - 0x0400);
+    return 256;
+}
+
+constexpr std::array<uint64_t, FirstUnitSlotCount> ReservedByFirstUnit = [] {
+    static_assert(LastReservedKeywordRow < 64, "a row is one bit of a 64-bit set");
+    std::array<uint64_t, FirstUnitSlotCount> table{};
+    for (int row = 0; row <= LastReservedKeywordRow; ++row)
+        for (int language = 0; language < 2; ++language) {
+            const char16_t first = Rows[row].Words[language][0];
+            // An empty word would stand anywhere; a table holding one does not compile.
+            if (first == 0) throw "a reserved word is empty";
+            table[FirstUnitSlot(first)] |= uint64_t(1) << row;
+        }
+    return table;
+}();
+
 }  // namespace
+
+uint64_t ReservedRowsStartingWith(char16_t unit) noexcept { return ReservedByFirstUnit[FirstUnitSlot(unit)]; }
 
 // Constant-initialised empty list; InitKeywordTable fills it.
 constinit KList<KCode::KKeywordDefinition, int> KCode::Keywords;

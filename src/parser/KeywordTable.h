@@ -4,6 +4,8 @@
 // words; 48 to 61 only name kinds of entities in messages.
 #pragma once
 
+#include <cstdint>
+
 #include "core/Kstrings.h"
 
 inline constexpr int KeywordRowCount = 62;
@@ -55,6 +57,10 @@ enum : int {
     RowNull = 47,
 };
 }  // namespace keyword_rows
+
+// The reserved rows (bit r for row r) of which a word may begin with `unit`: every row whose
+// Russian or English word does, perhaps a few more. The lexer tries only these rows, in row order.
+uint64_t ReservedRowsStartingWith(char16_t unit) noexcept;
 
 // Fills KCode::Keywords with its 62 rows; count and capacity are then 62. Calling it again writes
 // the same rows again.

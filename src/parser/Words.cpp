@@ -1,4 +1,6 @@
 // Keywords with their word-boundary rules, and names.
+#include <bit>
+
 #include "core/Localization.h"
 #include "parser/Code.h"
 #include "parser/KeywordTable.h"
@@ -46,8 +48,14 @@ bool KCode::MatchKeyword(int row) {
 }
 
 int KCode::FindReservedKeyword() {
-    for (int row = 0; row <= LastReservedKeywordRow; ++row)
+    // Blanks are passed once here (each row's match would pass them again, finding none); then only
+    // the rows with a word beginning with the unit at the position can match.
+    SkipBlanks();
+    if (AtEnd()) return -1;
+    for (uint64_t rows = ReservedRowsStartingWith(*Position.Pointer); rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
         if (MatchKeyword(row)) return row;
+    }
     return -1;
 }
 
@@ -55,8 +63,8 @@ namespace {
 // Whether [first, last), a name of at least one unit, is the first word of a reserved row in either
 // language (case matters).
 bool IsReservedWord(const char16_t *first, const char16_t *last) {
-    for (int row = 0; row <= LastReservedKeywordRow; ++row) {
-        const KCode::KKeywordDefinition &definition = KCode::Keywords[row];
+    for (uint64_t rows = ReservedRowsStartingWith(*first); rows != 0; rows &= rows - 1) {
+        const KCode::KKeywordDefinition &definition = KCode::Keywords[std::countr_zero(rows)];
         for (const char16_t *word : {definition.Words[0], definition.Words[1]})
             if (word[0] == *first && TextEqualsRange(word, first, last)) return true;
     }

@@ -18,6 +18,24 @@ TEST(KeywordTable, HoldsExactly62RowsAfterInit) {
     EXPECT_FALSE(KCode::Keywords[48].ValueWord);
 }
 
+// The lexer tries only the rows the first unit offers: every reserved row must be offered by the
+// first unit of each of its words, and no value or message row by any unit.
+TEST(KeywordTable, RowsByFirstUnitOfferEveryReservedWord) {
+    InitKeywordTable();
+    for (int row = 0; row < KeywordRowCount; ++row)
+        for (int language = 0; language < 2; ++language) {
+            const uint64_t offered = ReservedRowsStartingWith(KCode::Keywords[row].Words[language][0]);
+            EXPECT_EQ((offered >> row) & 1, row <= LastReservedKeywordRow ? 1u : 0u) << row << "/" << language;
+        }
+    for (char16_t unit : {u'0', u'z', u'_', u'ё', u'\u0500', u'\uFFFF'}) {
+        const uint64_t offered = ReservedRowsStartingWith(unit);
+        for (int row = 0; row <= LastReservedKeywordRow; ++row)
+            if ((offered >> row) & 1)
+                EXPECT_TRUE(KCode::Keywords[row].Words[0][0] == unit || KCode::Keywords[row].Words[1][0] == unit)
+                    << row;
+    }
+}
+
 TEST(KeywordTable, KeywordTexts) {
     struct {
         int row, language;
