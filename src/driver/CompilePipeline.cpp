@@ -132,7 +132,10 @@ void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCo
         // that only the release walk frees. The walk enters the table with the declaration
         // parser, so without it no such type exists.
         if (!pass1Done && steps.IsBuilt(KCompileStep::ReleaseTypes)) steps.Run(KCompileStep::ReleaseTypes, *this);
-        RootNamespace.reset();
+        if (finished && LeaveModelToExit)
+            (void)RootNamespace.release();
+        else
+            RootNamespace.reset();
         InternalNamespace = nullptr;
     }
     if (!finished) {

@@ -14,14 +14,18 @@
 #include "parser/Sources.h"
 #include "vm/AssemblyFile.h"
 
-std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames,
-                                     KAssemblyFile &request) {
-    return RunCompileRequest(sources, startNames, request, DefaultCompileSteps());
-}
+namespace {
 
-std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames, KAssemblyFile &request,
-                                     const KCompileSteps &steps) {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LeakCheckAtExit = true;
+#else
+constexpr bool LeakCheckAtExit = false;
+#endif
+
+std::optional<int> RunCompile(KSources &sources, KListObjects<UString, int> &startNames, KAssemblyFile &request,
+                              const KCompileSteps &steps, bool processEndsAfter) {
     KObjectPtrOwner<KScriptEngine *> engine(new KScriptEngine);
+    engine->LeaveModelToExit = processEndsAfter && !sources.HasOption(KSources::RUN) && !LeakCheckAtExit;
     const uint32_t startTicks = PlatformTickCount();
     // The compile is the only guarded call of the command: every failure of it ends here.
     try {
@@ -40,4 +44,16 @@ std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, in
     if (!sources.HasOption(KSources::RUN)) return 0;
     request.FileName = engine->VmFileName;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames,
+                                     KAssemblyFile &request) {
+    return RunCompile(sources, startNames, request, DefaultCompileSteps(), true);
+}
+
+std::optional<int> RunCompileRequest(KSources &sources, KListObjects<UString, int> &startNames, KAssemblyFile &request,
+                                     const KCompileSteps &steps) {
+    return RunCompile(sources, startNames, request, steps, false);
 }

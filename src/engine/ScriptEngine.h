@@ -109,6 +109,10 @@ public:
     // holds an unresolved parsed type. Never throws; called by Compile.
     void ReleaseAfterCompile(bool pass1Done, bool finished);
     void ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps);
+    // Set by a command whose process ends after the compile: a finished compile then leaves the
+    // program model to the process's exit, which gives its memory back at once, instead of freeing
+    // it object by object. A failed compile frees it as always.
+    bool LeaveModelToExit = false;
 
     // --- Debug announcements ---
     // Sets both hooks when debug information is written, clears them otherwise.
