@@ -217,6 +217,10 @@ int PlatformFormatDouble(double value, char16_t *out, int capacity) {
 void PlatformPrepareLargeHeap(size_t bytes) {
     constexpr uintptr_t HugePage = uintptr_t(2) << 20;
     if (mallopt(M_TOP_PAD, int(bytes)) == 0) return;
+    // Blocks up to the largest mapping threshold the heap allows (32 MiB) come from the heap too, so
+    // the large buffers of a compile (source texts, code, the image) share its huge pages instead of
+    // mappings of their own touched 4 KiB at a time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     // A block below the mapping threshold that the heap's free top cannot hold makes the heap grow
     // by the new step now; the step then lies between the old and the new break.
     const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));

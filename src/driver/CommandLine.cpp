@@ -122,7 +122,13 @@ bool KCommandLine::AddSourceArgument(const UString &argument) {
         PrintInternationalMessage(MessageFrameworkIsAutomatic, UString(FrameworkFileName));
         return false;
     }
-    if (sources.Count() == 0 && !AddSource(ExtractDir(programPath) + FrameworkFileName)) return false;
+    if (sources.Count() == 0) {
+        // Sources are named, so the command compiles: the heap is prepared before the first text is
+        // read, so the texts lie in its huge pages too. Its steps are large: the 100,000-line bench
+        // program's model fits in one.
+        PlatformPrepareLargeHeap(size_t(256) << 20);
+        if (!AddSource(ExtractDir(programPath) + FrameworkFileName)) return false;
+    }
     return AddSource(argument);
 }
 
@@ -152,7 +158,6 @@ int KCommandLine::Execute() {
         return -1;
     }
     if (hasSources) {
-        PlatformPrepareLargeHeap(size_t(64) << 20);
         if (const std::optional<int> exitCode = RunCompileRequest(sources, startNames, request)) return *exitCode;
     }
     if (!request.FileName.IsEmpty())
