@@ -1,6 +1,8 @@
 #include "parser/Utf8Decoder.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/Kexceptions.h"
 
@@ -49,12 +51,28 @@ uint32_t ReadCodePoint(const unsigned char *&cursor) {
 
 int UnitsOf(uint32_t codePoint) { return codePoint > 0xFFFF ? 2 : 1; }
 
+// Sources are mostly ASCII: eight bytes at a time are passed while none of them has its top bit set.
+constexpr size_t AsciiRun = 8;
+
+bool AsciiRunAt(const unsigned char *p) {
+    uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return (bytes & 0x8080808080808080u) == 0;
+}
+
 }  // namespace
 
 int CountUtf8Units(const unsigned char **cursor, const unsigned char *end) {
     const unsigned char *p = SkipByteOrderMark(*cursor, end);
     int64_t units = 0;
-    while (p < end) units += UnitsOf(ReadCodePoint(p));
+    while (p < end) {
+        if (end - p >= ptrdiff_t(AsciiRun) && AsciiRunAt(p)) {
+            p += AsciiRun;
+            units += AsciiRun;
+            continue;
+        }
+        units += UnitsOf(ReadCodePoint(p));
+    }
     *cursor = end;
     // Every byte gives at most one unit, so the count fits whenever the byte count does.
     return static_cast<int>(units);
@@ -64,6 +82,12 @@ int DecodeUtf8(const unsigned char **cursor, const unsigned char *end, char16_t 
     const unsigned char *p = SkipByteOrderMark(*cursor, end);
     char16_t *o = *out;
     while (p <= end) {
+        if (end - p >= ptrdiff_t(AsciiRun) && AsciiRunAt(p)) {
+            for (size_t i = 0; i < AsciiRun; ++i) o[i] = p[i];
+            p += AsciiRun;
+            o += AsciiRun;
+            continue;
+        }
         const uint32_t value = ReadCodePoint(p);
         if (value <= 0xFFFF) {
             *o++ = static_cast<char16_t>(value);

@@ -37,6 +37,17 @@ const DecodeCase Cases[] = {
     {"lead as continuation", {0xE2, 0xC3, 0xA9}, u"", u"Invalid UTF8 sequence"},
     {"five-byte lead", {0xF8, 0x88, 0x80, 0x80, 0x80}, u"", u"Invalid UTF8 sequence"},
     {"lead FF", {0xFF}, u"", u"Invalid UTF8 sequence"},
+    // Runs of eight ASCII bytes and more beside other sequences, and breaks after such runs.
+    {"ASCII run of eight", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, u"abcdefgh", nullptr},
+    {"ASCII runs around Cyrillic",
+     {'0', '1', '2', '3', '4', '5', '6', '7', '8', 0xD0, 0x90, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'},
+     u"012345678\u0410abcdefghi", nullptr},
+    {"pair after a long ASCII run", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xF0, 0x9F, 0x98, 0x80},
+     u"abcdefgh\xD83D\xDE00", nullptr},
+    {"cut off after a long ASCII run", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xC3}, u"",
+     u"Invalid UTF8 sequence"},
+    {"continuation inside a long ASCII run", {'a', 'b', 'c', 'd', 'e', 0x80, 'g', 'h', 'i', 'j'}, u"",
+     u"Invalid UTF8 sequence"},
 };
 
 TEST(Utf8Decoder, DecodesTheTableOfByteSequences) {
