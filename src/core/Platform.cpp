@@ -221,6 +221,10 @@ void PlatformPrepareLargeHeap(size_t bytes) {
     // the large buffers of a compile (source texts, code, the image) share its huge pages instead of
     // mappings of their own touched 4 KiB at a time.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Without fast bins a freed small block joins its free neighbours at once: a compile frees many
+    // temporaries between allocations of every size, and fast bins made each larger request first
+    // sweep them all together (measured: about a sixth of the compile's CPU time).
+    mallopt(M_MXFAST, 0);
     // A block below the mapping threshold that the heap's free top cannot hold makes the heap grow
     // by the new step now; the step then lies between the old and the new break.
     const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));

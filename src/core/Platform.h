@@ -11,7 +11,8 @@
 // Prepares the heap for a compile, which builds a model of many small objects in one go: the heap
 // grows in steps of `bytes` and the kernel may back that first step with huge pages, so touching
 // the model's memory takes a few page faults instead of one per 4 KiB; blocks up to 32 MiB are taken
-// from the heap, not mapped apart. Only a hint: where it is not possible nothing changes.
+// from the heap, not mapped apart, and freed small blocks are merged at once (no fast bins). Only a
+// hint: where it is not possible nothing changes.
 void PlatformPrepareLargeHeap(size_t bytes);
 
 // Sets the process locale from the environment, but keeps numbers in the "C" form.
