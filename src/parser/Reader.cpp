@@ -42,7 +42,10 @@ void KCode::SkipBlanksAndComments(KSourcePosition &position) {
         const char16_t unit = *position.Pointer;
         const char16_t next = position.Pointer + 1 < TextEnd ? position.Pointer[1] : char16_t(0);
         if (unit == u' ') {
-            Advance(position, 1);
+            // A run of blanks (indentation) in one step: each is one column.
+            const char16_t *after = position.Pointer + 1;
+            while (after < TextEnd && *after == u' ') ++after;
+            Advance(position, after - position.Pointer);
             continue;
         }
         if (unit == u'\t') {
