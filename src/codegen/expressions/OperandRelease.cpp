@@ -50,14 +50,7 @@ private:
 // none, one is placed there), so that an exception raised while the value is live releases the
 // references it holds before its bytes go. Nothing between `head` and `end` has a record.
 void LandInFrontOfRelease(KRtStackWind &routes, int32_t head, int32_t end) {
-    KRtStackWindItem *records = routes.Items();
-    bool moved = false;
-    for (int index = routes.FindIndex(end);
-         index < routes.Count() && records[index].Position == end && records[index].IsMark(); ++index) {
-        records[index].Position = head;
-        moved = true;
-    }
-    if (!moved) routes.InsertMark(head);
+    if (!routes.MoveMarks(end, head)) routes.InsertMark(head);
 }
 
 // A value-type value of `size` bytes on the stack top: its fields' references, then its bytes.

@@ -20,20 +20,26 @@ template <class T> int32_t PositionOf(const T &entry) noexcept { return entry.Po
 inline bool Below(int32_t a, int32_t b) noexcept { return uint32_t(a) < uint32_t(b); }
 inline int32_t Moved(int32_t position, int32_t n) noexcept { return int32_t(uint32_t(position) + uint32_t(n)); }
 
-// Index of the first entry at or after p: one past the last entry below p (0 when there is none).
-// The list is sorted, so a binary search finds it; a long expression inserts near its start many
-// times, where a scan from the end would pass every entry each time.
-template <class T> int FindIndex(const KList<T, int> &list, int32_t p) noexcept {
-    int low = 0, high = list.Count();
-    const T *items = list.Items();
+// Index of the first of `count` positions, read by `positionAt(index)`, at or after p: one past
+// the last position below p (0 when there is none). The positions are sorted, so a binary search
+// finds it; a long expression inserts near its start many times, where a scan from the end would
+// pass every entry each time.
+template <class PositionAt> int FindIndex(int count, PositionAt positionAt, int32_t p) noexcept {
+    int low = 0, high = count;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (Below(PositionOf(items[middle]), p))
+        if (Below(positionAt(middle), p))
             low = middle + 1;
         else
             high = middle;
     }
     return low;
+}
+
+// The same over the entries of a sorted list.
+template <class T> int FindIndex(const KList<T, int> &list, int32_t p) noexcept {
+    const T *items = list.Items();
+    return FindIndex(list.Count(), [items](int index) { return PositionOf(items[index]); }, p);
 }
 
 // Moves the entries from `index` to the end by n. A plain loop over the places: it runs over most

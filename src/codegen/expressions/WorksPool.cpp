@@ -8,7 +8,7 @@ void KBuildParsingWork::Reset(bool subWorks) noexcept {
     EndItem = nullptr;
     ArgumentModifier = -1;
     if (Code) Code->Reset();
-    if (Routes) Routes->SetCount(0);
+    if (Routes) Routes->Clear();
     Operators.SetCount(0);
     Operands.SetCount(0);
 }

@@ -72,5 +72,5 @@ void BuildBlockWindToAssembly(KScriptEngine *engine, KRtStackWind &routes) {
             throw EKUnexpectedExecutionPoint();
         WriteI32(code.Block() + place, end - route.Position);
     }
-    routes.SetCount(0);
+    routes.Clear();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -200,6 +202,184 @@ TEST(RtStackWindTest, SearchesGiveWhatAScanFromTheEndGives) {
             list.InsertDelta(p, 4, 8);
             EXPECT_EQ(Read(list), expected) << "p " << p << ", " << length << " records";
         }
+    }
+}
+
+// The records a plain sorted array holds under the same operations: the list's free places and
+// relative positions must give exactly these records and positions.
+class PlainRoutes {
+public:
+    int FindIndex(int32_t p) const {
+        size_t index = records.size();
+        while (index > 0 && !(uint32_t(std::get<0>(records[index - 1])) < uint32_t(p))) --index;
+        return int(index);
+    }
+    void ShiftFrom(size_t index, int32_t n) {
+        for (size_t k = index; k < records.size(); ++k) std::get<0>(records[k]) = Moved(std::get<0>(records[k]), n);
+    }
+    void ShiftPositions(int32_t p, int32_t n) { ShiftFrom(size_t(FindIndex(p)), n); }
+    void InsertMark(int32_t p) { records.insert(records.begin() + FindIndex(p), Record{p, 0, N}); }
+    void InsertRecord(Record record, int32_t n) {
+        const int32_t p = std::get<0>(record);
+        size_t index = records.size();
+        while (index > 0) {
+            const auto &[position, delta, route] = records[index - 1];
+            if (uint32_t(position) < uint32_t(p) || (position == p && delta == 0 && route == N)) break;
+            --index;
+        }
+        records.insert(records.begin() + std::ptrdiff_t(index), record);
+        ShiftFrom(index + 1, n);
+    }
+    void InsertList(int32_t p, const Records &source, int32_t n) {
+        const int index = FindIndex(p);
+        Records moved = source;
+        for (Record &record : moved) std::get<0>(record) = Moved(std::get<0>(record), p);
+        records.insert(records.begin() + index, moved.begin(), moved.end());
+        ShiftFrom(size_t(index) + moved.size(), n);
+    }
+    void AppendShifted(const Records &source, int32_t shift) {
+        for (Record record : source) {
+            std::get<0>(record) = Moved(std::get<0>(record), shift);
+            records.push_back(record);
+        }
+    }
+    bool MoveMarks(int32_t from, int32_t to) {
+        bool moved = false;
+        for (size_t k = size_t(FindIndex(from)); k < records.size() && records[k] == Record{from, 0, N}; ++k) {
+            std::get<0>(records[k]) = to;
+            moved = true;
+        }
+        return moved;
+    }
+
+    Records records;
+
+private:
+    static int32_t Moved(int32_t position, int32_t n) { return int32_t(uint32_t(position) + uint32_t(n)); }
+};
+
+// Runs of insertions and shifts near the front, in the middle, at the end and mixed, from positions
+// near 0 and across 2 GiB (positions compare unsigned), with splices, appends, moved marks and
+// clearing between them: after every step the list reads as the plain array.
+TEST(RtStackWindTest, FreePlacesAndRelativePositionsReadAsAPlainList) {
+    enum Where { Front, Middle, End, Anywhere };
+    const struct {
+        const char *name;
+        int32_t start;  // the code position the records start from
+        Where where;
+        int steps;
+    } cases[] = {
+        {"front, as a long sum puts its records", 0, Front, 600},
+        {"middle", 0, Middle, 400},
+        {"end", 0, End, 400},
+        {"anywhere", 16, Anywhere, 800},
+        {"front across 2 GiB", INT32_MAX - 2000, Front, 600},
+        {"anywhere across 2 GiB", INT32_MAX - 3000, Anywhere, 800},
+        {"anywhere above 2 GiB", INT32_MIN + 8, Anywhere, 400},
+    };
+    for (const auto &c : cases) {
+        KRtStackWind list;
+        PlainRoutes plain;
+        uint32_t seed = 12345;
+        const auto next = [&seed](uint32_t bound) {
+            seed = seed * 1103515245u + 12345u;
+            return bound == 0 ? 0u : (seed >> 8) % bound;
+        };
+        int32_t end = c.start;  // the code's end: every record lies in [start, end]
+        for (int step = 0; step < c.steps; ++step) {
+            // A position among the records: the first, one in the middle, the end, or any.
+            const size_t count = plain.records.size();
+            const auto positionAt = [&](size_t index) {
+                return index < count ? std::get<0>(plain.records[index]) : end;
+            };
+            size_t at = 0;
+            switch (c.where == Anywhere ? Where(next(3)) : c.where) {
+            case Front: at = next(2); break;
+            case Middle: at = count / 2 + next(3); break;
+            default: at = count - std::min<size_t>(count, next(2)); break;
+            }
+            const int32_t p = positionAt(std::min(at, count));
+            const int32_t n = int32_t(1 + next(9));
+            const int32_t delta = int32_t(next(3)) * 4 - 4;
+            std::string what;
+            switch (next(c.where == Anywhere ? 9 : 6)) {
+            case 0:
+            case 1:
+                list.InsertDelta(p, delta == 0 ? 4 : delta, n);
+                plain.InsertRecord({p, delta == 0 ? 4 : delta, N}, n);
+                end += n;
+                what = "delta";
+                break;
+            case 2:
+                list.InsertRoute(p, delta, n, r);
+                plain.InsertRecord({p, delta, r}, n);
+                end += n;
+                what = "route";
+                break;
+            case 3:
+                list.InsertMark(p);
+                plain.InsertMark(p);
+                what = "mark";
+                break;
+            case 4:
+                list.ShiftPositions(p, n);
+                plain.ShiftPositions(p, n);
+                end += n;
+                what = "shift";
+                break;
+            case 5: {
+                KRtStackWind source;
+                Records records;
+                for (int32_t k = 0, at = 0; k < int32_t(next(4)); ++k, at += int32_t(next(3))) {
+                    records.emplace_back(at, k % 2 == 0 ? 4 : 0, k % 2 == 0 ? N : r);
+                    source.Append(at, k % 2 == 0 ? 4 : 0, k % 2 == 0 ? N : r);
+                }
+                const int32_t length = records.empty() ? n : std::get<0>(records.back()) + n;
+                list.InsertList(p, source, length);
+                plain.InsertList(p, records, length);
+                end += length;
+                what = "splice";
+                break;
+            }
+            case 6: {
+                KRtStackWind source;
+                source.Append(0, 4);
+                source.Append(n, -4, r);
+                list.AppendShifted(source, end);
+                plain.AppendShifted({{0, 4, N}, {n, -4, r}}, end);
+                end += n;
+                what = "append";
+                break;
+            }
+            case 7: {
+                // Marks at p go back to a position just in front of p where no record lies.
+                const int index = plain.FindIndex(p);
+                const int32_t to = index == 0 ? c.start : std::get<0>(plain.records[size_t(index) - 1]);
+                EXPECT_EQ(list.MoveMarks(p, to), plain.MoveMarks(p, to)) << c.name << ", step " << step;
+                what = "move marks";
+                break;
+            }
+            default:
+                if (next(20) == 0) {
+                    list.Clear();
+                    plain.records.clear();
+                    end = c.start;
+                    what = "clear";
+                } else {
+                    list.Append(end, 4);
+                    plain.records.emplace_back(end, 4, N);
+                    what = "append one";
+                }
+                break;
+            }
+            ASSERT_EQ(Read(list), plain.records) << c.name << ", step " << step << " (" << what << " at " << p << ")";
+            ASSERT_EQ(list.FindIndex(p), plain.FindIndex(p)) << c.name << ", step " << step;
+        }
+        if (!plain.records.empty()) {
+            const size_t last = plain.records.size() - 1;
+            EXPECT_EQ(list[int(last)].Position, std::get<0>(plain.records[last])) << c.name;
+        }
+        EXPECT_THROW(list[list.Count()], EKListError) << c.name;
     }
 }
 
