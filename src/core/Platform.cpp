@@ -1,6 +1,7 @@
 // Linux implementations of the platform services.
 #include "core/Platform.h"
 
+#include <atomic>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -214,9 +215,27 @@ int PlatformFormatDouble(double value, char16_t *out, int capacity) {
     return count;
 }
 
+namespace {
+constexpr uintptr_t HugePage = uintptr_t(2) << 20;
+// Blocks at least this large the heap maps on their own; smaller ones it carves from its top.
+constexpr size_t MappedBlockBytes = size_t(32) << 20;
+
+// Where the heap's break stood (rounded down to a huge page) when huge pages were last asked for
+// the heap; 0 while the heap is not prepared. Races between threads only repeat a hint.
+std::atomic<uintptr_t> heapAdvisedEnd{0};
+
+// Asks huge pages for the whole huge pages within [begin, end).
+void AdviseHugePages(uintptr_t begin, uintptr_t end) noexcept {
+    const uintptr_t start = (begin + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t stop = end & ~(HugePage - 1);
+    if (stop > start) madvise(reinterpret_cast<void *>(start), stop - start, MADV_HUGEPAGE);
+}
+}  // namespace
+
 void PlatformPrepareLargeHeap(size_t bytes) {
-    constexpr uintptr_t HugePage = uintptr_t(2) << 20;
     if (mallopt(M_TOP_PAD, int(bytes)) == 0) return;
+    // Lists and storages of up to many megabytes stay in the heap, which is advised as it grows.
+    mallopt(M_MMAP_THRESHOLD, int(MappedBlockBytes));
     // A block below the mapping threshold that the heap's free top cannot hold makes the heap grow
     // by the new step now; the step then lies between the old and the new break.
     const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
@@ -226,7 +245,21 @@ void PlatformPrepareLargeHeap(size_t bytes) {
     std::free(second);
     std::free(probe);
     if (after <= before + HugePage) return;
-    const uintptr_t start = (before + HugePage - 1) & ~(HugePage - 1);
-    const uintptr_t end = after & ~(HugePage - 1);
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    AdviseHugePages(before, after);
+    heapAdvisedEnd.store(after & ~(HugePage - 1), std::memory_order_relaxed);
+}
+
+void PlatformFollowHeapGrowth(void *block, size_t bytes) noexcept {
+    const uintptr_t advised = heapAdvisedEnd.load(std::memory_order_relaxed);
+    if (advised == 0) return;
+    if (bytes >= MappedBlockBytes) {
+        const auto begin = reinterpret_cast<uintptr_t>(block);
+        AdviseHugePages(begin, begin + bytes);
+        return;
+    }
+    const uintptr_t now = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (now >= advised && now - advised < HugePage) return;
+    // The heap grew (or shrank and may grow again, a new range the kernel knows nothing of).
+    if (now > advised) AdviseHugePages(advised, now);
+    heapAdvisedEnd.store(now & ~(HugePage - 1), std::memory_order_relaxed);
 }
