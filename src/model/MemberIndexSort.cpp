@@ -231,7 +231,10 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
     for (size_t first = 0; first < fromParent.size();) {
         size_t last = first + 1;
         while (last < fromParent.size() && order.SameName(fromParent[first], fromParent[last])) ++last;
-        if (last - first > 1) std::sort(fromParent.begin() + long(first), fromParent.begin() + long(last), less);
+        // Along a chain a run mostly keeps its order from the parent: checking is linear, sorting is not.
+        // (A run with a pair the rules leave unordered fails the strict test below either way.)
+        const auto begin = fromParent.begin() + long(first), end = fromParent.begin() + long(last);
+        if (last - first > 1 && !std::is_sorted(begin, end, less)) std::sort(begin, end, less);
         first = last;
     }
     std::sort(own.begin(), own.end(), less);

@@ -70,6 +70,45 @@ TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberBut
     EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(derived->IndexedNames[6].Member)->Routine->Name.c_str()[0], u'w');
 }
 
+// An entry reads its name from the member's record, for every kind and in the class's own copies
+// of inherited entries alike; a record without a name reads as the empty name.
+TEST_F(MemberIndexTest, EveryEntryIsNamedByItsRecord) {
+    KScriptClass *base = Class(u"Base");
+    Field(base, u"f");
+    Field(base, u"sf", C::AccessPublic, nullptr, 0, true);
+    Method(base, u"m");
+    Method(base, u"v", {}, KScriptObjRoutine::DeclareVirtual);
+    Method(base, u"sm", {}, KScriptObjRoutine::DeclareStatic);
+    Nested(base, u"Inner");
+    Event(base, u"Changed");
+    Index(base);
+    KScriptClass *derived = Class(u"Derived", {base});
+    Method(derived, u"v", {}, KScriptObjRoutine::DeclareOverride);
+    Field(derived, u"g");
+    Index(derived);
+
+    std::vector<std::u16string> names;
+    for (const C::KIndexedName &entry : derived->IndexedNames) {
+        std::u16string own;
+        switch (entry.Kind) {
+        case 49:
+        case 50: own = Text(*static_cast<const C::KField *>(entry.Member)->Name); break;
+        case 55: own = Text(static_cast<const C::KClassEnvelop *>(entry.Member)->Class->Name); break;
+        case 56: own = Text(static_cast<const C::KEventEnvelop *>(entry.Member)->Event->Name); break;
+        default: own = Text(static_cast<const C::KRoutineEnvelop *>(entry.Member)->Routine->Name); break;
+        }
+        EXPECT_EQ(std::u16string(entry.Name()), own) << "kind " << entry.Kind;
+        names.push_back(own);
+    }
+    EXPECT_EQ(names, (Lines{u"Changed", u"Inner", u"f", u"g", u"m", u"sf", u"sm", u"v", u"v"}));
+
+    C::KField nameless;
+    C::KIndexedName entry{derived, &nameless, 49};
+    EXPECT_TRUE(entry.Name().empty());
+    entry.Kind = 52;  // an indexer: never indexed
+    EXPECT_TRUE(entry.Name().empty());
+}
+
 TEST_F(MemberIndexTest, RunsOfEqualNamesAreOrderedAndMarked) {
     struct Case {
         const char *what;
