@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/Kexceptions.h"
+#include "core/Platform.h"
 #include "core/Kstrings.h"
 
 namespace KListDetail {
@@ -11,12 +12,14 @@ namespace KListDetail {
 void *Reallocate(void *block, size_t bytes) {
     void *moved = std::realloc(block, bytes);
     if (moved == nullptr) ThrowOutOfMemory();
+    PlatformFollowHeapGrowth(moved, bytes);
     return moved;
 }
 
 void *Allocate(size_t bytes) {
     void *block = std::malloc(bytes);
     if (block == nullptr) ThrowOutOfMemory();
+    PlatformFollowHeapGrowth(block, bytes);
     return block;
 }
 

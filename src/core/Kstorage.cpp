@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/Kexceptions.h"
+#include "core/Platform.h"
 
 namespace KStorageDetail {
 
@@ -15,6 +16,7 @@ uint8_t *Reallocate(uint8_t *block, uint64_t bytes) {
     }
     void *moved = std::realloc(block, size_t(bytes));
     if (moved == nullptr) ::ThrowOutOfMemory();
+    PlatformFollowHeapGrowth(moved, size_t(bytes));
     return static_cast<uint8_t *>(moved);
 }
 

@@ -1,6 +1,7 @@
 // Linux implementations of the platform services.
 #include "core/Platform.h"
 
+#include <atomic>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -214,13 +215,29 @@ int PlatformFormatDouble(double value, char16_t *out, int capacity) {
     return count;
 }
 
+namespace {
+constexpr uintptr_t HugePage = uintptr_t(2) << 20;
+// Blocks at least this large the heap maps on their own; smaller ones it carves from its top.
+constexpr size_t MappedBlockBytes = size_t(32) << 20;
+
+// Where the heap's break stood (rounded down to a huge page) when huge pages were last asked for
+// the heap; 0 while the heap is not prepared. Races between threads only repeat a hint.
+std::atomic<uintptr_t> heapAdvisedEnd{0};
+
+// Asks huge pages for the whole huge pages within [begin, end).
+void AdviseHugePages(uintptr_t begin, uintptr_t end) noexcept {
+    const uintptr_t start = (begin + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t stop = end & ~(HugePage - 1);
+    if (stop > start) madvise(reinterpret_cast<void *>(start), stop - start, MADV_HUGEPAGE);
+}
+}  // namespace
+
 void PlatformPrepareLargeHeap(size_t bytes) {
-    constexpr uintptr_t HugePage = uintptr_t(2) << 20;
     if (mallopt(M_TOP_PAD, int(bytes)) == 0) return;
-    // Blocks up to the largest mapping threshold the heap allows (32 MiB) come from the heap too, so
-    // the large buffers of a compile (source texts, code, the image) share its huge pages instead of
-    // mappings of their own touched 4 KiB at a time.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Blocks up to many megabytes (the compile's lists and storages, source texts, code, the image)
+    // come from the heap too, which is advised for huge pages as it grows, instead of mappings of
+    // their own touched 4 KiB at a time.
+    mallopt(M_MMAP_THRESHOLD, int(MappedBlockBytes));
     // Without fast bins a freed small block joins its free neighbours at once: a compile frees many
     // temporaries between allocations of every size, and fast bins made each larger request first
     // sweep them all together (measured: about a sixth of the compile's CPU time).
@@ -234,7 +251,21 @@ void PlatformPrepareLargeHeap(size_t bytes) {
     std::free(second);
     std::free(probe);
     if (after <= before + HugePage) return;
-    const uintptr_t start = (before + HugePage - 1) & ~(HugePage - 1);
-    const uintptr_t end = after & ~(HugePage - 1);
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    AdviseHugePages(before, after);
+    heapAdvisedEnd.store(after & ~(HugePage - 1), std::memory_order_relaxed);
+}
+
+void PlatformFollowHeapGrowth(void *block, size_t bytes) noexcept {
+    const uintptr_t advised = heapAdvisedEnd.load(std::memory_order_relaxed);
+    if (advised == 0) return;
+    if (bytes >= MappedBlockBytes) {
+        const auto begin = reinterpret_cast<uintptr_t>(block);
+        AdviseHugePages(begin, begin + bytes);
+        return;
+    }
+    const uintptr_t now = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (now >= advised && now - advised < HugePage) return;
+    // The heap grew (or shrank and may grow again, a new range the kernel knows nothing of).
+    if (now > advised) AdviseHugePages(advised, now);
+    heapAdvisedEnd.store(now & ~(HugePage - 1), std::memory_order_relaxed);
 }

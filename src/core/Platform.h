@@ -14,6 +14,10 @@
 // from the heap, not mapped apart, and freed small blocks are merged at once (no fast bins). Only a
 // hint: where it is not possible nothing changes.
 void PlatformPrepareLargeHeap(size_t bytes);
+// After PlatformPrepareLargeHeap, called by the lists and storages with each block they allocate:
+// asks the same for what the heap has grown by since the last call, and for a block large enough to
+// be mapped on its own; a few instructions when nothing grew. Nothing when the heap is not prepared.
+void PlatformFollowHeapGrowth(void *block, size_t bytes) noexcept;
 
 // Sets the process locale from the environment, but keeps numbers in the "C" form.
 void PlatformInitLocale();

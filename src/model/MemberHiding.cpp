@@ -39,7 +39,7 @@ void CheckPair(const C::KIndexedName *entries, int own, const C::KIndexedName &h
     }
     if (!IsRoutineKind(hidden.Kind)) ReportHiding(hiding, hidden, code);
     const KScriptObjRoutine *hiddenRoutine = EnvelopOf(hidden).Routine;
-    for (int k = own; k >= 0 && CompareMemberNames(entries[k].Name, hiding.Name) == 0; --k) {
+    for (int k = own; k >= 0 && CompareMemberNames(entries[k].Name(), hiding.Name()) == 0; --k) {
         const C::KIndexedName &candidate = entries[k];
         if (candidate.DeclaringClass != &type || !IsRoutineKind(candidate.Kind)) continue;
         if (!IsSameParameterList(*EnvelopOf(candidate).Routine, *hiddenRoutine)) continue;
@@ -51,7 +51,7 @@ void CheckPair(const C::KIndexedName *entries, int own, const C::KIndexedName &h
 
 // The last own entry before `marked` in its run of equal names: the member that hides it.
 int HidingEntry(const C::KIndexedName *entries, int marked, const C &type) {
-    for (int k = marked - 1; k >= 0 && CompareMemberNames(entries[k].Name, entries[marked].Name) == 0; --k)
+    for (int k = marked - 1; k >= 0 && CompareMemberNames(entries[k].Name(), entries[marked].Name()) == 0; --k)
         if (entries[k].DeclaringClass == &type) return k;
     throw EKUnexpectedExecutionPoint();
 }
@@ -111,7 +111,7 @@ UString IndexedNameText(const KScriptClass::KIndexedName &entry) {
     case L::KindEnum:
         return TextOf(static_cast<const C::KEnumEnvelop *>(member)->Enum);
     case L::KindTemplateParam:
-        return TextOf(entry.DeclaringClass) + UString(u".") + entry.Name;
+        return TextOf(entry.DeclaringClass) + UString(u".") + UString(entry.Name().data(), int(entry.Name().size()));
     case L::KindMethod:
     case L::KindStaticMethod:
     case L::KindVirtualMethod:

@@ -8,6 +8,7 @@
 // is decided later by CheckMemberHiding.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "core/Kstrings.h"
@@ -18,8 +19,8 @@ class KCode;
 // The order of member names, for the sort and the index scan alike: UTF-16 units as unsigned 16-bit
 // values, a prefix before the longer text. Negative, zero or positive.
 int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bLength) noexcept;
-inline int CompareMemberNames(const UString &a, const UString &b) noexcept {
-    return CompareMemberNames(a.c_str(), a.Length(), b.c_str(), b.Length());
+inline int CompareMemberNames(std::u16string_view a, std::u16string_view b) noexcept {
+    return CompareMemberNames(a.data(), int(a.size()), b.data(), int(b.size()));
 }
 
 // The entries a class contributes to an index, slot 0 of its own virtual table included: as a

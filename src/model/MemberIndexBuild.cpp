@@ -14,7 +14,6 @@ using C = KScriptClass;
 using L = KScriptLookup;
 using Parents = std::vector<C *>;
 
-const UString *NameOf(const KScriptNamed *named) { return named != nullptr ? &named->Name : nullptr; }
 bool IsOperator(const C::KRoutineEnvelop &entry) {
     return entry.Routine != nullptr && (entry.Routine->Flags & KScriptObjRoutine::FlagOperator) != 0;
 }
@@ -22,7 +21,7 @@ bool IsOperator(const C::KRoutineEnvelop &entry) {
 // One member list as inheritance and the index see it: where the list is, from which place of a
 // parent's list its entries are inherited and where they go (1 in the virtual table, behind slot 0),
 // whether a private copy keeps its access, which entries are inherited, the index kind (0 for none),
-// and each entry's name and declaring class. Most lists inherit every entry from the first.
+// and each entry's declaring class. Most lists inherit every entry from the first.
 template <class ListType, int kind> struct MemberList {
     using List = ListType;
     static constexpr int Kind = kind, First = 0;
@@ -33,38 +32,31 @@ template <class ListType, int kind> struct MemberList {
 struct NestedClassList : MemberList<C::KClasses, L::KindNestedClass> {
     using Entry = C::KClassEnvelop;
     static List &Of(C &type) { return type.Classes; }
-    static const UString *Name(const Entry &entry) { return NameOf(entry.Class); }
 };
 struct EventList : MemberList<C::KEvents, L::KindEvent> {
     using Entry = C::KEventEnvelop;
     static List &Of(C &type) { return type.Events; }
-    static const UString *Name(const Entry &entry) { return NameOf(entry.Event); }
 };
 struct EnumList : MemberList<C::KEnums, L::KindEnum> {
     using Entry = C::KEnumEnvelop;
     static List &Of(C &type) { return type.Enums; }
-    static const UString *Name(const Entry &entry) { return NameOf(entry.Enum); }
     static C *Declaring(const Entry &entry) { return entry.HolderClass; }
 };
 template <int kind, C::KFields C::*list> struct FieldList : MemberList<C::KFields, kind> {
     using Entry = C::KField;
     static C::KFields &Of(C &type) { return type.*list; }
-    static const UString *Name(const Entry &entry) { return entry.Name; }
 };
 struct PropertyList : MemberList<C::KProperties, L::KindProperty> {
     using Entry = C::KProperty;
     static List &Of(C &type) { return type.Properties; }
-    static const UString *Name(const Entry &entry) { return entry.Name; }
 };
 struct IndexerList : MemberList<C::KIndexers, 0> {  // an indexer has no name
     using Entry = C::KIndexer;
     static List &Of(C &type) { return type.Indexers; }
-    static const UString *Name(const Entry &) { return nullptr; }
 };
 struct RoutineList : MemberList<C::KRoutines, L::KindMethod> {
     using Entry = C::KRoutineEnvelop;
     static List &Of(C &type) { return type.Routines; }
-    static const UString *Name(const Entry &entry) { return NameOf(entry.Routine); }
 };
 struct StaticRoutineList : RoutineList {
     static constexpr int Kind = L::KindStaticMethod;
@@ -77,7 +69,6 @@ struct VirtualTable : MemberList<C::KRtti::KVirtualRoutines, L::KindVirtualMetho
     static constexpr int First = 1;
     static constexpr bool KeepsPrivateAccess = true;
     static List &Of(C &type) { return type.Rttis[0].VirtualRoutines; }
-    static const UString *Name(const Entry &entry) { return NameOf(entry.Routine); }
 };
 
 // The record an index entry points to: for virtual slots the routine envelope part, so that every
@@ -109,13 +100,9 @@ class IndexWriter {
 public:
     IndexWriter(C::KIndexedNames &index, C &type) : index(index), type(type) {}
 
-    void Write(const UString *name, C *declaring, int kind, void *record) {
+    void Write(C *declaring, int kind, void *record) {
         if (written >= index.Count()) throw EKUnexpectedExecutionPoint();
         C::KIndexedName &entry = index.Items()[written++];
-        if (name != nullptr)
-            entry.Name = *name;
-        else
-            entry.Name = UString();
         entry.DeclaringClass = declaring;
         entry.Kind = kind;
         entry.Member = record;
@@ -148,7 +135,7 @@ public:
         if constexpr (D::Kind != 0) {
             for (int i = at; i < total; ++i) {
                 typename D::Entry &entry = items[i];
-                Write(D::Name(entry), i < place ? D::Declaring(entry) : &type, D::Kind, RecordOf(entry));
+                Write(i < place ? D::Declaring(entry) : &type, D::Kind, RecordOf(entry));
             }
         }
     }
@@ -156,11 +143,8 @@ public:
     // An instance's template parameters: named after the generic's, records the instance's own.
     void TemplateParameters() {
         if (type.TemplateOrigin == nullptr) return;
-        const C::KTemplateParams &names = type.TemplateOrigin->TemplateParams;
-        for (int i = 0; i < type.TemplateParams.Count(); ++i) {
-            const UString name = LexemeText(names[i].Name);
-            Write(&name, &type, L::KindTemplateParam, &type.TemplateParams.Items()[i]);
-        }
+        for (int i = 0; i < type.TemplateParams.Count(); ++i)
+            Write(&type, L::KindTemplateParam, &type.TemplateParams.Items()[i]);
     }
 
     int Written() const noexcept { return written; }
@@ -349,4 +333,43 @@ bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass 
         order.push_back(position);
     }
     return true;
+}
+
+namespace {
+std::u16string_view NamedText(const KScriptNamed *named) noexcept {
+    if (named == nullptr) return {};
+    return {named->Name.c_str(), size_t(named->Name.Length())};
+}
+std::u16string_view Text(const UString *name) noexcept {
+    if (name == nullptr) return {};
+    return {name->c_str(), size_t(name->Length())};
+}
+// An instance's template parameter is named as the generic's parameter in the same place.
+std::u16string_view TemplateParamText(const C &instance, const C::KTemplateParam *param) noexcept {
+    const C *generic = instance.TemplateOrigin;
+    const long long place = param - instance.TemplateParams.Items();
+    if (generic == nullptr || place < 0 || place >= generic->TemplateParams.Count()) return {};
+    const KScriptLexeme &range = generic->TemplateParams.Items()[place].Name;
+    if (range.Begin.Pointer == nullptr || range.End.Pointer <= range.Begin.Pointer) return {};
+    return {range.Begin.Pointer, size_t(range.End.Pointer - range.Begin.Pointer)};
+}
+}  // namespace
+
+std::u16string_view KScriptClass::KIndexedName::Name() const noexcept {
+    if (Member == nullptr) return {};
+    switch (Kind) {
+    case L::KindNestedClass: return NamedText(static_cast<const KClassEnvelop *>(Member)->Class);
+    case L::KindEvent: return NamedText(static_cast<const KEventEnvelop *>(Member)->Event);
+    case L::KindEnum: return NamedText(static_cast<const KEnumEnvelop *>(Member)->Enum);
+    case L::KindField:
+    case L::KindStaticField: return Text(static_cast<const KField *>(Member)->Name);
+    case L::KindProperty: return Text(static_cast<const KProperty *>(Member)->Name);
+    case L::KindMethod:
+    case L::KindStaticMethod:
+    case L::KindVirtualMethod: return NamedText(static_cast<const KRoutineEnvelop *>(Member)->Routine);
+    case L::KindTemplateParam:
+        if (DeclaringClass == nullptr) return {};
+        return TemplateParamText(*DeclaringClass, static_cast<const KTemplateParam *>(Member));
+    default: return {};
+    }
 }

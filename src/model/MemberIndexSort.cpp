@@ -7,6 +7,7 @@
 // pair the rules leave unordered) the exchanges are made.
 #include <algorithm>
 #include <climits>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -116,6 +117,7 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
 // The sort key of an entry: name, then rank, then the declaring class (the class itself first,
 // then by serial), then, for two routines of one class, creation.
 struct SortKey {
+    std::u16string_view name;
     int entry, rank;
     long long classOrder;
     int sequence;
@@ -124,13 +126,10 @@ struct SortKey {
 
 class KeyOrder {
 public:
-    explicit KeyOrder(const C::KIndexedName *entries) : entries(entries) {}
-
     // Name, rank and class: negative, zero or positive.
     int Group(const SortKey &a, const SortKey &b) const {
-        const UString &first = entries[a.entry].Name, &second = entries[b.entry].Name;
-        if (first.c_str() != second.c_str()) {
-            const int names = CompareMemberNames(first, second);
+        if (!SameText(a, b)) {
+            const int names = CompareMemberNames(a.name, b.name);
             if (names != 0) return names;
         }
         if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
@@ -148,12 +147,14 @@ public:
         return a.routine && b.routine && a.sequence < b.sequence;
     }
     bool SameName(const SortKey &a, const SortKey &b) const {
-        const UString &first = entries[a.entry].Name, &second = entries[b.entry].Name;
-        return first.c_str() == second.c_str() || CompareMemberNames(first, second) == 0;
+        return SameText(a, b) || CompareMemberNames(a.name, b.name) == 0;
     }
 
 private:
-    const C::KIndexedName *entries;
+    // One text read twice (a shared name): equal without comparing the units.
+    static bool SameText(const SortKey &a, const SortKey &b) noexcept {
+        return a.name.data() == b.name.data() && a.name.size() == b.name.size();
+    }
 };
 
 // Whether two different declaring classes share a serial, which leaves their entries unordered.
@@ -230,7 +231,10 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
     for (size_t first = 0; first < fromParent.size();) {
         size_t last = first + 1;
         while (last < fromParent.size() && order.SameName(fromParent[first], fromParent[last])) ++last;
-        if (last - first > 1) std::sort(fromParent.begin() + long(first), fromParent.begin() + long(last), less);
+        // Along a chain a run mostly keeps its order from the parent: checking is linear, sorting is not.
+        // (A run with a pair the rules leave unordered fails the strict test below either way.)
+        const auto begin = fromParent.begin() + long(first), end = fromParent.begin() + long(last);
+        if (last - first > 1 && !std::is_sorted(begin, end, less)) std::sort(begin, end, less);
         first = last;
     }
     std::sort(own.begin(), own.end(), less);
@@ -271,9 +275,10 @@ bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
         const C::KIndexedName &entry = entries[i];
         const long long classOrder = entry.DeclaringClass == &type ? LLONG_MIN : SerialOf(entry.DeclaringClass);
         const bool routine = IsRoutineKind(entry.Kind);
-        keys.push_back({i, IndexedNameRank(entry, type), classOrder, routine ? SequenceOf(RoutineOf(entry)) : 0, routine});
+        keys.push_back({entry.Name(), i, IndexedNameRank(entry, type), classOrder,
+                        routine ? SequenceOf(RoutineOf(entry)) : 0, routine});
     }
-    const KeyOrder rules(entries);
+    const KeyOrder rules;
     std::vector<SortKey> &sorted = Scratch().sorted;
     if (!OrderFromParent(keys, rules, index, type, sorted) || !OrderedStrictly(sorted, rules)) {
         sorted.swap(keys);
@@ -318,7 +323,8 @@ void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     const int count = index.Count();
     for (int first = 0; first < count;) {
         int last = first;
-        while (last + 1 < count && CompareMemberNames(entries[first].Name, entries[last + 1].Name) == 0) ++last;
+        const std::u16string_view name = entries[first].Name();
+        while (last + 1 < count && CompareMemberNames(name, entries[last + 1].Name()) == 0) ++last;
         MarkRun(index, first, last, type);
         first = last + 1;
     }
@@ -355,7 +361,7 @@ void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass
     for (int i = 0; i < count; ++i) {
         bool sameFollows = false;
         for (int j = i + 1; j < count; ++j) {
-            const int order = CompareMemberNames(entries[i].Name, entries[j].Name);
+            const int order = CompareMemberNames(entries[i].Name(), entries[j].Name());
             if (order > 0) {
                 std::swap(entries[i], entries[j]);
                 sameFollows = false;

@@ -154,10 +154,10 @@ bool FindNextListedMember(Lookup &cursor, const KScriptLexeme &name) {
 }
 
 // The index's own order (the one it was sorted by) between an entry's name and the lexeme's text.
-int CompareWithLexeme(const UString &text, const KScriptLexeme &lexeme) noexcept {
+int CompareWithLexeme(std::u16string_view text, const KScriptLexeme &lexeme) noexcept {
     const char16_t *first = lexeme.Begin.Pointer;
     const int length = first != nullptr && lexeme.End.Pointer > first ? int(lexeme.End.Pointer - first) : 0;
-    return CompareMemberNames(text.c_str(), text.Length(), first, length);
+    return CompareMemberNames(text.data(), int(text.size()), first, length);
 }
 
 // The first entry of the sorted index whose name is not below the lexeme's text (a binary search:
@@ -168,7 +168,7 @@ int FirstIndexedCandidate(const KScriptClass::KIndexedNames &index, const KScrip
     int high = index.Count();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (CompareWithLexeme(entries[middle].Name, name) < 0)
+        if (CompareWithLexeme(entries[middle].Name(), name) < 0)
             low = middle + 1;
         else
             high = middle;
@@ -183,7 +183,7 @@ bool FindNextIndexedMember(Lookup &cursor, const KScriptLexeme &name) {
     cursor.Index = cursor.Index < 0 ? FirstIndexedCandidate(index, name) : cursor.Index + 1;
     for (; cursor.Index < index.Count(); ++cursor.Index) {
         KScriptClass::KIndexedName &entry = index.Items()[cursor.Index];
-        const int order = CompareWithLexeme(entry.Name, name);
+        const int order = CompareWithLexeme(entry.Name(), name);
         if (order < 0) continue;
         if (order > 0) break;
         if (cursor.Kind != Lookup::KindOperator) cursor.Kind = entry.Kind;

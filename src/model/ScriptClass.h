@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "core/Klist.h"
@@ -188,13 +189,17 @@ public:
         unsigned char Flags = 0;  // 1 hide; no declaration sets it
     };
 
-    // An entry of the member-name index: the member's primary name, its declaring class, its lookup
-    // kind and its record in the indexed class's own lists.
+    // An entry of the member-name index: the member's declaring class, its lookup kind and its
+    // record in the indexed class's own lists. A long inheritance chain holds millions of entries,
+    // so the name is not kept beside the record but read from it.
     struct KIndexedName {
-        UString Name;
         KScriptClass *DeclaringClass = nullptr;
-        int Kind = 0;
         void *Member = nullptr;
+        int Kind = 0;
+        // The member's primary name: the record's own (a nested class's, event's or enum's name, a
+        // field's or property's, a routine's), for an instance's template parameter the generic's
+        // parameter name; empty for a record without a name and for kinds that are not indexed.
+        std::u16string_view Name() const noexcept;
     };
 
     class KClasses : public KListObjects<KClassEnvelop, int> {};

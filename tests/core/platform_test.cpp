@@ -123,6 +123,21 @@ TEST(PlatformTest, PreparedHeapKeepsAllocations) {
     for (int k = 0; k < 200; ++k) EXPECT_EQ(blocks[size_t(k)], std::string(size_t(1000 + k * 37), char('a' + k % 26)));
 }
 
+// Following the heap's growth is a hint too: blocks from a grown heap and a block mapped on its own
+// keep their bytes.
+TEST(PlatformTest, FollowedHeapGrowthKeepsAllocations) {
+    PlatformPrepareLargeHeap(size_t(8) << 20);
+    std::vector<std::string> blocks;
+    for (int k = 0; k < 64; ++k) {
+        blocks.emplace_back(size_t(200000 + k), char('a' + k % 26));
+        PlatformFollowHeapGrowth(blocks.back().data(), blocks.back().size());
+    }
+    std::string mapped(size_t(40) << 20, 'm');
+    PlatformFollowHeapGrowth(mapped.data(), mapped.size());
+    for (int k = 0; k < 64; ++k) EXPECT_EQ(blocks[size_t(k)], std::string(size_t(200000 + k), char('a' + k % 26)));
+    EXPECT_EQ(mapped, std::string(size_t(40) << 20, 'm'));
+}
+
 TEST(PlatformTest, LocaleKeepsNumbersInCForm) {
     std::string saved = std::setlocale(LC_ALL, nullptr);
     PlatformInitLocale();

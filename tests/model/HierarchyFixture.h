@@ -113,7 +113,7 @@ protected:
     static std::vector<std::u16string> Entries(const KScriptClass *type) {
         std::vector<std::u16string> lines;
         for (const KScriptClass::KIndexedName &entry : type->IndexedNames) {
-            std::u16string line = Text(entry.Name) + u" " + Text(entry.DeclaringClass->Name) + u" " +
+            std::u16string line = std::u16string(entry.Name()) + u" " + Text(entry.DeclaringClass->Name) + u" " +
                                   Text(UString(entry.Kind)) + u" ";
             if (entry.Kind == 49 || entry.Kind == 50 || entry.Kind == 51) {
                 line += u"-";

@@ -61,13 +61,52 @@ TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberBut
         if (entry.Kind == 49) {
             EXPECT_TRUE(entry.Member >= derived->Fields.begin() && entry.Member < derived->Fields.end());
         } else if (entry.Kind == 61) {
-            EXPECT_EQ(entry.Member, static_cast<C::KRoutineEnvelop *>(&table[Text(entry.Name) == u"v" ? 1 : 2]));
+            EXPECT_EQ(entry.Member, static_cast<C::KRoutineEnvelop *>(&table[std::u16string(entry.Name()) == u"v" ? 1 : 2]));
         }
     }
     // Rows inserted later move the table with its block: the slots stay where the index points.
     for (int i = 0; i < 300; ++i) derived->Rttis.Add(C::KRtti());
     EXPECT_EQ(derived->IndexedNames[6].Member, static_cast<C::KRoutineEnvelop *>(&derived->Rttis[0].VirtualRoutines[2]));
     EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(derived->IndexedNames[6].Member)->Routine->Name.c_str()[0], u'w');
+}
+
+// An entry reads its name from the member's record, for every kind and in the class's own copies
+// of inherited entries alike; a record without a name reads as the empty name.
+TEST_F(MemberIndexTest, EveryEntryIsNamedByItsRecord) {
+    KScriptClass *base = Class(u"Base");
+    Field(base, u"f");
+    Field(base, u"sf", C::AccessPublic, nullptr, 0, true);
+    Method(base, u"m");
+    Method(base, u"v", {}, KScriptObjRoutine::DeclareVirtual);
+    Method(base, u"sm", {}, KScriptObjRoutine::DeclareStatic);
+    Nested(base, u"Inner");
+    Event(base, u"Changed");
+    Index(base);
+    KScriptClass *derived = Class(u"Derived", {base});
+    Method(derived, u"v", {}, KScriptObjRoutine::DeclareOverride);
+    Field(derived, u"g");
+    Index(derived);
+
+    std::vector<std::u16string> names;
+    for (const C::KIndexedName &entry : derived->IndexedNames) {
+        std::u16string own;
+        switch (entry.Kind) {
+        case 49:
+        case 50: own = Text(*static_cast<const C::KField *>(entry.Member)->Name); break;
+        case 55: own = Text(static_cast<const C::KClassEnvelop *>(entry.Member)->Class->Name); break;
+        case 56: own = Text(static_cast<const C::KEventEnvelop *>(entry.Member)->Event->Name); break;
+        default: own = Text(static_cast<const C::KRoutineEnvelop *>(entry.Member)->Routine->Name); break;
+        }
+        EXPECT_EQ(std::u16string(entry.Name()), own) << "kind " << entry.Kind;
+        names.push_back(own);
+    }
+    EXPECT_EQ(names, (Lines{u"Changed", u"Inner", u"f", u"g", u"m", u"sf", u"sm", u"v", u"v"}));
+
+    C::KField nameless;
+    C::KIndexedName entry{derived, &nameless, 49};
+    EXPECT_TRUE(entry.Name().empty());
+    entry.Kind = 52;  // an indexer: never indexed
+    EXPECT_TRUE(entry.Name().empty());
 }
 
 TEST_F(MemberIndexTest, RunsOfEqualNamesAreOrderedAndMarked) {
@@ -173,7 +212,7 @@ TEST_F(MemberIndexTest, TiesFollowCreationOrderAndANamelessCastSortsFirst) {
     Method(left, u"", {left}, KScriptObjRoutine::DeclareCast, C::AccessPublic, integer);
     Index(left);
     ASSERT_EQ(left->IndexedNames.Count(), 3);
-    EXPECT_TRUE(left->IndexedNames[0].Name.IsEmpty());
+    EXPECT_TRUE(left->IndexedNames[0].Name().empty());
     EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(left->IndexedNames[1].Member)->Routine, first);
     EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(left->IndexedNames[2].Member)->Routine, second);
 
@@ -212,7 +251,7 @@ bool HasMark(int kind) { return kind != 49 && kind != 50 && kind != 51; }
 std::vector<IndexRow> Rows(const KScriptClass *type) {
     std::vector<IndexRow> rows;
     for (const C::KIndexedName &entry : type->IndexedNames)
-        rows.emplace_back(entry.Member, Text(entry.Name), entry.DeclaringClass, entry.Kind,
+        rows.emplace_back(entry.Member, std::u16string(entry.Name()), entry.DeclaringClass, entry.Kind,
                           HasMark(entry.Kind) ? *static_cast<const intptr_t *>(entry.Member) : 0);
     return rows;
 }
@@ -260,7 +299,7 @@ std::vector<const C::KIndexedName *> InheritedEntries(const KScriptClass *parent
 std::vector<const void *> ScannedHits(const KScriptClass *type, const char16_t *name) {
     std::vector<const void *> hits;
     for (const C::KIndexedName &entry : type->IndexedNames)
-        if (Text(entry.Name) == name) hits.push_back(entry.Member);
+        if (std::u16string(entry.Name()) == name) hits.push_back(entry.Member);
     return hits;
 }
 
@@ -400,7 +439,7 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
                 ASSERT_EQ(order.size(), inherited.size()) << "chain " << chain;
                 for (size_t k = 0; k < order.size(); ++k) {
                     const C::KIndexedName &copy = type->IndexedNames[order[k]];
-                    EXPECT_EQ(Text(copy.Name), Text(inherited[k]->Name)) << "chain " << chain << ", entry " << k;
+                    EXPECT_EQ(std::u16string(copy.Name()), std::u16string(inherited[k]->Name())) << "chain " << chain << ", entry " << k;
                     EXPECT_EQ(copy.Kind, inherited[k]->Kind);
                     EXPECT_EQ(copy.DeclaringClass, inherited[k]->DeclaringClass == parent ? parent
                                                                                         : inherited[k]->DeclaringClass);

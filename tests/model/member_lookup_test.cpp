@@ -161,16 +161,18 @@ TEST_F(MemberLookupTest, InstanceAnswersItsTemplateParametersUpwardsThenItsField
 TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     C *cart = NewClass(u"Cart");
     cart->Flags |= C::FlagParentsResolved;
-    int records[4];
-    const struct {
-        const char16_t *name;
-        int kind;
-    } entries[] = {{u"a", 49}, {u"b", 59}, {u"b", 60}, {u"c", 51}};
+    // The records the index entries name, each the only entry of its list (index mode reads the
+    // index alone, never the lists).
+    C *holder = NewClass(u"Holder");
+    void *records[4] = {&AddField(holder->Fields, holder, Lex(u"a")),
+                        &AddRoutine(holder->Routines, Routine(holder, u"b"), holder),
+                        &AddRoutine(holder->StaticRoutines, Routine(holder, u"b"), holder),
+                        &AddProperty(holder, Lex(u"c"))};
+    const int kinds[] = {49, 59, 60, 51};
     for (int i = 0; i < 4; ++i) {
         C::KIndexedName *entry = cart->IndexedNames.Allocate(i);
-        entry->Name = UString(entries[i].name);
-        entry->Kind = entries[i].kind;
-        entry->Member = &records[i];
+        entry->Kind = kinds[i];
+        entry->Member = records[i];
     }
     KScriptLookup cursor;
     cursor.Kind = 49;  // index mode ignores the kind the caller left
@@ -186,7 +188,7 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     ASSERT_TRUE(FindNextMember(operators, Lex(u"c")));
     EXPECT_EQ(operators.Kind, 27);
     EXPECT_EQ(operators.Entry->Kind, 51);
-    EXPECT_EQ(operators.Found, &records[3]);
+    EXPECT_EQ(operators.Found, records[3]);
 }
 
 TEST_F(MemberLookupTest, LookupLexemeIsTheDeclarationOfWhatWasFound) {
