@@ -15,6 +15,7 @@
 #include "vm/Trace.h"
 #include "vm/Translator.h"
 #include "vm/ops/Families.h"
+#include "vm/ops/FusedOps.h"
 
 #if !defined(TOVIC_SWITCH_DISPATCH) && !defined(__GNUC__)
 #define TOVIC_SWITCH_DISPATCH
@@ -51,18 +52,34 @@ template <KFusedStep step> TOVIC_ALWAYS_INLINE void ExecStep(KRegs &r, const KRu
     }
 }
 
-template <KFusedStep first, KFusedStep... rest> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
-    constexpr KVMOp op = first.Op;
+// The row's steps from the k-th on. Where a shape of FusedOps.h starts, its own path runs the
+// steps it takes.
+template <size_t k, KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecFrom(KRegs &r, const KRunContext &c) {
+    constexpr KFusedStep kSteps[] = {steps...};
+    constexpr size_t kShape = IntDivisionAndConversionAt(kSteps, k);
+    constexpr size_t kTaken = kShape != 0 ? kShape : 1;
+    constexpr uint32_t kBytes = [&] {
+        uint32_t bytes = 0;
+        for (size_t j = k; j < k + kTaken; ++j) bytes += kVMOpSize[VMOpByte(kSteps[j].Op)];
+        return bytes;
+    }();
+    constexpr KVMOp op = kSteps[k].Op;
     static_assert(kVMOpSize[VMOpByte(op)] != 0 && op != KVMOp::NormalExit && op != KVMOp::UnhandledExceptionExit &&
                       IsRunnableOpcode(VMOpByte(op)),
                   "a superinstruction holds fixed-size instructions that are not ending instructions");
-    if constexpr (sizeof...(rest) == 0) {
-        ExecStep<first>(r, c);
+    const uint8_t *const next = r.IP + kBytes;
+    if constexpr (kShape != 0) {
+        DivideIntsAndConvert(r, c);
     } else {
-        const uint8_t *const next = r.IP + kVMOpSize[VMOpByte(op)];
-        ExecStep<first>(r, c);
-        if (TOVIC_LIKELY(r.IP == next)) ExecSequence<rest...>(r, c);
+        ExecStep<kSteps[k]>(r, c);
     }
+    if constexpr (k + kTaken < sizeof...(steps)) {
+        if (TOVIC_LIKELY(r.IP == next)) ExecFrom<k + kTaken, steps...>(r, c);
+    }
+}
+
+template <KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
+    ExecFrom<0, steps...>(r, c);
 }
 
 // The dispatch number at IP in the translated form: entries are two bytes, indexed by the code
