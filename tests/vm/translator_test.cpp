@@ -981,8 +981,10 @@ TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
     });
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_NE(outputs[0].find(At(fifth) + "Memory block outside the machine's memory"), std::string::npos) << outputs[0];
-    {
-        SCOPED_TRACE("the stack runs out inside a statement row");
+    // The room for a row's run of pushes is checked once; the stack still runs out at the push
+    // that finds none, wherever the frames leave the stack's end.
+    for (const uint32_t padding : {0u, 4u, 8u, 12u, 16u, 20u, 24u, 28u}) {
+        SCOPED_TRACE("the stack runs out inside a statement row, frames padded by " + std::to_string(padding));
         // A routine that runs the statement and calls itself for ever; each call keeps its stack
         // top first, so the deepest one's is in the static words both runs must leave alike.
         KTestProgram p;
@@ -994,7 +996,7 @@ TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
         b.Bind(routine);
         b.Op(Op::SPOff_PushAddr).I32(0);
         Keep(b, 0);
-        b.Op(Op::PushNulls).U32(12);
+        b.Op(Op::PushNulls).U32(12 + padding);
         EmitRemainderStatement(b, fused, 0, 4, 7, route);
         b.Op(Op::Call).To(routine);
         b.Bind(route);
