@@ -649,6 +649,25 @@ void AssignTarget(KImageBuilder &b, int32_t off) {
     b.Op(Op::PushNulls).U32(4);
 }
 
+// `target = left + right * 7` in the compiler's shape, up to the end of its store; `afterAdd` is
+// where the route that skips the addition lands, and starts a row of its own.
+void EmitSumOfProduct(KImageBuilder &b, KNotes &fused, int32_t target, int32_t left, int32_t right, KLabel afterAdd) {
+    const KLabel afterStore = b.NewLabel();
+    AssignTarget(b, target);
+    PushLocal(b, left);
+    b.Op(Op::PushNulls).U32(4);
+    PushLocal(b, right);
+    b.Op(Op::PushInt).I32(7);
+    b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
+    RemoveOperands(b, afterAdd);
+    b.Op(Op::SLPInt_Add_SLInt_SLPP);
+    b.Bind(afterAdd);
+    Expect(b, fused, Fused::RemoveAndStore);
+    RemoveOperands(b, afterStore);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Bind(afterStore);
+}
+
 // `target = local - (int) (local / divisor) * divisor;` in the compiler's shape, one row: the
 // routes of its operators' removals lead to its own later instructions. The places they lead to
 // start rows of their own (for a route taken).
@@ -714,21 +733,8 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         RemoveToNext(b);
         b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
         // a = s + i * 7
-        const KLabel afterAdd = b.NewLabel(), afterStore = b.NewLabel();
         Expect(b, fused, Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
-        AssignTarget(b, a);
-        PushLocal(b, s);
-        b.Op(Op::PushNulls).U32(4);
-        PushLocal(b, i);
-        b.Op(Op::PushInt).I32(7);
-        b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
-        RemoveOperands(b, afterAdd);
-        b.Op(Op::SLPInt_Add_SLInt_SLPP);
-        b.Bind(afterAdd);
-        Expect(b, fused, Fused::RemoveAndStore);
-        RemoveOperands(b, afterStore);
-        b.Op(Op::SLInt_Copy_PrevDrf);
-        b.Bind(afterStore);
+        EmitSumOfProduct(b, fused, a, s, i, b.NewLabel());
         // s = a - (int) (a / d) * d
         Expect(b, fused, Fused::StoreEndAndAssignIntQuotient);
         StoreEnd(b, blockEnd);
@@ -925,31 +931,21 @@ TEST_F(Translator, TheRemainderRowGivesTheStateOfItsInstructions) {
 }
 
 // A statement row reaches only over targets its own earlier instructions lead to: a route from
-// before it into its middle cuts it (its start falls back to the shorter row), and a fault in
-// its second or third piece names that instruction.
+// before it into its middle cuts it (its start falls back to the shorter row); a fault inside the
+// row names the instruction that failed, and the stack runs out where it does one by one.
 TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
     for (const bool fromOutside : {false, true}) {
         SCOPED_TRACE(fromOutside ? "a route from before the row" : "its own routes only");
         KTestProgram p;
         KImageBuilder &b = p.b;
-        const KLabel afterAdd = b.NewLabel(), afterStore = b.NewLabel(), end = b.NewLabel();
+        const KLabel afterAdd = b.NewLabel(), end = b.NewLabel();
         b.Op(Op::PushNulls).U32(12);
         SetLocal(b, 0, 5);
         SetLocal(b, 4, 6);
         if (fromOutside) b.Op(Op::E_ExceptionJump).To(afterAdd);  // never taken
         const uint32_t start = b.CodeSize();
-        AssignTarget(b, 8);
-        PushLocal(b, 0);
-        b.Op(Op::PushNulls).U32(4);
-        PushLocal(b, 4);
-        b.Op(Op::PushInt).I32(7);
-        b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
-        RemoveOperands(b, afterAdd);
-        b.Op(Op::SLPInt_Add_SLInt_SLPP);
-        b.Bind(afterAdd);
-        RemoveOperands(b, afterStore);
-        b.Op(Op::SLInt_Copy_PrevDrf);
-        b.Bind(afterStore);
+        KNotes fused;
+        EmitSumOfProduct(b, fused, 8, 0, 4, afterAdd);
         StoreEnd(b, end);
         b.Bind(end);
         PushLocal(b, 8);
@@ -958,7 +954,9 @@ TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
         b.Op(Op::Remove).U32(12);
         b.Op(Op::Return);
         const std::vector<uint8_t> image = p.Build();
-        EXPECT_EQ(EntryName(Translate(image), start),
+        const KTranslatedCode form = Translate(image);
+        for (const auto &[offset, op] : fused) EXPECT_EQ(EntryName(form, offset), FusedName(op)) << "at " << offset;
+        EXPECT_EQ(EntryName(form, start),
                   fromOutside ? FusedName(Fused::AssignLocalOperations_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP)
                               : FusedName(Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP));
         const KRunOutcome run = RunBothWays(image);
