@@ -9,12 +9,15 @@
 // program that runs off the end stops there. Define TOVIC_SWITCH_DISPATCH to use a plain switch
 // instead (the plain loop only). The loop is a template on the form it dispatches on.
 
+#include <utility>
+
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "vm/Interpreter.h"
 #include "vm/Trace.h"
 #include "vm/Translator.h"
 #include "vm/ops/Families.h"
+#include "vm/ops/FusedOps.h"
 
 #if !defined(TOVIC_SWITCH_DISPATCH) && !defined(__GNUC__)
 #define TOVIC_SWITCH_DISPATCH
@@ -51,18 +54,58 @@ template <KFusedStep step> TOVIC_ALWAYS_INLINE void ExecStep(KRegs &r, const KRu
     }
 }
 
-template <KFusedStep first, KFusedStep... rest> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
-    constexpr KVMOp op = first.Op;
+// The push run of steps [k, k + n) (FusedOps.h): one check of the room for all of them.
+template <size_t k, size_t n, KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecPushRun(KRegs &r, const KRunContext &c) {
+    constexpr KFusedStep kSteps[] = {steps...};
+    constexpr uint32_t kGrowth = [] {
+        int64_t growth = 0;
+        for (size_t j = k; j < k + n; ++j) growth += PushRunGrowth(kSteps[j]);
+        return static_cast<uint32_t>(growth);
+    }();
+    static_assert(kGrowth < (1u << 16), "one comparison is exact for a small length (Reserve)");
+    if (TOVIC_LIKELY(reinterpret_cast<uintptr_t>(r.SP) + kGrowth <= reinterpret_cast<uintptr_t>(c.StackLimit))) {
+        [&]<size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
+            (PushWithRoom<kSteps[k + i]>(r, c), ...);
+        }(std::make_index_sequence<n>{});
+    } else {
+        [&]<size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
+            (ExecStep<kSteps[k + i]>(r, c), ...);
+        }(std::make_index_sequence<n>{});
+    }
+}
+
+// The row's steps from the k-th on. Where a shape of FusedOps.h starts, its own path runs the
+// steps it takes.
+template <size_t k, KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecFrom(KRegs &r, const KRunContext &c) {
+    constexpr KFusedStep kSteps[] = {steps...};
+    constexpr KFusedShapeAt kShape = FusedShapeAt(kSteps, k);
+    constexpr size_t kTaken = kShape.Steps;
+    constexpr uint32_t kBytes = [&] {
+        uint32_t bytes = 0;
+        for (size_t j = k; j < k + kTaken; ++j) bytes += kVMOpSize[VMOpByte(kSteps[j].Op)];
+        return bytes;
+    }();
+    constexpr KVMOp op = kSteps[k].Op;
     static_assert(kVMOpSize[VMOpByte(op)] != 0 && op != KVMOp::NormalExit && op != KVMOp::UnhandledExceptionExit &&
                       IsRunnableOpcode(VMOpByte(op)),
                   "a superinstruction holds fixed-size instructions that are not ending instructions");
-    if constexpr (sizeof...(rest) == 0) {
-        ExecStep<first>(r, c);
+    const uint8_t *const next = r.IP + kBytes;
+    if constexpr (kShape.Shape == KFusedShape::IntDivisionAndConversion) {
+        DivideIntsAndConvert(r, c);
+    } else if constexpr (kShape.Shape == KFusedShape::RemoveOperands) {
+        RemoveOperandsOnce<kSteps[k].Length, kSteps[k + 1].Length>(r, c);
+    } else if constexpr (kShape.Shape == KFusedShape::PushRun) {
+        ExecPushRun<k, kTaken, steps...>(r, c);
     } else {
-        const uint8_t *const next = r.IP + kVMOpSize[VMOpByte(op)];
-        ExecStep<first>(r, c);
-        if (TOVIC_LIKELY(r.IP == next)) ExecSequence<rest...>(r, c);
+        ExecStep<kSteps[k]>(r, c);
     }
+    if constexpr (k + kTaken < sizeof...(steps)) {
+        if (TOVIC_LIKELY(r.IP == next)) ExecFrom<k + kTaken, steps...>(r, c);
+    }
+}
+
+template <KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
+    ExecFrom<0, steps...>(r, c);
 }
 
 // The dispatch number at IP in the translated form: entries are two bytes, indexed by the code

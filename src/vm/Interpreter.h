@@ -26,7 +26,8 @@
 // 3. Nothing else: the dispatch table comes from Opcodes.def. An opcode that has no handler
 //    ends the run with message 79 "Instruction is not implemented: <name>".
 // A sequence of instructions that runs often becomes one handler (a superinstruction) by a row
-// in Superinstructions.def; its handler is made from the instructions' own handlers.
+// in Superinstructions.def; its handler is made from the instructions' own handlers, and from
+// the cheaper paths of src/vm/ops/FusedOps.h where a shape of them stands in the row.
 //
 // Rules for handlers
 // - Machine addresses are 32-bit offsets into the cage; compute them in uint32_t (wrapping), so

@@ -1,5 +1,6 @@
 #include "vm/Translator.h"
 
+#include <algorithm>
 #include <new>
 #include <span>
 #include <string_view>
@@ -10,7 +11,7 @@
 namespace {
 
 // The longest row: a whole statement of the compiler's code shape.
-constexpr int kMaxFusedLength = 24;
+constexpr int kMaxFusedLength = 32;
 
 struct KFusedRow {
     const char *Name;
@@ -55,17 +56,37 @@ struct KRowsByFirstOp {
 constexpr KRowsByFirstOp kRowsByFirstOp;
 
 // Where control may arrive other than by falling through from the instruction before: the
-// targets of jumps and routes, and the places calls and released destructors return to.
+// targets of jumps and routes, and the places calls and released destructors return to. For
+// each target it keeps where control comes from (a jump's or route's instruction, or
+// kFromElsewhere), so that a row may reach over a target that only its own earlier instructions
+// lead to: such a jump leaves the row, and the loop goes on at the target's own entry, as it
+// would after the instructions run one by one.
 class KTargets {
 public:
+    static constexpr uint32_t kFromElsewhere = UINT32_MAX;
+
     explicit KTargets(uint32_t size) : marks_(size, false) {}
-    void Mark(int64_t offset) {
-        if (offset >= 0 && offset < static_cast<int64_t>(marks_.size())) marks_[static_cast<size_t>(offset)] = true;
+    void Mark(int64_t offset, uint32_t from = kFromElsewhere) {
+        if (offset < 0 || offset >= static_cast<int64_t>(marks_.size())) return;
+        marks_[static_cast<size_t>(offset)] = true;
+        arrivals_.push_back({static_cast<uint32_t>(offset), from});
     }
-    bool Has(uint32_t offset) const { return marks_[offset]; }
+    // Once every target is marked.
+    void Seal() { std::sort(arrivals_.begin(), arrivals_.end()); }
+    // Is `offset` a target that control reaches otherwise than from the instructions in
+    // [rowStart, offset) (the row's instructions before it)?
+    bool CutsRowAt(uint32_t offset, uint32_t rowStart) const {
+        if (!marks_[offset]) return false;
+        const auto first = std::lower_bound(arrivals_.begin(), arrivals_.end(), std::pair<uint32_t, uint32_t>{offset, 0});
+        for (auto it = first; it != arrivals_.end() && it->first == offset; ++it) {
+            if (it->second < rowStart || it->second >= offset) return true;
+        }
+        return false;
+    }
 
 private:
     std::vector<bool> marks_;
+    std::vector<std::pair<uint32_t, uint32_t>> arrivals_;  // (target, where from), sorted by Seal
 };
 
 // The first half of a release: it may call a destructor that returns into its second half.
@@ -89,7 +110,7 @@ void MarkTargets(const uint8_t *code, uint32_t offset, uint32_t size, KTargets &
                                          : ReadI32(at);
         // A route or jump to the instruction's own end arrives where falling through does: the
         // rest of a sequence runs after it just the same, so it makes no target.
-        if (displacement != static_cast<int32_t>(size)) targets.Mark(int64_t{offset} + displacement);
+        if (displacement != static_cast<int32_t>(size)) targets.Mark(int64_t{offset} + displacement, offset);
     }
     if (op == KVMOp::E_PrepareCallEvent) targets.Mark(offset);  // its handler's Return comes back to it
     if (ReturnsAfter(op, info)) targets.Mark(int64_t{offset} + size);
@@ -134,8 +155,10 @@ bool RowMatches(const KFusedRow &row, const uint8_t *code, const std::vector<uin
         const uint32_t at = starts[i + k];
         if (code[at] != VMOpByte(row.Ops[k])) return false;
         if (row.Lengths[k] != 0 && ReadU32(code + at + FindOperand(row.Ops[k], "Length")->Offset) != row.Lengths[k]) return false;
-        // Each instruction must directly follow the one before, and only the first may be arrived at.
-        if (k > 0 && (targets.Has(at) || at != starts[i + k - 1] + kVMOpSize[code[starts[i + k - 1]]])) return false;
+        // Each instruction must directly follow the one before, and only the first may be arrived
+        // at, but by the row's own jumps and routes forward.
+        if (k > 0 && (targets.CutsRowAt(at, starts[i]) || at != starts[i + k - 1] + kVMOpSize[code[starts[i + k - 1]]]))
+            return false;
     }
     return true;
 }
@@ -151,6 +174,7 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
         for (uint32_t offset = 0; offset < size; ++offset) result.entries_[offset] = code[offset];
         KTargets targets(size);
         const std::vector<uint32_t> starts = WalkInstructions(code, size, targets);
+        targets.Seal();
         // The longest row that matches wins; of rows as long, the earlier.
         for (size_t i = 0; i < starts.size(); ++i) {
             int best = 0;

@@ -55,6 +55,28 @@ TEST(ArithmeticRules, DoubleToIntTruncatesAndKeepsTheLow32BitsOfThe64BitValue) {
     for (const auto &c : cases) EXPECT_EQ(DoubleToInt(c.value), c.expected) << c.value;
 }
 
+// The int quotient that superinstruction rows use for `(int)(a / b)` is the conversion of the
+// double quotient, for the edges of the int range, signs, and a sweep of ordinary pairs.
+TEST(ArithmeticRules, IntQuotientTruncatedIsTheConvertedDoubleQuotient) {
+    const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -1000003, -65536, -7, -3, -2, -1, 1, 2, 3, 7, 256, 65535,
+                              1000003, 2147483646, INT32_MAX};
+    for (const int32_t a : values) {
+        for (const int32_t b : values) {
+            EXPECT_EQ(IntQuotientTruncated(a, b), DoubleToInt(static_cast<double>(a) / b)) << a << " / " << b;
+        }
+        EXPECT_EQ(IntQuotientTruncated(0, a), 0);
+    }
+    EXPECT_EQ(IntQuotientTruncated(INT32_MIN, -1), INT32_MIN);  // 2^31 wraps as the conversion does
+    uint32_t x = 12345;
+    for (int k = 0; k < 100000; ++k) {
+        x = x * 1664525u + 1013904223u;
+        const auto a = static_cast<int32_t>(x);
+        const int32_t b = static_cast<int32_t>(x * 2654435761u) >> (k % 31);
+        if (b == 0) continue;
+        ASSERT_EQ(IntQuotientTruncated(a, b), DoubleToInt(static_cast<double>(a) / b)) << a << " / " << b;
+    }
+}
+
 TEST(ArithmeticRules, UnitsWidenUnsignedAndIntsNarrowToTheLow16Bits) {
     EXPECT_EQ(UnitToInt(0x00E9), 233);
     EXPECT_EQ(UnitToInt(0xFFE9), 65513);

@@ -1,5 +1,6 @@
 // The translated form of the code: which sequences become superinstructions (none across a jump,
-// route or return target), and that a run of the translated form leaves the same machine state
+// route or return target, but one that only the row's own earlier instructions lead to), and
+// that a run of the translated form leaves the same machine state
 // as the plain loop, one instruction at a time: registers, stack, heap and static memory, and
 // at a failure inside a superinstruction the same message naming the same instruction.
 #include <string>
@@ -340,7 +341,7 @@ TEST_F(Translator, ReturnCheckAndThrownReturnObject) {
         if (kind != 2) {
             EXPECT_EQ(EntryName(form, throwAt), FusedName(Fused::ThrowReturnObject));
         }
-        EXPECT_EQ(EntryName(form, checkAt), FusedName(Fused::ReturnCheck));
+        EXPECT_EQ(EntryName(form, checkAt), FusedName(Fused::ReturnCheckAndReturn));
         const KRunOutcome run = RunBothWays(image);
         EXPECT_EQ(run.Output, OkLine(0));
         EXPECT_EQ(run.Static(0), kind == 1 ? 2 : 1);
@@ -524,7 +525,7 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
             b.Op(Op::AssemblyOff_Push).Ref(returned);
             b.Op(Op::E_Throw).To(check);
             b.Bind(check);
-            Expect(b, fused, Fused::ReturnCheck);
+            Expect(b, fused, Fused::ReturnCheckAndReturn);
             EmitReturnCheckAndReturn(p);
             b.Bind(done);
         };
@@ -648,10 +649,68 @@ void AssignTarget(KImageBuilder &b, int32_t off) {
     b.Op(Op::PushNulls).U32(4);
 }
 
+// `target = left + right * 7` in the compiler's shape, up to the end of its store; `afterAdd` is
+// where the route that skips the addition lands, and starts a row of its own.
+void EmitSumOfProduct(KImageBuilder &b, KNotes &fused, int32_t target, int32_t left, int32_t right, KLabel afterAdd) {
+    const KLabel afterStore = b.NewLabel();
+    AssignTarget(b, target);
+    PushLocal(b, left);
+    b.Op(Op::PushNulls).U32(4);
+    PushLocal(b, right);
+    b.Op(Op::PushInt).I32(7);
+    b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
+    RemoveOperands(b, afterAdd);
+    b.Op(Op::SLPInt_Add_SLInt_SLPP);
+    b.Bind(afterAdd);
+    Expect(b, fused, Fused::RemoveAndStore);
+    RemoveOperands(b, afterStore);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Bind(afterStore);
+}
+
+// `target = local - (int) (local / divisor) * divisor;` in the compiler's shape, one row: the
+// routes of its operators' removals lead to its own later instructions. The places they lead to
+// start rows of their own (for a route taken).
+void EmitRemainderStatement(KImageBuilder &b, KNotes &fused, int32_t target, int32_t local, int32_t divisor,
+                            KLabel route) {
+    const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
+                 afterStore = b.NewLabel(), next = b.NewLabel();
+    Expect(b, fused, Fused::AssignIntRemainderStatement);
+    AssignTarget(b, target);
+    PushLocal(b, local);
+    b.Op(Op::PushNulls).U32(4);
+    b.Op(Op::PushNulls).U32(4);
+    b.Op(Op::PushNulls).U32(8);
+    PushLocal(b, local);
+    b.Op(Op::PushInt).I32(divisor);
+    b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(next);
+    b.Bind(next);
+    RemoveOperands(b, afterCast);
+    b.Op(Op::SLDouble_CastInt_SLP);
+    b.Bind(afterCast);
+    Expect(b, fused, Fused::RemovedAndConstantOperate_SLPInt_Multiply_SLInt_SLPP);
+    b.Op(Op::E_Remove).To(afterMultiply).U32(8);
+    b.Op(Op::PushInt).I32(divisor);
+    b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
+    b.Op(Op::Remove).U32(4);
+    b.Bind(afterMultiply);
+    Expect(b, fused, Fused::RemovedAndOperate_SLPInt_Subtract_SLInt_SLPP);
+    b.Op(Op::E_Remove).To(afterSubtract).U32(4);
+    b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
+    b.Bind(afterSubtract);
+    Expect(b, fused, Fused::RemoveAndStore);
+    RemoveOperands(b, afterStore);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Bind(afterStore);
+    Expect(b, fused, Fused::StoreEnd);
+    StoreEnd(b, route);
+}
+
 // The compiled loop `for (i = 0; i < n; i = i + 1) { a = s + i * 7; s = a - (int) (a / d) * d; }`
 // in the compiler's shape: each operator's operands go with Remove 4 + E_Remove 4, whose route
-// skips the next operator (a target) or lands on the very next instruction (none). Every piece
-// between targets is one row; with d = 0 the division raises inside a row, the route to the next
+// skips the next operator (a target) or lands on the very next instruction (none). Each statement
+// is one row, reaching over the targets of its own routes; each piece between such targets starts
+// a row too, for a route taken. With d = 0 the division raises inside a row, the route to the next
 // instruction is taken there and the routes lead out of the loop.
 TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
     for (const int32_t divisor : {1000003, 7, 0}) {
@@ -674,59 +733,16 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         RemoveToNext(b);
         b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
         // a = s + i * 7
-        const KLabel afterAdd = b.NewLabel(), afterStore = b.NewLabel();
-        Expect(b, fused, Fused::AssignLocalOperations_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
-        AssignTarget(b, a);
-        PushLocal(b, s);
-        b.Op(Op::PushNulls).U32(4);
-        PushLocal(b, i);
-        b.Op(Op::PushInt).I32(7);
-        b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
-        RemoveOperands(b, afterAdd);
-        b.Op(Op::SLPInt_Add_SLInt_SLPP);
-        b.Bind(afterAdd);
-        Expect(b, fused, Fused::RemoveAndStore);
-        RemoveOperands(b, afterStore);
-        b.Op(Op::SLInt_Copy_PrevDrf);
-        b.Bind(afterStore);
+        Expect(b, fused, Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
+        EmitSumOfProduct(b, fused, a, s, i, b.NewLabel());
         // s = a - (int) (a / d) * d
-        const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
-                     afterStore2 = b.NewLabel();
         Expect(b, fused, Fused::StoreEndAndAssignIntQuotient);
         StoreEnd(b, blockEnd);
-        AssignTarget(b, s);
-        PushLocal(b, a);
-        b.Op(Op::PushNulls).U32(4);
-        b.Op(Op::PushNulls).U32(4);
-        b.Op(Op::PushNulls).U32(8);
-        PushLocal(b, a);
-        b.Op(Op::PushInt).I32(divisor);
-        const KLabel next = b.NewLabel();
-        b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(next);
-        b.Bind(next);
-        RemoveOperands(b, afterCast);
-        b.Op(Op::SLDouble_CastInt_SLP);
-        b.Bind(afterCast);
-        Expect(b, fused, Fused::RemovedAndConstantOperate_SLPInt_Multiply_SLInt_SLPP);
-        b.Op(Op::E_Remove).To(afterMultiply).U32(8);
-        b.Op(Op::PushInt).I32(divisor);
-        b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
-        b.Op(Op::Remove).U32(4);
-        b.Bind(afterMultiply);
-        Expect(b, fused, Fused::RemovedAndOperate_SLPInt_Subtract_SLInt_SLPP);
-        b.Op(Op::E_Remove).To(afterSubtract).U32(4);
-        b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
-        b.Bind(afterSubtract);
-        Expect(b, fused, Fused::RemoveAndStore);
-        RemoveOperands(b, afterStore2);
-        b.Op(Op::SLInt_Copy_PrevDrf);
-        b.Bind(afterStore2);
-        Expect(b, fused, Fused::StoreEnd);
-        StoreEnd(b, blockEnd);
+        EmitRemainderStatement(b, fused, s, a, divisor, blockEnd);
         // i = i + 1, after the block's end
         b.Bind(blockEnd);
         const KLabel afterStore3 = b.NewLabel();
-        Expect(b, fused, Fused::BlockEndAndAssignLocalConstant_SLPInt_Add_SLInt_SLPP);
+        Expect(b, fused, Fused::BlockEndAndStepAndJump_SLPInt_Add_SLInt_SLPP);
         b.Op(Op::E_ExceptionJump).To(route);
         AssignTarget(b, i);
         PushLocal(b, i);
@@ -885,6 +901,107 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
         b.Op(Op::Return);
         const std::vector<uint8_t> image = p.Build();
         EXPECT_EQ(EntryName(Translate(image), start), FusedName(Fused::NextCallLocalConstant_SLPInt_Add_SLInt_SLPP));
+        const KRunOutcome run = RunBothWays(image);
+        EXPECT_EQ(run.Output, "[Runtime error] Stack is exhausted, it is necessary to increase\n");
+    }
+}
+
+// The remainder row at the edges of the int range and of the signs: its int quotient is the
+// conversion of the division's double, the double is written as the division writes it, and a
+// zero divisor raises inside the row and leaves by the routes.
+TEST_F(Translator, TheRemainderRowGivesTheStateOfItsInstructions) {
+    const struct {
+        int32_t Value, Divisor;
+    } pairs[] = {{INT32_MIN, -1}, {INT32_MIN, 7}, {INT32_MAX, -1000003}, {-7, 2}, {7, -2}, {-1, INT32_MIN}, {5, 0}};
+    std::vector<KFusedCase> cases;
+    for (const auto &pair : pairs) {
+        cases.push_back({"a remainder", [pair](KTestProgram &p, KNotes &fused) {
+                             KImageBuilder &b = p.b;
+                             const KLabel route = b.NewLabel();
+                             SetLocal(b, 4, pair.Value);
+                             EmitRemainderStatement(b, fused, 0, 4, pair.Divisor, route);
+                             b.Bind(route);
+                             p.KeepRaisedAndDrop(KRaisedException::DivideByZero, 2);
+                             PushLocal(b, 0);
+                             Keep(b, 0);
+                         },
+                         OkLine(0)});
+    }
+    RunFusedCases(cases);
+}
+
+// A statement row reaches only over targets its own earlier instructions lead to: a route from
+// before it into its middle cuts it (its start falls back to the shorter row); a fault inside the
+// row names the instruction that failed, and the stack runs out where it does one by one.
+TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
+    for (const bool fromOutside : {false, true}) {
+        SCOPED_TRACE(fromOutside ? "a route from before the row" : "its own routes only");
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KLabel afterAdd = b.NewLabel(), end = b.NewLabel();
+        b.Op(Op::PushNulls).U32(12);
+        SetLocal(b, 0, 5);
+        SetLocal(b, 4, 6);
+        if (fromOutside) b.Op(Op::E_ExceptionJump).To(afterAdd);  // never taken
+        const uint32_t start = b.CodeSize();
+        KNotes fused;
+        EmitSumOfProduct(b, fused, 8, 0, 4, afterAdd);
+        StoreEnd(b, end);
+        b.Bind(end);
+        PushLocal(b, 8);
+        Keep(b, 0);
+        KeepState(b);
+        b.Op(Op::Remove).U32(12);
+        b.Op(Op::Return);
+        const std::vector<uint8_t> image = p.Build();
+        const KTranslatedCode form = Translate(image);
+        for (const auto &[offset, op] : fused) EXPECT_EQ(EntryName(form, offset), FusedName(op)) << "at " << offset;
+        EXPECT_EQ(EntryName(form, start),
+                  fromOutside ? FusedName(Fused::AssignLocalOperations_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP)
+                              : FusedName(Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP));
+        const KRunOutcome run = RunBothWays(image);
+        EXPECT_EQ(run.Output, OkLine(0));
+        EXPECT_EQ(run.Static(0), 5 + 6 * 7);
+    }
+    // The fifth instruction reads a local far outside the cage.
+    uint32_t fifth = 0;
+    const std::vector<std::string> outputs = RunFusedCases({
+        {"a block outside the machine's memory in the fifth instruction",
+         [&](KTestProgram &p, KNotes &fused) {
+             KImageBuilder &b = p.b;
+             const KLabel route = b.NewLabel();
+             fifth = b.CodeSize() + 2 * kVMOpSize[VMOpByte(Op::BPOff_SetDP)] + kVMOpSize[VMOpByte(Op::DP_Push)] +
+                     kVMOpSize[VMOpByte(Op::PushNulls)];
+             EmitRemainderStatement(b, fused, 0, static_cast<int32_t>(0x80000000u), 7, route);
+             b.Bind(route);
+         },
+         ""},
+    });
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_NE(outputs[0].find(At(fifth) + "Memory block outside the machine's memory"), std::string::npos) << outputs[0];
+    // The room for a row's run of pushes is checked once; the stack still runs out at the push
+    // that finds none, wherever the frames leave the stack's end.
+    for (const uint32_t padding : {0u, 4u, 8u, 12u, 16u, 20u, 24u, 28u}) {
+        SCOPED_TRACE("the stack runs out inside a statement row, frames padded by " + std::to_string(padding));
+        // A routine that runs the statement and calls itself for ever; each call keeps its stack
+        // top first, so the deepest one's is in the static words both runs must leave alike.
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        KNotes fused;
+        const KLabel routine = b.NewLabel(), route = b.NewLabel();
+        b.Op(Op::Call).To(routine);
+        b.Op(Op::Return);
+        b.Bind(routine);
+        b.Op(Op::SPOff_PushAddr).I32(0);
+        Keep(b, 0);
+        b.Op(Op::PushNulls).U32(12 + padding);
+        EmitRemainderStatement(b, fused, 0, 4, 7, route);
+        b.Op(Op::Call).To(routine);
+        b.Bind(route);
+        b.Op(Op::Return);
+        const std::vector<uint8_t> image = p.Build();
+        const KTranslatedCode form = Translate(image);
+        for (const auto &[offset, op] : fused) EXPECT_EQ(EntryName(form, offset), FusedName(op)) << "at " << offset;
         const KRunOutcome run = RunBothWays(image);
         EXPECT_EQ(run.Output, "[Runtime error] Stack is exhausted, it is necessary to increase\n");
     }

@@ -46,6 +46,17 @@ inline int32_t DoubleToInt(double value) {
 #endif
 }
 
+// DoubleToInt(double(a) / b) for ints a and b != 0, without the double: the int quotient
+// truncated toward zero, wrapping (INT_MIN / -1 gives INT_MIN). They agree for every such pair:
+// an exact quotient is a double exactly (|a / b| <= 2^31); otherwise a / b lies at least 1/|b|
+// from every integer, while the division's rounding moves it by at most half an ulp of
+// |a / b| <= 2^31 / |b|, that is at most 2^-22 / |b|, so the rounded quotient stays strictly
+// between the same two integers and truncates alike.
+inline int32_t IntQuotientTruncated(int32_t a, int32_t b) {
+    if (b == -1) return IntNegate(a);
+    return a / b;
+}
+
 // A byte is one UTF-16 unit, unsigned: it widens with zeros and an int narrows to its low 16 bits.
 inline int32_t UnitToInt(uint16_t unit) { return unit; }
 inline uint16_t IntToUnit(int32_t value) { return static_cast<uint16_t>(static_cast<uint32_t>(value)); }
