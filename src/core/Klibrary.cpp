@@ -9,7 +9,34 @@
 
 // ---- decimal text --------------------------------------------------------------------------
 
+// Digits counted first and written from the end, two at a time: no reversal, and 32-bit
+// arithmetic for the magnitudes of ints (every number a script turns into text).
+static int Magnitude32ToText(uint32_t magnitude, bool negative, char16_t *buffer) noexcept {
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    int count = 0;
+    if (negative) buffer[count++] = u'-';
+    for (uint32_t rest = magnitude; rest >= 10; rest /= 10) ++count;
+    ++count;
+    buffer[count] = 0;
+    int at = count;
+    for (; magnitude >= 100; magnitude /= 100) {
+        const uint32_t pair = magnitude % 100 * 2;
+        buffer[--at] = static_cast<char16_t>(kPairs[pair + 1]);
+        buffer[--at] = static_cast<char16_t>(kPairs[pair]);
+    }
+    if (magnitude >= 10) {
+        buffer[--at] = static_cast<char16_t>(kPairs[magnitude * 2 + 1]);
+        buffer[--at] = static_cast<char16_t>(kPairs[magnitude * 2]);
+    } else {
+        buffer[--at] = static_cast<char16_t>(u'0' + magnitude);
+    }
+    return count;
+}
+
 static int MagnitudeToText(uint64_t magnitude, bool negative, char16_t *buffer) noexcept {
+    if (magnitude <= UINT32_MAX) return Magnitude32ToText(static_cast<uint32_t>(magnitude), negative, buffer);
     int count = 0;
     if (negative) buffer[count++] = u'-';
     int first = count;

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr uint32_t kBusy = 1;      // in use or cached on a small list
-constexpr uint32_t kPrevFree = 2;  // the previous block is a free fit block (its footer holds its size)
-constexpr uint32_t kFlagMask = 7;
+constexpr uint32_t kBusy = kHeapBusyFlag;
+constexpr uint32_t kPrevFree = kHeapPrevFreeFlag;  // the previous block's footer holds its size
+constexpr uint32_t kFlagMask = kHeapFlagMask;
 
 uint32_t Word(uint32_t offset) {
     uint32_t value;
@@ -60,7 +60,7 @@ const char16_t *HeapResultText(KHeapResult result) {
 
 // ---- Public interface -----------------------------------------------------------------------
 
-uint32_t KHeap::Allocate(uint32_t size) {
+uint32_t KHeap::AllocateAny(uint32_t size) {
     if (corrupted_ || size > kHeapMaxRequest) return 0;
     const uint32_t b = AllocateBlock(BlockSizeFor(size), true);
     return b == 0 ? 0 : b + kHeapHeaderSize;
@@ -105,7 +105,7 @@ KHeapResult KHeap::Reallocate(uint32_t block, uint32_t size, uint32_t &result) {
     return KHeapResult::kOk;
 }
 
-KHeapResult KHeap::Free(uint32_t block) {
+KHeapResult KHeap::FreeAny(uint32_t block) {
     if (block == 0) return KHeapResult::kOk;
     if (corrupted_) return KHeapResult::kCorrupted;
     uint32_t b = 0;
@@ -114,10 +114,6 @@ KHeapResult KHeap::Free(uint32_t block) {
     if (live != KHeapResult::kOk) return live;
     ReleaseBlock(b, size);
     return corrupted_ ? KHeapResult::kCorrupted : KHeapResult::kOk;
-}
-
-bool KHeap::IsLive(uint32_t block) const {
-    return block % kHeapAlignment == 0 && block >= start_ + 2 * kHeapHeaderSize && block < top_ && TestLive(block);
 }
 
 uint32_t KHeap::Capacity(uint32_t block) const {
@@ -360,12 +356,6 @@ KHeapResult KHeap::CheckLive(uint32_t block, uint32_t &b, uint32_t &size) {
     return KHeapResult::kOk;
 }
 
-// A block of `size` bytes at b lies wholly in the carved heap and is well formed.
-bool KHeap::InHeap(uint32_t b, uint32_t size) const {
-    return b % kHeapAlignment == kHeapHeaderSize && b > start_ && b < top_ && size >= kHeapMinBlockSize &&
-           size % kHeapAlignment == 0 && size <= top_ - b;
-}
-
 uint32_t KHeap::Fail() {
     corrupted_ = true;
     return 0;
@@ -373,20 +363,6 @@ uint32_t KHeap::Fail() {
 
 // ---- Live payloads (kept outside the cage) --------------------------------------------------
 
-void KHeap::SetLive(uint32_t block, bool live) {
-    const uint32_t bit = (block - start_) / kHeapAlignment;
-    const uint64_t mask = uint64_t{1} << (bit % 64);
-    if (live) {
-        liveBits_[bit / 64] |= mask;
-    } else {
-        liveBits_[bit / 64] &= ~mask;
-    }
-}
-
-bool KHeap::TestLive(uint32_t block) const {
-    const uint32_t bit = (block - start_) / kHeapAlignment;
-    return bit / 64 < liveBits_.size() && (liveBits_[bit / 64] >> (bit % 64) & 1) != 0;
-}
 
 // ---- Segregated fit lists -------------------------------------------------------------------
 // Sizes below 128 map linearly (one list per 8 bytes); above, a first level per power of two

@@ -14,8 +14,12 @@
 // serving: every later call fails with kCorrupted, and allocations return 0.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "vm/Cage.h"
 
 inline constexpr uint32_t kHeapAlignment = 8;             // payloads start at multiples of 8
 inline constexpr uint32_t kHeapHeaderSize = 4;            // size and flags, before the payload
@@ -23,6 +27,10 @@ inline constexpr uint32_t kHeapMinBlockSize = 16;         // header included
 inline constexpr uint32_t kHeapSmallMaxBlockSize = 512;   // blocks up to this use exact lists
 inline constexpr uint32_t kHeapMaxRequest = 0x7FF00000u;  // larger requests fail at once
 inline constexpr uint8_t kHeapPoisonByte = 0xDB;          // fill of freed payloads in poison mode
+// Flags in the low bits of a block's header word (its size is a multiple of 8).
+inline constexpr uint32_t kHeapBusyFlag = 1;      // in use or cached on a small list
+inline constexpr uint32_t kHeapPrevFreeFlag = 2;  // the previous block is a free fit block
+inline constexpr uint32_t kHeapFlagMask = 7;
 
 enum class KHeapResult : uint8_t {
     kOk = 0,
@@ -46,7 +54,10 @@ public:
     // Zero-filled block with room for `size` bytes (0 gives the smallest block); 0 when the
     // heap cannot serve it. Fresh memory is not cleared again: it is zero unless something
     // wrote outside its blocks.
-    uint32_t Allocate(uint32_t size);
+    uint32_t Allocate(uint32_t size) {
+        const uint32_t block = TakeCachedSmall(size);
+        return block != 0 ? block : AllocateAny(size);
+    }
 
     // Resizes `block` to `size` bytes, as the C realloc: `block` 0 allocates; `size` 0 frees and
     // gives 0. The block may move; its content up to the smaller size is kept and bytes past
@@ -55,7 +66,7 @@ public:
     KHeapResult Reallocate(uint32_t block, uint32_t size, uint32_t &result);
 
     // Frees a live block; freeing 0 does nothing.
-    KHeapResult Free(uint32_t block);
+    KHeapResult Free(uint32_t block) { return FreeCachedSmall(block) ? KHeapResult::kOk : FreeAny(block); }
 
     // True when `block` is the payload offset of a live block.
     bool IsLive(uint32_t block) const;
@@ -75,6 +86,15 @@ public:
     void Reset(uint32_t start);
 
 private:
+    // The common case of a program's objects and strings, inline: a small block taken from or
+    // put back on its exact-size list when every check the general path makes passes (poison
+    // mode aside). Anything else (0) goes the general way, which makes the same checks again
+    // and so fails as it always did.
+    uint32_t TakeCachedSmall(uint32_t size);
+    bool FreeCachedSmall(uint32_t block);
+    uint32_t AllocateAny(uint32_t size);
+    KHeapResult FreeAny(uint32_t block);
+
     static constexpr uint32_t kSmallListCount = kHeapSmallMaxBlockSize / kHeapAlignment + 1;
     static constexpr uint32_t kSlLog2 = 4;  // 16 second-level lists
     static constexpr uint32_t kSlCount = 1u << kSlLog2;
@@ -125,3 +145,69 @@ private:
     uint32_t fitHeads_[kFlCount][kSlCount] = {};  // free blocks for the segregated fit
     std::vector<uint64_t> liveBits_;              // one bit per 8 bytes: a live payload starts here
 };
+
+// ---- Inline paths ---------------------------------------------------------------------------
+
+inline uint32_t KHeap::TakeCachedSmall(uint32_t size) {
+    if (size > kHeapSmallMaxBlockSize - kHeapHeaderSize || poison_ || corrupted_) return 0;
+    const uint32_t blockSize =
+        std::max((size + kHeapHeaderSize + kHeapAlignment - 1) & ~(kHeapAlignment - 1), kHeapMinBlockSize);
+    uint32_t &head = smallHeads_[blockSize / kHeapAlignment];
+    const uint32_t b = head;
+    if (b == 0 || !InHeap(b, blockSize)) return 0;
+    uint8_t *host = KCage::Host(b);
+    uint32_t header;
+    std::memcpy(&header, host, sizeof header);
+    if ((header & ~kHeapPrevFreeFlag) != (blockSize | kHeapBusyFlag) || TestLive(b + kHeapHeaderSize)) return 0;
+    std::memcpy(&head, host + kHeapHeaderSize, sizeof head);
+    // Zeroed as the general path zeroes (memory above clean_ is zero already).
+    const uint32_t end = std::min(b + blockSize, clean_);
+    if (b + kHeapHeaderSize < end) std::memset(host + kHeapHeaderSize, 0, end - b - kHeapHeaderSize);
+    clean_ = std::max(clean_, b + blockSize);
+    SetLive(b + kHeapHeaderSize, true);
+    ++liveBlocks_;
+    liveBytes_ += blockSize;
+    return b + kHeapHeaderSize;
+}
+
+inline bool KHeap::FreeCachedSmall(uint32_t block) {
+    if (poison_ || corrupted_ || !IsLive(block)) return false;
+    const uint32_t b = block - kHeapHeaderSize;
+    uint8_t *host = KCage::Host(b);
+    uint32_t header;
+    std::memcpy(&header, host, sizeof header);
+    const uint32_t size = header & ~kHeapFlagMask;
+    if ((header & kHeapBusyFlag) == 0 || size > kHeapSmallMaxBlockSize || !InHeap(b, size)) return false;
+    SetLive(block, false);
+    --liveBlocks_;
+    liveBytes_ -= size;
+    uint32_t &head = smallHeads_[size / kHeapAlignment];
+    std::memcpy(host + kHeapHeaderSize, &head, sizeof head);
+    head = b;
+    return true;
+}
+
+inline bool KHeap::IsLive(uint32_t block) const {
+    return block % kHeapAlignment == 0 && block >= start_ + 2 * kHeapHeaderSize && block < top_ && TestLive(block);
+}
+
+// A block of `size` bytes at b lies wholly in the carved heap and is well formed.
+inline bool KHeap::InHeap(uint32_t b, uint32_t size) const {
+    return b % kHeapAlignment == kHeapHeaderSize && b > start_ && b < top_ && size >= kHeapMinBlockSize &&
+           size % kHeapAlignment == 0 && size <= top_ - b;
+}
+
+inline void KHeap::SetLive(uint32_t block, bool live) {
+    const uint32_t bit = (block - start_) / kHeapAlignment;
+    const uint64_t mask = uint64_t{1} << (bit % 64);
+    if (live) {
+        liveBits_[bit / 64] |= mask;
+    } else {
+        liveBits_[bit / 64] &= ~mask;
+    }
+}
+
+inline bool KHeap::TestLive(uint32_t block) const {
+    const uint32_t bit = (block - start_) / kHeapAlignment;
+    return bit / 64 < liveBits_.size() && (liveBits_[bit / 64] >> (bit % 64) & 1) != 0;
+}

@@ -163,6 +163,22 @@ bool RowMatches(const KFusedRow &row, const uint8_t *code, const std::vector<uin
     return true;
 }
 
+// Rows the generic match never places: the translator puts them where a wider shape holds.
+bool IsPlacedByShape(uint16_t row) { return row == static_cast<uint16_t>(KFusedOp::QuietDestructor); }
+
+// Does a quiet destructor start at starts[i]: Exception_PushHide, then a NoExceptionJump (which,
+// the exception just hidden, always jumps) to an Exception_Pop followed by a Return?
+bool IsQuietDestructor(const uint8_t *code, const std::vector<uint32_t> &starts, size_t i, const KTargets &targets) {
+    constexpr KFusedOp row = KFusedOp::QuietDestructor;
+    if (!RowMatches(kFusedRows[static_cast<uint16_t>(row)], code, starts, i, targets)) return false;
+    const uint32_t jump = starts[i + 1];
+    const int64_t target = int64_t{jump} + ReadI32(code + jump + KVMOp_NoExceptionJump::Jump);
+    // The pop and the return must be instructions of the walk (not operand bytes).
+    const auto at = std::lower_bound(starts.begin(), starts.end(), target);
+    return at != starts.end() && *at == target && at + 1 != starts.end() && at[1] == target + 1 &&
+           code[target] == VMOpByte(KVMOp::Exception_Pop) && code[target + 1] == VMOpByte(KVMOp::Return);
+}
+
 }  // namespace
 
 KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
@@ -179,10 +195,14 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
         for (size_t i = 0; i < starts.size(); ++i) {
             int best = 0;
             for (const uint16_t row : kRowsByFirstOp.Of(code[starts[i]])) {
-                if (kFusedRows[row].Count <= best || !RowMatches(kFusedRows[row], code, starts, i, targets)) continue;
+                if (IsPlacedByShape(row) || kFusedRows[row].Count <= best ||
+                    !RowMatches(kFusedRows[row], code, starts, i, targets))
+                    continue;
                 best = kFusedRows[row].Count;
                 result.entries_[starts[i]] = FusedDispatch(static_cast<KFusedOp>(row));
             }
+            if (IsQuietDestructor(code, starts, i, targets))
+                result.entries_[starts[i]] = FusedDispatch(KFusedOp::QuietDestructor);
         }
     } catch (const std::bad_alloc &) {
         result.entries_.reset();

@@ -47,6 +47,21 @@ TEST(DecimalTextTest, ExactOverTheWholeRange) {
     EXPECT_EQ(Digits(UInt64ToText, UINT64_MAX), u"18446744073709551615");
 }
 
+// Digits are written two at a time from the end: every count of digits, odd and even, at the
+// powers of ten and just below them, both signs, agree with the plain decimal text.
+TEST(DecimalTextTest, EveryLengthAtAndAroundThePowersOfTen) {
+    for (int64_t power = 1; power <= 1000000000; power *= 10) {
+        for (const int64_t value : {power - 1, power, power + 1, 2 * power + 3}) {
+            if (value > INT32_MAX) continue;
+            for (const int64_t signedValue : {value, -value}) {
+                const std::string text = std::to_string(signedValue);
+                EXPECT_EQ(Digits(IntToText, static_cast<int32_t>(signedValue)), std::u16string(text.begin(), text.end()));
+                EXPECT_EQ(Digits(Int64ToText, signedValue), std::u16string(text.begin(), text.end()));
+            }
+        }
+    }
+}
+
 UString FormatDouble(double value) {
     UString s;
     s.Format(u"%lg", value);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "vm/Cage.h"
@@ -184,6 +185,92 @@ TEST_F(HeapTest, OverwrittenHeaderStopsTheHeapInsteadOfSpreading) {
     ASSERT_TRUE(KCage::Reset());
     EXPECT_FALSE(heap.IsCorrupted());
     EXPECT_NE(heap.Allocate(16), 0u);
+}
+
+// The small blocks a program's strings and objects use are taken from and put back on their
+// exact-size lists inline; every pattern leaves what the general path leaves: the same blocks in
+// the same order, counts and bytes, the same poison-mode blocks, and a damaged cached block or
+// header is found as it was (the heap stops serving).
+TEST_F(HeapTest, SmallBlocksCycleThroughTheirListsAsTheGeneralPathDoes) {
+    struct KPattern {
+        const char *Name;
+        uint32_t Size;  // requested
+        uint32_t Block;  // the block size it takes, header included
+    };
+    const KPattern patterns[] = {
+        {"nothing", 0, 16}, {"an empty string", 18, 24}, {"one unit", 20, 24}, {"a 12-byte object", 12, 16},
+        {"the largest exact size", 508, 512}, {"just past it", 509, 520},
+    };
+    for (const bool poison : {false, true}) {
+        for (const KPattern &t : patterns) {
+            SCOPED_TRACE(std::string(t.Name) + (poison ? " in poison mode" : ""));
+            ASSERT_TRUE(KCage::Reset());
+            heap.SetPoisonFreed(poison);
+            const uint32_t a = heap.Allocate(t.Size), b = heap.Allocate(t.Size), c = heap.Allocate(t.Size);
+            ASSERT_TRUE(a != 0 && b != 0 && c != 0);
+            EXPECT_EQ(b - a, t.Block);
+            EXPECT_EQ(heap.Stats().liveBlocks, 3u);
+            EXPECT_EQ(heap.Stats().liveBytes, 3u * t.Block);
+            Fill(a, t.Size, 0x5A);
+            Fill(b, t.Size, 0x5A);
+            EXPECT_EQ(heap.Free(a), KHeapResult::kOk);
+            EXPECT_EQ(heap.Free(b), KHeapResult::kOk);
+            EXPECT_EQ(heap.Free(b), KHeapResult::kNotLiveBlock);
+            EXPECT_EQ(heap.Stats().liveBlocks, 1u);
+            EXPECT_EQ(heap.Stats().liveBytes, uint64_t{t.Block});
+            // A small block: last freed, first served. A larger one merged with its free
+            // neighbour and is split again from the front. Zeroed again either way.
+            const uint32_t top = heap.Stats().top;
+            const bool small = t.Block <= kHeapSmallMaxBlockSize;
+            EXPECT_EQ(heap.Allocate(t.Size), small ? b : a);
+            EXPECT_EQ(heap.Allocate(t.Size), small ? a : b);
+            EXPECT_TRUE(AllBytes(a, heap.Capacity(a), 0));
+            EXPECT_TRUE(AllBytes(b, heap.Capacity(b), 0));
+            EXPECT_EQ(heap.Stats().top, top);
+            EXPECT_EQ(heap.Stats().liveBlocks, 3u);
+            EXPECT_EQ(heap.Stats().poisonFaults, 0u);
+            EXPECT_FALSE(heap.IsCorrupted());
+        }
+    }
+    heap.SetPoisonFreed(false);
+    // Damage that the lists find: the header or the link of a cached block, the header of a live
+    // one; the heap then serves nothing more.
+    struct KDamage {
+        const char *Name;
+        bool Cached;      // the damaged block is on its list (else live)
+        uint32_t At;      // byte offset from the payload
+        uint32_t Value;
+        bool FreeFails;   // the damage shows at a free (else at an allocation)
+        int Served;       // allocations served before the damage shows
+    };
+    const KDamage damages[] = {
+        {"a cached block's header", true, static_cast<uint32_t>(-4), 0, false, 0},
+        {"a cached block's header with another size", true, static_cast<uint32_t>(-4), 32 | 1, false, 0},
+        {"a cached block's link out of the heap", true, 0, 0x7FFFFFF4u, false, 1},
+        {"a live block's header", false, static_cast<uint32_t>(-4), 0, true, 0},
+        {"a live block's header with a large size", false, static_cast<uint32_t>(-4), 4096 | 1, true, 0},
+    };
+    for (const KDamage &t : damages) {
+        SCOPED_TRACE(t.Name);
+        ASSERT_TRUE(KCage::Reset());
+        const uint32_t a = heap.Allocate(20);
+        const uint32_t b = heap.Allocate(20);
+        heap.Allocate(20);
+        if (t.Cached) {
+            ASSERT_EQ(heap.Free(a), KHeapResult::kOk);
+        }
+        std::memcpy(KCage::Host(a + t.At), &t.Value, 4);
+        if (t.FreeFails) {
+            EXPECT_EQ(heap.Free(a), KHeapResult::kCorrupted);
+        } else {
+            for (int k = 0; k < t.Served; ++k) EXPECT_EQ(heap.Allocate(20), a);
+            EXPECT_FALSE(heap.IsCorrupted());
+            EXPECT_EQ(heap.Allocate(20), 0u);
+        }
+        EXPECT_TRUE(heap.IsCorrupted());
+        EXPECT_EQ(heap.Allocate(20), 0u);
+        EXPECT_EQ(heap.Free(b), KHeapResult::kCorrupted);
+    }
 }
 
 TEST_F(HeapTest, ExhaustionReturnsZeroAndKeepsTheOldBlock) {

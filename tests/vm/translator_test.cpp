@@ -442,11 +442,11 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
                 LocalZeroHoldsAFieldAtLocalFour(b);
                 SetLocal(b, 4, 7);
             }
-            Expect(b, fused, Fused::ThisFieldAddressAndSlot);
+            // ThisFieldAddressAndSlot and ThisFieldConstantOperate, joined into one row.
+            Expect(b, fused, Fused::AssignThisFieldConstant);
             b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
             b.Op(Op::DP_Push);
             b.Op(Op::PushNulls).U32(4);
-            Expect(b, fused, Fused::ThisFieldConstantOperate_SLPInt_Add_SLInt_SLPP);
             b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
             b.Op(Op::DP_PushMem).U32(4);
             b.Op(Op::PushInt).I32(5);
@@ -537,10 +537,11 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
         {"the field of a null local", fieldIsNull(true), OkLine(0)},
         {"a virtual call on a null local", virtualCallOnNull, OkLine(0)},
         {"this.field returned", returnField(false), OkLine(0)},
-        {"this outside the machine's memory, in the second instruction",
+        {"this outside the machine's memory, in the fifth instruction",
          [&](KTestProgram &p, KNotes &fused) {
              fieldPlusConstant(true)(p, fused);
-             second = fused.back().first + KVMOp_BPOffDrfOff_SetDP::OpLength;
+             second = fused.back().first + 2 * KVMOp_BPOffDrfOff_SetDP::OpLength + KVMOp_DP_Push::OpLength +
+                      KVMOp_PushNulls::OpLength;
          },
          ""},
         {"the copy of a returned field outside the memory, in the fourth instruction", returnField(true), ""},
@@ -1113,8 +1114,159 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
         KeepState(b);
         b.Op(Op::NormalExit);
         const std::vector<uint8_t> image = p.Build();
-        EXPECT_EQ(EntryName(Translate(image), start), KTranslatedCode::FusedName(op));
+        // A quiet destructor's row is placed only at a destructor's shape (its own test); here
+        // its instructions are HideException's.
+        const KFusedOp placed = op == Fused::QuietDestructor ? Fused::HideException : op;
+        EXPECT_EQ(EntryName(Translate(image), start), KTranslatedCode::FusedName(placed));
         RunBothWays(image);
+    }
+}
+
+// ---- Quiet destructors (strings and heap, second round) -------------------------------------
+
+// The destructor the compiler gives a class without reference fields: the pending exception
+// hidden, a jump that always lands on its restoration, and the return; the bytes the jump passes
+// over are those of the field releases a pending exception would run.
+void EmitQuietDestructor(KImageBuilder &b, KLabel destructor) {
+    const KLabel pop = b.NewLabel();
+    b.Bind(destructor);
+    b.Op(Op::Exception_PushHide);
+    b.Op(Op::NoExceptionJump).To(pop);
+    b.Op(Op::SL_SafeRefRemove_1);
+    b.Op(Op::DestructorTail_2);
+    b.Bind(pop);
+    b.Op(Op::Exception_Pop);
+    b.Op(Op::Return);
+}
+
+TEST_F(Translator, AQuietDestructorIsMarkedOnlyWhereItsJumpLandsOnThePopAndReturn) {
+    KTestProgram p;
+    KImageBuilder &b = p.b;
+    const KLabel quiet = b.NewLabel(), other = b.NewLabel(), popOnly = b.NewLabel(), elsewhere = b.NewLabel();
+    b.Op(Op::Return);
+    const uint32_t quietAt = b.CodeSize();
+    EmitQuietDestructor(b, quiet);
+    const uint32_t otherAt = b.CodeSize();
+    b.Bind(other);  // the jump lands on a pop that a Remove follows
+    b.Op(Op::Exception_PushHide);
+    b.Op(Op::NoExceptionJump).To(popOnly);
+    b.Bind(popOnly);
+    b.Op(Op::Exception_Pop);
+    b.Op(Op::Remove).U32(4);
+    b.Op(Op::Return);
+    const uint32_t elsewhereAt = b.CodeSize();
+    b.Bind(elsewhere);  // the jump lands on a return
+    b.Op(Op::Exception_PushHide);
+    b.Op(Op::NoExceptionJump).To(quiet);
+    b.Op(Op::Return);
+    const KTranslatedCode form = Translate(p.Build());
+    ASSERT_FALSE(form.Empty());
+    EXPECT_EQ(EntryName(form, quietAt), FusedName(Fused::QuietDestructor));
+    EXPECT_EQ(EntryName(form, otherAt), FusedName(Fused::HideException));
+    EXPECT_EQ(EntryName(form, elsewhereAt), FusedName(Fused::HideException));
+}
+
+// Each release form whose object's destructor is quiet runs it inline in the translated form:
+// the same registers, stack (the words the call wrote above the stack top included), heap and
+// route as the plain loop's call, with and without a pending exception and at a count of 1 and 2.
+TEST_F(Translator, AReleaseThroughAQuietDestructorLeavesTheStateOfTheCall) {
+    struct KForm {
+        KVMOp First, Second;
+        bool OnTop;  // the released object is the stack top (else a local)
+    };
+    const KForm forms[] = {
+        {Op::SL_SafeRefRemove_1, Op::DestructorTail_2, true},
+        {Op::E_SL_SafeRefRemove_1, Op::E_DestructorTail_2, true},
+        {Op::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Op::E_DestructorTail_2, true},
+        {Op::BPOffDrf_SafeRefRemove_1, Op::DestructorTail_2, false},
+        {Op::Null_Assign2Ref_SLDrf_1, Op::E_DestructorTail_2, false},
+    };
+    for (const KForm &form : forms) {
+        for (const bool pending : {false, true}) {
+            for (const int count : {1, 2}) {
+                SCOPED_TRACE(std::string(VMOpInfo(form.First).Name) + (pending ? " with an exception pending" : "") +
+                             " at count " + std::to_string(count));
+                KTestProgram p;
+                KImageBuilder &b = p.b;
+                const KLabel destructor = b.NewLabel(), route = b.NewLabel(), end = b.NewLabel();
+                const KClassRef cls = p.AddClass(16, {}, &destructor);
+                const KImageRef pendingObject = b.Object(p.exception, 16);
+                b.Op(Op::PushNulls).U32(8);
+                b.Op(Op::AllocateObject_PushRef).U32(16);  // local 0 (the slot below the locals)
+                b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(8);
+                if (count == 2) {
+                    b.Op(Op::BPOff_SetDP).I32(8);
+                    b.Op(Op::DPOffSafeDrf_IncRefCatcher).I32(0);
+                }
+                if (pending) {
+                    b.Op(Op::AssemblyOff_Push).Ref(pendingObject);
+                    b.Op(Op::E_Throw).To(route);  // to the next instruction: now pending
+                }
+                b.Bind(route);
+                if (form.OnTop) {
+                    b.Op(Op::BPOffDrf_Push).I32(8);
+                } else if (form.First == Op::Null_Assign2Ref_SLDrf_1) {
+                    b.Op(Op::BPOff_SetDP).I32(8);
+                    b.Op(Op::DP_Push);
+                }
+                b.Op(form.First);
+                const KVMOpInfo &info = VMOpInfo(form.First);
+                for (int i = 0; i < info.OperandCount; ++i) {
+                    if (info.Operands[i].Kind == KVMOperandKind::Route) {
+                        b.To(end);
+                    } else {
+                        b.I32(form.First == Op::BPOffDrf_SafeRefRemove_1 ? 8 : 0);
+                    }
+                }
+                b.Op(form.Second);
+                if (form.Second == Op::E_DestructorTail_2) b.To(end);
+                b.Bind(end);
+                // The words the call wrote above the stack top, then the pending exception.
+                for (int32_t k = 0; k < 4; ++k) {
+                    b.Op(Op::SPOff_SetDP).I32(4 * k);
+                    b.Op(Op::DP_PushMem).U32(4);
+                    Keep(b, 10 + static_cast<uint32_t>(k));
+                }
+                b.Op(Op::Exception_PushHide);
+                Keep(b, 14);
+                KeepState(b);
+                b.Op(Op::NormalExit);
+                const uint32_t destructorAt = b.CodeSize();
+                EmitQuietDestructor(b, destructor);
+                const std::vector<uint8_t> image = p.Build();
+                EXPECT_EQ(EntryName(Translate(image), destructorAt), FusedName(Fused::QuietDestructor));
+                const KRunOutcome run = RunBothWays(image);
+                EXPECT_EQ(run.Static(14) != 0, pending);  // hidden and restored by the destructor
+            }
+        }
+    }
+}
+
+// Where the stack cannot hold the destructor's frame and the word it pushes, the call runs as it
+// does in the plain loop and fails there: a routine that releases an object through a quiet
+// destructor at each depth and then calls itself, with every alignment of the limit.
+TEST_F(Translator, AQuietDestructorWithoutRoomFailsAsTheCallDoes) {
+    for (uint32_t padding = 0; padding < 16; padding += 4) {
+        SCOPED_TRACE("padding " + std::to_string(padding));
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KLabel routine = b.NewLabel(), destructor = b.NewLabel();
+        const KClassRef cls = p.AddClass(16, {}, &destructor);
+        b.Op(Op::Call).To(routine);
+        b.Op(Op::Return);
+        b.Bind(routine);
+        b.Op(Op::SPOff_PushAddr).I32(0);
+        Keep(b, 0);
+        if (padding != 0) b.Op(Op::PushNulls).U32(padding);
+        b.Op(Op::AllocateObject_PushRef).U32(16);
+        b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(static_cast<int32_t>(padding));
+        b.Op(Op::SL_SafeRefRemove_1);
+        b.Op(Op::DestructorTail_2);
+        b.Op(Op::Call).To(routine);
+        b.Op(Op::Return);
+        EmitQuietDestructor(b, destructor);
+        const KRunOutcome run = RunBothWays(p.Build());
+        EXPECT_EQ(run.Output, "[Runtime error] Stack is exhausted, it is necessary to increase\n");
     }
 }
 

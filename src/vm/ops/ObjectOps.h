@@ -6,6 +6,7 @@
 
 #include "vm/Heap.h"
 #include "vm/Interpreter.h"
+#include "vm/Translator.h"
 #include "vm/ops/ControlOps.h"
 
 // ---- Counts --------------------------------------------------------------------------------
@@ -62,9 +63,8 @@ TOVIC_ALWAYS_INLINE KDestructorCall DestructorOf(const KRunContext &c, uint32_t 
 }
 // Calls the destructor of `object` with it pushed as the this argument; it returns to
 // `returnAddress` (the second half of the release).
-TOVIC_ALWAYS_INLINE void CallDestructorPushing(KRegs &r, const KRunContext &c, uint32_t object,
+TOVIC_ALWAYS_INLINE void CallDestructorPushing(KRegs &r, const KRunContext &c, const KDestructorCall &call,
                                                uint32_t returnAddress) {
-    const KDestructorCall call = DestructorOf(c, object);
     Reserve(r, c, 12);
     WriteU32(r.SP - 12, call.This);
     WriteU32(r.SP - 8, returnAddress);
@@ -72,15 +72,45 @@ TOVIC_ALWAYS_INLINE void CallDestructorPushing(KRegs &r, const KRunContext &c, u
     r.BP = Addr(r.SP);
     JumpToAddress(r, c, call.Routine);
 }
-// Calls the destructor of the object on top of the stack, which is its this argument.
-TOVIC_ALWAYS_INLINE void CallDestructorOnTop(KRegs &r, const KRunContext &c, uint32_t returnAddress) {
-    const KDestructorCall call = DestructorOf(c, StackU32(r, 1));
-    SetStackU32(r, 1, call.This);
+// Calls the destructor of the object on top of the stack, which is its this argument (the slot
+// holds it as the call enters it).
+TOVIC_ALWAYS_INLINE void CallDestructorOnTop(KRegs &r, const KRunContext &c, const KDestructorCall &call,
+                                             uint32_t returnAddress) {
     PushFrame(r, c, returnAddress);
     JumpToAddress(r, c, call.Routine);
 }
 // Frees the block of a destroyed object (message 79 when it is not a live heap block).
 void FreeObjectBlock(const KRunContext &c, uint32_t object);
+
+// A destructor that only hides and restores the pending exception (the translated form marks it:
+// KFusedOp::QuietDestructor) is run inline by the release that calls it: the frame and the
+// exception word it pushes are written where the call writes them, the registers are left as its
+// Return leaves them, and the release's second half runs at once. `frame` is what the call
+// reserves (the object pushed, or already on top); the body pushes one word more. Where the stack
+// would not hold that, or the return would leave the code, the call runs as usual and fails as
+// it does.
+TOVIC_ALWAYS_INLINE bool IsQuietDestructor(const KRunContext &c, uint32_t routine) {
+    const uint32_t offset = routine - Addr(c.CodeBegin);
+    return c.Translated != nullptr && offset < c.CodeSize &&
+           c.Translated[offset] == FusedDispatch(KFusedOp::QuietDestructor);
+}
+template <KVMOp second, uint32_t frame>
+TOVIC_ALWAYS_INLINE bool RunQuietDestructor(KRegs &r, const KRunContext &c, const KDestructorCall &call,
+                                            uint32_t returnAddress) {
+    if (!IsQuietDestructor(c, call.Routine) ||
+        reinterpret_cast<uintptr_t>(r.SP) + frame + 4 > reinterpret_cast<uintptr_t>(c.StackLimit) ||
+        returnAddress - Addr(c.CodeBegin) >= c.CodeSize)
+        return false;
+    uint8_t *const bp = r.SP + frame;  // the BP of the destructor's frame
+    if constexpr (frame == 12) WriteU32(bp - 12, call.This);
+    WriteU32(bp - 8, returnAddress);
+    WriteU32(bp - 4, r.BP);
+    WriteU32(bp, r.Exception);  // the hidden exception, popped again
+    r.SP = bp - 8;              // the object stays on top for the second half
+    r.IP = Host(c, returnAddress);
+    Exec<second>(r, c);
+    return true;
+}
 
 // IP past a first half and the second half that follows it.
 template <KVMOp first, KVMOp second> TOVIC_ALWAYS_INLINE void SkipTail(KRegs &r) {
@@ -95,7 +125,9 @@ template <KVMOp first> TOVIC_ALWAYS_INLINE uint32_t TailAddress(const KRegs &r) 
 template <KVMOp first, KVMOp second>
 TOVIC_ALWAYS_INLINE void ReleasePushing(KRegs &r, const KRunContext &c, uint32_t object) {
     if (ReleaseNeedsDestructor(c, object)) {
-        CallDestructorPushing(r, c, object, TailAddress<first>(r));
+        const KDestructorCall call = DestructorOf(c, object);
+        if (RunQuietDestructor<second, 12>(r, c, call, TailAddress<first>(r))) return;
+        CallDestructorPushing(r, c, call, TailAddress<first>(r));
     } else {
         SkipTail<first, second>(r);
     }
@@ -227,6 +259,21 @@ TOVIC_HANDLER(DPOff_IncObjCatcher) {
     Advance<KVMOp::DPOff_IncObjCatcher>(r);
 }
 
+// ---- Releases: second halves (the destroyed object is on top) -------------------------------
+
+TOVIC_HANDLER(DestructorTail_2) {
+    Drop(r, c, 4);
+    FreeObjectBlock(c, ReadU32(r.SP));
+    Advance<KVMOp::DestructorTail_2>(r);
+}
+
+TOVIC_HANDLER(E_DestructorTail_2) {
+    Drop(r, c, 4);
+    FreeObjectBlock(c, ReadU32(r.SP));
+    if (r.Exception != 0) return TakeRoute(r, c, KVMOp_E_DestructorTail_2::ExceptionJump);
+    Advance<KVMOp::E_DestructorTail_2>(r);
+}
+
 // ---- Releases: first halves ----------------------------------------------------------------
 // The new value is loaded and counted first, then stored, then the old value is released, so
 // assigning a variable its own object never destroys it.
@@ -291,7 +338,10 @@ TOVIC_HANDLER(BPOffDrf_SafeRefRemove_1) {
 template <KVMOp first, KVMOp second>
 TOVIC_ALWAYS_INLINE void ReleaseOnTop(KRegs &r, const KRunContext &c, bool destroy) {
     if (destroy) {
-        CallDestructorOnTop(r, c, TailAddress<first>(r));
+        const KDestructorCall call = DestructorOf(c, StackU32(r, 1));
+        SetStackU32(r, 1, call.This);
+        if (RunQuietDestructor<second, 8>(r, c, call, TailAddress<first>(r))) return;
+        CallDestructorOnTop(r, c, call, TailAddress<first>(r));
         return;
     }
     Drop(r, c, 4);
@@ -330,21 +380,6 @@ TOVIC_HANDLER(SLSafeDrfOff_DecObjCatcher__SL_Remove_1) {
 TOVIC_HANDLER(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1) {
     ReleaseOnTop<KVMOp::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, KVMOp::E_DestructorTail_2>(
         r, c, ReleaseContainer(r, c, TOVIC_OPND_I32(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)));
-}
-
-// ---- Releases: second halves (the destroyed object is on top) -------------------------------
-
-TOVIC_HANDLER(DestructorTail_2) {
-    Drop(r, c, 4);
-    FreeObjectBlock(c, ReadU32(r.SP));
-    Advance<KVMOp::DestructorTail_2>(r);
-}
-
-TOVIC_HANDLER(E_DestructorTail_2) {
-    Drop(r, c, 4);
-    FreeObjectBlock(c, ReadU32(r.SP));
-    if (r.Exception != 0) return TakeRoute(r, c, KVMOp_E_DestructorTail_2::ExceptionJump);
-    Advance<KVMOp::E_DestructorTail_2>(r);
 }
 
 // ---- Memory blocks (raw heap blocks; the operands stay on the stack) ------------------------
