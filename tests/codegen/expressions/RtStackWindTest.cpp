@@ -286,6 +286,8 @@ TEST(RtStackWindTest, FreePlacesAndRelativePositionsReadAsAPlainList) {
             return bound == 0 ? 0u : (seed >> 8) % bound;
         };
         int32_t end = c.start;  // the code's end: every record lies in [start, end]
+        // Code grows past 2 GiB in these runs: the end moves as an unsigned position does.
+        const auto grow = [&end](int32_t n) { end = int32_t(uint32_t(end) + uint32_t(n)); };
         for (int step = 0; step < c.steps; ++step) {
             // A position among the records: the first, one in the middle, the end, or any.
             const size_t count = plain.records.size();
@@ -307,13 +309,13 @@ TEST(RtStackWindTest, FreePlacesAndRelativePositionsReadAsAPlainList) {
             case 1:
                 list.InsertDelta(p, delta == 0 ? 4 : delta, n);
                 plain.InsertRecord({p, delta == 0 ? 4 : delta, N}, n);
-                end += n;
+                grow(n);
                 what = "delta";
                 break;
             case 2:
                 list.InsertRoute(p, delta, n, r);
                 plain.InsertRecord({p, delta, r}, n);
-                end += n;
+                grow(n);
                 what = "route";
                 break;
             case 3:
@@ -324,7 +326,7 @@ TEST(RtStackWindTest, FreePlacesAndRelativePositionsReadAsAPlainList) {
             case 4:
                 list.ShiftPositions(p, n);
                 plain.ShiftPositions(p, n);
-                end += n;
+                grow(n);
                 what = "shift";
                 break;
             case 5: {
@@ -337,7 +339,7 @@ TEST(RtStackWindTest, FreePlacesAndRelativePositionsReadAsAPlainList) {
                 const int32_t length = records.empty() ? n : std::get<0>(records.back()) + n;
                 list.InsertList(p, source, length);
                 plain.InsertList(p, records, length);
-                end += length;
+                grow(length);
                 what = "splice";
                 break;
             }
@@ -347,7 +349,7 @@ TEST(RtStackWindTest, FreePlacesAndRelativePositionsReadAsAPlainList) {
                 source.Append(n, -4, r);
                 list.AppendShifted(source, end);
                 plain.AppendShifted({{0, 4, N}, {n, -4, r}}, end);
-                end += n;
+                grow(n);
                 what = "append";
                 break;
             }
