@@ -1,3 +1,28 @@
+# Unity builds: a target's sources are compiled in batches of TOVIC_UNITY_BATCH files, one
+# translation unit each, so the headers every file includes (the engine's, GoogleTest's) are read
+# once a batch instead of once a file: most of a file's compile time is reading headers. Files of
+# one target share a batch, so names at namespace scope (anonymous-namespace helpers, statics,
+# macros left defined) must be unique within a target; a file that cannot follow that is kept out
+# of the batches with the source property SKIP_UNITY_BUILD_INCLUSION. TOVIC_UNITY=OFF builds
+# every file on its own, which finds a file that leans on another's includes.
+option(TOVIC_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(TOVIC_UNITY_BATCH 8 CACHE STRING "Source files in one unity batch")
+# The product's libraries are batched in every configuration except Release, whose code is the one
+# that is timed and stays compiled file by file as it always was.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(TOVIC_PRODUCT_UNITY OFF)
+else()
+  set(TOVIC_PRODUCT_UNITY ${TOVIC_UNITY})
+endif()
+function(tovic_unity_build target enabled)
+  if(enabled)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOVIC_UNITY_BATCH})
+    # A batch includes its files, so GCC takes each for a header and warns of a class that uses a
+    # type of that file's anonymous namespace, a warning meant for headers only.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # One static library per layer: every .cpp below its directories belongs to it.
 # Usage: tovic_layer(name DIRS dir... [DEPENDS lib...])
 function(tovic_layer name)
@@ -10,6 +35,7 @@ function(tovic_layer name)
   list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
+    tovic_unity_build(${name} ${TOVIC_PRODUCT_UNITY})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
     target_link_libraries(${name} PUBLIC ${LAYER_DEPENDS})
   else()
@@ -34,6 +60,7 @@ function(tovic_test_dir name dir)
   if(sources)
     add_executable(${name} ${sources})
     tovic_test_build_setup(${name})
+    tovic_unity_build(${name} ${TOVIC_UNITY})
     target_link_libraries(${name} PRIVATE ${ARGN} tovic_test_support GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
       TOVIC_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
