@@ -3,7 +3,7 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "vm/Cage.h"
 
@@ -42,10 +42,12 @@ void OnFault(int signal, siginfo_t *info, void *) {
 class KFaultHandlers {
 public:
     KFaultHandlers() {
-        static std::vector<uint8_t> altStack(kAltStackSize);
+        // Left uninitialised: the kernel gives untouched pages only when a handler first runs on
+        // them, so a run that never faults does not pay for zeroing the whole stack at start.
+        static const std::unique_ptr<uint8_t[]> altStack(new uint8_t[kAltStackSize]);
         stack_t stack = {};
-        stack.ss_sp = altStack.data();
-        stack.ss_size = altStack.size();
+        stack.ss_sp = altStack.get();
+        stack.ss_size = kAltStackSize;
         stack.ss_flags = 0;
         stackSet_ = sigaltstack(&stack, &oldStack_) == 0;
         struct sigaction action = {};
