@@ -23,6 +23,11 @@ void PlatformInitLocale() {
     std::setlocale(LC_NUMERIC, "C");
 }
 
+void PlatformInitLocaleForNativeCode() {
+    static const bool initialised = (PlatformInitLocale(), true);
+    (void)initialised;
+}
+
 // ---- lenient UTF-8 -------------------------------------------------------------------------
 
 static void PutUtf8(std::string &out, uint32_t cp) {

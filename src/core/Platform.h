@@ -21,6 +21,10 @@ void PlatformFollowHeapGrowth(void *block, size_t bytes) noexcept;
 
 // Sets the process locale from the environment, but keeps numbers in the "C" form.
 void PlatformInitLocale();
+// PlatformInitLocale, once per process, before a native library's code first runs. The system's own
+// code reads no process locale (text, numbers and case mapping are its own), so only a library's
+// code can see it; a run that loads none spares the locale files' reading.
+void PlatformInitLocaleForNativeCode();
 
 // UTF-16 to UTF-8 that never fails: U+DC80..U+DCFF standing alone become the byte they stand for,
 // other lone surrogates become U+FFFD.

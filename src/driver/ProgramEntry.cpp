@@ -24,7 +24,6 @@ std::vector<UString> DecodeArguments(int argc, char **argv) {
 
 int ProgramEntry(int argc, char **argv) {
     InitInternationalMessages();
-    PlatformInitLocale();
     MessageLanguage = PlatformUserLanguageIsRussian() ? LanguageRussian : LanguageEnglish;
     // Whatever escapes the command is a failure: it is reported and the result is -1, never 0.
     try {

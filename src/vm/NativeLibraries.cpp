@@ -51,6 +51,7 @@ UString LibraryDirectory(const KAssemblyFile &request) {
 void LoadLibrary(KScriptEnvironment &env, KScriptEnvironment::KNativeLibrary &library, const UString &directory) {
     const UString name = RecordName(library.Record, kLibNameLength, kLibName);
     const UString path = directory + name + UString(u".so");
+    PlatformInitLocaleForNativeCode();  // the library's initialisers may read it
     if (!HoldsNul(path)) library.Handle = dlopen(PlatformEncodeLenient(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library.Handle == nullptr)
         throw KRuntimeError(InternationalMessage(kMessageLibraryNotLoaded, PrintableText(path)));

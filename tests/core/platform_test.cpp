@@ -145,6 +145,17 @@ TEST(PlatformTest, LocaleKeepsNumbersInCForm) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
+TEST(PlatformTest, LocaleForNativeCodeIsSetOnce) {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    PlatformInitLocaleForNativeCode();
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    // A later call leaves the locale as the process has set it since.
+    std::setlocale(LC_CTYPE, "C");
+    PlatformInitLocaleForNativeCode();
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
 TEST(PlatformTest, DoubleTextFitsOrFails) {
     char16_t out[8];
     ASSERT_EQ(PlatformFormatDouble(1.5, out, 8), 3);
