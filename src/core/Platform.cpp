@@ -164,14 +164,19 @@ static locale_t UnicodeCaseLocale() {
 
 static bool IsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
+// ASCII maps only between the two Latin alphabets, in the Unicode tables as without them.
+static char16_t MapAscii(char16_t unit, bool upper) {
+    if (upper && unit >= u'a' && unit <= u'z') return static_cast<char16_t>(unit - 32);
+    if (!upper && unit >= u'A' && unit <= u'Z') return static_cast<char16_t>(unit + 32);
+    return unit;
+}
+
 static char16_t MapUnit(char16_t unit, bool upper) {
+    // ASCII needs no tables, so text such as the command line's never loads them.
+    if (unit < 0x80) return MapAscii(unit, upper);
     if (IsSurrogate(unit)) return unit;
     locale_t locale = UnicodeCaseLocale();
-    if (locale == static_cast<locale_t>(0)) {
-        if (upper && unit >= u'a' && unit <= u'z') return static_cast<char16_t>(unit - 32);
-        if (!upper && unit >= u'A' && unit <= u'Z') return static_cast<char16_t>(unit + 32);
-        return unit;
-    }
+    if (locale == static_cast<locale_t>(0)) return MapAscii(unit, upper);
     wint_t mapped = upper ? towupper_l(unit, locale) : towlower_l(unit, locale);
     // Only a mapping that stays one non-surrogate unit keeps the text's length.
     if (mapped > 0xFFFF || IsSurrogate(mapped)) return unit;

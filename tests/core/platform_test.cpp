@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <wctype.h>
 
 #include "core/Platform.h"
 #include "support/StdoutCapture.h"
@@ -171,6 +173,17 @@ TEST(PlatformTest, CaseMappingKeepsSurrogatesAndLength) {
     EXPECT_EQ(PlatformToUpper(0xD801), 0xD801);
     EXPECT_EQ(PlatformToLower(0xDC00), 0xDC00);
     EXPECT_EQ(PlatformToUpper(u'7'), u'7');
+}
+
+// ASCII is mapped without the C library's tables: it must map exactly as they do.
+TEST(PlatformTest, AsciiCaseMappingIsTheUnicodeTables) {
+    const locale_t tables = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (tables == static_cast<locale_t>(0)) GTEST_SKIP() << "no C.UTF-8 tables";
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+        EXPECT_EQ(PlatformToUpper(unit), static_cast<char16_t>(towupper_l(unit, tables))) << int(unit);
+        EXPECT_EQ(PlatformToLower(unit), static_cast<char16_t>(towlower_l(unit, tables))) << int(unit);
+    }
+    freelocale(tables);
 }
 
 TEST(ConsoleTest, WritesUtf8LinesWhateverTheLocale) {
