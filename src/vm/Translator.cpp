@@ -13,16 +13,17 @@ namespace {
 // The longest row: a whole statement of the compiler's code shape.
 constexpr int kMaxFusedLength = 32;
 
+// No pointers in a row (its name is kept apart): the table stays read-only data, which the dynamic
+// loader never writes to, so a run pages in only the parts of it the translation reads.
 struct KFusedRow {
-    const char *Name;
     KVMOp Ops[kMaxFusedLength];
     uint32_t Lengths[kMaxFusedLength];  // a fixed Length operand, or 0
     int Count;
 };
 
-template <size_t n> constexpr KFusedRow MakeRow(const char *name, const KFusedStep (&steps)[n]) {
+template <size_t n> constexpr KFusedRow MakeRow(const KFusedStep (&steps)[n]) {
     static_assert(n <= kMaxFusedLength, "a superinstruction row is longer than kMaxFusedLength");
-    KFusedRow row{name, {}, {}, static_cast<int>(n)};
+    KFusedRow row{{}, {}, static_cast<int>(n)};
     for (size_t k = 0; k < n; ++k) {
         row.Ops[k] = steps[k].Op;
         row.Lengths[k] = steps[k].Length;
@@ -30,13 +31,18 @@ template <size_t n> constexpr KFusedRow MakeRow(const char *name, const KFusedSt
     return row;
 }
 
-#define TOVIC_FUSED(name, ...) MakeRow(#name, {__VA_ARGS__}),
+#define TOVIC_FUSED(name, ...) MakeRow({__VA_ARGS__}),
 using enum KVMOp;
 constexpr KFusedRow kFusedRows[] = {
 #include "vm/Superinstructions.def"
 };
 
 static_assert(std::size(kFusedRows) == kFusedOpCount);
+
+#define TOVIC_FUSED(name, ...) #name,
+constexpr const char *kFusedRowNames[] = {
+#include "vm/Superinstructions.def"
+};
 
 // The rows grouped by their first instruction, in their order, so that the walk tries at each
 // instruction only the rows that can start there.
@@ -210,7 +216,7 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
     return result;
 }
 
-const char *KTranslatedCode::FusedName(KFusedOp op) { return kFusedRows[static_cast<uint16_t>(op)].Name; }
+const char *KTranslatedCode::FusedName(KFusedOp op) { return kFusedRowNames[static_cast<uint16_t>(op)]; }
 
 std::span<const KVMOp> KTranslatedCode::FusedOps(KFusedOp op) {
     const KFusedRow &row = kFusedRows[static_cast<uint16_t>(op)];
