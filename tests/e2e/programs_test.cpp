@@ -51,6 +51,18 @@ const KEndToEndCase LibraryCases[] = {
      "  public static int Startup(string a) {\n"
      "    K k; k.v = 8; int r = 0; if (k < Half(9)) r = 1; if (k < Half(7)) r = r + 10; return (r); } }\n",
      1, {"[OK] Return code = 1"}, {}, KRun::Program, true},
+    // The library's C++ runtime is its own, not tovic's: its exceptions still reach the machine by type.
+    {"StdExceptionOfALibraryMethod",
+     "class Program {\n"
+     "  static int Fail() library \"tovictestlib\" method \"ThrowStd\";\n"
+     "  public static int Startup(string a) { Fail(); return (1); } }\n",
+     255, {"[Unhandled exception] 'runtime \xd0\x96 failure'"},
+     {"[Необработанное исключение] 'runtime \xd0\x96 failure'"}, KRun::Program, true},
+    {"LibraryThrowOfALibraryMethod",
+     "class Program {\n"
+     "  static int Fail() library \"tovictestlib\" method \"ThrowBad\";\n"
+     "  public static int Startup(string a) { Fail(); return (1); } }\n",
+     255, {"[Unhandled exception] 'bad'"}, {"[Необработанное исключение] 'bad'"}, KRun::Program, true},
 };
 TOVIC_END_TO_END_SUITE(LibraryPrograms, LibraryCases);
 
