@@ -116,8 +116,9 @@ public:
     // Property flag values.
     enum : unsigned char { PropertyAccessible = 1, PropertyStatic = 2, PropertyHide = 4 };
 
+    // Inherited copies share the declaration's range, as fields do.
     struct KProperty : KMemberCommon {
-        KScriptLexeme Position = EmptyLexeme;
+        KSharedLexeme Position;
         int PartOffset = 0;
         unsigned char Access = 0;
         unsigned char Flags = 0;
@@ -129,9 +130,9 @@ public:
         KScriptObjRoutine *Write = nullptr;
     };
 
-    // An indexer has no name and so no mark.
+    // An indexer has no name and so no mark; its copies share the declaration's range.
     struct KIndexer {
-        KScriptLexeme Position = EmptyLexeme;
+        KSharedLexeme Position;
         int PartOffset = 0;
         unsigned char Access = 0;
         unsigned char Flags = 0;
