@@ -125,9 +125,9 @@ const KScriptLexeme *MemberRecordLexeme(int kind, const void *record) {
     switch (kind) {
     case L::KindField:
     case L::KindStaticField:
-        return &static_cast<const C::KField *>(record)->Position;
+        return &static_cast<const C::KField *>(record)->Position.Get();
     case L::KindProperty:
-        return &static_cast<const C::KProperty *>(record)->Position;
+        return &static_cast<const C::KProperty *>(record)->Position.Get();
     case L::KindNestedClass:
         return RangeOf(static_cast<const C::KClassEnvelop *>(record)->Class);
     case L::KindEvent:

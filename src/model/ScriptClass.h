@@ -16,6 +16,7 @@
 #include "core/Klist.h"
 #include "core/Kowners.h"
 #include "model/ScriptNamed.h"
+#include "model/SharedLexeme.h"
 
 class KCode;
 class KScriptEngine;
@@ -77,13 +78,14 @@ public:
 
     // An entry of the routine and static-routine lists. The part offset is 0 for the class's own
     // routines and, in a copy taken over from a parent, the offset of the part holding the
-    // declaring class's members.
+    // declaring class's members. Every class holds a copy of each inherited entry, so the small
+    // members share one word.
     struct KRoutineEnvelop : KMemberCommon {
         int PartOffset = 0;
+        unsigned char Access = 0;
+        unsigned char Flags = 0;
         KScriptObjRoutine *Routine = nullptr;
         KScriptClass *DeclaringClass = nullptr;
-        int Access = 0;
-        unsigned char Flags = 0;
     };
 
     // Field flag values.
@@ -92,16 +94,18 @@ public:
     // An entry of the field and static-field lists. The type is a parsed type (kind 70 or 71) until
     // pass 1 resolves it to a KScriptDataType. The name owner owns and deletes the name and the
     // initialiser holder (with what it holds).
+    // Every class holds a copy of each inherited field: the copies share the declaration's range,
+    // and the small members share one word.
     struct KField : KMemberCommon {
-        KScriptLexeme Position = EmptyLexeme;
+        KSharedLexeme Position;
         int Offset = 0;
+        unsigned char Access = 0;
+        unsigned char Flags = 0;
         KScriptObj *Type = nullptr;
         KScriptClass *DeclaringClass = nullptr;
         KScriptClass *NameOwner = nullptr;
         UString *Name = nullptr;
         KObjectPtrOwner<KScriptObj *> *Initializer = nullptr;
-        int Access = 0;
-        unsigned char Flags = 0;
         // Set in the copy of a field for a generic instance whose generic field has an initialiser:
         // the generic's initialiser, which the copy's own holder starts with. The instance deletes
         // that holder and whatever pass 2 put in it in place of this object, never this object
@@ -112,29 +116,30 @@ public:
     // Property flag values.
     enum : unsigned char { PropertyAccessible = 1, PropertyStatic = 2, PropertyHide = 4 };
 
+    // Inherited copies share the declaration's range, as fields do.
     struct KProperty : KMemberCommon {
-        KScriptLexeme Position = EmptyLexeme;
+        KSharedLexeme Position;
         int PartOffset = 0;
+        unsigned char Access = 0;
+        unsigned char Flags = 0;
         KScriptObj *Type = nullptr;
         KScriptClass *DeclaringClass = nullptr;
         KScriptClass *NameOwner = nullptr;
         UString *Name = nullptr;
         KScriptObjRoutine *Read = nullptr;
         KScriptObjRoutine *Write = nullptr;
-        int Access = 0;
-        unsigned char Flags = 0;
     };
 
-    // An indexer has no name and so no mark.
+    // An indexer has no name and so no mark; its copies share the declaration's range.
     struct KIndexer {
-        KScriptLexeme Position = EmptyLexeme;
+        KSharedLexeme Position;
         int PartOffset = 0;
+        unsigned char Access = 0;
+        unsigned char Flags = 0;
         KScriptObj *ValueType = nullptr;
         KScriptClass *DeclaringClass = nullptr;
         KScriptObjRoutine *Read = nullptr;
         KScriptObjRoutine *Write = nullptr;
-        int Access = 0;
-        unsigned char Flags = 0;
     };
 
     // A parent record (a parent row once pass 1 has flattened the list). The first row's table is

@@ -281,7 +281,7 @@ void ClassBody::ReadInitialiser(const char16_t *&separator, KSourcePosition sepa
     expression->ValueDiscarded = true;
     if (separator == Assign) {
         expression->InitialiserForm = Exp::InitialiserAssignment;
-        reader.Position = field.Position.Begin;
+        reader.Position = field.Position->Begin;
     } else {
         expression->InitialiserForm = Exp::InitialiserArguments;
         expression->Target.Kind = Exp::KTarget::Field;

@@ -40,8 +40,8 @@ protected:
         method->Body = new KScriptObjBlock(Lex(u"{"), method, *method);
         PrepareBlockForLocal(*method->Body);
         AddLocalVariable(method->Locals, Parsed(), Lex(u"x"), method->Body);
-        type->Routines.Add({{}, 0, method, type, 1, 1});
-        type->StaticRoutines.Add({{}, 0, Routine(type, u"s", 23, Parsed()), type, 1, 1});
+        type->Routines.Add({{}, 0, 1, 1, method, type});
+        type->StaticRoutines.Add({{}, 0, 1, 1, Routine(type, u"s", 23, Parsed()), type});
         AddSlot(type, Routine(type, u"~G", 64), type);
         KScriptObjRoutine *virtualRoutine = Routine(type, u"v", 24);
         AddParameter(*virtualRoutine, Lex(u"a"), Parsed());
@@ -87,7 +87,7 @@ TEST_F(DestructionTest, AGenericDeletesItsParsedTypesAndThoseOfItsNestedClassesA
     instance->Fields.Add(shared);
     KScriptObjRoutine *clone = Routine(instance, u"m");
     clone->Body = generic->Routines[0].Routine->Body;
-    instance->Routines.Add({{}, 0, clone, instance, 1, 1});
+    instance->Routines.Add({{}, 0, 1, 1, clone, instance});
 
     const int expected = 2 * ParsedTypesPerFill + 1;
     delete root;
@@ -118,16 +118,16 @@ TEST_F(DestructionTest, AClassDeletesOnlyItsOwnRoutinesAndSlotZero) {
     KScriptObjRoutine *inheritedMethod = counted(parentRoutines, parent, u"m", -1);
     KScriptObjRoutine *inheritedStatic = counted(parentRoutines, parent, u"s", 23);
     KScriptObjRoutine *inheritedVirtual = counted(parentRoutines, parent, u"v", 24);
-    parent->Routines.Add({{}, 0, inheritedMethod, parent, 1, 1});
-    parent->StaticRoutines.Add({{}, 0, inheritedStatic, parent, 1, 1});
+    parent->Routines.Add({{}, 0, 1, 1, inheritedMethod, parent});
+    parent->StaticRoutines.Add({{}, 0, 1, 1, inheritedStatic, parent});
     AddSlot(parent, counted(parentRoutines, parent, u"~A", 65), parent);
     AddSlot(parent, inheritedVirtual, parent);
 
     // The child after pass 1: the parent's entries in front of its own.
-    child->Routines.Add({{}, 0, inheritedMethod, parent, 1, 1});
-    child->Routines.Add({{}, 0, counted(childRoutines, child, u"n", -1), child, 1, 1});
-    child->StaticRoutines.Add({{}, 0, inheritedStatic, parent, 1, 1});
-    child->StaticRoutines.Add({{}, 0, counted(childRoutines, child, u"t", 23), child, 1, 1});
+    child->Routines.Add({{}, 0, 1, 1, inheritedMethod, parent});
+    child->Routines.Add({{}, 0, 1, 1, counted(childRoutines, child, u"n", -1), child});
+    child->StaticRoutines.Add({{}, 0, 1, 1, inheritedStatic, parent});
+    child->StaticRoutines.Add({{}, 0, 1, 1, counted(childRoutines, child, u"t", 23), child});
     AddSlot(child, counted(childRoutines, child, u"~B", 65), child);
     AddSlot(child, inheritedVirtual, parent);
     AddSlot(child, counted(childRoutines, child, u"w", 24), child);

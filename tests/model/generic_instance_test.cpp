@@ -67,8 +67,8 @@ protected:
         indexer.DeclaringClass = type;
         indexer.Write = WithBody(Routine(type, u"i", 52));
         type->Indexers.Add(indexer);
-        type->Routines.Add({{}, 4, WithBody(Routine(type, u"m")), type, 1, 1});
-        type->StaticRoutines.Add({{}, 0, WithBody(Routine(type, u"s", 23)), type, 3, 1});
+        type->Routines.Add({{}, 4, 1, 1, WithBody(Routine(type, u"m")), type});
+        type->StaticRoutines.Add({{}, 0, 3, 1, WithBody(Routine(type, u"s", 23)), type});
         type->Rttis[0].Parent = Parsed();
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
         slot.Routine = WithBody(Routine(type, u"v", 24));
@@ -136,8 +136,8 @@ TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAn
 
     const KScriptClass::KField &field = instance->Fields[0];
     EXPECT_EQ(field.Mark, 0);
-    EXPECT_EQ(field.Position.Begin.Pointer, nullptr);
-    EXPECT_EQ(field.Position.Begin.Source, -1);
+    EXPECT_EQ(field.Position->Begin.Pointer, nullptr);
+    EXPECT_EQ(field.Position->Begin.Source, -1);
     EXPECT_EQ(field.DeclaringClass, instance);
     EXPECT_EQ(field.NameOwner, generic);
     EXPECT_EQ(field.Name, generic->Fields[0].Name);
@@ -259,10 +259,10 @@ TEST_F(GenericInstanceTest, CloneRoutineCopiesEntriesWithoutOwningThemAndKeepsTh
         source->Body = new KScriptObjBlock(Lex(u"{"), source, *source);
         PrepareBlockForLocal(*source->Body);
         AddLocalVariable(source->Locals, Parsed(), Lex(u"x"), source->Body);
-        generic->Routines.Add({{}, 0, source, generic, 1, 1});
+        generic->Routines.Add({{}, 0, 1, 1, source, generic});
 
         KScriptObjRoutine *clone = CloneRoutine(source, instance);
-        instance->Routines.Add({{}, 0, clone, instance, 1, 1});
+        instance->Routines.Add({{}, 0, 1, 1, clone, instance});
         EXPECT_EQ(clone->ObjectKind, source->ObjectKind);
         EXPECT_EQ(Text(clone->Name), u"r");
         EXPECT_EQ(clone->LocaleNames.Count(), 1);

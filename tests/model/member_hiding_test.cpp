@@ -33,7 +33,7 @@ TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAt
     const KScriptLexeme at = Lex(u"f", 2);
     KScriptObjRoutine *hiding = NewRoutine(at, nullptr, KScriptObjRoutine::DeclarePlain, derived, nullptr);
     AddParameter(*hiding, Lex(u"a"), string);
-    derived->Routines.Add({{}, 0, hiding, derived, C::AccessPublic, C::EnvelopAccessible});
+    derived->Routines.Add({{}, 0, C::AccessPublic, C::EnvelopAccessible, hiding, derived});
     EXPECT_EQ(Check(derived), u"Class member 'Derived.f(строка)' hides 'Base.f(целочисленное)', use keyword hide");
     EXPECT_EQ(messages[0].Lexeme.Begin.Line, 2);
     EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);
@@ -167,7 +167,7 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
             EXPECT_EQ(at, &integer->Range());
             break;
         case 49:
-            EXPECT_EQ(at, &field->Position);
+            EXPECT_EQ(at, &field->Position.Get());
             break;
         case 51:
             EXPECT_EQ(at->Begin.Line, 3);

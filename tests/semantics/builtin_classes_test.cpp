@@ -174,7 +174,7 @@ TEST_F(BuiltinsTest, MetatypeHasThirteenPrivateFieldsInRowOrder) {
         EXPECT_EQ(field.Access, KScriptClass::AccessPrivate);
         EXPECT_EQ(field.Flags, KScriptClass::FieldAccessible | KScriptClass::FieldByValue);
         EXPECT_EQ(field.Initializer, nullptr);
-        EXPECT_EQ(field.Position.Begin.Source, -1);
+        EXPECT_EQ(field.Position->Begin.Source, -1);
     }
     EXPECT_EQ(metatype.StaticFields.Count(), 0);
 }

@@ -66,7 +66,7 @@ protected:
     }
     KScriptObjRoutine *Method(KScriptClass *type, const char16_t *name) {
         KScriptObjRoutine *routine = Routine(type, name, KScriptObjRoutine::DeclarePlain);
-        type->Routines.Add({{}, 0, routine, type, KScriptClass::AccessPublic, KScriptClass::EnvelopAccessible});
+        type->Routines.Add({{}, 0, KScriptClass::AccessPublic, KScriptClass::EnvelopAccessible, routine, type});
         return routine;
     }
 

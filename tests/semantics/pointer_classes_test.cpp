@@ -66,7 +66,7 @@ TEST_F(BuiltinsTest, ElementIndexerAccessorsNamedInTheMessageLanguage) {
         EXPECT_EQ(indexer.Access, KScriptClass::AccessPublic);
         EXPECT_EQ(indexer.Flags, 1);
         EXPECT_EQ(indexer.PartOffset, 0);
-        EXPECT_EQ(indexer.Position.Begin.Source, -1);
+        EXPECT_EQ(indexer.Position->Begin.Source, -1);
         EXPECT_EQ(Text(indexer.Read->Name), c.Read);
         EXPECT_EQ(Text(indexer.Write->Name), c.Write);
         EXPECT_EQ(Signature(*indexer.Read), std::u16string(c.Read) + u"(байт*,целочисленное):байт");
