@@ -317,14 +317,15 @@ void MarkRun(C::KIndexedNames &index, int first, int last, C &type) {
         MarkAmbiguousRun(index, first, last, type);
 }
 
-// The marks of every run of equal names of a sorted index, in the order of the runs.
-void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type) {
-    C::KIndexedName *entries = index.Items();
+// The marks of every run of equal names of a sorted index, in the order of the runs; `keys` are the
+// index's sort keys in its sorted order, whose names are read instead of the members' records.
+void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type, const std::vector<SortKey> &keys) {
     const int count = index.Count();
+    if (keys.size() != size_t(count)) throw EKUnexpectedExecutionPoint();
+    const KeyOrder rules;
     for (int first = 0; first < count;) {
         int last = first;
-        const std::u16string_view name = entries[first].Name();
-        while (last + 1 < count && CompareMemberNames(name, entries[last + 1].Name()) == 0) ++last;
+        while (last + 1 < count && rules.SameName(keys[size_t(first)], keys[size_t(last) + 1])) ++last;
         MarkRun(index, first, last, type);
         first = last + 1;
     }
@@ -351,7 +352,7 @@ void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
         entries[k] = std::move(held);
         placed[k] = 1;
     }
-    MarkRuns(index, type);
+    MarkRuns(index, type, Scratch().sorted);
 }
 
 void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type) {

@@ -25,7 +25,7 @@ private:
     // Stores the distance from `base` to the current end at `at`.
     void MarkHere(uint32_t at, uint32_t base) { Put32(rtti, at, int32_t(rtti.Size() - base)); }
     void ClassLink(uint32_t at, KScriptObj *type) {
-        AddClassDelta(engine->RttiPostLink, rtti, at, dynamic_cast<KScriptClass *>(type));
+        LinkClass(engine->RttiPostLink, rtti, at, dynamic_cast<KScriptClass *>(type));
     }
     void Name(const UString *name);
     void TemplateArguments(const KScriptClass &type);
