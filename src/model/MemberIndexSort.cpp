@@ -126,23 +126,25 @@ struct SortKey {
 
 class KeyOrder {
 public:
-    // Name, rank and class: negative, zero or positive.
-    int Group(const SortKey &a, const SortKey &b) const {
-        if (!SameText(a, b)) {
-            const int names = CompareMemberNames(a.name, b.name);
-            if (names != 0) return names;
-        }
+    // The names alone: negative, zero or positive.
+    int Names(const SortKey &a, const SortKey &b) const {
+        return SameText(a, b) ? 0 : CompareMemberNames(a.name, b.name);
+    }
+    // Name (`names` as Names gives it), rank and class: negative, zero or positive.
+    int Group(const SortKey &a, const SortKey &b, int names) const {
+        if (names != 0) return names;
         if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
         if (a.classOrder != b.classOrder) return a.classOrder < b.classOrder ? -1 : 1;
         return 0;
     }
     bool Less(const SortKey &a, const SortKey &b) const {
-        const int groups = Group(a, b);
+        const int groups = Group(a, b, Names(a, b));
         return groups != 0 ? groups < 0 : a.sequence < b.sequence;
     }
-    // Whether the rules put `a` strictly before `b`: a pair they leave unordered does not count.
-    bool StrictlyBefore(const SortKey &a, const SortKey &b) const {
-        const int groups = Group(a, b);
+    // Whether the rules put `a` strictly before `b` (their names compared as `names`): a pair they
+    // leave unordered does not count.
+    bool StrictlyBefore(const SortKey &a, const SortKey &b, int names) const {
+        const int groups = Group(a, b, names);
         if (groups != 0) return groups < 0;
         return a.routine && b.routine && a.sequence < b.sequence;
     }
@@ -196,7 +198,7 @@ bool SerialsShared(const C::KIndexedName *entries, int count, const C &type) {
 struct SortScratch {
     std::vector<SortKey> keys, sorted, fromParent, own;
     std::vector<int> inherited, order;
-    std::vector<char> taken;
+    std::vector<char> taken, sameName;
 };
 SortScratch &Scratch() {
     static thread_local SortScratch scratch;
@@ -205,6 +207,21 @@ SortScratch &Scratch() {
 // Room for `count` items, grown geometrically: along a chain each index is a little longer than the last.
 template <class T> void Reserve(std::vector<T> &items, size_t count) {
     if (items.capacity() < count) items.reserve(std::max(count, 2 * items.capacity()));
+}
+
+// Sorts a run of inherited entries of one name. Along a chain such a run is a few ordered stretches
+// (the parent's groups, whose ranks and class order a generation changes), which are merged in
+// linear time; a run of many stretches is sorted. Every way gives the one sorted order whenever
+// the rules order each pair, which the strict test afterwards demands.
+template <class Iterator, class Less> void SortRun(Iterator begin, Iterator end, const Less &less) {
+    constexpr int MostMerges = 8;
+    Iterator sorted = std::is_sorted_until(begin, end, less);
+    for (int merges = 0; sorted != end; ++merges) {
+        if (merges == MostMerges) return std::sort(begin, end, less);
+        const Iterator next = std::is_sorted_until(sorted, end, less);
+        std::inplace_merge(begin, sorted, next, less);
+        sorted = next;
+    }
 }
 
 // A candidate for the sorted order from the parent's finished index: the inherited entries come in
@@ -233,8 +250,7 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
         while (last < fromParent.size() && order.SameName(fromParent[first], fromParent[last])) ++last;
         // Along a chain a run mostly keeps its order from the parent: checking is linear, sorting is not.
         // (A run with a pair the rules leave unordered fails the strict test below either way.)
-        const auto begin = fromParent.begin() + long(first), end = fromParent.begin() + long(last);
-        if (last - first > 1 && !std::is_sorted(begin, end, less)) std::sort(begin, end, less);
+        if (last - first > 1) SortRun(fromParent.begin() + long(first), fromParent.begin() + long(last), less);
         first = last;
     }
     std::sort(own.begin(), own.end(), less);
@@ -252,10 +268,16 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
 }
 
 // Whether every neighbour stands strictly before the next: then the sequence is the one order the
-// rules give, whatever way it was found.
-bool OrderedStrictly(const std::vector<SortKey> &keys, const KeyOrder &order) {
-    for (size_t k = 1; k < keys.size(); ++k)
-        if (!order.StrictlyBefore(keys[k - 1], keys[k])) return false;
+// rules give, whatever way it was found. `sameName` receives, for each position, whether its name is
+// its predecessor's (the runs the marks are written by), as far as the test went.
+bool OrderedStrictly(const std::vector<SortKey> &keys, const KeyOrder &order, std::vector<char> &sameName) {
+    Reserve(sameName, keys.size());
+    sameName.assign(keys.size(), 0);
+    for (size_t k = 1; k < keys.size(); ++k) {
+        const int names = order.Names(keys[k - 1], keys[k]);
+        sameName[k] = names == 0 ? 1 : 0;
+        if (!order.StrictlyBefore(keys[k - 1], keys[k], names)) return false;
+    }
     return true;
 }
 
@@ -280,10 +302,11 @@ bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
     }
     const KeyOrder rules;
     std::vector<SortKey> &sorted = Scratch().sorted;
-    if (!OrderFromParent(keys, rules, index, type, sorted) || !OrderedStrictly(sorted, rules)) {
+    std::vector<char> &sameName = Scratch().sameName;
+    if (!OrderFromParent(keys, rules, index, type, sorted) || !OrderedStrictly(sorted, rules, sameName)) {
         sorted.swap(keys);
         std::sort(sorted.begin(), sorted.end(), [&](const SortKey &a, const SortKey &b) { return rules.Less(a, b); });
-        if (!OrderedStrictly(sorted, rules)) return false;
+        if (!OrderedStrictly(sorted, rules, sameName)) return false;
     }
     order.clear();
     Reserve(order, sorted.size());
@@ -317,15 +340,14 @@ void MarkRun(C::KIndexedNames &index, int first, int last, C &type) {
         MarkAmbiguousRun(index, first, last, type);
 }
 
-// The marks of every run of equal names of a sorted index, in the order of the runs; `keys` are the
-// index's sort keys in its sorted order, whose names are read instead of the members' records.
-void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type, const std::vector<SortKey> &keys) {
+// The marks of every run of equal names of a sorted index, in the order of the runs; `sameName` tells
+// for each position whether its name is its predecessor's (as the order's test found).
+void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type, const std::vector<char> &sameName) {
     const int count = index.Count();
-    if (keys.size() != size_t(count)) throw EKUnexpectedExecutionPoint();
-    const KeyOrder rules;
+    if (sameName.size() != size_t(count)) throw EKUnexpectedExecutionPoint();
     for (int first = 0; first < count;) {
         int last = first;
-        while (last + 1 < count && rules.SameName(keys[size_t(first)], keys[size_t(last) + 1])) ++last;
+        while (last + 1 < count && sameName[size_t(last) + 1] != 0) ++last;
         MarkRun(index, first, last, type);
         first = last + 1;
     }
@@ -352,7 +374,7 @@ void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
         entries[k] = std::move(held);
         placed[k] = 1;
     }
-    MarkRuns(index, type, Scratch().sorted);
+    MarkRuns(index, type, Scratch().sameName);
 }
 
 void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type) {
