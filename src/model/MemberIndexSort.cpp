@@ -137,10 +137,9 @@ public:
         if (a.classOrder != b.classOrder) return a.classOrder < b.classOrder ? -1 : 1;
         return 0;
     }
-    bool Less(const SortKey &a, const SortKey &b) const {
-        const int groups = Group(a, b, Names(a, b));
-        return groups != 0 ? groups < 0 : a.sequence < b.sequence;
-    }
+    bool Less(const SortKey &a, const SortKey &b) const { return LessByGroup(a, b, Group(a, b, Names(a, b))); }
+    // Less for two keys known to be named alike.
+    bool LessOfOneName(const SortKey &a, const SortKey &b) const { return LessByGroup(a, b, Group(a, b, 0)); }
     // Whether the rules put `a` strictly before `b` (their names compared as `names`): a pair they
     // leave unordered does not count.
     bool StrictlyBefore(const SortKey &a, const SortKey &b, int names) const {
@@ -153,6 +152,9 @@ public:
     }
 
 private:
+    static bool LessByGroup(const SortKey &a, const SortKey &b, int groups) {
+        return groups != 0 ? groups < 0 : a.sequence < b.sequence;
+    }
     // One text read twice (a shared name): equal without comparing the units.
     static bool SameText(const SortKey &a, const SortKey &b) noexcept {
         return a.name.data() == b.name.data() && a.name.size() == b.name.size();
@@ -198,7 +200,8 @@ bool SerialsShared(const C::KIndexedName *entries, int count, const C &type) {
 struct SortScratch {
     std::vector<SortKey> keys, sorted, fromParent, own;
     std::vector<int> inherited, order;
-    std::vector<char> taken, sameName;
+    std::vector<char> taken, sameName, runs;
+    std::vector<signed char> known;
 };
 SortScratch &Scratch() {
     static thread_local SortScratch scratch;
@@ -224,14 +227,22 @@ template <class Iterator, class Less> void SortRun(Iterator begin, Iterator end,
     }
 }
 
+// How the name at a position of a candidate order relates to the previous one's where that is known
+// without comparing: from the runs of the parent's sorted index.
+constexpr signed char NamesAfter = -1, NamesSame = 0, NamesUnknown = 2;
+
 // A candidate for the sorted order from the parent's finished index: the inherited entries come in
 // the parent's order, sorted by name already, and need only each run of one name put in order; the
 // class's own entries are sorted and put in among them. False when the parent's index cannot be used.
+// `known` receives for each position of the result the relation of its name to the previous one's.
 bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C::KIndexedNames &index, C &type,
-                     std::vector<SortKey> &result) {
+                     std::vector<SortKey> &result, std::vector<signed char> &known) {
     SortScratch &scratch = Scratch();
     std::vector<int> &inherited = scratch.inherited;
-    if (!InheritedIndexOrder(index, type, inherited)) return false;
+    std::vector<char> &runs = scratch.runs;
+    if (!InheritedIndexOrder(index, type, inherited, &runs)) return false;
+    // The parent's index tells where its runs of one name begin: they need no comparing of names.
+    const bool runsKnown = !inherited.empty() && runs.size() == inherited.size();
     std::vector<SortKey> &fromParent = scratch.fromParent, &own = scratch.own;
     fromParent.clear();
     own.clear();
@@ -245,36 +256,56 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
     for (size_t k = 0; k < keys.size(); ++k)
         if (!taken[k]) own.push_back(keys[k]);
     const auto less = [&](const SortKey &a, const SortKey &b) { return order.Less(a, b); };
+    const auto lessInRun = [&](const SortKey &a, const SortKey &b) { return order.LessOfOneName(a, b); };
     for (size_t first = 0; first < fromParent.size();) {
         size_t last = first + 1;
-        while (last < fromParent.size() && order.SameName(fromParent[first], fromParent[last])) ++last;
+        if (runsKnown)
+            while (last < fromParent.size() && runs[last] != 0) ++last;
+        else
+            while (last < fromParent.size() && order.SameName(fromParent[first], fromParent[last])) ++last;
         // Along a chain a run mostly keeps its order from the parent: checking is linear, sorting is not.
         // (A run with a pair the rules leave unordered fails the strict test below either way.)
-        if (last - first > 1) SortRun(fromParent.begin() + long(first), fromParent.begin() + long(last), less);
+        const auto begin = fromParent.begin() + long(first), end = fromParent.begin() + long(last);
+        if (last - first > 1) runsKnown ? SortRun(begin, end, lessInRun) : SortRun(begin, end, less);
         first = last;
     }
     std::sort(own.begin(), own.end(), less);
     result.clear();
     Reserve(result, keys.size());
-    auto next = fromParent.begin();
+    known.clear();
+    Reserve(known, keys.size());
+    size_t next = 0;
+    // Whether the last key taken is the inherited one before fromParent[next].
+    bool afterInherited = false;
+    const auto takeInherited = [&](size_t end) {
+        for (; next < end; ++next) {
+            result.push_back(fromParent[next]);
+            known.push_back(runsKnown && afterInherited ? (runs[next] != 0 ? NamesSame : NamesAfter) : NamesUnknown);
+            afterInherited = true;
+        }
+    };
     for (const SortKey &key : own) {
-        const auto place = std::lower_bound(next, fromParent.end(), key, less);
-        result.insert(result.end(), next, place);
+        const auto place = std::lower_bound(fromParent.begin() + long(next), fromParent.end(), key, less);
+        takeInherited(size_t(place - fromParent.begin()));
         result.push_back(key);
-        next = place;
+        known.push_back(NamesUnknown);
+        afterInherited = false;
     }
-    result.insert(result.end(), next, fromParent.end());
+    takeInherited(fromParent.size());
     return true;
 }
 
 // Whether every neighbour stands strictly before the next: then the sequence is the one order the
 // rules give, whatever way it was found. `sameName` receives, for each position, whether its name is
-// its predecessor's (the runs the marks are written by), as far as the test went.
-bool OrderedStrictly(const std::vector<SortKey> &keys, const KeyOrder &order, std::vector<char> &sameName) {
+// its predecessor's (the runs the marks are written by), as far as the test went. `known` (when not
+// null) gives the relations of names known beforehand.
+bool OrderedStrictly(const std::vector<SortKey> &keys, const KeyOrder &order, std::vector<char> &sameName,
+                     const std::vector<signed char> *known) {
     Reserve(sameName, keys.size());
     sameName.assign(keys.size(), 0);
     for (size_t k = 1; k < keys.size(); ++k) {
-        const int names = order.Names(keys[k - 1], keys[k]);
+        const signed char relation = known != nullptr ? (*known)[k] : NamesUnknown;
+        const int names = relation != NamesUnknown ? relation : order.Names(keys[k - 1], keys[k]);
         sameName[k] = names == 0 ? 1 : 0;
         if (!order.StrictlyBefore(keys[k - 1], keys[k], names)) return false;
     }
@@ -303,10 +334,12 @@ bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
     const KeyOrder rules;
     std::vector<SortKey> &sorted = Scratch().sorted;
     std::vector<char> &sameName = Scratch().sameName;
-    if (!OrderFromParent(keys, rules, index, type, sorted) || !OrderedStrictly(sorted, rules, sameName)) {
+    std::vector<signed char> &known = Scratch().known;
+    if (!OrderFromParent(keys, rules, index, type, sorted, known) ||
+        !OrderedStrictly(sorted, rules, sameName, &known)) {
         sorted.swap(keys);
         std::sort(sorted.begin(), sorted.end(), [&](const SortKey &a, const SortKey &b) { return rules.Less(a, b); });
-        if (!OrderedStrictly(sorted, rules, sameName)) return false;
+        if (!OrderedStrictly(sorted, rules, sameName, nullptr)) return false;
     }
     order.clear();
     Reserve(order, sorted.size());
@@ -352,6 +385,14 @@ void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type, const std:
         first = last + 1;
     }
 }
+
+// Records the runs of a sorted index in its entries for the indexes of derived classes:
+// `sameName(k)` tells whether entry k is named as entry k - 1.
+template <class SameName> void WriteRuns(KScriptClass::KIndexedNames &index, const SameName &sameName) {
+    C::KIndexedName *entries = index.Items();
+    for (int k = 1; k < index.Count(); ++k) entries[k].SameNameAsPrevious = sameName(k) ? 1 : 0;
+    if (index.Count() != 0) entries[0].SameNameAsPrevious = C::KIndexedName::SortedWithRuns;
+}
 }  // namespace
 
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
@@ -374,7 +415,9 @@ void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
         entries[k] = std::move(held);
         placed[k] = 1;
     }
-    MarkRuns(index, type, Scratch().sameName);
+    const std::vector<char> &sameName = Scratch().sameName;
+    MarkRuns(index, type, sameName);
+    WriteRuns(index, [&](int k) { return sameName[size_t(k)] != 0; });
 }
 
 void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type) {
@@ -397,4 +440,5 @@ void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass
         MarkRun(index, runStart, i, type);
         runStart = i + 1;
     }
+    WriteRuns(index, [&](int k) { return CompareMemberNames(entries[k - 1].Name(), entries[k].Name()) == 0; });
 }
