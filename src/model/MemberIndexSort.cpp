@@ -115,17 +115,22 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
     }
 }
 // The sort key of an entry: name, then rank, then the declaring class (the class itself first,
-// then by serial), then, for two routines of one class, creation.
+// then by serial), then, for two routines of one class, creation. The parts are read from the entry
+// when first compared (the marks do not change while the order is found): along a chain most
+// entries are placed by the parent's index without a comparison.
 struct SortKey {
-    std::u16string_view name;
-    int entry, rank;
-    long long classOrder;
-    int sequence;
-    bool routine;
+    explicit SortKey(const C::KIndexedName *entry) noexcept : entry(entry) {}
+    const C::KIndexedName *entry;
+    mutable std::u16string_view name;
+    mutable long long classOrder = 0;
+    mutable int rank = 0, sequence = 0;
+    mutable bool named = false, grouped = false, routine = false;
 };
 
 class KeyOrder {
 public:
+    explicit KeyOrder(const C &type) : type(type) {}
+
     // The names alone: negative, zero or positive.
     int Names(const SortKey &a, const SortKey &b) const {
         return SameText(a, b) ? 0 : CompareMemberNames(a.name, b.name);
@@ -133,6 +138,8 @@ public:
     // Name (`names` as Names gives it), rank and class: negative, zero or positive.
     int Group(const SortKey &a, const SortKey &b, int names) const {
         if (names != 0) return names;
+        Fill(a);
+        Fill(b);
         if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
         if (a.classOrder != b.classOrder) return a.classOrder < b.classOrder ? -1 : 1;
         return 0;
@@ -152,13 +159,32 @@ public:
     }
 
 private:
+    // Groups are equal only after Group has filled both keys.
     static bool LessByGroup(const SortKey &a, const SortKey &b, int groups) {
         return groups != 0 ? groups < 0 : a.sequence < b.sequence;
     }
-    // One text read twice (a shared name): equal without comparing the units.
+    static void Name(const SortKey &key) noexcept {
+        if (key.named) return;
+        key.name = key.entry->Name();
+        key.named = true;
+    }
+    void Fill(const SortKey &key) const {
+        if (key.grouped) return;
+        const C::KIndexedName &entry = *key.entry;
+        key.rank = IndexedNameRank(entry, type);
+        key.classOrder = entry.DeclaringClass == &type ? LLONG_MIN : SerialOf(entry.DeclaringClass);
+        key.routine = IsRoutineKind(entry.Kind);
+        key.sequence = key.routine ? SequenceOf(RoutineOf(entry)) : 0;
+        key.grouped = true;
+    }
+    // One text read twice (a shared name): equal without comparing the units. Reads both names.
     static bool SameText(const SortKey &a, const SortKey &b) noexcept {
+        Name(a);
+        Name(b);
         return a.name.data() == b.name.data() && a.name.size() == b.name.size();
     }
+
+    const C &type;
 };
 
 // Whether two different declaring classes share a serial, which leaves their entries unordered.
@@ -198,8 +224,8 @@ bool SerialsShared(const C::KIndexedName *entries, int count, const C &type) {
 // Working storage of the sort, kept from one class to the next: a long inheritance chain sorts
 // thousands of indexes of thousands of entries, and fresh storage for each costs more than the sort.
 struct SortScratch {
-    std::vector<SortKey> keys, sorted, fromParent, own;
-    std::vector<int> inherited, order;
+    std::vector<SortKey> keys;
+    std::vector<int> inherited, own, order;
     std::vector<char> taken, sameName, runs;
     std::vector<signed char> known;
 };
@@ -234,35 +260,34 @@ constexpr signed char NamesAfter = -1, NamesSame = 0, NamesUnknown = 2;
 // A candidate for the sorted order from the parent's finished index: the inherited entries come in
 // the parent's order, sorted by name already, and need only each run of one name put in order; the
 // class's own entries are sorted and put in among them. False when the parent's index cannot be used.
-// `known` receives for each position of the result the relation of its name to the previous one's.
+// `result` receives the positions of the keys in that order, `known` for each place of the result
+// the relation of its name to the previous one's.
 bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C::KIndexedNames &index, C &type,
-                     std::vector<SortKey> &result, std::vector<signed char> &known) {
+                     std::vector<int> &result, std::vector<signed char> &known) {
     SortScratch &scratch = Scratch();
-    std::vector<int> &inherited = scratch.inherited;
+    std::vector<int> &fromParent = scratch.inherited;
     std::vector<char> &runs = scratch.runs;
-    if (!InheritedIndexOrder(index, type, inherited, &runs)) return false;
+    if (!InheritedIndexOrder(index, type, fromParent, &runs)) return false;
     // The parent's index tells where its runs of one name begin: they need no comparing of names.
-    const bool runsKnown = !inherited.empty() && runs.size() == inherited.size();
-    std::vector<SortKey> &fromParent = scratch.fromParent, &own = scratch.own;
-    fromParent.clear();
+    const bool runsKnown = !fromParent.empty() && runs.size() == fromParent.size();
+    std::vector<int> &own = scratch.own;
     own.clear();
     std::vector<char> &taken = scratch.taken;
     Reserve(taken, keys.size());
     taken.assign(keys.size(), 0);
-    for (int position : inherited) {
-        fromParent.push_back(keys[size_t(position)]);
-        taken[size_t(position)] = 1;
-    }
+    for (int position : fromParent) taken[size_t(position)] = 1;
     for (size_t k = 0; k < keys.size(); ++k)
-        if (!taken[k]) own.push_back(keys[k]);
-    const auto less = [&](const SortKey &a, const SortKey &b) { return order.Less(a, b); };
-    const auto lessInRun = [&](const SortKey &a, const SortKey &b) { return order.LessOfOneName(a, b); };
+        if (!taken[k]) own.push_back(int(k));
+    const auto less = [&](int a, int b) { return order.Less(keys[size_t(a)], keys[size_t(b)]); };
+    const auto lessInRun = [&](int a, int b) { return order.LessOfOneName(keys[size_t(a)], keys[size_t(b)]); };
     for (size_t first = 0; first < fromParent.size();) {
         size_t last = first + 1;
         if (runsKnown)
             while (last < fromParent.size() && runs[last] != 0) ++last;
         else
-            while (last < fromParent.size() && order.SameName(fromParent[first], fromParent[last])) ++last;
+            while (last < fromParent.size() &&
+                   order.SameName(keys[size_t(fromParent[first])], keys[size_t(fromParent[last])]))
+                ++last;
         // Along a chain a run mostly keeps its order from the parent: checking is linear, sorting is not.
         // (A run with a pair the rules leave unordered fails the strict test below either way.)
         const auto begin = fromParent.begin() + long(first), end = fromParent.begin() + long(last);
@@ -284,7 +309,7 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
             afterInherited = true;
         }
     };
-    for (const SortKey &key : own) {
+    for (int key : own) {
         const auto place = std::lower_bound(fromParent.begin() + long(next), fromParent.end(), key, less);
         takeInherited(size_t(place - fromParent.begin()));
         result.push_back(key);
@@ -295,19 +320,20 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
     return true;
 }
 
-// Whether every neighbour stands strictly before the next: then the sequence is the one order the
-// rules give, whatever way it was found. `sameName` receives, for each position, whether its name is
-// its predecessor's (the runs the marks are written by), as far as the test went. `known` (when not
-// null) gives the relations of names known beforehand.
-bool OrderedStrictly(const std::vector<SortKey> &keys, const KeyOrder &order, std::vector<char> &sameName,
-                     const std::vector<signed char> *known) {
-    Reserve(sameName, keys.size());
-    sameName.assign(keys.size(), 0);
-    for (size_t k = 1; k < keys.size(); ++k) {
+// Whether in `order` (positions of `keys`) every neighbour stands strictly before the next: then the
+// sequence is the one order the rules give, whatever way it was found. `sameName` receives, for each
+// place, whether its name is its predecessor's (the runs the marks are written by), as far as the
+// test went. `known` (when not null) gives the relations of names known beforehand.
+bool OrderedStrictly(const std::vector<SortKey> &keys, const std::vector<int> &order, const KeyOrder &rules,
+                     std::vector<char> &sameName, const std::vector<signed char> *known) {
+    Reserve(sameName, order.size());
+    sameName.assign(order.size(), 0);
+    for (size_t k = 1; k < order.size(); ++k) {
+        const SortKey &before = keys[size_t(order[k - 1])], &after = keys[size_t(order[k])];
         const signed char relation = known != nullptr ? (*known)[k] : NamesUnknown;
-        const int names = relation != NamesUnknown ? relation : order.Names(keys[k - 1], keys[k]);
+        const int names = relation != NamesUnknown ? relation : rules.Names(before, after);
         sameName[k] = names == 0 ? 1 : 0;
-        if (!order.StrictlyBefore(keys[k - 1], keys[k], names)) return false;
+        if (!rules.StrictlyBefore(before, after, names)) return false;
     }
     return true;
 }
@@ -324,26 +350,18 @@ bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
     std::vector<SortKey> &keys = Scratch().keys;
     keys.clear();
     Reserve(keys, static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const C::KIndexedName &entry = entries[i];
-        const long long classOrder = entry.DeclaringClass == &type ? LLONG_MIN : SerialOf(entry.DeclaringClass);
-        const bool routine = IsRoutineKind(entry.Kind);
-        keys.push_back({entry.Name(), i, IndexedNameRank(entry, type), classOrder,
-                        routine ? SequenceOf(RoutineOf(entry)) : 0, routine});
-    }
-    const KeyOrder rules;
-    std::vector<SortKey> &sorted = Scratch().sorted;
+    for (int i = 0; i < count; ++i) keys.emplace_back(&entries[i]);
+    const KeyOrder rules(type);
     std::vector<char> &sameName = Scratch().sameName;
     std::vector<signed char> &known = Scratch().known;
-    if (!OrderFromParent(keys, rules, index, type, sorted, known) ||
-        !OrderedStrictly(sorted, rules, sameName, &known)) {
-        sorted.swap(keys);
-        std::sort(sorted.begin(), sorted.end(), [&](const SortKey &a, const SortKey &b) { return rules.Less(a, b); });
-        if (!OrderedStrictly(sorted, rules, sameName, nullptr)) return false;
+    if (!OrderFromParent(keys, rules, index, type, order, known) ||
+        !OrderedStrictly(keys, order, rules, sameName, &known)) {
+        order.resize(keys.size());
+        for (size_t k = 0; k < keys.size(); ++k) order[k] = int(k);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return rules.Less(keys[size_t(a)], keys[size_t(b)]); });
+        if (!OrderedStrictly(keys, order, rules, sameName, nullptr)) return false;
     }
-    order.clear();
-    Reserve(order, sorted.size());
-    for (const SortKey &key : sorted) order.push_back(key.entry);
     return true;
 }
 }  // namespace
