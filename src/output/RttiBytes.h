@@ -38,12 +38,11 @@ inline uint32_t Append32(KMemStorage &rtti, int32_t value) {
     return at;
 }
 
-// Grows the block ahead of a class's rows or record: when fewer than 1000 bytes are free, to at
-// least the size + 1500, geometrically (an exact size would have the next class's rows grow it
-// again). The size does not change.
+// Grows the block ahead of a class's rows or record: when fewer than 1000 bytes are free, to the
+// size + 1500. The size does not change.
 inline void ReserveAhead(KMemStorage &rtti) {
     if (rtti.Size() > UINT32_MAX - KMemStorage::Step - 1500) ThrowOutOfMemory();
-    if (uint64_t{rtti.Capacity()} < uint64_t{rtti.Size()} + 1000) rtti.Allocate(rtti.Size() + 1500, true);
+    if (uint64_t{rtti.Capacity()} < uint64_t{rtti.Size()} + 1000) rtti.Allocate(rtti.Size() + 1500, false);
 }
 
 }  // namespace KRttiBytes
