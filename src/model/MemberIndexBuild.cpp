@@ -367,6 +367,9 @@ std::u16string_view TemplateParamText(const C &instance, const C::KTemplateParam
 }
 }  // namespace
 
+// A long chain holds millions of entries: the run flag takes the padding behind the kind.
+static_assert(sizeof(KScriptClass::KIndexedName) == 2 * sizeof(void *) + 2 * sizeof(int));
+
 std::u16string_view KScriptClass::KIndexedName::Name() const noexcept {
     if (Member == nullptr) return {};
     switch (Kind) {
