@@ -39,8 +39,11 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 // For a class with one parent whose index is built: the positions in the class's unsorted index
 // (as BuildIndexedNames leaves it) of the copies of the parent's index entries, in the order of the
 // parent's index, the entries the class does not inherit left out. False when the class has several
-// parents or none, or the parent's index does not describe the class's copies.
-bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order);
+// parents or none, or the parent's index does not describe the class's copies. With `sameName`, when
+// the parent's index is sorted with its runs marked (SameNameAsPrevious): for each element of
+// `order`, 1 when its name is the previous element's, else 0; otherwise left empty.
+bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order,
+                         std::vector<char> *sameName = nullptr);
 
 // Sorts the index by name and writes the marks of the member records in runs of equal names.
 // Within a run: fewer marks first, then the class's own members, then other declaring classes in

@@ -106,6 +106,7 @@ public:
         entry.DeclaringClass = declaring;
         entry.Kind = kind;
         entry.Member = record;
+        entry.SameNameAsPrevious = 0;  // unsorted
     }
 
     // Copies the parents' entries to the front of the list (behind slot 0 in the virtual table) and
@@ -317,20 +318,31 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     if (writer.Written() != total) throw EKUnexpectedExecutionPoint();
 }
 
-bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order) {
+bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order,
+                         std::vector<char> *sameName) {
     const Parents parents = DirectParents(type);
     if (parents.size() != 1 || (parents[0]->Flags & C::FlagParentsResolved) == 0) return false;
     C &parent = *parents[0];
     const InheritedLocator locator(index, type, parent);
     if (!locator.Matches()) return false;
     order.clear();
+    const C::KIndexedNames &from = parent.IndexedNames;
+    const bool runsKnown = sameName != nullptr && from.Count() != 0 &&
+                           from.Items()[0].SameNameAsPrevious == C::KIndexedName::SortedWithRuns;
+    if (sameName != nullptr) sameName->clear();
+    // Whether every entry since the last inherited one (this one included) is named as its predecessor.
+    bool sameSinceLast = false;
     std::vector<bool> taken(size_t(index.Count()), false);
-    for (const C::KIndexedName &entry : parent.IndexedNames) {
+    for (int k = 0; k < from.Count(); ++k) {
+        const C::KIndexedName &entry = from.Items()[k];
+        sameSinceLast = sameSinceLast && k != 0 && entry.SameNameAsPrevious == 1;
         const int position = locator.Locate(entry);
         if (position == -1) continue;
         if (position < 0 || taken[size_t(position)]) return false;
         taken[size_t(position)] = true;
         order.push_back(position);
+        if (runsKnown) sameName->push_back(sameSinceLast ? 1 : 0);
+        sameSinceLast = true;
     }
     return true;
 }
@@ -354,6 +366,9 @@ std::u16string_view TemplateParamText(const C &instance, const C::KTemplateParam
     return {range.Begin.Pointer, size_t(range.End.Pointer - range.Begin.Pointer)};
 }
 }  // namespace
+
+// A long chain holds millions of entries: the run flag takes the padding behind the kind.
+static_assert(sizeof(KScriptClass::KIndexedName) == 2 * sizeof(void *) + 2 * sizeof(int));
 
 std::u16string_view KScriptClass::KIndexedName::Name() const noexcept {
     if (Member == nullptr) return {};

@@ -115,34 +115,42 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
     }
 }
 // The sort key of an entry: name, then rank, then the declaring class (the class itself first,
-// then by serial), then, for two routines of one class, creation.
+// then by serial), then, for two routines of one class, creation. The parts are read from the entry
+// when first compared (the marks do not change while the order is found): along a chain most
+// entries are placed by the parent's index without a comparison.
 struct SortKey {
-    std::u16string_view name;
-    int entry, rank;
-    long long classOrder;
-    int sequence;
-    bool routine;
+    explicit SortKey(const C::KIndexedName *entry) noexcept : entry(entry) {}
+    const C::KIndexedName *entry;
+    mutable std::u16string_view name;
+    mutable long long classOrder = 0;
+    mutable int rank = 0, sequence = 0;
+    mutable bool named = false, grouped = false, routine = false;
 };
 
 class KeyOrder {
 public:
-    // Name, rank and class: negative, zero or positive.
-    int Group(const SortKey &a, const SortKey &b) const {
-        if (!SameText(a, b)) {
-            const int names = CompareMemberNames(a.name, b.name);
-            if (names != 0) return names;
-        }
+    explicit KeyOrder(const C &type) : type(type) {}
+
+    // The names alone: negative, zero or positive.
+    int Names(const SortKey &a, const SortKey &b) const {
+        return SameText(a, b) ? 0 : CompareMemberNames(a.name, b.name);
+    }
+    // Name (`names` as Names gives it), rank and class: negative, zero or positive.
+    int Group(const SortKey &a, const SortKey &b, int names) const {
+        if (names != 0) return names;
+        Fill(a);
+        Fill(b);
         if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
         if (a.classOrder != b.classOrder) return a.classOrder < b.classOrder ? -1 : 1;
         return 0;
     }
-    bool Less(const SortKey &a, const SortKey &b) const {
-        const int groups = Group(a, b);
-        return groups != 0 ? groups < 0 : a.sequence < b.sequence;
-    }
-    // Whether the rules put `a` strictly before `b`: a pair they leave unordered does not count.
-    bool StrictlyBefore(const SortKey &a, const SortKey &b) const {
-        const int groups = Group(a, b);
+    bool Less(const SortKey &a, const SortKey &b) const { return LessByGroup(a, b, Group(a, b, Names(a, b))); }
+    // Less for two keys known to be named alike.
+    bool LessOfOneName(const SortKey &a, const SortKey &b) const { return LessByGroup(a, b, Group(a, b, 0)); }
+    // Whether the rules put `a` strictly before `b` (their names compared as `names`): a pair they
+    // leave unordered does not count.
+    bool StrictlyBefore(const SortKey &a, const SortKey &b, int names) const {
+        const int groups = Group(a, b, names);
         if (groups != 0) return groups < 0;
         return a.routine && b.routine && a.sequence < b.sequence;
     }
@@ -151,10 +159,32 @@ public:
     }
 
 private:
-    // One text read twice (a shared name): equal without comparing the units.
+    // Groups are equal only after Group has filled both keys.
+    static bool LessByGroup(const SortKey &a, const SortKey &b, int groups) {
+        return groups != 0 ? groups < 0 : a.sequence < b.sequence;
+    }
+    static void Name(const SortKey &key) noexcept {
+        if (key.named) return;
+        key.name = key.entry->Name();
+        key.named = true;
+    }
+    void Fill(const SortKey &key) const {
+        if (key.grouped) return;
+        const C::KIndexedName &entry = *key.entry;
+        key.rank = IndexedNameRank(entry, type);
+        key.classOrder = entry.DeclaringClass == &type ? LLONG_MIN : SerialOf(entry.DeclaringClass);
+        key.routine = IsRoutineKind(entry.Kind);
+        key.sequence = key.routine ? SequenceOf(RoutineOf(entry)) : 0;
+        key.grouped = true;
+    }
+    // One text read twice (a shared name): equal without comparing the units. Reads both names.
     static bool SameText(const SortKey &a, const SortKey &b) noexcept {
+        Name(a);
+        Name(b);
         return a.name.data() == b.name.data() && a.name.size() == b.name.size();
     }
+
+    const C &type;
 };
 
 // Whether two different declaring classes share a serial, which leaves their entries unordered.
@@ -194,9 +224,10 @@ bool SerialsShared(const C::KIndexedName *entries, int count, const C &type) {
 // Working storage of the sort, kept from one class to the next: a long inheritance chain sorts
 // thousands of indexes of thousands of entries, and fresh storage for each costs more than the sort.
 struct SortScratch {
-    std::vector<SortKey> keys, sorted, fromParent, own;
-    std::vector<int> inherited, order;
-    std::vector<char> taken;
+    std::vector<SortKey> keys;
+    std::vector<int> inherited, own, order;
+    std::vector<char> taken, sameName, runs;
+    std::vector<signed char> known;
 };
 SortScratch &Scratch() {
     static thread_local SortScratch scratch;
@@ -207,55 +238,103 @@ template <class T> void Reserve(std::vector<T> &items, size_t count) {
     if (items.capacity() < count) items.reserve(std::max(count, 2 * items.capacity()));
 }
 
+// Sorts a run of inherited entries of one name. Along a chain such a run is a few ordered stretches
+// (the parent's groups, whose ranks and class order a generation changes), which are merged in
+// linear time; a run of many stretches is sorted. Every way gives the one sorted order whenever
+// the rules order each pair, which the strict test afterwards demands.
+template <class Iterator, class Less> void SortRun(Iterator begin, Iterator end, const Less &less) {
+    constexpr int MostMerges = 8;
+    Iterator sorted = std::is_sorted_until(begin, end, less);
+    for (int merges = 0; sorted != end; ++merges) {
+        if (merges == MostMerges) return std::sort(begin, end, less);
+        const Iterator next = std::is_sorted_until(sorted, end, less);
+        std::inplace_merge(begin, sorted, next, less);
+        sorted = next;
+    }
+}
+
+// How the name at a position of a candidate order relates to the previous one's where that is known
+// without comparing: from the runs of the parent's sorted index.
+constexpr signed char NamesAfter = -1, NamesSame = 0, NamesUnknown = 2;
+
 // A candidate for the sorted order from the parent's finished index: the inherited entries come in
 // the parent's order, sorted by name already, and need only each run of one name put in order; the
 // class's own entries are sorted and put in among them. False when the parent's index cannot be used.
+// `result` receives the positions of the keys in that order, `known` for each place of the result
+// the relation of its name to the previous one's.
 bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C::KIndexedNames &index, C &type,
-                     std::vector<SortKey> &result) {
+                     std::vector<int> &result, std::vector<signed char> &known) {
     SortScratch &scratch = Scratch();
-    std::vector<int> &inherited = scratch.inherited;
-    if (!InheritedIndexOrder(index, type, inherited)) return false;
-    std::vector<SortKey> &fromParent = scratch.fromParent, &own = scratch.own;
-    fromParent.clear();
+    std::vector<int> &fromParent = scratch.inherited;
+    std::vector<char> &runs = scratch.runs;
+    if (!InheritedIndexOrder(index, type, fromParent, &runs)) return false;
+    // The parent's index tells where its runs of one name begin: they need no comparing of names.
+    const bool runsKnown = !fromParent.empty() && runs.size() == fromParent.size();
+    std::vector<int> &own = scratch.own;
     own.clear();
     std::vector<char> &taken = scratch.taken;
     Reserve(taken, keys.size());
     taken.assign(keys.size(), 0);
-    for (int position : inherited) {
-        fromParent.push_back(keys[size_t(position)]);
-        taken[size_t(position)] = 1;
-    }
+    for (int position : fromParent) taken[size_t(position)] = 1;
     for (size_t k = 0; k < keys.size(); ++k)
-        if (!taken[k]) own.push_back(keys[k]);
-    const auto less = [&](const SortKey &a, const SortKey &b) { return order.Less(a, b); };
+        if (!taken[k]) own.push_back(int(k));
+    const auto less = [&](int a, int b) { return order.Less(keys[size_t(a)], keys[size_t(b)]); };
+    const auto lessInRun = [&](int a, int b) { return order.LessOfOneName(keys[size_t(a)], keys[size_t(b)]); };
     for (size_t first = 0; first < fromParent.size();) {
         size_t last = first + 1;
-        while (last < fromParent.size() && order.SameName(fromParent[first], fromParent[last])) ++last;
+        if (runsKnown)
+            while (last < fromParent.size() && runs[last] != 0) ++last;
+        else
+            while (last < fromParent.size() &&
+                   order.SameName(keys[size_t(fromParent[first])], keys[size_t(fromParent[last])]))
+                ++last;
         // Along a chain a run mostly keeps its order from the parent: checking is linear, sorting is not.
         // (A run with a pair the rules leave unordered fails the strict test below either way.)
         const auto begin = fromParent.begin() + long(first), end = fromParent.begin() + long(last);
-        if (last - first > 1 && !std::is_sorted(begin, end, less)) std::sort(begin, end, less);
+        if (last - first > 1) runsKnown ? SortRun(begin, end, lessInRun) : SortRun(begin, end, less);
         first = last;
     }
     std::sort(own.begin(), own.end(), less);
     result.clear();
     Reserve(result, keys.size());
-    auto next = fromParent.begin();
-    for (const SortKey &key : own) {
-        const auto place = std::lower_bound(next, fromParent.end(), key, less);
-        result.insert(result.end(), next, place);
+    known.clear();
+    Reserve(known, keys.size());
+    size_t next = 0;
+    // Whether the last key taken is the inherited one before fromParent[next].
+    bool afterInherited = false;
+    const auto takeInherited = [&](size_t end) {
+        for (; next < end; ++next) {
+            result.push_back(fromParent[next]);
+            known.push_back(runsKnown && afterInherited ? (runs[next] != 0 ? NamesSame : NamesAfter) : NamesUnknown);
+            afterInherited = true;
+        }
+    };
+    for (int key : own) {
+        const auto place = std::lower_bound(fromParent.begin() + long(next), fromParent.end(), key, less);
+        takeInherited(size_t(place - fromParent.begin()));
         result.push_back(key);
-        next = place;
+        known.push_back(NamesUnknown);
+        afterInherited = false;
     }
-    result.insert(result.end(), next, fromParent.end());
+    takeInherited(fromParent.size());
     return true;
 }
 
-// Whether every neighbour stands strictly before the next: then the sequence is the one order the
-// rules give, whatever way it was found.
-bool OrderedStrictly(const std::vector<SortKey> &keys, const KeyOrder &order) {
-    for (size_t k = 1; k < keys.size(); ++k)
-        if (!order.StrictlyBefore(keys[k - 1], keys[k])) return false;
+// Whether in `order` (positions of `keys`) every neighbour stands strictly before the next: then the
+// sequence is the one order the rules give, whatever way it was found. `sameName` receives, for each
+// place, whether its name is its predecessor's (the runs the marks are written by), as far as the
+// test went. `known` (when not null) gives the relations of names known beforehand.
+bool OrderedStrictly(const std::vector<SortKey> &keys, const std::vector<int> &order, const KeyOrder &rules,
+                     std::vector<char> &sameName, const std::vector<signed char> *known) {
+    Reserve(sameName, order.size());
+    sameName.assign(order.size(), 0);
+    for (size_t k = 1; k < order.size(); ++k) {
+        const SortKey &before = keys[size_t(order[k - 1])], &after = keys[size_t(order[k])];
+        const signed char relation = known != nullptr ? (*known)[k] : NamesUnknown;
+        const int names = relation != NamesUnknown ? relation : rules.Names(before, after);
+        sameName[k] = names == 0 ? 1 : 0;
+        if (!rules.StrictlyBefore(before, after, names)) return false;
+    }
     return true;
 }
 
@@ -271,23 +350,18 @@ bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
     std::vector<SortKey> &keys = Scratch().keys;
     keys.clear();
     Reserve(keys, static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const C::KIndexedName &entry = entries[i];
-        const long long classOrder = entry.DeclaringClass == &type ? LLONG_MIN : SerialOf(entry.DeclaringClass);
-        const bool routine = IsRoutineKind(entry.Kind);
-        keys.push_back({entry.Name(), i, IndexedNameRank(entry, type), classOrder,
-                        routine ? SequenceOf(RoutineOf(entry)) : 0, routine});
+    for (int i = 0; i < count; ++i) keys.emplace_back(&entries[i]);
+    const KeyOrder rules(type);
+    std::vector<char> &sameName = Scratch().sameName;
+    std::vector<signed char> &known = Scratch().known;
+    if (!OrderFromParent(keys, rules, index, type, order, known) ||
+        !OrderedStrictly(keys, order, rules, sameName, &known)) {
+        order.resize(keys.size());
+        for (size_t k = 0; k < keys.size(); ++k) order[k] = int(k);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return rules.Less(keys[size_t(a)], keys[size_t(b)]); });
+        if (!OrderedStrictly(keys, order, rules, sameName, nullptr)) return false;
     }
-    const KeyOrder rules;
-    std::vector<SortKey> &sorted = Scratch().sorted;
-    if (!OrderFromParent(keys, rules, index, type, sorted) || !OrderedStrictly(sorted, rules)) {
-        sorted.swap(keys);
-        std::sort(sorted.begin(), sorted.end(), [&](const SortKey &a, const SortKey &b) { return rules.Less(a, b); });
-        if (!OrderedStrictly(sorted, rules)) return false;
-    }
-    order.clear();
-    Reserve(order, sorted.size());
-    for (const SortKey &key : sorted) order.push_back(key.entry);
     return true;
 }
 }  // namespace
@@ -317,17 +391,25 @@ void MarkRun(C::KIndexedNames &index, int first, int last, C &type) {
         MarkAmbiguousRun(index, first, last, type);
 }
 
-// The marks of every run of equal names of a sorted index, in the order of the runs.
-void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type) {
-    C::KIndexedName *entries = index.Items();
+// The marks of every run of equal names of a sorted index, in the order of the runs; `sameName` tells
+// for each position whether its name is its predecessor's (as the order's test found).
+void MarkRuns(KScriptClass::KIndexedNames &index, KScriptClass &type, const std::vector<char> &sameName) {
     const int count = index.Count();
+    if (sameName.size() != size_t(count)) throw EKUnexpectedExecutionPoint();
     for (int first = 0; first < count;) {
         int last = first;
-        const std::u16string_view name = entries[first].Name();
-        while (last + 1 < count && CompareMemberNames(name, entries[last + 1].Name()) == 0) ++last;
+        while (last + 1 < count && sameName[size_t(last) + 1] != 0) ++last;
         MarkRun(index, first, last, type);
         first = last + 1;
     }
+}
+
+// Records the runs of a sorted index in its entries for the indexes of derived classes:
+// `sameName(k)` tells whether entry k is named as entry k - 1.
+template <class SameName> void WriteRuns(KScriptClass::KIndexedNames &index, const SameName &sameName) {
+    C::KIndexedName *entries = index.Items();
+    for (int k = 1; k < index.Count(); ++k) entries[k].SameNameAsPrevious = sameName(k) ? 1 : 0;
+    if (index.Count() != 0) entries[0].SameNameAsPrevious = C::KIndexedName::SortedWithRuns;
 }
 }  // namespace
 
@@ -351,7 +433,9 @@ void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
         entries[k] = std::move(held);
         placed[k] = 1;
     }
-    MarkRuns(index, type);
+    const std::vector<char> &sameName = Scratch().sameName;
+    MarkRuns(index, type, sameName);
+    WriteRuns(index, [&](int k) { return sameName[size_t(k)] != 0; });
 }
 
 void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type) {
@@ -374,4 +458,5 @@ void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass
         MarkRun(index, runStart, i, type);
         runStart = i + 1;
     }
+    WriteRuns(index, [&](int k) { return CompareMemberNames(entries[k - 1].Name(), entries[k].Name()) == 0; });
 }

@@ -201,6 +201,11 @@ public:
         KScriptClass *DeclaringClass = nullptr;
         void *Member = nullptr;
         int Kind = 0;
+        // Written by the index's sort (in the entry's padding): 1 when the entry's name is the
+        // previous entry's, else 0; the first entry holds SortedWithRuns instead. A derived class
+        // reads the runs of its parent's index from it instead of comparing names again.
+        unsigned char SameNameAsPrevious = 0;
+        static constexpr unsigned char SortedWithRuns = 2;
         // The member's primary name: the record's own (a nested class's, event's or enum's name, a
         // field's or property's, a routine's), for an instance's template parameter the generic's
         // parameter name; empty for a record without a name and for kinds that are not indexed.

@@ -24,8 +24,15 @@ public:
 private:
     // Stores the distance from `base` to the current end at `at`.
     void MarkHere(uint32_t at, uint32_t base) { Put32(rtti, at, int32_t(rtti.Size() - base)); }
-    void ClassLink(uint32_t at, KScriptObj *type) {
-        AddClassDelta(engine->RttiPostLink, rtti, at, dynamic_cast<KScriptClass *>(type));
+    void ClassLink(uint32_t at, KScriptObj *type) { LinkClass(engine->RttiPostLink, rtti, at, ClassOf(type)); }
+    // The class behind a type; the last answer is kept, since a record names one type again and
+    // again (the inherited fields of a long chain).
+    KScriptClass *ClassOf(KScriptObj *type) {
+        if (type != lastType) {
+            lastType = type;
+            lastClass = dynamic_cast<KScriptClass *>(type);
+        }
+        return lastClass;
     }
     void Name(const UString *name);
     void TemplateArguments(const KScriptClass &type);
@@ -40,13 +47,21 @@ private:
 
     KScriptEngine *engine;
     KMemStorage &rtti;
+    KScriptObj *lastType = nullptr;
+    KScriptClass *lastClass = nullptr;
 };
 
 void KRecordWriter::Name(const UString *name) {
     const int length = name != nullptr ? name->Length() : 0;
     const uint32_t at = Append(rtti, uint32_t(NameSize(uint64_t(length))));
     Put32(rtti, at, length);
-    for (int u = 0; u < length; ++u) Put16(rtti, at + 4 + 2 * uint32_t(u), uint16_t((*name)[u]));
+    if (length == 0) return;
+    uint8_t *units = Place(rtti, at + 4, 2 * uint32_t(length));
+    const char16_t *text = name->c_str();
+    for (int u = 0; u < length; ++u, units += 2) {
+        units[0] = uint8_t(text[u]);
+        units[1] = uint8_t(uint16_t(text[u]) >> 8);
+    }
 }
 
 void KRecordWriter::TemplateArguments(const KScriptClass &type) {

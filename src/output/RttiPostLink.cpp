@@ -30,6 +30,22 @@ void AddRttiDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const 
     links.RttiDeltas.Add({slot, target});
 }
 
+namespace {
+// Whether the first row of a class is written: its position is then final.
+bool FirstRowWritten(const KScriptClass *type) {
+    return type != nullptr && type->Rttis.Count() != 0 && type->Rttis[0].RttiRowPosition >= 0;
+}
+int32_t ClassLinkValue(const KScriptClass &type, uint32_t slot) {
+    return FirstRowPosition(type) + int32_t(kRttiClassPointerInRow) - int32_t(slot);
+}
+}  // namespace
+
+void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
+                 KScriptClass *target) {
+    if (!FirstRowWritten(target)) return AddRttiDelta(links, rtti, slot, row, target);
+    Put32(rtti, slot, FirstRowPosition(*target) - WrittenRowPosition(row));
+}
+
 void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
     for (const KRttiPostLink::KRttiDelta &delta : links.RttiDeltas)
         Put32(rtti, delta.Slot, FirstRowPosition(*delta.Target) - Get32(rtti, delta.Slot));
@@ -58,5 +74,10 @@ void AddClassDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScri
 
 void ApplyClassDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
     for (const KRttiPostLink::KClassDelta &delta : links.ClassDeltas)
-        Put32(rtti, delta.Slot, FirstRowPosition(*delta.Class) + int32_t(kRttiClassPointerInRow) - int32_t(delta.Slot));
+        Put32(rtti, delta.Slot, ClassLinkValue(*delta.Class, delta.Slot));
+}
+
+void LinkClass(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type) {
+    if (!FirstRowWritten(type)) return AddClassDelta(links, rtti, slot, type);
+    Put32(rtti, slot, ClassLinkValue(*type, slot));
 }

@@ -58,6 +58,11 @@ void AddRttiDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const 
                   KScriptClass *target);
 // Every recorded row link: the target's first row position minus the preset.
 void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti);
+// A row link as AddRttiDelta records it, given its final distance at once when the target's first
+// row is already written (row positions never move), so that only links to later rows are kept: a
+// long inheritance chain links millions of rows to rows written before them.
+void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
+                 KScriptClass *target);
 
 // Presets `slot` with `base` and records the routine's code position. A routine without code
 // (never assembled) gets the link 0 and no record.
@@ -71,3 +76,6 @@ void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t 
 void AddClassDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type);
 // Every recorded class link: the class's class pointer (first row + 4) minus the slot's offset.
 void ApplyClassDeltas(const KRttiPostLink &links, KMemStorage &rtti);
+// A class link as AddClassDelta records it, given its final distance at once when the class's first
+// row is already written.
+void LinkClass(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type);

@@ -40,7 +40,7 @@ void WriteRow(KScriptEngine *engine, KMemStorage &rtti, KScriptClass *type, int 
     Put32(rtti, k + kRttiRefCount, 1);
     Put32(rtti, k + kRttiHeaderWord, int32_t(kRttiHeaderWordValue));
     Put32(rtti, k + kRttiType, int32_t(kRttiTypeValue));
-    AddRttiDelta(links, rtti, k + kRttiClassLink, row, engine->ClassMetatype);
+    LinkRttiRow(links, rtti, k + kRttiClassLink, row, engine->ClassMetatype);
     Put32(rtti, k + kRttiDeltaToWholeHeader, row.PartOffsetPlus4);
 
     KScriptClass *parent = row.Parent != nullptr ? ParentClassOf(row) : nullptr;
@@ -49,9 +49,9 @@ void WriteRow(KScriptEngine *engine, KMemStorage &rtti, KScriptClass *type, int 
     Put32(rtti, k + kRttiStackSize, IsValueType(rowClass) ? rowClass.ValueSize : int32_t(kReferenceSize));
     Put8(rtti, k + kRttiIsStruct, IsValueType(*type) ? 1 : 0);
     Put8(rtti, k + kRttiIsNeedReferenceManagement, !IsValueType(*type) || RequiresReferenceManagement(*type) ? 1 : 0);
-    if (parent != nullptr) AddRttiDelta(links, rtti, k + kRttiAncestorDelta, row, parent);
+    if (parent != nullptr) LinkRttiRow(links, rtti, k + kRttiAncestorDelta, row, parent);
     Put32(rtti, k + kRttiRealDelta, WrittenRowPosition(type->Rttis[0]) - row.RttiRowPosition);
-    if (i > 0) AddRttiDelta(links, rtti, k + kRttiClassInfoDelta, row, parent);
+    if (i > 0) LinkRttiRow(links, rtti, k + kRttiClassInfoDelta, row, parent);
     Put8(rtti, k + kRttiIsAggregated, row.Direct);
     Put8(rtti, k + kRttiIsLast, i == type->Rttis.Count() - 1 ? 1 : 0);
     Put32(rtti, k + kRttiVirtualCount, row.VirtualRoutines.Count());

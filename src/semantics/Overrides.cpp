@@ -34,11 +34,24 @@ UString ModifierWord(int modifier) {
     return UString();
 }
 
-const KScriptClass *ResultClass(const KScriptObjRoutine &routine) {
-    const auto *type = dynamic_cast<const KScriptClass *>(routine.At(0).Type);
-    if (type == nullptr) throw EKUnexpectedExecutionPoint();
-    return type;
-}
+// The result classes of routines, the last answer kept: an override is checked against the slot of
+// every ancestor along a chain, and their results mostly name one class.
+class KResultClasses {
+public:
+    const KScriptClass *Of(const KScriptObjRoutine &routine) {
+        const KScriptObj *type = routine.At(0).Type;
+        if (type != lastType) {
+            lastType = type;
+            lastClass = dynamic_cast<const KScriptClass *>(type);
+        }
+        if (lastClass == nullptr) throw EKUnexpectedExecutionPoint();
+        return lastClass;
+    }
+
+private:
+    const KScriptObj *lastType = nullptr;
+    const KScriptClass *lastClass = nullptr;
+};
 
 // A caller of the inherited routine reads the result as the inherited class: the same class, or a
 // reference class whose object starts with the inherited class's part (the inherited class lies on
@@ -80,7 +93,7 @@ bool IsSameNameAndTypes(const KScriptObjRoutine &a, const KScriptObjRoutine &b) 
 }
 
 // The rules for an own slot whose routine has the signature of an inherited one.
-void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited) {
+void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited, KResultClasses &results) {
     const KScriptObjRoutine &r = *own.Routine;
     const KScriptObjRoutine &q = *inherited.Routine;
     KCode &code = *engine->Code;
@@ -94,7 +107,7 @@ void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited)
                                Text(inherited) + u"' замещается " + (IsFunction(r) ? u"функцией" : u"процедурой") +
                                u" '" + Text(own) + u"', а не " + (IsFunction(r) ? u"процедурой" : u"функцией"),
                            r.Range());
-    if (IsFunction(r) && !IsUsableResult(engine, ResultClass(r), ResultClass(q)))
+    if (IsFunction(r) && !IsUsableResult(engine, results.Of(r), results.Of(q)))
         code.ReportErrorAt(UString(u"функция '") + Text(inherited) + u"' замещается функцией '" + Text(own) +
                                u"' с несовместимый типом возвращаемого значения",
                            r.Range());
@@ -138,12 +151,13 @@ void CheckOverrideRules(KScriptEngine *engine, KScriptClass *type) {
     // Slot 0 holds the destructor and is never matched.
     if (firstOwn < 1) throw EKUnexpectedExecutionPoint();
     KSlot *slots = table.Items();
+    KResultClasses results;
     for (int s = firstOwn; s < count; ++s) {
         KSlot &own = slots[s];
         bool found = false;
         for (int i = 1; i < firstOwn; ++i) {
             if (!IsSameRoutineSignature(*own.Routine, *slots[i].Routine)) continue;
-            CheckMatch(engine, own, slots[i]);
+            CheckMatch(engine, own, slots[i], results);
             slots[i].OverridePartOffset = own.PartOffset;
             slots[i].OverridingRoutine = own.Routine;
             found = true;

@@ -256,6 +256,30 @@ std::vector<IndexRow> Rows(const KScriptClass *type) {
     return rows;
 }
 
+// A sorted index records its runs of one name: the first entry says so, every other one whether it
+// is named as the entry before it.
+void ExpectRunsRecorded(const KScriptClass *type, int hierarchy) {
+    const C::KIndexedNames &index = type->IndexedNames;
+    if (index.Count() == 0) return;
+    EXPECT_EQ(index[0].SameNameAsPrevious, C::KIndexedName::SortedWithRuns) << "hierarchy " << hierarchy;
+    for (int k = 1; k < index.Count(); ++k)
+        EXPECT_EQ(index[k].SameNameAsPrevious, index[k].Name() == index[k - 1].Name() ? 1 : 0)
+            << "hierarchy " << hierarchy << ", class " << type->Serial << ", entry " << k;
+}
+
+// The runs of a class's inherited entries as its parent's index records them: for each, whether it
+// is named as the inherited entry before it.
+void ExpectInheritedRunsFollowTheNames(KScriptClass *type, int hierarchy) {
+    std::vector<int> order;
+    std::vector<char> runs;
+    ASSERT_TRUE(InheritedIndexOrder(type->IndexedNames, *type, order, &runs)) << "hierarchy " << hierarchy;
+    ASSERT_EQ(runs.size(), order.size()) << "hierarchy " << hierarchy;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const bool same = k > 0 && type->IndexedNames[order[k]].Name() == type->IndexedNames[order[k - 1]].Name();
+        EXPECT_EQ(runs[k], same ? 1 : 0) << "hierarchy " << hierarchy << ", entry " << k;
+    }
+}
+
 // Builds the class's index, sorts it both ways from the same start and expects one result; then
 // the class is indexed, as the class walker leaves it.
 void ExpectBothSortsAgreeOnBuiltIndex(KScriptClass *type, int hierarchy) {
@@ -270,6 +294,7 @@ void ExpectBothSortsAgreeOnBuiltIndex(KScriptClass *type, int hierarchy) {
         }
     };
     SortIndexedNamesByExchange(type->IndexedNames, *type);
+    ExpectRunsRecorded(type, hierarchy);
     const std::vector<IndexRow> expected = Rows(type);
     restore();
     SortIndexedNames(type->IndexedNames, *type);
@@ -346,6 +371,7 @@ TEST_F(MemberIndexTest, FastSortAndLookupAnswerAsTheScansOnRandomHierarchies) {
                 }
             }
             ExpectBothSortsAgree(type, hierarchy);
+            ExpectRunsRecorded(type, hierarchy);
             for (const char16_t *name : names) {
                 std::vector<const void *> found;
                 KScriptLookup lookup;
@@ -444,8 +470,10 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
                     EXPECT_EQ(copy.DeclaringClass, inherited[k]->DeclaringClass == parent ? parent
                                                                                         : inherited[k]->DeclaringClass);
                 }
+                ExpectInheritedRunsFollowTheNames(type, int(chain));
             }
             ExpectBothSortsAgreeOnBuiltIndex(type, int(chain));
+            ExpectRunsRecorded(type, int(chain));
             parent = type;
         }
     }
@@ -475,6 +503,19 @@ TEST_F(MemberIndexTest, AParentsIndexThatDoesNotDescribeTheClassIsNotTrusted) {
     BuildIndexedNames(unindexed->IndexedNames, *unindexed);  // built, not yet sorted
     BuildIndexedNames(child->IndexedNames, *child);
     EXPECT_FALSE(InheritedIndexOrder(child->IndexedNames, *child, order));
+
+    // A parent's index that does not say it is sorted with its runs recorded gives the order, not the
+    // runs; the class is sorted comparing names, as the exchange sort does.
+    KScriptClass *plain = Class(u"Plain", {right});
+    Field(plain, u"a");
+    BuildIndexedNames(plain->IndexedNames, *plain);
+    right->IndexedNames[0].SameNameAsPrevious = 0;
+    std::vector<char> runs{1};
+    EXPECT_TRUE(InheritedIndexOrder(plain->IndexedNames, *plain, order, &runs));
+    EXPECT_EQ(order.size(), 1u);
+    EXPECT_TRUE(runs.empty());
+    ExpectBothSortsAgreeOnBuiltIndex(plain, 3);
+    ExpectRunsRecorded(plain, 3);
 
     // Members added after Left's index was built: no entry of Left's index names them, and the
     // lists they went to may have moved.

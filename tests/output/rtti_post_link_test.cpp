@@ -74,12 +74,42 @@ TEST_F(RttiPostLinkTest, ClassLinksLeadFromTheSlotToTheClassPointer) {
     EXPECT_EQ(Word(1504), 0);
 }
 
+// A link to a class whose first row is already written gets its final value at once and is not
+// recorded; a link to a class not yet written is recorded as before and ends with the same value.
+TEST_F(RttiPostLinkTest, LinksToRowsAlreadyWrittenAreFinalAtOnce) {
+    holder.Rttis[0].RttiRowPosition = 1000;
+    target.Rttis[0].RttiRowPosition = 200;
+    LinkRttiRow(links, rtti, 1000 + 40, holder.Rttis[0], &target);
+    LinkClass(links, rtti, 1500, &target);
+    EXPECT_EQ(links.RttiDeltas.Count(), 0);
+    EXPECT_EQ(links.ClassDeltas.Count(), 0);
+    EXPECT_EQ(Word(1040), -800);
+    EXPECT_EQ(Word(1500), 204 - 1500);
+
+    KScriptClass later(EmptyLexeme, nullptr, false, false);
+    LinkRttiRow(links, rtti, 1000 + 44, holder.Rttis[0], &later);
+    LinkClass(links, rtti, 1504, &later);
+    LinkClass(links, rtti, 1508, nullptr);
+    EXPECT_EQ(links.RttiDeltas.Count(), 1);
+    EXPECT_EQ(links.ClassDeltas.Count(), 1);
+    EXPECT_EQ(Word(1044), 1000);  // the preset
+    later.Rttis[0].RttiRowPosition = 1800;
+    ApplyRttiDeltas(links, rtti);
+    ApplyClassDeltas(links, rtti);
+    EXPECT_EQ(Word(1044), 800);
+    EXPECT_EQ(Word(1504), 1804 - 1504);
+    EXPECT_EQ(Word(1508), 0);
+    EXPECT_EQ(Word(1040), -800);  // untouched by the post-link
+    EXPECT_THROW(LinkRttiRow(links, rtti, 40, target.Rttis[0], nullptr), EKUnexpectedExecutionPoint);
+}
+
 TEST_F(RttiPostLinkTest, ARowNeverWrittenIsAnInternalError) {
     EXPECT_EQ(target.Rttis[0].RttiRowPosition, -1);
     EXPECT_THROW(AddRttiDelta(links, rtti, 40, target.Rttis[0], &holder), EKInternalError);
     holder.Rttis[0].RttiRowPosition = 0;
     AddRttiDelta(links, rtti, 40, holder.Rttis[0], &target);
     EXPECT_THROW(ApplyRttiDeltas(links, rtti), EKInternalError);
+    EXPECT_THROW(LinkRttiRow(links, rtti, 40, target.Rttis[0], &holder), EKInternalError);
     AddClassDelta(links, rtti, 44, &target);
     EXPECT_THROW(ApplyClassDeltas(links, rtti), EKInternalError);
 }
