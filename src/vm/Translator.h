@@ -25,10 +25,23 @@
 // a row, the value its Length operand must have there (0: any). The translator places such a
 // row only where the code holds that length, so its handler runs with the length as a constant
 // (ExecWithLength), and the compiler sees the stack slots that the row's instructions share.
+//
+// A release's first half written TOVIC_RELEASED(op, tail) in a row takes its second half `tail`
+// with it: the row goes on after both when the release skipped its second half (no destructor
+// ran, or a quiet one ran inline together with the second half), and ends when a destructor is
+// called (it returns to the second half's own entry) or a route is taken.
 struct KFusedStep {
     KVMOp Op;
     uint32_t Length = 0;
+    bool HasTail = false;
+    KVMOp Tail{};
     constexpr KFusedStep(KVMOp op, uint32_t length = 0) : Op(op), Length(length) {}  // NOLINT: a plain op converts
+    static constexpr KFusedStep Released(KVMOp op, KVMOp tail) {
+        KFusedStep step(op);
+        step.HasTail = true;
+        step.Tail = tail;
+        return step;
+    }
 };
 
 // The superinstructions: KFusedOp::<name>, numbered after the 256 opcode bytes.
@@ -68,6 +81,9 @@ public:
     static std::span<const KVMOp> FusedOps(KFusedOp op);
     // The Length operand the row fixes for its k-th instruction (0: any).
     static uint32_t FusedLength(KFusedOp op, size_t k);
+    // Does the row's k-th instruction take the second half of a release with it, and which?
+    static bool FusedHasTail(KFusedOp op, size_t k);
+    static KVMOp FusedTail(KFusedOp op, size_t k);
 
 private:
     std::unique_ptr<uint16_t[]> entries_;
