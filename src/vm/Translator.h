@@ -4,7 +4,8 @@
 // sequences starts and no jump, route or return lands inside it (one that lands on the very next
 // instruction arrives there as falling through does, and does not count; nor does a target that
 // only the row's own earlier instructions jump or route to: the row ends there, and the loop
-// goes on at the target's entry).
+// goes on at the target's entry; nor the second half of a release that a row takes with its
+// first half: a destructor returns there to its own entry).
 //
 // The form is indexed by the image offset itself, so jumps, calls, returns, routes, failures and
 // the trace keep meaning image offsets, and an offset that the straight walk through the code

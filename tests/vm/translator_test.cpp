@@ -1353,7 +1353,9 @@ TEST_F(Translator, ARowGoesOnPastAReleaseThatSkipsItsSecondHalf) {
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
         EXPECT_EQ(EntryName(form, release), t.RouteToStore ? "E_SL_SafeRefRemove_1" : FusedName(Fused::R3ReleaseAndStore));
-        if (t.Destructor == KDestructor::Quiet) EXPECT_EQ(EntryName(form, destructorAt), FusedName(Fused::QuietDestructor));
+        if (t.Destructor == KDestructor::Quiet) {
+            EXPECT_EQ(EntryName(form, destructorAt), FusedName(Fused::QuietDestructor));
+        }
         const KRunOutcome run = RunBothWays(image);
         if (t.BadAddress) {
             // The store ran after the release in the row (the plain loop's output is the same).
