@@ -82,7 +82,10 @@ template <size_t k, KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecFrom(KRegs
     constexpr size_t kTaken = kShape.Steps;
     constexpr uint32_t kBytes = [&] {
         uint32_t bytes = 0;
-        for (size_t j = k; j < k + kTaken; ++j) bytes += kVMOpSize[VMOpByte(kSteps[j].Op)];
+        for (size_t j = k; j < k + kTaken; ++j) {
+            bytes += kVMOpSize[VMOpByte(kSteps[j].Op)];
+            if (kSteps[j].HasTail) bytes += kVMOpSize[VMOpByte(kSteps[j].Tail)];  // skipped by the release
+        }
         return bytes;
     }();
     constexpr KVMOp op = kSteps[k].Op;

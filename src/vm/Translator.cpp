@@ -18,15 +18,19 @@ constexpr int kMaxFusedLength = 32;
 struct KFusedRow {
     KVMOp Ops[kMaxFusedLength];
     uint32_t Lengths[kMaxFusedLength];  // a fixed Length operand, or 0
+    bool HasTails[kMaxFusedLength];     // a release's first half that takes its second half
+    KVMOp Tails[kMaxFusedLength];
     int Count;
 };
 
 template <size_t n> constexpr KFusedRow MakeRow(const KFusedStep (&steps)[n]) {
     static_assert(n <= kMaxFusedLength, "a superinstruction row is longer than kMaxFusedLength");
-    KFusedRow row{{}, {}, static_cast<int>(n)};
+    KFusedRow row{{}, {}, {}, {}, static_cast<int>(n)};
     for (size_t k = 0; k < n; ++k) {
         row.Ops[k] = steps[k].Op;
         row.Lengths[k] = steps[k].Length;
+        row.HasTails[k] = steps[k].HasTail;
+        row.Tails[k] = steps[k].Tail;
     }
     return row;
 }
@@ -121,9 +125,10 @@ void MarkTargets(const uint8_t *code, uint32_t offset, uint32_t size, KTargets &
     if (op == KVMOp::E_PrepareCallEvent) targets.Mark(offset);  // its handler's Return comes back to it
     if (ReturnsAfter(op, info)) targets.Mark(int64_t{offset} + size);
     if (IsReleaseFirstHalf(info)) {
-        // A release that calls no destructor skips its second half, whichever of the two it is.
+        // A release that calls no destructor skips its second half, whichever of the two it is:
+        // control comes there from the release itself.
         for (const KVMOp second : {KVMOp::DestructorTail_2, KVMOp::E_DestructorTail_2})
-            targets.Mark(int64_t{offset} + size + kVMOpSize[VMOpByte(second)]);
+            targets.Mark(int64_t{offset} + size + kVMOpSize[VMOpByte(second)], offset);
     }
 }
 
@@ -156,15 +161,22 @@ std::vector<uint32_t> WalkInstructions(const uint8_t *code, uint32_t size, KTarg
 // Does row `row` start at starts[i]?
 bool RowMatches(const KFusedRow &row, const uint8_t *code, const std::vector<uint32_t> &starts, size_t i,
                 const KTargets &targets) {
-    if (i + row.Count > starts.size()) return false;
-    for (int k = 0; k < row.Count; ++k) {
-        const uint32_t at = starts[i + k];
+    size_t j = i;  // the instruction of the walk for the row's k-th
+    for (int k = 0; k < row.Count; ++k, ++j) {
+        if (j >= starts.size()) return false;
+        const uint32_t at = starts[j];
         if (code[at] != VMOpByte(row.Ops[k])) return false;
         if (row.Lengths[k] != 0 && ReadU32(code + at + FindOperand(row.Ops[k], "Length")->Offset) != row.Lengths[k]) return false;
         // Each instruction must directly follow the one before, and only the first may be arrived
         // at, but by the row's own jumps and routes forward.
-        if (k > 0 && (targets.CutsRowAt(at, starts[i]) || at != starts[i + k - 1] + kVMOpSize[code[starts[i + k - 1]]]))
+        if (k > 0 && (targets.CutsRowAt(at, starts[i]) || at != starts[j - 1] + kVMOpSize[code[starts[j - 1]]]))
             return false;
+        // A release's second half, taken with its first: the row never runs it itself (the
+        // release runs it, or skips it), so a destructor returning to it arrives at its own entry.
+        if (row.HasTails[k]) {
+            if (++j >= starts.size() || starts[j] != at + kVMOpSize[code[at]] || code[starts[j]] != VMOpByte(row.Tails[k]))
+                return false;
+        }
     }
     return true;
 }
@@ -226,3 +238,7 @@ std::span<const KVMOp> KTranslatedCode::FusedOps(KFusedOp op) {
 uint32_t KTranslatedCode::FusedLength(KFusedOp op, size_t k) {
     return kFusedRows[static_cast<uint16_t>(op)].Lengths[k];
 }
+
+bool KTranslatedCode::FusedHasTail(KFusedOp op, size_t k) { return kFusedRows[static_cast<uint16_t>(op)].HasTails[k]; }
+
+KVMOp KTranslatedCode::FusedTail(KFusedOp op, size_t k) { return kFusedRows[static_cast<uint16_t>(op)].Tails[k]; }

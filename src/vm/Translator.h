@@ -4,7 +4,8 @@
 // sequences starts and no jump, route or return lands inside it (one that lands on the very next
 // instruction arrives there as falling through does, and does not count; nor does a target that
 // only the row's own earlier instructions jump or route to: the row ends there, and the loop
-// goes on at the target's entry).
+// goes on at the target's entry; nor the second half of a release that a row takes with its
+// first half: a destructor returns there to its own entry).
 //
 // The form is indexed by the image offset itself, so jumps, calls, returns, routes, failures and
 // the trace keep meaning image offsets, and an offset that the straight walk through the code
@@ -25,10 +26,23 @@
 // a row, the value its Length operand must have there (0: any). The translator places such a
 // row only where the code holds that length, so its handler runs with the length as a constant
 // (ExecWithLength), and the compiler sees the stack slots that the row's instructions share.
+//
+// A release's first half written TOVIC_RELEASED(op, tail) in a row takes its second half `tail`
+// with it: the row goes on after both when the release skipped its second half (no destructor
+// ran, or a quiet one ran inline together with the second half), and ends when a destructor is
+// called (it returns to the second half's own entry) or a route is taken.
 struct KFusedStep {
     KVMOp Op;
     uint32_t Length = 0;
+    bool HasTail = false;
+    KVMOp Tail{};
     constexpr KFusedStep(KVMOp op, uint32_t length = 0) : Op(op), Length(length) {}  // NOLINT: a plain op converts
+    static constexpr KFusedStep Released(KVMOp op, KVMOp tail) {
+        KFusedStep step(op);
+        step.HasTail = true;
+        step.Tail = tail;
+        return step;
+    }
 };
 
 // The superinstructions: KFusedOp::<name>, numbered after the 256 opcode bytes.
@@ -68,6 +82,9 @@ public:
     static std::span<const KVMOp> FusedOps(KFusedOp op);
     // The Length operand the row fixes for its k-th instruction (0: any).
     static uint32_t FusedLength(KFusedOp op, size_t k);
+    // Does the row's k-th instruction take the second half of a release with it, and which?
+    static bool FusedHasTail(KFusedOp op, size_t k);
+    static KVMOp FusedTail(KFusedOp op, size_t k);
 
 private:
     std::unique_ptr<uint16_t[]> entries_;

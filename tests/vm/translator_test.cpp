@@ -1080,10 +1080,16 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
         }
         const uint32_t start = b.CodeSize();
         const std::span<const KVMOp> instructions = KTranslatedCode::FusedOps(op);
+        // Each instruction, and after a release's first half that a row takes with its second
+        // half, that second half.
+        std::vector<std::pair<KVMOp, uint32_t>> emitted;  // (instruction, its Length)
         for (size_t step = 0; step < instructions.size(); ++step) {
-            const KVMOp instruction = instructions[step];
             // A Length the row fixes, or 8.
             const uint32_t length = KTranslatedCode::FusedLength(op, step) != 0 ? KTranslatedCode::FusedLength(op, step) : 8;
+            emitted.push_back({instructions[step], length});
+            if (KTranslatedCode::FusedHasTail(op, step)) emitted.push_back({KTranslatedCode::FusedTail(op, step), 8});
+        }
+        for (const auto &[instruction, length] : emitted) {
             b.Op(instruction);
             const KVMOpInfo &info = VMOpInfo(instruction);
             for (int i = 0; i < info.OperandCount; ++i) {
@@ -1267,6 +1273,98 @@ TEST_F(Translator, AQuietDestructorWithoutRoomFailsAsTheCallDoes) {
         EmitQuietDestructor(b, destructor);
         const KRunOutcome run = RunBothWays(p.Build());
         EXPECT_EQ(run.Output, "[Runtime error] Stack is exhausted, it is necessary to increase\n");
+    }
+}
+
+// ---- Rows through releases (calls, trees, strings and exceptions, third round) --------------
+
+// `local 0 = 77` with the release of a temporary object between the value and the store, the
+// release's halves taken into one row (R3ReleaseAndStore): the row goes on after the release
+// where it skipped its second half (a count above 1, a quiet destructor run inline), ends where
+// a destructor is called (it returns to the second half's own entry) or the route is taken, and a
+// fault in the store after it is the plain loop's. A route from before the row to the store cuts it.
+TEST_F(Translator, ARowGoesOnPastAReleaseThatSkipsItsSecondHalf) {
+    enum class KDestructor { Quiet, Counting };
+    struct KCase {
+        const char *Name;
+        int Count;  // the object's references before the release
+        KDestructor Destructor;
+        bool Pending;       // an exception pending at the release
+        bool BadAddress;    // the store's address lies outside the machine's memory
+        bool RouteToStore;  // a route from before the row lands on the store
+    };
+    const KCase cases[] = {
+        {"a count of 2: no destructor", 2, KDestructor::Counting, false, false, false},
+        {"the last reference: a destructor called", 1, KDestructor::Counting, false, false, false},
+        {"the last reference: a quiet destructor run inline", 1, KDestructor::Quiet, false, false, false},
+        {"an exception pending: the route", 2, KDestructor::Counting, true, false, false},
+        {"an exception pending and a quiet destructor", 1, KDestructor::Quiet, true, false, false},
+        {"a fault in the store after the release", 2, KDestructor::Counting, false, true, false},
+        {"a route from before the row to the store", 2, KDestructor::Counting, false, false, true},
+        {"a route from before the row, the last reference", 1, KDestructor::Counting, false, false, true},
+    };
+    for (const KCase &t : cases) {
+        SCOPED_TRACE(t.Name);
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KLabel destructor = b.NewLabel(), route = b.NewLabel(), store = b.NewLabel(), end = b.NewLabel();
+        const KClassRef cls = p.AddClass(16, {}, &destructor);
+        const KImageRef pendingObject = b.Object(p.exception, 16);
+        b.Op(Op::PushNulls).U32(8);  // locals 0 and 4
+        if (t.RouteToStore) b.Op(Op::E_ExceptionJump).To(store);  // never taken
+        if (t.BadAddress) {
+            b.Op(Op::PushInt).I32(static_cast<int32_t>(0x80000000u));
+        } else {
+            b.Op(Op::BPOff_SetDP).I32(0);
+            b.Op(Op::DP_Push);
+        }
+        b.Op(Op::PushInt).I32(77);
+        b.Op(Op::AllocateObject_PushRef).U32(16);  // at BP + 16
+        b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(16);
+        if (t.Count == 2) {
+            b.Op(Op::BPOff_SetDP).I32(16);
+            b.Op(Op::DPOffSafeDrf_IncRefCatcher).I32(0);
+        }
+        if (t.Pending) {
+            b.Op(Op::AssemblyOff_Push).Ref(pendingObject);
+            b.Op(Op::E_Throw).To(route);  // to the next instruction: now pending
+        }
+        b.Bind(route);
+        const uint32_t release = b.CodeSize();
+        b.Op(Op::E_SL_SafeRefRemove_1).To(end);
+        b.Op(Op::E_DestructorTail_2).To(end);
+        b.Bind(store);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Op(Op::Remove).U32(8);
+        b.Bind(end);
+        b.Op(Op::Exception_PushHide);
+        Keep(b, 14);
+        KeepState(b);
+        b.Op(Op::NormalExit);
+        const uint32_t destructorAt = b.CodeSize();
+        if (t.Destructor == KDestructor::Quiet) {
+            EmitQuietDestructor(b, destructor);
+        } else {
+            b.Bind(destructor);
+            b.Op(Op::PushInt).I32(5);
+            Keep(b, 13);
+            b.Op(Op::Return);
+        }
+        const std::vector<uint8_t> image = p.Build();
+        const KTranslatedCode form = Translate(image);
+        EXPECT_EQ(EntryName(form, release), t.RouteToStore ? "E_SL_SafeRefRemove_1" : FusedName(Fused::R3ReleaseAndStore));
+        if (t.Destructor == KDestructor::Quiet) {
+            EXPECT_EQ(EntryName(form, destructorAt), FusedName(Fused::QuietDestructor));
+        }
+        const KRunOutcome run = RunBothWays(image);
+        if (t.BadAddress) {
+            // The store ran after the release in the row (the plain loop's output is the same).
+            EXPECT_NE(run.Output.find("Memory access outside the machine's memory at address 2147483648"), std::string::npos)
+                << run.Output;
+            continue;
+        }
+        EXPECT_EQ(run.Static(14) != 0, t.Pending);
+        EXPECT_EQ(run.Static(13), t.Count == 1 && t.Destructor == KDestructor::Counting ? 5 : 0);
     }
 }
 
