@@ -1008,6 +1008,34 @@ TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
     }
 }
 
+// A row leaves unchecked only the removals of what its own earlier steps pushed; the others are
+// checked as their instructions check them, so on a stack that holds too little the row fails at
+// the same instruction as one by one: its first removal, its second, or neither.
+TEST_F(Translator, ARowChecksTheRemovalsItsOwnPushesDoNotCover) {
+    std::vector<std::string> failures;
+    for (uint32_t removed = 0; removed <= 64; removed += 4) {
+        SCOPED_TRACE(removed);
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KLabel route = b.NewLabel();
+        b.Op(Op::Remove).U32(removed);  // from the stack the run starts with; may fail itself
+        const uint32_t start = b.CodeSize();
+        StoreEnd(b, route);
+        b.Bind(route);
+        b.Op(Op::NormalExit);
+        const std::vector<uint8_t> image = p.Build();
+        EXPECT_EQ(EntryName(Translate(image), start), FusedName(Fused::StoreEnd));
+        const std::string output = RunBothWays(image).Output;
+        for (const uint32_t at : {start, start + kVMOpSize[VMOpByte(Op::E_Remove)]}) {
+            if (output.find(At(at) + "Stack underflow: removing 4 bytes") != std::string::npos)
+                failures.push_back(At(at));
+        }
+    }
+    // Some start makes the first removal fail, and the next one the second.
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0], failures[1]);
+}
+
 TEST_F(Translator, TheFormCoversTheCodeAndTheZerosAfterIt) {
     // Bytes the walk does not meet as instruction starts keep their opcode; the entries after the
     // code are the invalid opcode 0, as the cage's bytes there are.
