@@ -113,6 +113,7 @@ template <size_t k, KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecFrom(KRegs
 }
 
 template <KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
+    if (StatementInRegisters<steps...>(r, c)) return;  // a whole statement of FusedOps.h's shapes
     ExecFrom<0, steps...>(r, c);
 }
 

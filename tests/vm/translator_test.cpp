@@ -931,6 +931,62 @@ TEST_F(Translator, TheRemainderRowGivesTheStateOfItsInstructions) {
     RunFusedCases(cases);
 }
 
+// The statement rows run whole in registers only where nothing can go otherwise; elsewhere as
+// their instructions. Either way they leave what their instructions leave one by one: here with
+// the locals read and the variable written inside the statement's own stack bytes (a push
+// changes a local before its read), in the frame, and with an exception pending at the start.
+TEST_F(Translator, StatementRowsInRegistersLeaveTheStateOfTheirInstructions) {
+    // RunFusedCases's frame holds 8 bytes of locals; the statement's stack bytes follow them.
+    std::vector<KFusedCase> cases;
+    for (const int32_t local : {4, 8, 12, 16, 24, 28, 32, 40}) {
+        for (const int32_t target : {0, 8, 20}) {
+            cases.push_back({"a remainder", [=](KTestProgram &p, KNotes &fused) {
+                                 KImageBuilder &b = p.b;
+                                 const KLabel route = b.NewLabel();
+                                 SetLocal(b, 4, 1234567);
+                                 EmitRemainderStatement(b, fused, target, local, 1000, route);
+                                 b.Bind(route);
+                                 PushLocal(b, 0);
+                                 Keep(b, 0);
+                             },
+                             OkLine(0)});
+            cases.push_back({"a sum of a product", [=](KTestProgram &p, KNotes &fused) {
+                                 KImageBuilder &b = p.b;
+                                 const KLabel end = b.NewLabel();
+                                 SetLocal(b, 4, 1234567);
+                                 Expect(b, fused,
+                                        Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
+                                 EmitSumOfProduct(b, fused, target, local, 4, b.NewLabel());
+                                 StoreEnd(b, end);
+                                 b.Bind(end);
+                                 PushLocal(b, 0);
+                                 Keep(b, 0);
+                             },
+                             OkLine(0)});
+        }
+    }
+    cases.push_back({"an exception pending at the start", [](KTestProgram &p, KNotes &fused) {
+                         KImageBuilder &b = p.b;
+                         const KLabel route = b.NewLabel(), raised = b.NewLabel();
+                         SetLocal(b, 4, 7);
+                         // A division by zero whose route is the statement: it starts with the
+                         // exception pending, and its first operator's removal takes the route.
+                         b.Op(Op::PushNulls).U32(8);
+                         b.Op(Op::PushInt).I32(1);
+                         b.Op(Op::PushInt).I32(0);
+                         b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(raised);
+                         b.Bind(raised);
+                         EmitRemainderStatement(b, fused, 0, 4, 3, route);
+                         b.Bind(route);
+                         p.KeepRaisedAndDrop(KRaisedException::DivideByZero, 4);
+                         b.Op(Op::Remove).U32(12);  // the division's slot and operands
+                         PushLocal(b, 0);
+                         Keep(b, 0);
+                     },
+                     OkLine(0)});
+    RunFusedCases(cases);
+}
+
 // A statement row reaches only over targets its own earlier instructions lead to: a route from
 // before it into its middle cuts it (its start falls back to the shorter row); a fault inside the
 // row names the instruction that failed, and the stack runs out where it does one by one.

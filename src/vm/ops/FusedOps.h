@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "vm/Translator.h"
@@ -183,6 +184,120 @@ template <KFusedStep step> TOVIC_ALWAYS_INLINE void RemoveHeld(KRegs &r, const K
         if (ReadU32(r.SP) == 0) return Jump(r, c, TOVIC_OPND_I32(E_SLBoolDrf_FalseJump__Remove, ShortJump));
     }
     Advance<op>(r);
+}
+
+
+// Whole statements of the loop's shape run in registers: `x = a op (b op constant);` and
+// `x = a - (int)(a / constant) * constant;` as the rows AssignLocalOperationsStatement_* and
+// AssignIntRemainderStatement hold them. One by one, every value goes through the stack and is
+// read back; here the locals are read once, the results computed in registers, and the stack
+// bytes, the variable, DP and IP written as the instructions leave them (the bytes above the
+// final SP too). Only where nothing can go otherwise: no exception pending, room for the
+// statement's stack bytes, the locals read inside the machine's memory and outside those bytes
+// (so that no push changes them before their read), a divisor other than zero. Elsewhere the
+// row runs its instructions (StatementInRegisters returns false, having changed nothing).
+enum class KStatementShape : uint8_t { None, LocalOperations, IntRemainder };
+
+constexpr bool IsIntArithmetic(KVMOp op) {
+    return op == KVMOp::SLPInt_Add_SLInt_SLPP || op == KVMOp::SLPInt_Subtract_SLInt_SLPP ||
+           op == KVMOp::SLPInt_Multiply_SLInt_SLPP;
+}
+template <KVMOp op> TOVIC_ALWAYS_INLINE int32_t IntArithmetic(int32_t a, int32_t b) {
+    if constexpr (op == KVMOp::SLPInt_Add_SLInt_SLPP) return IntAdd(a, b);
+    if constexpr (op == KVMOp::SLPInt_Subtract_SLInt_SLPP) return IntSubtract(a, b);
+    if constexpr (op == KVMOp::SLPInt_Multiply_SLInt_SLPP) return IntMultiply(a, b);
+}
+
+// Do the steps follow `pattern` (an int arithmetic operator there stands for any of them)?
+template <size_t n>
+constexpr bool StepsFollow(std::span<const KFusedStep> steps, const KFusedStep (&pattern)[n]) {
+    if (steps.size() != n) return false;
+    for (size_t k = 0; k < n; ++k) {
+        const bool same = IsIntArithmetic(pattern[k].Op) ? IsIntArithmetic(steps[k].Op) : steps[k].Op == pattern[k].Op;
+        if (!same || steps[k].Length != pattern[k].Length) return false;
+    }
+    return true;
+}
+constexpr KStatementShape StatementShapeOf(std::span<const KFusedStep> steps) {
+    using enum KVMOp;
+    constexpr KFusedStep kArithmetic = SLPInt_Add_SLInt_SLPP;
+    constexpr KFusedStep kLocalOperations[] = {
+        BPOff_SetDP,      DP_Push,         {PushNulls, 4}, BPOff_SetDP,        {DP_PushMem, 4}, {PushNulls, 4},
+        BPOff_SetDP,      {DP_PushMem, 4}, PushInt,        kArithmetic,        {Remove, 4},     {E_Remove, 4},
+        kArithmetic,      {Remove, 4},     {E_Remove, 4},  SLInt_Copy_PrevDrf, {E_Remove, 4},   E_SL_Remove};
+    constexpr KFusedStep kIntRemainder[] = {
+        BPOff_SetDP,  DP_Push,        {PushNulls, 4},       BPOff_SetDP,    {DP_PushMem, 4}, {PushNulls, 4},
+        {PushNulls, 4}, {PushNulls, 8}, BPOff_SetDP,        {DP_PushMem, 4}, PushInt,        E_SLPInt_Divide_SLInt_SLPP,
+        {Remove, 4},  {E_Remove, 4},  SLDouble_CastInt_SLP, {E_Remove, 8},  PushInt,         kArithmetic,
+        {Remove, 4},  {E_Remove, 4},  kArithmetic,          {Remove, 4},    {E_Remove, 4},   SLInt_Copy_PrevDrf,
+        {E_Remove, 4}, E_SL_Remove};
+    if (StepsFollow(steps, kLocalOperations)) return KStatementShape::LocalOperations;
+    if (StepsFollow(steps, kIntRemainder)) return KStatementShape::IntRemainder;
+    return KStatementShape::None;
+}
+
+template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool StatementInRegisters(KRegs &r, const KRunContext &c) {
+    constexpr KFusedStep kSteps[] = {steps...};
+    constexpr KStatementShape kShape = StatementShapeOf(kSteps);
+    if constexpr (kShape == KStatementShape::None) {
+        return false;
+    } else {
+        // Each step's place in the row, and the row's length in bytes.
+        constexpr auto kAt = [] {
+            std::array<uint32_t, sizeof...(steps) + 1> at{};
+            for (size_t k = 0; k < sizeof...(steps); ++k) at[k + 1] = at[k] + kVMOpSize[VMOpByte(kSteps[k].Op)];
+            return at;
+        }();
+        constexpr uint32_t kDepth = kShape == KStatementShape::LocalOperations ? 24 : 36;  // the stack bytes it writes
+        const uint8_t *const ip = r.IP;
+        const auto local = [&](size_t k) { return Offset(r.BP, ReadI32(ip + kAt[k] + KVMOp_BPOff_SetDP::BPOff)); };
+        const auto constant = [&](size_t k) { return ReadI32(ip + kAt[k] + KVMOp_PushInt::Value); };
+        const uint64_t sp = Addr(r.SP);
+        const auto readable = [&](uint32_t address) {
+            return address <= kCageWindowEnd - 4 && (uint64_t{address} + 4 <= sp || address >= sp + kDepth);
+        };
+        if (r.Exception != 0 ||
+            reinterpret_cast<uintptr_t>(r.SP) + kDepth > reinterpret_cast<uintptr_t>(c.StackLimit))
+            return false;
+        uint8_t *const top = r.SP;
+        const uint32_t target = local(0);
+        if constexpr (kShape == KStatementShape::LocalOperations) {
+            const uint32_t left = local(3), right = local(6);
+            if (!readable(left) || !readable(right)) return false;
+            const int32_t a = Load32(c, left), b = Load32(c, right), k = constant(8);
+            const int32_t inner = IntArithmetic<kSteps[9].Op>(b, k);
+            const int32_t result = IntArithmetic<kSteps[12].Op>(a, inner);
+            WriteU32(top, target);
+            WriteI32(top + 4, result);
+            WriteI32(top + 8, a);
+            WriteI32(top + 12, inner);
+            WriteI32(top + 16, b);
+            WriteI32(top + 20, k);
+            Store32(c, target, static_cast<uint32_t>(result));
+            r.DP = right;
+        } else {
+            const uint32_t left = local(3), dividend = local(8);
+            const int32_t divisor = constant(10), factor = constant(16);
+            if (!readable(left) || !readable(dividend) || IsZeroDivisor(divisor)) return false;
+            const int32_t a = Load32(c, left), d = Load32(c, dividend);
+            const int32_t quotient = IntQuotientTruncated(d, divisor);
+            const int32_t product = IntArithmetic<kSteps[17].Op>(quotient, factor);
+            const int32_t result = IntArithmetic<kSteps[20].Op>(a, product);
+            WriteU32(top, target);
+            WriteI32(top + 4, result);
+            WriteI32(top + 8, a);
+            WriteI32(top + 12, product);
+            WriteI32(top + 16, quotient);
+            WriteAs<double>(top + 20, static_cast<double>(d) / divisor);  // the division's double,
+            WriteI32(top + 20, factor);                                   // its first half pushed over
+            WriteI32(top + 28, d);
+            WriteI32(top + 32, divisor);
+            Store32(c, target, static_cast<uint32_t>(result));
+            r.DP = dividend;
+        }
+        r.IP += kAt[sizeof...(steps)];
+        return true;
+    }
 }
 
 // ---- End of loop and fib, third round ----
