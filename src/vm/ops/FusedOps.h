@@ -261,40 +261,40 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool StatementInRegisters(KRe
             return false;
         uint8_t *const top = r.SP;
         const uint32_t target = local(0);
+        // The first local read and the result: the words at the statement's start hold them.
+        int32_t a = 0, result = 0;
         if constexpr (kShape == KStatementShape::LocalOperations) {
             const uint32_t left = local(3), right = local(6);
             if (!readable(left) || !readable(right)) return false;
-            const int32_t a = Load32(c, left), b = Load32(c, right), k = constant(8);
+            a = Load32(c, left);
+            const int32_t b = Load32(c, right), k = constant(8);
             const int32_t inner = IntArithmetic<kSteps[9].Op>(b, k);
-            const int32_t result = IntArithmetic<kSteps[12].Op>(a, inner);
-            WriteU32(top, target);
-            WriteI32(top + 4, result);
-            WriteI32(top + 8, a);
+            result = IntArithmetic<kSteps[12].Op>(a, inner);
             WriteI32(top + 12, inner);
             WriteI32(top + 16, b);
             WriteI32(top + 20, k);
-            Store32(c, target, static_cast<uint32_t>(result));
             r.DP = right;
         } else {
             const uint32_t left = local(3), dividend = local(8);
             const int32_t divisor = constant(10), factor = constant(16);
             if (!readable(left) || !readable(dividend) || IsZeroDivisor(divisor)) return false;
-            const int32_t a = Load32(c, left), d = Load32(c, dividend);
+            a = Load32(c, left);
+            const int32_t d = Load32(c, dividend);
             const int32_t quotient = IntQuotientTruncated(d, divisor);
             const int32_t product = IntArithmetic<kSteps[17].Op>(quotient, factor);
-            const int32_t result = IntArithmetic<kSteps[20].Op>(a, product);
-            WriteU32(top, target);
-            WriteI32(top + 4, result);
-            WriteI32(top + 8, a);
+            result = IntArithmetic<kSteps[20].Op>(a, product);
             WriteI32(top + 12, product);
             WriteI32(top + 16, quotient);
             WriteAs<double>(top + 20, static_cast<double>(d) / divisor);  // the division's double,
             WriteI32(top + 20, factor);                                   // its first half pushed over
             WriteI32(top + 28, d);
             WriteI32(top + 32, divisor);
-            Store32(c, target, static_cast<uint32_t>(result));
             r.DP = dividend;
         }
+        WriteU32(top, target);
+        WriteI32(top + 4, result);
+        WriteI32(top + 8, a);
+        Store32(c, target, static_cast<uint32_t>(result));  // after every stack byte, as the store runs last
         r.IP += kAt[sizeof...(steps)];
         return true;
     }
