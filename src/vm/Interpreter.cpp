@@ -92,22 +92,31 @@ template <size_t k, KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecFrom(KRegs
     static_assert(kVMOpSize[VMOpByte(op)] != 0 && op != KVMOp::NormalExit && op != KVMOp::UnhandledExceptionExit &&
                       IsRunnableOpcode(VMOpByte(op)),
                   "a superinstruction holds fixed-size instructions that are not ending instructions");
+    // What the row's earlier steps left on the stack (FusedOps.h): removals within it need no check.
+    constexpr uint32_t kHeld = RowDepthAt(kSteps, k);
     const uint8_t *const next = r.IP + kBytes;
     if constexpr (kShape.Shape == KFusedShape::IntDivisionAndConversion) {
-        DivideIntsAndConvert(r, c);
+        DivideIntsAndConvert<kHeld >= 8>(r, c);
     } else if constexpr (kShape.Shape == KFusedShape::RemoveOperands) {
-        RemoveOperandsOnce<kSteps[k].Length, kSteps[k + 1].Length>(r, c);
+        RemoveOperandsOnce<kSteps[k].Length, kSteps[k + 1].Length,
+                           kHeld >= uint64_t{kSteps[k].Length} + kSteps[k + 1].Length>(r, c);
     } else if constexpr (kShape.Shape == KFusedShape::PushRun) {
         ExecPushRun<k, kTaken, steps...>(r, c);
+    } else if constexpr (IsRemovalStep(kSteps[k]) && kHeld >= static_cast<uint64_t>(-StepStackEffect(kSteps[k]))) {
+        RemoveHeld<kSteps[k]>(r, c);
     } else {
         ExecStep<kSteps[k]>(r, c);
     }
     if constexpr (k + kTaken < sizeof...(steps)) {
-        if (TOVIC_LIKELY(r.IP == next)) ExecFrom<k + kTaken, steps...>(r, c);
+        // After a removal that routes on a pending exception, the row goes on only without one
+        // (a route to the next instruction ends it), so the later steps know there is none.
+        constexpr bool kNoneAfter = RoutesOnPendingException(kSteps[k + kTaken - 1].Op);
+        if (TOVIC_LIKELY(r.IP == next && (!kNoneAfter || r.Exception == 0))) ExecFrom<k + kTaken, steps...>(r, c);
     }
 }
 
 template <KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
+    if (StatementInRegisters<steps...>(r, c)) return;  // a whole statement of FusedOps.h's shapes
     ExecFrom<0, steps...>(r, c);
 }
 

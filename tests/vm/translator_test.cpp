@@ -931,6 +931,62 @@ TEST_F(Translator, TheRemainderRowGivesTheStateOfItsInstructions) {
     RunFusedCases(cases);
 }
 
+// The statement rows run whole in registers only where nothing can go otherwise; elsewhere as
+// their instructions. Either way they leave what their instructions leave one by one: here with
+// the locals read and the variable written inside the statement's own stack bytes (a push
+// changes a local before its read), in the frame, and with an exception pending at the start.
+TEST_F(Translator, StatementRowsInRegistersLeaveTheStateOfTheirInstructions) {
+    // RunFusedCases's frame holds 8 bytes of locals; the statement's stack bytes follow them.
+    std::vector<KFusedCase> cases;
+    for (const int32_t local : {4, 8, 12, 16, 24, 28, 32, 40}) {
+        for (const int32_t target : {0, 8, 20}) {
+            cases.push_back({"a remainder", [=](KTestProgram &p, KNotes &fused) {
+                                 KImageBuilder &b = p.b;
+                                 const KLabel route = b.NewLabel();
+                                 SetLocal(b, 4, 1234567);
+                                 EmitRemainderStatement(b, fused, target, local, 1000, route);
+                                 b.Bind(route);
+                                 PushLocal(b, 0);
+                                 Keep(b, 0);
+                             },
+                             OkLine(0)});
+            cases.push_back({"a sum of a product", [=](KTestProgram &p, KNotes &fused) {
+                                 KImageBuilder &b = p.b;
+                                 const KLabel end = b.NewLabel();
+                                 SetLocal(b, 4, 1234567);
+                                 Expect(b, fused,
+                                        Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
+                                 EmitSumOfProduct(b, fused, target, local, 4, b.NewLabel());
+                                 StoreEnd(b, end);
+                                 b.Bind(end);
+                                 PushLocal(b, 0);
+                                 Keep(b, 0);
+                             },
+                             OkLine(0)});
+        }
+    }
+    cases.push_back({"an exception pending at the start", [](KTestProgram &p, KNotes &fused) {
+                         KImageBuilder &b = p.b;
+                         const KLabel route = b.NewLabel(), raised = b.NewLabel();
+                         SetLocal(b, 4, 7);
+                         // A division by zero whose route is the statement: it starts with the
+                         // exception pending, and its first operator's removal takes the route.
+                         b.Op(Op::PushNulls).U32(8);
+                         b.Op(Op::PushInt).I32(1);
+                         b.Op(Op::PushInt).I32(0);
+                         b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(raised);
+                         b.Bind(raised);
+                         EmitRemainderStatement(b, fused, 0, 4, 3, route);
+                         b.Bind(route);
+                         p.KeepRaisedAndDrop(KRaisedException::DivideByZero, 4);
+                         b.Op(Op::Remove).U32(12);  // the division's slot and operands
+                         PushLocal(b, 0);
+                         Keep(b, 0);
+                     },
+                     OkLine(0)});
+    RunFusedCases(cases);
+}
+
 // A statement row reaches only over targets its own earlier instructions lead to: a route from
 // before it into its middle cuts it (its start falls back to the shorter row); a fault inside the
 // row names the instruction that failed, and the stack runs out where it does one by one.
@@ -1006,6 +1062,34 @@ TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
         const KRunOutcome run = RunBothWays(image);
         EXPECT_EQ(run.Output, "[Runtime error] Stack is exhausted, it is necessary to increase\n");
     }
+}
+
+// A row leaves unchecked only the removals of what its own earlier steps pushed; the others are
+// checked as their instructions check them, so on a stack that holds too little the row fails at
+// the same instruction as one by one: its first removal, its second, or neither.
+TEST_F(Translator, ARowChecksTheRemovalsItsOwnPushesDoNotCover) {
+    std::vector<std::string> failures;
+    for (uint32_t removed = 0; removed <= 64; removed += 4) {
+        SCOPED_TRACE(removed);
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KLabel route = b.NewLabel();
+        b.Op(Op::Remove).U32(removed);  // from the stack the run starts with; may fail itself
+        const uint32_t start = b.CodeSize();
+        StoreEnd(b, route);
+        b.Bind(route);
+        b.Op(Op::NormalExit);
+        const std::vector<uint8_t> image = p.Build();
+        EXPECT_EQ(EntryName(Translate(image), start), FusedName(Fused::StoreEnd));
+        const std::string output = RunBothWays(image).Output;
+        for (const uint32_t at : {start, start + kVMOpSize[VMOpByte(Op::E_Remove)]}) {
+            if (output.find(At(at) + "Stack underflow: removing 4 bytes") != std::string::npos)
+                failures.push_back(At(at));
+        }
+    }
+    // Some start makes the first removal fail, and the next one the second.
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0], failures[1]);
 }
 
 TEST_F(Translator, TheFormCoversTheCodeAndTheZerosAfterIt) {
