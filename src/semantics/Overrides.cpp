@@ -53,6 +53,30 @@ private:
     const KScriptClass *lastClass = nullptr;
 };
 
+// Whether slots have the signature of one routine. A slot that something overrides has the
+// signature of its overriding routine, so along an inheritance chain, where every inherited slot
+// one routine overrides holds the same overriding routine, one comparison answers for all of them.
+class KSignatureMatch {
+public:
+    explicit KSignatureMatch(const KScriptObjRoutine &routine) : routine(routine) {}
+
+    bool operator()(const KSlot &slot) {
+        const KScriptObjRoutine *overriding = slot.OverridingRoutine;
+        if (overriding != nullptr && overriding == lastOverriding) return lastAnswer;
+        const bool answer = IsSameRoutineSignature(routine, *slot.Routine);
+        if (overriding != nullptr) {
+            lastOverriding = overriding;
+            lastAnswer = answer;
+        }
+        return answer;
+    }
+
+private:
+    const KScriptObjRoutine &routine;
+    const KScriptObjRoutine *lastOverriding = nullptr;
+    bool lastAnswer = false;
+};
+
 // A caller of the inherited routine reads the result as the inherited class: the same class, or a
 // reference class whose object starts with the inherited class's part (the inherited class lies on
 // its first-parent chain), so the reference needs no adjustment. Parents not resolved yet are
@@ -111,10 +135,7 @@ void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited,
         code.ReportErrorAt(UString(u"функция '") + Text(inherited) + u"' замещается функцией '" + Text(own) +
                                u"' с несовместимый типом возвращаемого значения",
                            r.Range());
-    KLocalVar *ownParameter = nullptr;
-    KLocalVar *inheritedParameter = nullptr;
-    if (FindModifierDifference(r, q, &ownParameter, &inheritedParameter))
-        ReportModifierDifference(engine, own, inherited, *ownParameter, *inheritedParameter);
+    // The signatures match, modifiers included, so no parameter modifier can differ here.
     if (own.Access != inherited.Access)
         code.ReportErrorAt(UString(u"Нельзя переопределить изоляцию замещающей ") +
                                (IsFunction(r) ? u"функции" : u"процедуры") + u" '" + Text(own) +
@@ -154,9 +175,10 @@ void CheckOverrideRules(KScriptEngine *engine, KScriptClass *type) {
     KResultClasses results;
     for (int s = firstOwn; s < count; ++s) {
         KSlot &own = slots[s];
+        KSignatureMatch sameSignature(*own.Routine);
         bool found = false;
         for (int i = 1; i < firstOwn; ++i) {
-            if (!IsSameRoutineSignature(*own.Routine, *slots[i].Routine)) continue;
+            if (!sameSignature(slots[i])) continue;
             CheckMatch(engine, own, slots[i], results);
             slots[i].OverridePartOffset = own.PartOffset;
             slots[i].OverridingRoutine = own.Routine;

@@ -1,6 +1,7 @@
 // The override and access rules on hand-built classes: what each rule refuses, where and in which
 // words, and what an accepted override records in the inherited slots.
 #include <functional>
+#include <vector>
 
 #include "HandBuiltClasses.h"
 #include "core/Kexceptions.h"
@@ -191,6 +192,41 @@ TEST_F(Overrides, AnAcceptedOverrideIsRecordedInEveryInheritedSlotItMatches) {
     EXPECT_EQ(table[4].Routine, g);
     EXPECT_EQ(table[5].Routine, k);
     EXPECT_EQ(table[5].OverridingRoutine, nullptr);
+}
+
+// Along a chain each inherited slot holds the routine that overrides it. Slots of two signatures
+// overridden in turn take only the override of their own signature, also where neighbouring slots
+// share an overriding routine.
+TEST_F(Overrides, AlongAChainAnOverrideIsRecordedOnlyInTheSlotsOfItsSignature) {
+    KScriptClass *p = Class(u"P");
+    KScriptClass *q = Class(u"Q");
+    KScriptClass *a = Class(u"A");
+    Method(a, u"f", R::DeclareVirtual, nullptr, {{u"x", p}});
+    Method(a, u"f", R::DeclareVirtual, nullptr, {{u"x", q}});
+    Inherit(a);
+    KScriptClass *b = Class(u"B", {a});
+    R *bp = Method(b, u"f", R::DeclareOverride, nullptr, {{u"x", p}});
+    R *bq = Method(b, u"f", R::DeclareOverride, nullptr, {{u"x", q}});
+    Inherit(b);
+    EXPECT_TRUE(Check(b).empty());
+    KScriptClass *c = Class(u"C", {b});
+    R *cq = Method(c, u"f", R::DeclareOverride, nullptr, {{u"x", q}});
+    Inherit(c);
+    EXPECT_TRUE(Check(c).empty());
+    KScriptClass *d = Class(u"D", {c});
+    R *dp = Method(d, u"f", R::DeclareOverride, nullptr, {{u"x", p}});
+    Inherit(d);
+    EXPECT_TRUE(Check(d).empty());
+
+    const auto overriders = [](KScriptClass *type) {
+        std::vector<R *> found;
+        for (const auto &slot : type->Rttis[0].VirtualRoutines) found.push_back(slot.OverridingRoutine);
+        return found;
+    };
+    // destructor, A.f(P), A.f(Q), then each class's own slots
+    EXPECT_EQ(overriders(b), (std::vector<R *>{nullptr, bp, bq, nullptr, nullptr}));
+    EXPECT_EQ(overriders(c), (std::vector<R *>{nullptr, bp, cq, nullptr, cq, nullptr}));
+    EXPECT_EQ(overriders(d), (std::vector<R *>{nullptr, dp, cq, dp, cq, nullptr, nullptr}));
 }
 
 }  // namespace
