@@ -1,6 +1,9 @@
 // Destruction of a class and release of its parsed types. Member lists are shared by copying (a
 // parent's entries into its descendants, a generic's into its instances), so every record names the
-// class that declared it or owns its parts, and a class deletes only what names it.
+// class that declared it or owns its parts (a routine entry through its routine, a copy of a parent's
+// marked as one), and a class deletes only what it declared.
+#include <type_traits>
+
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptEvent.h"
@@ -8,12 +11,21 @@
 #include "model/Statements.h"
 
 namespace {
+// Whether `owner` declared the entry. A routine entry's declaring class is read from its routine,
+// which only an own entry may be trusted to still have.
+template <class Entry> bool DeclaredBy(const Entry &entry, const KScriptClass *owner) noexcept {
+    if constexpr (std::is_base_of_v<KScriptClass::KRoutineEnvelop, Entry>)
+        return entry.IsOwnOf(owner);
+    else
+        return entry.DeclaringClass == owner;
+}
+
 // Calls `visit` for the entries at the end of `list` declared by `owner`, from the last down to
 // `stop`, ending at the first entry declared elsewhere.
 template <class List, class Visit> void ForOwnTail(List &list, const KScriptClass *owner, int stop, Visit visit) {
     for (int i = int(list.Count()) - 1; i >= stop; --i) {
         auto &entry = list.Items()[i];
-        if (entry.DeclaringClass != owner) break;
+        if (!DeclaredBy(entry, owner)) break;
         visit(entry);
     }
 }

@@ -36,7 +36,6 @@ template <class Envelop> void CopyAccess(Envelop &target, const Envelop &source)
 }
 
 void CopyRoutineEnvelop(C::KRoutineEnvelop &target, const C::KRoutineEnvelop &source, C *owner) {
-    target.DeclaringClass = owner;
     target.PartOffset = source.PartOffset;
     CopyAccess(target, source);
     target.Routine = CloneRoutine(source.Routine, owner);

@@ -28,6 +28,12 @@ template <class ListType, int kind> struct MemberList {
     static constexpr bool KeepsPrivateAccess = false;
     template <class Entry> static bool Inherited(const Entry &) { return true; }
     template <class Entry> static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
+    template <class Entry> static void MarkCopy(Entry &) {}
+};
+// Routine entries name their declaring class through the routine and mark the copies.
+template <class ListType, int kind> struct RoutineMemberList : MemberList<ListType, kind> {
+    static C *Declaring(const C::KRoutineEnvelop &entry) { return entry.DeclaringClass(); }
+    static void MarkCopy(C::KRoutineEnvelop &entry) { entry.Inherited = 1; }
 };
 struct NestedClassList : MemberList<C::KClasses, L::KindNestedClass> {
     using Entry = C::KClassEnvelop;
@@ -54,7 +60,7 @@ struct IndexerList : MemberList<C::KIndexers, 0> {  // an indexer has no name
     using Entry = C::KIndexer;
     static List &Of(C &type) { return type.Indexers; }
 };
-struct RoutineList : MemberList<C::KRoutines, L::KindMethod> {
+struct RoutineList : RoutineMemberList<C::KRoutines, L::KindMethod> {
     using Entry = C::KRoutineEnvelop;
     static List &Of(C &type) { return type.Routines; }
 };
@@ -64,7 +70,7 @@ struct StaticRoutineList : RoutineList {
     static bool Inherited(const Entry &entry) { return !IsOperator(entry); }
 };
 // The own virtual table; slot 0, the class's destructor, is neither inherited nor indexed.
-struct VirtualTable : MemberList<C::KRtti::KVirtualRoutines, L::KindVirtualMethod> {
+struct VirtualTable : RoutineMemberList<C::KRtti::KVirtualRoutines, L::KindVirtualMethod> {
     using Entry = C::KRtti::KVirtualRoutineEnvelop;
     static constexpr int First = 1;
     static constexpr bool KeepsPrivateAccess = true;
@@ -130,6 +136,7 @@ public:
                 if (!D::Inherited(source)) continue;
                 typename D::Entry &copy = items[place++];
                 copy = source;
+                D::MarkCopy(copy);
                 if (!D::KeepsPrivateAccess && copy.Access == C::AccessPrivate) copy.Flags = static_cast<unsigned char>(copy.Flags & ~1);
             }
         }

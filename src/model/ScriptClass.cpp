@@ -5,6 +5,15 @@
 
 int KScriptClass::NextSerial = 0;
 
+// A long inheritance chain holds a routine entry per (class, ancestor) pair for every routine and
+// virtual slot: each word counts.
+static_assert(sizeof(KScriptClass::KRoutineEnvelop) == 2 * sizeof(void *) + 2 * sizeof(int));
+static_assert(sizeof(KScriptClass::KRtti::KVirtualRoutineEnvelop) == 3 * sizeof(void *) + 4 * sizeof(int));
+
+KScriptClass *KScriptClass::KRoutineEnvelop::DeclaringClass() const noexcept {
+    return Routine != nullptr ? Routine->Owner() : nullptr;
+}
+
 void KScriptClass::ResetSerials() noexcept {
     NextSerial = 0;
     KScriptObjRoutine::NextSequence = 0;
@@ -81,7 +90,7 @@ namespace {
 template <class List> bool TakeOwnEntry(KScriptLookup &lookup, List &list) {
     if (lookup.Index < 0) return false;
     auto &entry = list.Items()[lookup.Index];
-    if (entry.DeclaringClass != lookup.Class) return false;
+    if (!entry.IsOwnOf(lookup.Class)) return false;
     lookup.Found = &entry;
     return true;
 }

@@ -79,13 +79,22 @@ public:
     // An entry of the routine and static-routine lists. The part offset is 0 for the class's own
     // routines and, in a copy taken over from a parent, the offset of the part holding the
     // declaring class's members. Every class holds a copy of each inherited entry, so the small
-    // members share one word.
+    // members share one word and the declaring class is not kept beside the routine: it is the
+    // routine's owner (a generic instance holds clones that it owns).
     struct KRoutineEnvelop : KMemberCommon {
         int PartOffset = 0;
         unsigned char Access = 0;
         unsigned char Flags = 0;
+        // 1 in a copy of a parent's entry. The copies stand in front of the class's own entries, so
+        // a walk over what the class declares stops at the first copy without reading its routine,
+        // which a parent released first has deleted.
+        unsigned char Inherited = 0;
         KScriptObjRoutine *Routine = nullptr;
-        KScriptClass *DeclaringClass = nullptr;
+
+        // The routine's owner; null without a routine.
+        KScriptClass *DeclaringClass() const noexcept;
+        // Whether `type` declared the entry itself; the routine is read only when the entry is no copy.
+        bool IsOwnOf(const KScriptClass *type) const noexcept { return Inherited == 0 && DeclaringClass() == type; }
     };
 
     // Field flag values.

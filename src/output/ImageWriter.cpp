@@ -98,7 +98,7 @@ KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KS
     if (type == nullptr) throw EKUnexpectedExecutionPoint();
     for (const KScriptClass::KRoutineEnvelop &envelope : type->Routines) {
         KScriptObjRoutine *routine = envelope.Routine;
-        if (routine == nullptr || envelope.DeclaringClass != type) continue;
+        if (routine == nullptr || !envelope.IsOwnOf(type)) continue;
         if ((routine->Flags & KScriptObjRoutine::FlagConstructor) == 0) continue;
         if (Fits(*routine, parameter)) return routine;
     }

@@ -101,7 +101,6 @@ KRoutineEnvelop *RoutineDeclaration::File(std::unique_ptr<KScriptParsedType> *re
     std::unique_ptr<R> made(NewRoutine(&engine, kind, &owner, result));
     KVirtualRoutineEnvelop filed;  // a plain entry is its first part
     filed.Routine = made.get();
-    filed.DeclaringClass = &owner;
     filed.Access = declarations::RecordAccess(access);
     filed.Flags = KScriptClass::EnvelopAccessible;
 

@@ -117,7 +117,7 @@ void DrainCompletionQueue(KScriptEngine &engine) {
 // True when the class declares a constructor itself.
 bool DeclaresConstructor(const KScriptClass &type) {
     const auto &routines = type.Routines;
-    for (int i = int(routines.Count()) - 1; i >= 0 && routines[i].DeclaringClass == &type; --i)
+    for (int i = int(routines.Count()) - 1; i >= 0 && routines[i].IsOwnOf(&type); --i)
         if (routines[i].Routine != nullptr && (routines[i].Routine->Flags & KScriptObjRoutine::FlagConstructor) != 0)
             return true;
     return false;

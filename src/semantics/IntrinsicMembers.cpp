@@ -26,7 +26,6 @@ KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, int kind, KSc
     KScriptClass::KRoutineEnvelop entry;
     entry.PartOffset = 0;
     entry.Routine = routine.get();
-    entry.DeclaringClass = owner;
     entry.Access = KScriptClass::AccessPublic;
     entry.Flags = KScriptClass::EnvelopAccessible;
     KScriptClass::KRoutineEnvelop *added = owner->StaticRoutines.Add(entry);
@@ -67,7 +66,7 @@ bool NamesClass(const KScriptObj *parameterType, const KScriptClass &type) {
 bool DeclaresComparison(KScriptEngine *engine, const KScriptClass &type, int operatorId, const KScriptClass &right) {
     const UString sign(engine->ExpressionEngine->Operation(operatorId).Symbol);
     const auto &routines = type.StaticRoutines;
-    for (int i = int(routines.Count()) - 1; i >= 0 && routines[i].DeclaringClass == &type; --i) {
+    for (int i = int(routines.Count()) - 1; i >= 0 && routines[i].IsOwnOf(&type); --i) {
         const KScriptObjRoutine *routine = routines[i].Routine;
         if (routine == nullptr || (routine->Flags & KScriptObjRoutine::FlagOperator) == 0 ||
             !SameText(routine->Name, sign))

@@ -46,7 +46,7 @@ KScriptClass *FindClass(KScriptEngine &engine, const std::u16string &name) {
 KScriptObjRoutine *FindRoutine(KScriptClass *type, const std::u16string &name) {
     for (const KScriptClass::KRoutines *list : {&type->Routines, &type->StaticRoutines}) {
         for (const KScriptClass::KRoutineEnvelop &entry : *list)
-            if (entry.DeclaringClass == type && Text(entry.Routine->Name) == name) return entry.Routine;
+            if (entry.DeclaringClass() == type && Text(entry.Routine->Name) == name) return entry.Routine;
     }
     ADD_FAILURE() << "no routine " << UStringToAString(UString(name.c_str())).c_str();
     throw EKUnexpectedExecutionPoint();

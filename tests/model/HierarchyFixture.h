@@ -38,7 +38,6 @@ protected:
                                                                 int access = KScriptClass::AccessPublic) {
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
         slot.Routine = routine;
-        slot.DeclaringClass = type;
         slot.Access = access;
         slot.Flags = KScriptClass::EnvelopAccessible;
         return type->Rttis[0].VirtualRoutines.Add(slot);
@@ -60,7 +59,6 @@ protected:
         }
         KScriptClass::KRoutineEnvelop entry;
         entry.Routine = routine;
-        entry.DeclaringClass = type;
         entry.Access = access;
         entry.Flags = KScriptClass::EnvelopAccessible;
         const bool isStatic = kind == R::DeclareStatic || kind == R::DeclareOperator || kind == R::DeclareCast;

@@ -56,7 +56,6 @@ TEST_F(ClassTest, ParentRecordsMoveWithTheirTablesWhenTheListGrows) {
     std::unique_ptr<KScriptObjRoutine> routine(Routine(box.get(), u"F", 24));
     KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
     slot.Routine = routine.get();
-    slot.DeclaringClass = box.get();
     box->Rttis[0].VirtualRoutines.Add(slot);
     box->Rttis[0].VirtualRoutines.OwnCount = 1;
     for (int i = 0; i < 300; ++i) box->Rttis.Add(KScriptClass::KRtti());
@@ -73,14 +72,12 @@ TEST_F(ClassTest, DestructorIsTheTildeRoutineInSlotZero) {
     KScriptObjRoutine *destructor = Routine(box.get(), u"~Box", 64);
     KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
     slot.Routine = destructor;
-    slot.DeclaringClass = box.get();
     box->Rttis[0].VirtualRoutines.Add(slot);
     EXPECT_EQ(box->GetDestructor(), destructor);
 
     std::unique_ptr<KScriptClass> other(new KScriptClass(Lex(u"Other"), &root, false, false));
     KScriptObjRoutine *virtualRoutine = Routine(other.get(), u"Draw", 24);
     slot.Routine = virtualRoutine;
-    slot.DeclaringClass = other.get();
     other->Rttis[0].VirtualRoutines.Add(slot);
     EXPECT_EQ(other->GetDestructor(), nullptr);
 
@@ -115,14 +112,14 @@ TEST_F(ClassTest, NextRoutineYieldsOwnRoutinesThenSlotZeroThenOwnStatics) {
     std::unique_ptr<KScriptObjRoutine> inheritedVirtual(Routine(parent.get(), u"V", 24));
     std::unique_ptr<KScriptObjRoutine> destructor(Routine(child.get(), u"~B", 65));
     auto &table = child->Rttis[0].VirtualRoutines;
-    auto addSlot = [&table](KScriptObjRoutine *routine, KScriptClass *declaring) {
+    auto addSlot = [&table, &child](KScriptObjRoutine *routine, KScriptClass *declaring) {
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
         slot.Routine = routine;
-        slot.DeclaringClass = declaring;
+        slot.Inherited = declaring != child.get() ? 1 : 0;
         table.Add(slot);
     };
-    child->Routines.Add({{}, 0, 1, 1, inherited.get(), parent.get()});
-    child->StaticRoutines.Add({{}, 0, 1, 1, inheritedStatic.get(), parent.get()});
+    child->Routines.Add({{}, 0, 1, 1, 1, inherited.get()});
+    child->StaticRoutines.Add({{}, 0, 1, 1, 1, inheritedStatic.get()});
     addSlot(destructor.get(), child.get());
     addSlot(inheritedVirtual.get(), parent.get());
     EXPECT_EQ(OwnRoutines(child.get()), (std::vector<std::pair<int, std::u16string>>{{61, u"~B"}}));
@@ -131,10 +128,10 @@ TEST_F(ClassTest, NextRoutineYieldsOwnRoutinesThenSlotZeroThenOwnStatics) {
     std::unique_ptr<KScriptObjRoutine> own2(Routine(child.get(), u"G"));
     std::unique_ptr<KScriptObjRoutine> ownVirtual(Routine(child.get(), u"W", 24));
     std::unique_ptr<KScriptObjRoutine> ownStatic(Routine(child.get(), u"T", 23));
-    child->Routines.Add({{}, 0, 1, 1, own1.get(), child.get()});
-    child->Routines.Add({{}, 0, 1, 1, own2.get(), child.get()});
+    child->Routines.Add({{}, 0, 1, 1, 0, own1.get()});
+    child->Routines.Add({{}, 0, 1, 1, 0, own2.get()});
     addSlot(ownVirtual.get(), child.get());
-    child->StaticRoutines.Add({{}, 0, 1, 1, ownStatic.get(), child.get()});
+    child->StaticRoutines.Add({{}, 0, 1, 1, 0, ownStatic.get()});
     EXPECT_EQ(OwnRoutines(child.get()), (std::vector<std::pair<int, std::u16string>>{
                                             {59, u"G"}, {59, u"F"}, {61, u"W"}, {61, u"~B"}, {60, u"T"}}));
 

@@ -40,8 +40,8 @@ protected:
         method->Body = new KScriptObjBlock(Lex(u"{"), method, *method);
         PrepareBlockForLocal(*method->Body);
         AddLocalVariable(method->Locals, Parsed(), Lex(u"x"), method->Body);
-        type->Routines.Add({{}, 0, 1, 1, method, type});
-        type->StaticRoutines.Add({{}, 0, 1, 1, Routine(type, u"s", 23, Parsed()), type});
+        type->Routines.Add({{}, 0, 1, 1, 0, method});
+        type->StaticRoutines.Add({{}, 0, 1, 1, 0, Routine(type, u"s", 23, Parsed())});
         AddSlot(type, Routine(type, u"~G", 64), type);
         KScriptObjRoutine *virtualRoutine = Routine(type, u"v", 24);
         AddParameter(*virtualRoutine, Lex(u"a"), Parsed());
@@ -54,7 +54,7 @@ protected:
     static void AddSlot(KScriptClass *type, KScriptObjRoutine *routine, KScriptClass *declaring) {
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
         slot.Routine = routine;
-        slot.DeclaringClass = declaring;
+        slot.Inherited = declaring != type ? 1 : 0;
         type->Rttis[0].VirtualRoutines.Add(slot);
     }
 
@@ -87,7 +87,7 @@ TEST_F(DestructionTest, AGenericDeletesItsParsedTypesAndThoseOfItsNestedClassesA
     instance->Fields.Add(shared);
     KScriptObjRoutine *clone = Routine(instance, u"m");
     clone->Body = generic->Routines[0].Routine->Body;
-    instance->Routines.Add({{}, 0, 1, 1, clone, instance});
+    instance->Routines.Add({{}, 0, 1, 1, 0, clone});
 
     const int expected = 2 * ParsedTypesPerFill + 1;
     delete root;
@@ -118,16 +118,16 @@ TEST_F(DestructionTest, AClassDeletesOnlyItsOwnRoutinesAndSlotZero) {
     KScriptObjRoutine *inheritedMethod = counted(parentRoutines, parent, u"m", -1);
     KScriptObjRoutine *inheritedStatic = counted(parentRoutines, parent, u"s", 23);
     KScriptObjRoutine *inheritedVirtual = counted(parentRoutines, parent, u"v", 24);
-    parent->Routines.Add({{}, 0, 1, 1, inheritedMethod, parent});
-    parent->StaticRoutines.Add({{}, 0, 1, 1, inheritedStatic, parent});
+    parent->Routines.Add({{}, 0, 1, 1, 0, inheritedMethod});
+    parent->StaticRoutines.Add({{}, 0, 1, 1, 0, inheritedStatic});
     AddSlot(parent, counted(parentRoutines, parent, u"~A", 65), parent);
     AddSlot(parent, inheritedVirtual, parent);
 
     // The child after pass 1: the parent's entries in front of its own.
-    child->Routines.Add({{}, 0, 1, 1, inheritedMethod, parent});
-    child->Routines.Add({{}, 0, 1, 1, counted(childRoutines, child, u"n", -1), child});
-    child->StaticRoutines.Add({{}, 0, 1, 1, inheritedStatic, parent});
-    child->StaticRoutines.Add({{}, 0, 1, 1, counted(childRoutines, child, u"t", 23), child});
+    child->Routines.Add({{}, 0, 1, 1, 1, inheritedMethod});
+    child->Routines.Add({{}, 0, 1, 1, 0, counted(childRoutines, child, u"n", -1)});
+    child->StaticRoutines.Add({{}, 0, 1, 1, 1, inheritedStatic});
+    child->StaticRoutines.Add({{}, 0, 1, 1, 0, counted(childRoutines, child, u"t", 23)});
     AddSlot(child, counted(childRoutines, child, u"~B", 65), child);
     AddSlot(child, inheritedVirtual, parent);
     AddSlot(child, counted(childRoutines, child, u"w", 24), child);

@@ -18,7 +18,6 @@ protected:
         method = Routine(cart, u"count");  // declared on line 1
         C::KRoutineEnvelop entry;
         entry.Routine = method;
-        entry.DeclaringClass = cart;
         cart->Routines.Add(entry);
     }
 

@@ -31,7 +31,6 @@ protected:
         KScriptObjRoutine *routine = Routine(owner, name, kind, result);
         C::KRoutineEnvelop entry;
         entry.Routine = routine;
-        entry.DeclaringClass = owner;
         (kind == 66 || kind == 67 ? owner->StaticRoutines : owner->Routines).Add(entry);
         return routine;
     }

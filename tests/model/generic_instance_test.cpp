@@ -67,12 +67,11 @@ protected:
         indexer.DeclaringClass = type;
         indexer.Write = WithBody(Routine(type, u"i", 52));
         type->Indexers.Add(indexer);
-        type->Routines.Add({{}, 4, 1, 1, WithBody(Routine(type, u"m")), type});
-        type->StaticRoutines.Add({{}, 0, 3, 1, WithBody(Routine(type, u"s", 23)), type});
+        type->Routines.Add({{}, 4, 1, 1, 0, WithBody(Routine(type, u"m"))});
+        type->StaticRoutines.Add({{}, 0, 3, 1, 0, WithBody(Routine(type, u"s", 23))});
         type->Rttis[0].Parent = Parsed();
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
         slot.Routine = WithBody(Routine(type, u"v", 24));
-        slot.DeclaringClass = type;
         type->Rttis[0].VirtualRoutines.Add(slot);
         type->Rttis[0].VirtualRoutines.OwnCount = 1;
     }
@@ -146,7 +145,7 @@ TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAn
     EXPECT_EQ(field.Flags, 1);
 
     const KScriptClass::KRoutineEnvelop &method = instance->Routines[0];
-    EXPECT_EQ(method.DeclaringClass, instance);
+    EXPECT_EQ(method.DeclaringClass(), instance);
     EXPECT_EQ(method.PartOffset, 4);
     EXPECT_NE(method.Routine, generic->Routines[0].Routine);
     EXPECT_EQ(method.Routine->Scope, instance);
@@ -160,7 +159,7 @@ TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAn
     EXPECT_EQ(row.OwningClass, instance);
     EXPECT_EQ(row.Parent, generic->Rttis[0].Parent);
     EXPECT_EQ(row.VirtualRoutines.OwnCount, 1);
-    EXPECT_EQ(row.VirtualRoutines.Items()[0].DeclaringClass, instance);
+    EXPECT_EQ(row.VirtualRoutines.Items()[0].DeclaringClass(), instance);
     EXPECT_NE(row.VirtualRoutines.Items()[0].Routine, generic->Rttis[0].VirtualRoutines.Items()[0].Routine);
 }
 
@@ -259,10 +258,10 @@ TEST_F(GenericInstanceTest, CloneRoutineCopiesEntriesWithoutOwningThemAndKeepsTh
         source->Body = new KScriptObjBlock(Lex(u"{"), source, *source);
         PrepareBlockForLocal(*source->Body);
         AddLocalVariable(source->Locals, Parsed(), Lex(u"x"), source->Body);
-        generic->Routines.Add({{}, 0, 1, 1, source, generic});
+        generic->Routines.Add({{}, 0, 1, 1, 0, source});
 
         KScriptObjRoutine *clone = CloneRoutine(source, instance);
-        instance->Routines.Add({{}, 0, 1, 1, clone, instance});
+        instance->Routines.Add({{}, 0, 1, 1, 0, clone});
         EXPECT_EQ(clone->ObjectKind, source->ObjectKind);
         EXPECT_EQ(Text(clone->Name), u"r");
         EXPECT_EQ(clone->LocaleNames.Count(), 1);

@@ -22,7 +22,6 @@ protected:
     static C::KRoutineEnvelop &AddRoutine(C::KRoutines &list, KScriptObjRoutine *routine, C *declaring) {
         C::KRoutineEnvelop entry;
         entry.Routine = routine;
-        entry.DeclaringClass = declaring;
         entry.Access = C::AccessPrivate;
         entry.Flags = C::EnvelopAccessible;
         return *list.Add(entry);
@@ -30,7 +29,6 @@ protected:
     static C::KRtti::KVirtualRoutineEnvelop &AddSlot(C *owner, KScriptObjRoutine *routine) {
         C::KRtti::KVirtualRoutineEnvelop slot;
         slot.Routine = routine;
-        slot.DeclaringClass = owner;
         return *owner->Rttis[0].VirtualRoutines.Add(slot);
     }
     static C::KField &AddField(C::KFields &list, C *owner, const KScriptLexeme &name) {

@@ -46,7 +46,7 @@ TEST_F(RoutineDeclarationTest, EachKindIsFiledWhereItBelongs) {
     EXPECT_EQ(ParametersText(*f.Routine), "this, a:int, ref b:K, out c:K");
     EXPECT_EQ(f.Access, 3);
     EXPECT_EQ(f.Flags, KScriptClass::EnvelopAccessible);
-    EXPECT_EQ(f.DeclaringClass, k);
+    EXPECT_EQ(f.DeclaringClass(), k);
     EXPECT_EQ(f.PartOffset, 0);
     EXPECT_EQ(f.Routine->At(1).Range.Begin.Column, 7);
     EXPECT_EQ(f.Routine->At(2).Owner, f.Routine);

@@ -101,7 +101,6 @@ std::string RoutineParseTest::Body(const std::u16string &source, bool function) 
     routine = NewRoutine({{name, 0, 1, 1}, {name + 3, 0, 1, 4}}, object, KScriptObjRoutine::DeclareStatic, k, result);
     KScriptClass::KRoutineEnvelop entry;
     entry.Routine = routine;
-    entry.DeclaringClass = k;
     k->StaticRoutines.Add(entry);
     Read(source);
     try {

@@ -95,7 +95,6 @@ KScriptObjRoutine *CompletionTest::Routine(KScriptClass *owner, int kind, const 
     code.LastToken = Range(name);
     auto entry = Public<KScriptClass::KRoutineEnvelop>();
     entry.Routine = NewRoutine(&engine, kind, owner, resultType);
-    entry.DeclaringClass = owner;
     const bool isStatic = (entry.Routine->Flags & KScriptObjRoutine::FlagStatic) != 0;
     (isStatic ? owner->StaticRoutines : owner->Routines).Add(entry);
     return entry.Routine;
@@ -154,6 +153,6 @@ void CompletionTest::Pass1() { ForEachClass(&engine, engine.RootNamespace.get(),
 int OwnOperatorCount(const KScriptClass &type, const std::u16string &sign) {
     int count = 0;
     for (const KScriptClass::KRoutineEnvelop &entry : type.StaticRoutines)
-        if (entry.DeclaringClass == &type && Text(entry.Routine->Name) == sign) ++count;
+        if (entry.DeclaringClass() == &type && Text(entry.Routine->Name) == sign) ++count;
     return count;
 }

@@ -15,7 +15,6 @@ KScriptLexeme Range(const char16_t *text, int line = 1, int column = 1) {
 template <class Envelop> Envelop Entry(KScriptClass *owner, KScriptObjRoutine *routine, int access) {
     Envelop entry;
     entry.Routine = routine;
-    entry.DeclaringClass = owner;
     entry.Access = access;
     entry.Flags = KScriptClass::EnvelopAccessible;
     return entry;

@@ -13,7 +13,7 @@ using ClassCompletionTest = CompletionTest;
 int OwnRoutinesWith(const KScriptClass &type, uint16_t flags) {
     int count = 0;
     for (const KScriptClass::KRoutineEnvelop &entry : type.Routines)
-        if (entry.DeclaringClass == &type && (entry.Routine->Flags & flags) == flags) ++count;
+        if (entry.DeclaringClass() == &type && (entry.Routine->Flags & flags) == flags) ++count;
     return count;
 }
 

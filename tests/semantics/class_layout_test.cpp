@@ -53,7 +53,6 @@ protected:
     static KVirtualEnvelop *AddSlot(KScriptClass *type, KScriptObjRoutine *routine) {
         KVirtualEnvelop slot;
         slot.Routine = routine;
-        slot.DeclaringClass = type;
         slot.Access = KScriptClass::AccessPublic;
         slot.Flags = KScriptClass::EnvelopAccessible;
         return type->Rttis[0].VirtualRoutines.Add(slot);
@@ -66,7 +65,7 @@ protected:
     }
     KScriptObjRoutine *Method(KScriptClass *type, const char16_t *name) {
         KScriptObjRoutine *routine = Routine(type, name, KScriptObjRoutine::DeclarePlain);
-        type->Routines.Add({{}, 0, KScriptClass::AccessPublic, KScriptClass::EnvelopAccessible, routine, type});
+        type->Routines.Add({{}, 0, KScriptClass::AccessPublic, KScriptClass::EnvelopAccessible, 0, routine});
         return routine;
     }
 
@@ -146,7 +145,7 @@ TEST_F(ClassLayoutTest, ASecondParentPartStartsAtOneBaseForEverything) {
         EXPECT_EQ(e->Rttis[1].PartOffsetPlus4, 4 + secondPart);
         bool seen = false;
         for (const KScriptClass::KRoutineEnvelop &entry : e->Routines)
-            if (entry.DeclaringClass == b) {
+            if (entry.DeclaringClass() == b) {
                 EXPECT_EQ(entry.PartOffset, secondPart);
                 seen = true;
             }

@@ -2,6 +2,7 @@
 // value types are completed on the way, overrides recorded in the inherited slots.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,33 @@ TEST_F(CompletedClasses, FramesUseTheFinalSizesOfValueTypes) {
                    EXPECT_EQ(Find(engine, u"T")->ValueSize, 8);
                    EXPECT_EQ(Offsets(*Routine(s, u"P")), V({-20, -16}));
                    EXPECT_EQ(Offsets(*Routine(s, u"Q")), V({-28, -24, -12}));
+               });
+}
+
+// Every routine list and the own virtual table mark the copies of a parent's entries, which name
+// the parent's class through their routines; the class's own entries are unmarked. The engine
+// deletes A before B, so B's release must find its own entries without reading A's routines.
+TEST_F(CompletedClasses, CopiedRoutineEntriesAreMarkedAndNameTheirDeclaringClass) {
+    AfterPass1("class A { public F() { } public virtual G() { } public static S() { } }\n"
+               "class B : A { public H() { } public override G() { } public virtual K() { } }\n",
+               [&](KScriptEngine &engine) {
+                   KScriptClass *a = Find(engine, u"A");
+                   KScriptClass *b = Find(engine, u"B");
+                   ASSERT_NE(b, nullptr);
+                   std::vector<std::u16string> copies;
+                   for (KScriptClass *type : {a, b}) {
+                       auto check = [&](const KScriptClass::KRoutineEnvelop &entry) {
+                           const bool copy = entry.DeclaringClass() != type;
+                           EXPECT_EQ(entry.Inherited, copy ? 1 : 0);
+                           EXPECT_EQ(entry.IsOwnOf(type), !copy);
+                           if (type == b && copy && entry.DeclaringClass() == a)
+                               copies.push_back(Text(entry.Routine->Name));
+                       };
+                       for (const auto &entry : type->Routines) check(entry);
+                       for (const auto &entry : type->StaticRoutines) check(entry);
+                       for (const auto &slot : type->Rttis[0].VirtualRoutines) check(slot);
+                   }
+                   EXPECT_EQ(copies, (std::vector<std::u16string>{u"F", u"A", u"S", u"G"}));
                });
 }
 

@@ -104,7 +104,7 @@ protected:
         std::vector<Constructor> found;
         for (const KScriptClass::KRoutineEnvelop &entry : type.Routines) {
             const KScriptObjRoutine &routine = *entry.Routine;
-            if ((routine.Flags & KScriptObjRoutine::FlagConstructor) == 0 || entry.DeclaringClass != &type) continue;
+            if ((routine.Flags & KScriptObjRoutine::FlagConstructor) == 0 || entry.DeclaringClass() != &type) continue;
             Constructor constructor{entry.Access, {}};
             for (int i = ImplicitParameterCount(routine); i < routine.Count(); ++i)
                 constructor.Parameters.push_back(routine.At(i).Type);

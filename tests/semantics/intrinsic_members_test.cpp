@@ -30,7 +30,7 @@ TEST_F(BuiltinsTest, EveryBuiltinMemberHasTheShapeOfItsMaker) {
             const KScriptClass::KRoutineEnvelop &entry = type.StaticRoutines[i];
             const R &routine = *entry.Routine;
             SCOPED_TRACE(Utf8(Signature(routine)));
-            EXPECT_EQ(entry.DeclaringClass, &type);
+            EXPECT_EQ(entry.DeclaringClass(), &type);
             EXPECT_EQ(entry.PartOffset, 0);
             EXPECT_EQ(entry.Access, KScriptClass::AccessPublic);
             EXPECT_EQ(entry.Flags, KScriptClass::EnvelopAccessible);

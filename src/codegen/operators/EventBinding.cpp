@@ -114,12 +114,12 @@ private:
     // The overloads of the name declared in the class of the first one, in lookup order; the first
     // that fits the event is taken.
     bool ChooseHandler(const Vars &event) {
-        const KScriptClass *declaring = Entry().DeclaringClass;
+        const KScriptClass *declaring = Entry().DeclaringClass();
         for (;;) {
             if (FitsEvent(event, Routine())) return true;
             const UString &name = Routine().Name;
             if (!FindNextMember(cursor, MemberNameKey(name)) || !IsMethodKind(cursor.Kind) ||
-                Entry().DeclaringClass != declaring) {
+                Entry().DeclaringClass() != declaring) {
                 cursor.Kind = Lookup::KindNone;
                 return false;
             }

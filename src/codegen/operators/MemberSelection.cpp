@@ -103,11 +103,11 @@ bool CandidateWalk::Next() {
     switch (wantedKind) {
     case KWantedMember::Method:
     case KWantedMember::Constructor: {
-        const C *declaring = SelectedRoutineEntry(cursor).DeclaringClass;
+        const C *declaring = SelectedRoutineEntry(cursor).DeclaringClass();
         if (!FindNextMember(cursor, name)) return false;
         const int kind = cursor.Kind;
         if (kind != L::KindMethod && kind != L::KindStaticMethod && kind != L::KindVirtualMethod) return false;
-        return SelectedRoutineEntry(cursor).DeclaringClass == declaring;
+        return SelectedRoutineEntry(cursor).DeclaringClass() == declaring;
     }
     case KWantedMember::Indexer:
         if (cursor.Index <= 0) {

@@ -65,7 +65,7 @@ void AssembleRoutines(KScriptEngine *engine, KScriptClass *type, const KClassAss
     while (NextRoutine(cursor)) {
         const auto &entry = *static_cast<const KScriptClass::KRoutineEnvelop *>(cursor.Found);
         KScriptObjRoutine *routine = entry.Routine;
-        if (routine == nullptr || entry.DeclaringClass != type) continue;
+        if (routine == nullptr || !entry.IsOwnOf(type)) continue;
         if (routine->NativeMarker == KScriptObjRoutine::NativeLibrary && cursor.Kind == KScriptLookup::KindVirtualMethod)
             ReportVirtualLibraryMethod(engine, *routine);
         if (routine->NativeMarker == KScriptObjRoutine::NativeBody) steps.AssembleRoutine(engine, routine, type);

@@ -100,7 +100,7 @@ void ConstructParents(KScriptEngine *engine, KScriptClass *type, KScriptObjRouti
         auto *parent = static_cast<KScriptClass *>(record.Parent);
         const KRoutineEnvelop *found = FindDefaultConstructor(parent, type);
         if (found == nullptr) ReportMissingDefault(engine, type, constructor, record, parent);
-        if ((found->Flags & KScriptClass::EnvelopAccessible) == 0 && found->DeclaringClass != engine->ClassObject)
+        if ((found->Flags & KScriptClass::EnvelopAccessible) == 0 && found->DeclaringClass() != engine->ClassObject)
             ReportPrivateDefault(engine, type, constructor, record, *found);
         EmitDefaultConstructorCall(engine, found->Routine, PartOffset(record), routeList, constructor);
     });
@@ -137,7 +137,7 @@ KScriptClass::KRoutineEnvelop *FindDefaultConstructor(KScriptClass *parent, KScr
         auto *envelope = static_cast<KRoutineEnvelop *>(cursor.Found);
         const KScriptObjRoutine *routine = envelope->Routine;
         if (routine == nullptr || !HasFlag(*routine, KScriptObjRoutine::FlagConstructor)) continue;
-        if (envelope->DeclaringClass != parent) continue;
+        if (envelope->DeclaringClass() != parent) continue;
         if (routine->Count() - ImplicitParameterCount(*routine) == 0) return envelope;
     }
     return nullptr;

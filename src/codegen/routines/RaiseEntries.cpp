@@ -61,7 +61,7 @@ void CheckRaisedClassConstructors(KScriptEngine *engine, KScriptClass *type) {
     const KScriptObjRoutine *first = nullptr;
     for (const KScriptClass::KRoutineEnvelop &envelope : type->Routines) {
         const KScriptObjRoutine *routine = envelope.Routine;
-        if (envelope.DeclaringClass != type || routine == nullptr || !IsConstructor(*routine)) continue;
+        if (!envelope.IsOwnOf(type) || routine == nullptr || !IsConstructor(*routine)) continue;
         if (RealParameterCount(*routine) == 0) return;
         if (first == nullptr) first = routine;
     }

@@ -48,7 +48,7 @@ std::string RowsOf(KScriptEngine &engine, KScriptClass *type, int32_t self = -12
 
 KScriptObjRoutine *OwnConstructor(KScriptClass *type, int parameters = 0) {
     for (const KScriptClass::KRoutineEnvelop &entry : type->Routines)
-        if (entry.DeclaringClass == type && (entry.Routine->Flags & KScriptObjRoutine::FlagConstructor) != 0 &&
+        if (entry.DeclaringClass() == type && (entry.Routine->Flags & KScriptObjRoutine::FlagConstructor) != 0 &&
             entry.Routine->Count() - ImplicitParameterCount(*entry.Routine) == parameters)
             return entry.Routine;
     ADD_FAILURE() << "no constructor";
