@@ -10,8 +10,9 @@ int KScriptClass::NextSerial = 0;
 static_assert(sizeof(KScriptClass::KRoutineEnvelop) == 2 * sizeof(void *) + 2 * sizeof(int));
 static_assert(sizeof(KScriptClass::KRtti::KVirtualRoutineEnvelop) == 3 * sizeof(void *) + 4 * sizeof(int));
 
+// The routine's owner, read here without a further call: the member index asks once per copy.
 KScriptClass *KScriptClass::KRoutineEnvelop::DeclaringClass() const noexcept {
-    return Routine != nullptr ? Routine->Owner() : nullptr;
+    return Routine != nullptr ? static_cast<KScriptClass *>(Routine->Scope) : nullptr;
 }
 
 void KScriptClass::ResetSerials() noexcept {

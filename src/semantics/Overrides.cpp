@@ -35,11 +35,21 @@ UString ModifierWord(int modifier) {
 }
 
 // The result classes of routines, the last answer kept: an override is checked against the slot of
-// every ancestor along a chain, and their results mostly name one class.
+// every ancestor along a chain, and their results mostly name one class. The overriding routine,
+// asked about at every one of those slots, is answered without reading its parameters again.
 class KResultClasses {
 public:
-    const KScriptClass *Of(const KScriptObjRoutine &routine) {
-        const KScriptObj *type = routine.At(0).Type;
+    const KScriptClass *Of(const KScriptObjRoutine &routine) { return OfType(routine.At(0).Type); }
+    const KScriptClass *OfOverriding(const KScriptObjRoutine &routine) {
+        if (&routine != overriding) {
+            overridingClass = OfType(routine.At(0).Type);
+            overriding = &routine;
+        }
+        return overridingClass;
+    }
+
+private:
+    const KScriptClass *OfType(const KScriptObj *type) {
         if (type != lastType) {
             lastType = type;
             lastClass = dynamic_cast<const KScriptClass *>(type);
@@ -48,7 +58,8 @@ public:
         return lastClass;
     }
 
-private:
+    const KScriptObjRoutine *overriding = nullptr;
+    const KScriptClass *overridingClass = nullptr;
     const KScriptObj *lastType = nullptr;
     const KScriptClass *lastClass = nullptr;
 };
@@ -131,7 +142,7 @@ void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited,
                                Text(inherited) + u"' замещается " + (IsFunction(r) ? u"функцией" : u"процедурой") +
                                u" '" + Text(own) + u"', а не " + (IsFunction(r) ? u"процедурой" : u"функцией"),
                            r.Range());
-    if (IsFunction(r) && !IsUsableResult(engine, results.Of(r), results.Of(q)))
+    if (IsFunction(r) && !IsUsableResult(engine, results.OfOverriding(r), results.Of(q)))
         code.ReportErrorAt(UString(u"функция '") + Text(inherited) + u"' замещается функцией '" + Text(own) +
                                u"' с несовместимый типом возвращаемого значения",
                            r.Range());
