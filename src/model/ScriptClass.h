@@ -5,8 +5,9 @@
 // A class keeps its members in typed lists. From the moment its member index is built, every list
 // holds copies of its parents' entries in front of its own, so walks over what a class declares
 // itself go from the end of a list down to the first entry declared elsewhere. Each record says who
-// declared it (and, where a generic instance shares it, who owns its parts), and the destructor
-// deletes exactly what the class declared itself.
+// declared it (a routine entry through its routine, and whether it is a copy), and, where a generic
+// instance shares it, who owns its parts; the destructor deletes exactly what the class declared
+// itself.
 #pragma once
 
 #include <cstdint>
