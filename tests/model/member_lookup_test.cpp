@@ -19,7 +19,7 @@ protected:
         return type;
     }
 
-    static C::KRoutineEnvelop &AddRoutine(C::KRoutines &list, KScriptObjRoutine *routine, C *declaring) {
+    static C::KRoutineEnvelop &AddRoutine(C::KRoutines &list, KScriptObjRoutine *routine) {
         C::KRoutineEnvelop entry;
         entry.Routine = routine;
         entry.Access = C::AccessPrivate;
@@ -64,8 +64,8 @@ TEST_F(MemberLookupTest, OverloadsComeOutLastDeclaredFirstAndLengthsMustMatch) {
     C *cart = NewClass(u"Cart");
     KScriptObjRoutine *first = Routine(cart, u"f");
     KScriptObjRoutine *second = Routine(cart, u"f");
-    AddRoutine(cart->Routines, first, cart);
-    AddRoutine(cart->Routines, second, cart);
+    AddRoutine(cart->Routines, first);
+    AddRoutine(cart->Routines, second);
     AddField(cart->Fields, cart, Lex(u"abc"));
 
     KScriptLookup cursor;
@@ -111,12 +111,12 @@ TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes
     AddField(cart->Fields, cart, Lex(u"y"));
     AddField(cart->StaticFields, cart, x);
     AddProperty(cart, x);
-    AddRoutine(cart->Routines, Routine(cart, u"x"), cart);
+    AddRoutine(cart->Routines, Routine(cart, u"x"));
     AddSlot(cart, Routine(cart, u"~Cart", 64));
     AddSlot(cart, Routine(cart, u"x", 24));
-    AddRoutine(cart->StaticRoutines, Routine(cart, u"x", 23), cart);
+    AddRoutine(cart->StaticRoutines, Routine(cart, u"x", 23));
     // A cast operator has an empty name; the walk passes it.
-    AddRoutine(cart->StaticRoutines, Routine(cart, u"", 67, cart), cart);
+    AddRoutine(cart->StaticRoutines, Routine(cart, u"", 67, cart));
 
     KScriptLookup cursor;
     const std::vector<std::pair<int, int>> expected = {{55, 0}, {56, 0}, {57, 1}, {49, 0}, {50, 0},
@@ -163,8 +163,8 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     // index alone, never the lists).
     C *holder = NewClass(u"Holder");
     void *records[4] = {&AddField(holder->Fields, holder, Lex(u"a")),
-                        &AddRoutine(holder->Routines, Routine(holder, u"b"), holder),
-                        &AddRoutine(holder->StaticRoutines, Routine(holder, u"b"), holder),
+                        &AddRoutine(holder->Routines, Routine(holder, u"b")),
+                        &AddRoutine(holder->StaticRoutines, Routine(holder, u"b")),
                         &AddProperty(holder, Lex(u"c"))};
     const int kinds[] = {49, 59, 60, 51};
     for (int i = 0; i < 4; ++i) {
@@ -199,7 +199,7 @@ TEST_F(MemberLookupTest, LookupLexemeIsTheDeclarationOfWhatWasFound) {
     nested.DeclaringClass = cart;
     C::KClassEnvelop &nestedRecord = *cart->Classes.Add(nested);
     KScriptObjRoutine *method = Routine(cart, u"Run");
-    C::KRoutineEnvelop &routineRecord = AddRoutine(cart->Routines, method, cart);
+    C::KRoutineEnvelop &routineRecord = AddRoutine(cart->Routines, method);
     auto *color = new KScriptEnum(Lex(u"Color", 5), &root, cart);
     root.Members.Add(color);
     KScriptEnum::KEnumPair &item = color->AddItem(Lex(u"Red", 6), 0);

@@ -11,8 +11,8 @@ KScriptLexeme Range(const char16_t *text, int line = 1, int column = 1) {
     return {{text, 0, line, column}, {text + length, 0, line, column + length}};
 }
 
-// An accessible entry of a routine list or a virtual table for a routine the owner declares.
-template <class Envelop> Envelop Entry(KScriptClass *owner, KScriptObjRoutine *routine, int access) {
+// An accessible entry of a routine list or a virtual table for a routine its owner declares.
+template <class Envelop> Envelop Entry(KScriptObjRoutine *routine, int access) {
     Envelop entry;
     entry.Routine = routine;
     entry.Access = access;
@@ -28,7 +28,7 @@ KScriptClass *HandBuiltClassesTest::Class(const char16_t *name, std::initializer
     SetParentClasses(type, parents);
     KScriptObjRoutine *destructor =
         NewRoutine(Range(name), engine.ClassObject, KScriptObjRoutine::DeclareImplicitDestructor, type, nullptr);
-    type->Rttis[0].VirtualRoutines.Insert(0, Entry<KSlot>(type, destructor, KScriptClass::AccessPublic));
+    type->Rttis[0].VirtualRoutines.Insert(0, Entry<KSlot>(destructor, KScriptClass::AccessPublic));
     return type;
 }
 
@@ -53,12 +53,12 @@ KScriptObjRoutine *HandBuiltClassesTest::Method(KScriptClass *owner, const char1
         routine->Ensure().Add(entry);
     }
     if (kind == R::DeclareVirtual || kind == R::DeclareOverride) {
-        owner->Rttis[0].VirtualRoutines.Add(Entry<KSlot>(owner, routine, access));
+        owner->Rttis[0].VirtualRoutines.Add(Entry<KSlot>(routine, access));
         ++owner->Rttis[0].VirtualRoutines.OwnCount;
         return routine;
     }
     (kind == R::DeclareStatic ? owner->StaticRoutines : owner->Routines)
-        .Add(Entry<KScriptClass::KRoutineEnvelop>(owner, routine, access));
+        .Add(Entry<KScriptClass::KRoutineEnvelop>(routine, access));
     return routine;
 }
 
