@@ -48,6 +48,7 @@ protected:
         AddSlot(type, virtualRoutine, type);
     }
     static constexpr int ParsedTypesPerFill = 13;
+    void DeleteParentAndChild(bool childFirst);
 
     KScriptObj *Parsed() { return new CountedType(deletions); }
 
@@ -104,7 +105,10 @@ TEST_F(DestructionTest, AClassWhoseParsedTypesWereReleasedDeletesNoneAgain) {
     EXPECT_EQ(deletions, ParsedTypesPerFill);
 }
 
-TEST_F(DestructionTest, AClassDeletesOnlyItsOwnRoutinesAndSlotZero) {
+// A parent and a child holding copies of the parent's routine entries, deleted child first or, as
+// the namespace does, parent first: each deletes exactly its own routines, and the child finds its
+// own entries without reading the routines of a parent that is gone.
+void DestructionTest::DeleteParentAndChild(bool childFirst) {
     auto *parent = new KScriptClass(Lex(u"A"), root, false, false);
     auto *child = new KScriptClass(Lex(u"B"), root, false, false);
     root->Members.Add(parent);
@@ -133,14 +137,19 @@ TEST_F(DestructionTest, AClassDeletesOnlyItsOwnRoutinesAndSlotZero) {
     AddSlot(child, counted(childRoutines, child, u"w", 24), child);
     AddSlot(child, counted(childRoutines, child, u"x", 24), child);
 
-    // Destroy the child alone first: the namespace would delete the parent first.
-    root->Members.Decrease();
-    delete child;
-    EXPECT_EQ(childRoutines, 5);
-    EXPECT_EQ(parentRoutines, 0);
+    if (childFirst) {
+        root->Members.Decrease();
+        delete child;
+        EXPECT_EQ(childRoutines, 5);
+        EXPECT_EQ(parentRoutines, 0);
+    }
     delete root;
+    EXPECT_EQ(childRoutines, 5);
     EXPECT_EQ(parentRoutines, 4);
 }
+
+TEST_F(DestructionTest, AClassDeletesOnlyItsOwnRoutinesAndSlotZero) { DeleteParentAndChild(true); }
+TEST_F(DestructionTest, AChildDeletedAfterItsParentDeletesOnlyItsOwnRoutines) { DeleteParentAndChild(false); }
 
 TEST_F(DestructionTest, AClassWithoutADestructorWalksItsTableDownToSlotZero) {
     auto *type = new KScriptClass(Lex(u"C"), root, false, false);
