@@ -22,31 +22,45 @@ using L = KScriptLookup;
 
 bool IsRoutineKind(int kind) noexcept { return kind >= L::KindMethod && kind <= L::KindVirtualMethod; }
 
-// The mark of the record behind an entry; null for fields and properties, whose marks the index
-// neither reads nor writes.
-intptr_t *MarkOf(const C::KIndexedName &entry) {
-    switch (entry.Kind) {
+// The mark of a member record of a lookup kind; null for fields and properties, whose marks the
+// index neither reads nor writes.
+intptr_t *MarkOfRecord(int kind, void *record) {
+    switch (kind) {
     case L::KindNestedClass:
-        return &static_cast<C::KClassEnvelop *>(entry.Member)->Mark;
+        return &static_cast<C::KClassEnvelop *>(record)->Mark;
     case L::KindEvent:
-        return &static_cast<C::KEventEnvelop *>(entry.Member)->Mark;
+        return &static_cast<C::KEventEnvelop *>(record)->Mark;
     case L::KindEnum:
-        return &static_cast<C::KEnumEnvelop *>(entry.Member)->Mark;
+        return &static_cast<C::KEnumEnvelop *>(record)->Mark;
     case L::KindTemplateParam:
-        return &static_cast<C::KTemplateParam *>(entry.Member)->Mark;
+        return &static_cast<C::KTemplateParam *>(record)->Mark;
     case L::KindMethod:
     case L::KindStaticMethod:
     case L::KindVirtualMethod:
-        return &static_cast<C::KRoutineEnvelop *>(entry.Member)->Mark;
+        return &static_cast<C::KRoutineEnvelop *>(record)->Mark;
     default:
         return nullptr;
     }
 }
+// The mark of the record behind an entry of the index of `type`.
+intptr_t *MarkOf(const C::KIndexedName &entry, const C &type) { return MarkOfRecord(entry.Kind, entry.Member(type)); }
 
 intptr_t MarkNaming(const C &type) noexcept { return reinterpret_cast<intptr_t>(&type); }
 
-const KScriptObjRoutine *RoutineOf(const C::KIndexedName &entry) {
-    return static_cast<const C::KRoutineEnvelop *>(entry.Member)->Routine;
+// The rank of a record of a lookup kind in the indexed class (see IndexedNameRank).
+int RecordRank(int kind, void *record, const C &type) {
+    const intptr_t *mark = MarkOfRecord(kind, record);
+    if (mark == nullptr) return 3;
+    if (*mark == 0) return 0;
+    if (*mark == C::KMemberCommon::MarkAmbiguous) return 1;
+    return *mark == MarkNaming(type) ? 2 : 3;
+}
+
+const KScriptObjRoutine *RoutineOfRecord(const void *record) {
+    return static_cast<const C::KRoutineEnvelop *>(record)->Routine;
+}
+const KScriptObjRoutine *RoutineOf(const C::KIndexedName &entry, const C &type) {
+    return RoutineOfRecord(entry.Member(type));
 }
 
 // Creation order in place of addresses, so that the index depends only on the sources.
@@ -58,27 +72,29 @@ bool Precedes(const C::KIndexedName &later, const C::KIndexedName &earlier, cons
     const int laterRank = IndexedNameRank(later, type);
     const int earlierRank = IndexedNameRank(earlier, type);
     if (laterRank != earlierRank) return laterRank < earlierRank;
-    if (later.DeclaringClass != earlier.DeclaringClass) {
-        if (earlier.DeclaringClass == &type) return false;
-        if (later.DeclaringClass == &type) return true;
-        return SerialOf(later.DeclaringClass) < SerialOf(earlier.DeclaringClass);
+    const C *laterClass = later.DeclaringClass(type), *earlierClass = earlier.DeclaringClass(type);
+    if (laterClass != earlierClass) {
+        if (earlierClass == &type) return false;
+        if (laterClass == &type) return true;
+        return SerialOf(laterClass) < SerialOf(earlierClass);
     }
     // Only two routines of one class are ordered, by creation.
     if (!IsRoutineKind(earlier.Kind) || !IsRoutineKind(later.Kind)) return false;
-    return SequenceOf(RoutineOf(later)) < SequenceOf(RoutineOf(earlier));
+    return SequenceOf(RoutineOf(later, type)) < SequenceOf(RoutineOf(earlier, type));
 }
 
 // Whether the entry's mark names a class where it was found hidden: such an entry takes no part
 // in the ambiguity test of a descendant's run, else a member overridden one generation up would
 // make its overrider ambiguous.
-bool HiddenInAncestor(const C::KIndexedName &entry) {
-    const intptr_t *mark = MarkOf(entry);
+bool HiddenInAncestor(const C::KIndexedName &entry, const C &type) {
+    const intptr_t *mark = MarkOf(entry, type);
     return mark != nullptr && *mark != 0 && *mark != C::KMemberCommon::MarkAmbiguous;
 }
 
 // The nested-class entry of the class itself, which a class nested in its own parent inherits.
 bool IsTheClassItself(const C::KIndexedName &entry, const C &type) {
-    return entry.Kind == L::KindNestedClass && static_cast<const C::KClassEnvelop *>(entry.Member)->Class == &type;
+    return entry.Kind == L::KindNestedClass &&
+           static_cast<const C::KClassEnvelop *>(entry.Member(type))->Class == &type;
 }
 
 // A run whose first entry the class declares: its own entries stand first and hide the others up
@@ -86,11 +102,11 @@ bool IsTheClassItself(const C::KIndexedName &entry, const C &type) {
 void MarkHiddenByOwn(C::KIndexedNames &index, int first, int last, C &type) {
     C::KIndexedName *entries = index.Items();
     int k = first;
-    while (k <= last && entries[k].DeclaringClass == &type) ++k;
+    while (k <= last && entries[k].DeclaringClass(type) == &type) ++k;
     for (; k <= last; ++k) {
         if (IndexedNameRank(entries[k], type) == 3) break;
         if (IsTheClassItself(entries[k], type)) continue;
-        *MarkOf(entries[k]) = MarkNaming(type);
+        *MarkOf(entries[k], type) = MarkNaming(type);
     }
 }
 
@@ -102,25 +118,30 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
     bool overloadSet = true;
     for (int k = first; k <= last && overloadSet; ++k) {
         const C::KIndexedName &entry = entries[k];
-        if (HiddenInAncestor(entry)) continue;
+        if (HiddenInAncestor(entry, type)) continue;
         if (previous != nullptr)
             overloadSet = IsRoutineKind(previous->Kind) && IsRoutineKind(entry.Kind) &&
-                          previous->DeclaringClass == entry.DeclaringClass && RoutineOf(*previous) != RoutineOf(entry);
+                          previous->DeclaringClass(type) == entry.DeclaringClass(type) &&
+                          RoutineOf(*previous, type) != RoutineOf(entry, type);
         previous = &entry;
     }
     if (overloadSet) return;
     for (int k = first; k <= last; ++k) {
         if (IndexedNameRank(entries[k], type) == 3) break;
-        *MarkOf(entries[k]) = C::KMemberCommon::MarkAmbiguous;
+        *MarkOf(entries[k], type) = C::KMemberCommon::MarkAmbiguous;
     }
 }
 // The sort key of an entry: name, then rank, then the declaring class (the class itself first,
-// then by serial), then, for two routines of one class, creation. The parts are read from the entry
-// when first compared (the marks do not change while the order is found): along a chain most
-// entries are placed by the parent's index without a comparison.
+// then by serial), then, for two routines of one class, creation. The record and declaring class
+// are read when the key is made, the other parts from the record when first compared (the marks
+// do not change while the order is found): along a chain most entries are placed by the parent's
+// index without a comparison.
 struct SortKey {
-    explicit SortKey(const C::KIndexedName *entry) noexcept : entry(entry) {}
-    const C::KIndexedName *entry;
+    SortKey(const C::KIndexedName &entry, const C &type) noexcept
+        : record(entry.Member(type)), declaring(entry.DeclaringClass(type)), kind(entry.Kind) {}
+    void *record;
+    const C *declaring;
+    int kind;
     mutable std::u16string_view name;
     mutable long long classOrder = 0;
     mutable int rank = 0, sequence = 0;
@@ -163,22 +184,21 @@ private:
     static bool LessByGroup(const SortKey &a, const SortKey &b, int groups) {
         return groups != 0 ? groups < 0 : a.sequence < b.sequence;
     }
-    static void Name(const SortKey &key) noexcept {
+    void Name(const SortKey &key) const noexcept {
         if (key.named) return;
-        key.name = key.entry->Name();
+        key.name = MemberRecordName(key.kind, key.record, type);
         key.named = true;
     }
     void Fill(const SortKey &key) const {
         if (key.grouped) return;
-        const C::KIndexedName &entry = *key.entry;
-        key.rank = IndexedNameRank(entry, type);
-        key.classOrder = entry.DeclaringClass == &type ? LLONG_MIN : SerialOf(entry.DeclaringClass);
-        key.routine = IsRoutineKind(entry.Kind);
-        key.sequence = key.routine ? SequenceOf(RoutineOf(entry)) : 0;
+        key.rank = RecordRank(key.kind, key.record, type);
+        key.classOrder = key.declaring == &type ? LLONG_MIN : SerialOf(key.declaring);
+        key.routine = IsRoutineKind(key.kind);
+        key.sequence = key.routine ? SequenceOf(RoutineOfRecord(key.record)) : 0;
         key.grouped = true;
     }
     // One text read twice (a shared name): equal without comparing the units. Reads both names.
-    static bool SameText(const SortKey &a, const SortKey &b) noexcept {
+    bool SameText(const SortKey &a, const SortKey &b) const noexcept {
         Name(a);
         Name(b);
         return a.name.data() == b.name.data() && a.name.size() == b.name.size();
@@ -188,11 +208,12 @@ private:
 };
 
 // Whether two different declaring classes share a serial, which leaves their entries unordered.
-bool SerialsShared(const C::KIndexedName *entries, int count, const C &type) {
+bool SerialsShared(const std::vector<SortKey> &keys, const C &type) {
+    const int count = int(keys.size());
     int low = INT_MAX, high = INT_MIN;
     for (int i = 0; i < count; ++i) {
-        if (entries[i].DeclaringClass == &type) continue;
-        const int serial = SerialOf(entries[i].DeclaringClass);
+        if (keys[size_t(i)].declaring == &type) continue;
+        const int serial = SerialOf(keys[size_t(i)].declaring);
         low = std::min(low, serial);
         high = std::max(high, serial);
     }
@@ -201,7 +222,7 @@ bool SerialsShared(const C::KIndexedName *entries, int count, const C &type) {
     if (static_cast<long long>(high) - low <= 2LL * count + 64) {
         std::vector<const C *> classOfSerial(size_t(high - low) + 1, &type);  // the class itself: no class yet
         for (int i = 0; i < count; ++i) {
-            const C *declaring = entries[i].DeclaringClass;
+            const C *declaring = keys[size_t(i)].declaring;
             if (declaring == &type || declaring == last) continue;
             last = declaring;
             const C *&place = classOfSerial[size_t(SerialOf(declaring) - low)];
@@ -212,7 +233,7 @@ bool SerialsShared(const C::KIndexedName *entries, int count, const C &type) {
     }
     std::unordered_map<int, const C *> classOfSerial;
     for (int i = 0; i < count; ++i) {
-        const C *declaring = entries[i].DeclaringClass;
+        const C *declaring = keys[size_t(i)].declaring;
         if (declaring == &type || declaring == last) continue;
         last = declaring;
         const auto [place, added] = classOfSerial.emplace(SerialOf(declaring), declaring);
@@ -346,11 +367,11 @@ bool OrderedStrictly(const std::vector<SortKey> &keys, const std::vector<int> &o
 bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
     const C::KIndexedName *entries = index.Items();
     const int count = index.Count();
-    if (SerialsShared(entries, count, type)) return false;
     std::vector<SortKey> &keys = Scratch().keys;
     keys.clear();
     Reserve(keys, static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) keys.emplace_back(&entries[i]);
+    for (int i = 0; i < count; ++i) keys.emplace_back(entries[i], type);
+    if (SerialsShared(keys, type)) return false;
     const KeyOrder rules(type);
     std::vector<char> &sameName = Scratch().sameName;
     std::vector<signed char> &known = Scratch().known;
@@ -374,18 +395,14 @@ int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bL
 }
 
 int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass &type) {
-    const intptr_t *mark = MarkOf(entry);
-    if (mark == nullptr) return 3;
-    if (*mark == 0) return 0;
-    if (*mark == C::KMemberCommon::MarkAmbiguous) return 1;
-    return *mark == MarkNaming(type) ? 2 : 3;
+    return RecordRank(entry.Kind, entry.Member(type), type);
 }
 
 namespace {
 // The marks of the run of equal names [first, last] of a sorted index.
 void MarkRun(C::KIndexedNames &index, int first, int last, C &type) {
     if (last <= first) return;
-    if (index.Items()[first].DeclaringClass == &type)
+    if (index.Items()[first].DeclaringClass(type) == &type)
         MarkHiddenByOwn(index, first, last, type);
     else
         MarkAmbiguousRun(index, first, last, type);
@@ -445,7 +462,7 @@ void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass
     for (int i = 0; i < count; ++i) {
         bool sameFollows = false;
         for (int j = i + 1; j < count; ++j) {
-            const int order = CompareMemberNames(entries[i].Name(), entries[j].Name());
+            const int order = CompareMemberNames(entries[i].Name(type), entries[j].Name(type));
             if (order > 0) {
                 std::swap(entries[i], entries[j]);
                 sameFollows = false;
@@ -458,5 +475,5 @@ void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass
         MarkRun(index, runStart, i, type);
         runStart = i + 1;
     }
-    WriteRuns(index, [&](int k) { return CompareMemberNames(entries[k - 1].Name(), entries[k].Name()) == 0; });
+    WriteRuns(index, [&](int k) { return CompareMemberNames(entries[k - 1].Name(type), entries[k].Name(type)) == 0; });
 }
