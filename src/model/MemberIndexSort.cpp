@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,20 +131,44 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
     }
 }
 // The sort key of an entry: name, then rank, then the declaring class (the class itself first,
-// then by serial), then, for two routines of one class, creation. The record and declaring class
-// are read when the key is made, the other parts from the record when first compared (the marks
-// do not change while the order is found): along a chain most entries are placed by the parent's
-// index without a comparison.
+// then by serial), then, for two routines of one class, creation. The parts are read from the
+// entry's record when first compared (the marks do not change while the order is found): along a
+// chain most entries are placed by the parent's index without a comparison.
 struct SortKey {
-    SortKey(const C::KIndexedName &entry, const C &type) noexcept
-        : record(entry.Member(type)), declaring(entry.DeclaringClass(type)), kind(entry.Kind) {}
-    void *record;
-    const C *declaring;
-    int kind;
+    explicit SortKey(const C::KIndexedName *entry = nullptr) noexcept : entry(entry) {}
+    const C::KIndexedName *entry;
+    mutable void *record = nullptr;
+    mutable const C *declaring = nullptr;
     mutable std::u16string_view name;
     mutable long long classOrder = 0;
     mutable int rank = 0, sequence = 0;
-    mutable bool named = false, grouped = false, routine = false;
+    mutable bool resolved = false, named = false, grouped = false, routine = false;
+};
+
+// The keys of an index's entries, each made when first read: a class along a chain compares few of
+// its entries, and making every key would cost more than the comparisons.
+class KeyTable {
+public:
+    void Reset(const C::KIndexedName *entries, int count) {
+        first = entries;
+        size_ = size_t(count);
+        if (keys.size() < size_) keys.resize(std::max(size_, 2 * keys.size()));
+        made.assign(size_, 0);
+    }
+    size_t size() const noexcept { return size_; }
+    const SortKey &operator[](size_t k) const noexcept {
+        if (made[k] == 0) {
+            keys[k] = SortKey(first + k);
+            made[k] = 1;
+        }
+        return keys[k];
+    }
+
+private:
+    const C::KIndexedName *first = nullptr;
+    size_t size_ = 0;
+    mutable std::vector<SortKey> keys;
+    mutable std::vector<char> made;
 };
 
 class KeyOrder {
@@ -169,11 +192,11 @@ public:
     // Less for two keys known to be named alike.
     bool LessOfOneName(const SortKey &a, const SortKey &b) const { return LessByGroup(a, b, Group(a, b, 0)); }
     // Whether the rules put `a` strictly before `b` (their names compared as `names`): a pair they
-    // leave unordered does not count.
+    // leave unordered does not count, nor do two classes that share a serial.
     bool StrictlyBefore(const SortKey &a, const SortKey &b, int names) const {
         const int groups = Group(a, b, names);
         if (groups != 0) return groups < 0;
-        return a.routine && b.routine && a.sequence < b.sequence;
+        return a.declaring == b.declaring && a.routine && b.routine && a.sequence < b.sequence;
     }
     bool SameName(const SortKey &a, const SortKey &b) const {
         return SameText(a, b) || CompareMemberNames(a.name, b.name) == 0;
@@ -184,16 +207,25 @@ private:
     static bool LessByGroup(const SortKey &a, const SortKey &b, int groups) {
         return groups != 0 ? groups < 0 : a.sequence < b.sequence;
     }
+    void Resolve(const SortKey &key) const noexcept {
+        if (key.resolved) return;
+        key.record = key.entry->Member(type);
+        key.declaring = key.entry->DeclaringClass(type);
+        key.resolved = true;
+    }
     void Name(const SortKey &key) const noexcept {
         if (key.named) return;
-        key.name = MemberRecordName(key.kind, key.record, type);
+        Resolve(key);
+        key.name = MemberRecordName(key.entry->Kind, key.record, type);
         key.named = true;
     }
     void Fill(const SortKey &key) const {
         if (key.grouped) return;
-        key.rank = RecordRank(key.kind, key.record, type);
+        Resolve(key);
+        const int kind = key.entry->Kind;
+        key.rank = RecordRank(kind, key.record, type);
         key.classOrder = key.declaring == &type ? LLONG_MIN : SerialOf(key.declaring);
-        key.routine = IsRoutineKind(key.kind);
+        key.routine = IsRoutineKind(kind);
         key.sequence = key.routine ? SequenceOf(RoutineOfRecord(key.record)) : 0;
         key.grouped = true;
     }
@@ -207,45 +239,11 @@ private:
     const C &type;
 };
 
-// Whether two different declaring classes share a serial, which leaves their entries unordered.
-bool SerialsShared(const std::vector<SortKey> &keys, const C &type) {
-    const int count = int(keys.size());
-    int low = INT_MAX, high = INT_MIN;
-    for (int i = 0; i < count; ++i) {
-        if (keys[size_t(i)].declaring == &type) continue;
-        const int serial = SerialOf(keys[size_t(i)].declaring);
-        low = std::min(low, serial);
-        high = std::max(high, serial);
-    }
-    if (low > high) return false;
-    const C *last = &type;
-    if (static_cast<long long>(high) - low <= 2LL * count + 64) {
-        std::vector<const C *> classOfSerial(size_t(high - low) + 1, &type);  // the class itself: no class yet
-        for (int i = 0; i < count; ++i) {
-            const C *declaring = keys[size_t(i)].declaring;
-            if (declaring == &type || declaring == last) continue;
-            last = declaring;
-            const C *&place = classOfSerial[size_t(SerialOf(declaring) - low)];
-            if (place == &type) place = declaring;
-            else if (place != declaring) return true;
-        }
-        return false;
-    }
-    std::unordered_map<int, const C *> classOfSerial;
-    for (int i = 0; i < count; ++i) {
-        const C *declaring = keys[size_t(i)].declaring;
-        if (declaring == &type || declaring == last) continue;
-        last = declaring;
-        const auto [place, added] = classOfSerial.emplace(SerialOf(declaring), declaring);
-        if (!added && place->second != declaring) return true;
-    }
-    return false;
-}
-
 // Working storage of the sort, kept from one class to the next: a long inheritance chain sorts
 // thousands of indexes of thousands of entries, and fresh storage for each costs more than the sort.
 struct SortScratch {
-    std::vector<SortKey> keys;
+    KeyTable keys;
+    std::vector<C::KIndexedName> sorted;
     std::vector<int> inherited, own, order;
     std::vector<char> taken, sameName, runs;
     std::vector<signed char> known;
@@ -283,7 +281,7 @@ constexpr signed char NamesAfter = -1, NamesSame = 0, NamesUnknown = 2;
 // class's own entries are sorted and put in among them. False when the parent's index cannot be used.
 // `result` receives the positions of the keys in that order, `known` for each place of the result
 // the relation of its name to the previous one's.
-bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C::KIndexedNames &index, C &type,
+bool OrderFromParent(const KeyTable &keys, const KeyOrder &order, C::KIndexedNames &index, C &type,
                      std::vector<int> &result, std::vector<signed char> &known) {
     SortScratch &scratch = Scratch();
     std::vector<int> &fromParent = scratch.inherited;
@@ -345,7 +343,7 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
 // sequence is the one order the rules give, whatever way it was found. `sameName` receives, for each
 // place, whether its name is its predecessor's (the runs the marks are written by), as far as the
 // test went. `known` (when not null) gives the relations of names known beforehand.
-bool OrderedStrictly(const std::vector<SortKey> &keys, const std::vector<int> &order, const KeyOrder &rules,
+bool OrderedStrictly(const KeyTable &keys, const std::vector<int> &order, const KeyOrder &rules,
                      std::vector<char> &sameName, const std::vector<signed char> *known) {
     Reserve(sameName, order.size());
     sameName.assign(order.size(), 0);
@@ -362,16 +360,11 @@ bool OrderedStrictly(const std::vector<SortKey> &keys, const std::vector<int> &o
 // The order the exchange sort leaves, found by sorting, where its rules order every pair of entries:
 // then each position receives the one least remaining entry, whatever the exchanges before. False,
 // with `order` unfinished, when a pair has no order (two entries of one name, rank and class of which
-// one is no routine or both stand for one routine, or two classes that share a serial): the exchanges
-// themselves then decide. A class with one parent starts from the parent's sorted index.
+// one is no routine or both stand for one routine, or two of one name and rank whose classes share a
+// serial): the exchanges themselves then decide. A class with one parent starts from the parent's sorted index.
 bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
-    const C::KIndexedName *entries = index.Items();
-    const int count = index.Count();
-    std::vector<SortKey> &keys = Scratch().keys;
-    keys.clear();
-    Reserve(keys, static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) keys.emplace_back(entries[i], type);
-    if (SerialsShared(keys, type)) return false;
+    KeyTable &keys = Scratch().keys;
+    keys.Reset(index.Items(), index.Count());
     const KeyOrder rules(type);
     std::vector<char> &sameName = Scratch().sameName;
     std::vector<signed char> &known = Scratch().known;
@@ -433,23 +426,12 @@ template <class SameName> void WriteRuns(KScriptClass::KIndexedNames &index, con
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     std::vector<int> &order = Scratch().order;
     if (!TotalOrder(index, type, order)) return SortIndexedNamesByExchange(index, type);
-    // Position k receives entry order[k]: each cycle of the permutation is followed once.
+    // Position k receives entry order[k].
     C::KIndexedName *entries = index.Items();
-    std::vector<char> &placed = Scratch().taken;
-    Reserve(placed, order.size());
-    placed.assign(order.size(), 0);
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (placed[start] != 0) continue;
-        C::KIndexedName held = std::move(entries[start]);
-        size_t k = start;
-        while (size_t(order[k]) != start) {
-            entries[k] = std::move(entries[order[k]]);
-            placed[k] = 1;
-            k = size_t(order[k]);
-        }
-        entries[k] = std::move(held);
-        placed[k] = 1;
-    }
+    std::vector<C::KIndexedName> &sorted = Scratch().sorted;
+    sorted.resize(order.size());
+    for (size_t k = 0; k < order.size(); ++k) sorted[k] = entries[order[k]];
+    std::copy(sorted.begin(), sorted.end(), entries);
     const std::vector<char> &sameName = Scratch().sameName;
     MarkRuns(index, type, sameName);
     WriteRuns(index, [&](int k) { return sameName[size_t(k)] != 0; });

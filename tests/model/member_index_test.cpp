@@ -552,6 +552,30 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
 // The parent's index is followed only where it describes the class: with two parents, or a parent
 // whose index is not built, the class is sorted without it; a parent that gained members after its
 // index was built still gives the exchange sort's result.
+// Two parents that share a serial leave the entries of one name and rank that they declare
+// unordered, and only those: the fast sort answers as the exchange sort whether the shared serial
+// meets such a pair or only entries of other names.
+TEST_F(MemberIndexTest, ParentsSharingASerialAreSortedAsTheExchangeSortDoes) {
+    const std::vector<std::pair<std::vector<const char16_t *>, std::vector<const char16_t *>>> cases = {
+        {{u"a", u"c"}, {u"b", u"d"}},  // no name in common
+        {{u"a", u"b"}, {u"b", u"c"}},  // b from both: an unordered pair
+        {{u"x"}, {u"x", u"y"}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        KScriptClass *left = Class(u"Left");
+        KScriptClass *right = Class(u"Right");
+        right->Serial = left->Serial;
+        for (const char16_t *name : cases[k].first) Method(left, name, {integer});
+        for (const char16_t *name : cases[k].second) Method(right, name, {string});
+        Index(left);
+        Index(right);
+        KScriptClass *both = Class(u"Both", {left, right});
+        Method(both, u"own");
+        ExpectBothSortsAgree(both, int(k));
+        ExpectRunsRecorded(both, int(k));
+    }
+}
+
 TEST_F(MemberIndexTest, AParentsIndexThatDoesNotDescribeTheClassIsNotTrusted) {
     KScriptClass *left = Class(u"Left");
     Field(left, u"a");
