@@ -228,54 +228,46 @@ public:
     bool Matches() const noexcept { return matches; }
 
     // The position of the copy of the parent's index entry; -1 for an entry that is not inherited,
-    // -2 when the entry is not where the parent's lists and the class's index put it.
+    // -2 when the entry is not where the parent's lists and the class's index put it. Along a chain
+    // this runs for every inherited entry of every class: a table by kind, no dispatch.
     int Locate(const C::KIndexedName &entry) const {
-        return WithListOfKind(entry.Kind, [&](auto list) {
-            using D = decltype(list);
-            if constexpr (std::is_same_v<D, std::nullptr_t>) return -2;
-            else if constexpr (std::is_same_v<D, TemplateParamList>) return -1;  // an instance's own
-            else return Follow<D>(entry.Position);
-        });
+        const unsigned slot = unsigned(entry.Kind) - unsigned(FirstKind);
+        if (slot >= KindCount) return -2;
+        const ListSpan &span = spans[slot];
+        if (span.parentCount < 0) return entry.Kind == L::KindTemplateParam ? -1 : -2;  // an instance's own
+        const uint32_t item = entry.Position;
+        if (item >= uint32_t(span.parentCount) || item < uint32_t(span.first)) return -2;
+        int place = int(item) - span.first;
+        if (entry.Kind == L::KindStaticMethod) place = staticPlaces[item];
+        if (place < 0) return -1;
+        const int copy = span.first + place;
+        const int position = span.base + place;
+        if (copy >= span.ownCount || position >= index.Count()) return -2;
+        const C::KIndexedName &indexed = index.Items()[position];
+        if (indexed.Kind != entry.Kind || indexed.Position != uint32_t(copy) || indexed.Inherited == 0) return -2;
+        return position;
     }
 
 private:
-    template <class D> static constexpr int Slot() {
-        if constexpr (D::Kind == L::KindVirtualMethod) return 9;
-        else if constexpr (std::is_same_v<D, StaticRoutineList>) return 8;
-        else if constexpr (std::is_same_v<D, RoutineList>) return 7;
-        else if constexpr (D::Kind == L::KindNestedClass) return 0;
-        else if constexpr (D::Kind == L::KindEvent) return 1;
-        else if constexpr (D::Kind == L::KindEnum) return 2;
-        else if constexpr (D::Kind == L::KindField) return 3;
-        else if constexpr (D::Kind == L::KindStaticField) return 4;
-        else return 5;
-    }
+    static constexpr int FirstKind = L::KindField, KindCount = L::KindVirtualMethod - L::KindField + 1;
+    // One member list: where its index entries begin in the class's unsorted index, where its
+    // inherited entries begin in the list, and the counts of the parent's list and the class's.
+    struct ListSpan {
+        int base = 0, first = 0, parentCount = -1, ownCount = 0;
+    };
 
     template <class D> void Span() {
+        static_assert(D::Kind >= FirstKind && D::Kind < FirstKind + KindCount);
         const int count = D::Of(type).Count();
         if (count < D::First) matches = false;
-        base[Slot<D>()] = next;
+        spans[D::Kind - FirstKind] = {next, D::First, int(D::Of(parent).Count()), count};
         next += count - std::min(D::First, count);
-    }
-
-    // The parent's entry at `item` of its list: the copy's place in the class's index.
-    template <class D> int Follow(uint32_t item) const {
-        if (item >= uint32_t(D::Of(parent).Count()) || item < uint32_t(D::First)) return -2;
-        int place = int(item) - D::First;
-        if constexpr (std::is_same_v<D, StaticRoutineList>) place = staticPlaces[item];
-        if (place < 0) return -1;
-        const int copy = D::First + place;
-        const int position = base[Slot<D>()] + place;
-        if (copy >= D::Of(type).Count() || position >= index.Count()) return -2;
-        const C::KIndexedName &indexed = index.Items()[position];
-        if (indexed.Kind != D::Kind || indexed.Position != uint32_t(copy) || indexed.Inherited == 0) return -2;
-        return position;
     }
 
     const C::KIndexedNames &index;
     C &type;
     C &parent;
-    int base[10] = {};
+    ListSpan spans[KindCount];
     int next = 0;
     bool matches = true;
     std::vector<int> staticPlaces;

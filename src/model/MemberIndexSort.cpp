@@ -348,8 +348,9 @@ bool OrderedStrictly(const KeyTable &keys, const std::vector<int> &order, const 
     Reserve(sameName, order.size());
     sameName.assign(order.size(), 0);
     for (size_t k = 1; k < order.size(); ++k) {
-        const SortKey &before = keys[size_t(order[k - 1])], &after = keys[size_t(order[k])];
         const signed char relation = known != nullptr ? (*known)[k] : NamesUnknown;
+        if (relation == NamesAfter) continue;  // a greater name: strictly after, the keys not needed
+        const SortKey &before = keys[size_t(order[k - 1])], &after = keys[size_t(order[k])];
         const int names = relation != NamesUnknown ? relation : rules.Names(before, after);
         sameName[k] = names == 0 ? 1 : 0;
         if (!rules.StrictlyBefore(before, after, names)) return false;
