@@ -63,9 +63,12 @@ int HidingEntry(const C::KIndexedName *entries, int marked, const C &type) {
 void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KCode &code) {
     const C::KIndexedName *entries = index.Items();
     const int count = index.Count();
+    // A member hidden by one of the class's own stands behind it in its run of one name: where the
+    // sort recorded the runs, the first entry of a run is passed over without reading its record.
+    const bool runsKnown = count != 0 && entries[0].SameNameAsPrevious == C::KIndexedName::SortedWithRuns;
     int i = 1;
     while (i < count) {
-        if (IndexedNameRank(entries[i], type) != 2) {
+        if ((runsKnown && entries[i].SameNameAsPrevious == 0) || IndexedNameRank(entries[i], type) != 2) {
             ++i;
             continue;
         }

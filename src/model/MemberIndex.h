@@ -73,6 +73,9 @@ const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry, 
 // The primary name of a member record of a lookup kind in the lists of `indexed` (see
 // KIndexedName::Name); empty for a null record.
 std::u16string_view MemberRecordName(int kind, const void *record, const KScriptClass &indexed) noexcept;
+// The class that declares a member record of a lookup kind (an enum's holder); null for a null
+// record and for template parameters, which only an instance's own entries stand for.
+KScriptClass *MemberRecordDeclaringClass(int kind, const void *record) noexcept;
 // The declaration position of a member record of a lookup kind: the field or property itself, the
 // held class, event or enum, an instance's argument class, the routine; null for other kinds.
 const KScriptLexeme *MemberRecordLexeme(int kind, const void *record);

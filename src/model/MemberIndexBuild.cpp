@@ -27,7 +27,6 @@ template <class ListType, int kind> struct MemberList {
     static constexpr int Kind = kind, First = 0;
     static constexpr bool KeepsPrivateAccess = false;
     template <class Entry> static bool Inherited(const Entry &) { return true; }
-    template <class Entry> static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
 };
 struct NestedClassList : MemberList<C::KClasses, L::KindNestedClass> {
     using Entry = C::KClassEnvelop;
@@ -40,7 +39,6 @@ struct EventList : MemberList<C::KEvents, L::KindEvent> {
 struct EnumList : MemberList<C::KEnums, L::KindEnum> {
     using Entry = C::KEnumEnvelop;
     static List &Of(C &type) { return type.Enums; }
-    static C *Declaring(const Entry &entry) { return entry.HolderClass; }
 };
 template <int kind, C::KFields C::*list> struct FieldList : MemberList<C::KFields, kind> {
     using Entry = C::KField;
@@ -75,7 +73,6 @@ struct VirtualTable : MemberList<C::KRtti::KVirtualRoutines, L::KindVirtualMetho
 struct TemplateParamList : MemberList<C::KTemplateParams, L::KindTemplateParam> {
     using Entry = C::KTemplateParam;
     static List &Of(C &type) { return type.TemplateParams; }
-    static C *Declaring(const Entry &) { return nullptr; }
 };
 
 // The record an index entry stands for: for virtual slots the routine envelope part, so that every
@@ -386,15 +383,23 @@ void *KScriptClass::KIndexedName::Member(const KScriptClass &indexed) const noex
 
 KScriptClass *KScriptClass::KIndexedName::DeclaringClass(const KScriptClass &indexed) const noexcept {
     if (Inherited == 0) return const_cast<C *>(&indexed);
-    return WithListOfKind(Kind, [&](auto list) -> C * {
-        using D = decltype(list);
-        if constexpr (std::is_same_v<D, std::nullptr_t>) {
-            return nullptr;
-        } else {
-            const typename D::Entry *entry = EntryAt<D>(const_cast<C &>(indexed), Position);
-            return entry != nullptr ? D::Declaring(*entry) : nullptr;
-        }
-    });
+    return MemberRecordDeclaringClass(Kind, Member(indexed));
+}
+
+KScriptClass *MemberRecordDeclaringClass(int kind, const void *record) noexcept {
+    if (record == nullptr) return nullptr;
+    switch (kind) {
+    case L::KindNestedClass: return static_cast<const C::KClassEnvelop *>(record)->DeclaringClass;
+    case L::KindEvent: return static_cast<const C::KEventEnvelop *>(record)->DeclaringClass;
+    case L::KindEnum: return static_cast<const C::KEnumEnvelop *>(record)->HolderClass;
+    case L::KindField:
+    case L::KindStaticField: return static_cast<const C::KField *>(record)->DeclaringClass;
+    case L::KindProperty: return static_cast<const C::KProperty *>(record)->DeclaringClass;
+    case L::KindMethod:
+    case L::KindStaticMethod:
+    case L::KindVirtualMethod: return static_cast<const C::KRoutineEnvelop *>(record)->DeclaringClass;
+    default: return nullptr;
+    }
 }
 
 std::u16string_view KScriptClass::KIndexedName::Name(const KScriptClass &indexed) const noexcept {

@@ -210,7 +210,7 @@ private:
     void Resolve(const SortKey &key) const noexcept {
         if (key.resolved) return;
         key.record = key.entry->Member(type);
-        key.declaring = key.entry->DeclaringClass(type);
+        key.declaring = key.entry->Inherited != 0 ? MemberRecordDeclaringClass(key.entry->Kind, key.record) : &type;
         key.resolved = true;
     }
     void Name(const SortKey &key) const noexcept {
@@ -314,29 +314,33 @@ bool OrderFromParent(const KeyTable &keys, const KeyOrder &order, C::KIndexedNam
         first = last;
     }
     std::sort(own.begin(), own.end(), less);
-    result.clear();
+    // Every key is either inherited or own: the result has a place for each.
     Reserve(result, keys.size());
-    known.clear();
+    result.resize(keys.size());
     Reserve(known, keys.size());
-    size_t next = 0;
+    known.resize(keys.size());
+    size_t next = 0, placed = 0;
     // Whether the last key taken is the inherited one before fromParent[next].
     bool afterInherited = false;
     const auto takeInherited = [&](size_t end) {
-        for (; next < end; ++next) {
-            result.push_back(fromParent[next]);
-            known.push_back(runsKnown && afterInherited ? (runs[next] != 0 ? NamesSame : NamesAfter) : NamesUnknown);
-            afterInherited = true;
+        if (next == end) return;
+        known[placed] = runsKnown && afterInherited ? (runs[next] != 0 ? NamesSame : NamesAfter) : NamesUnknown;
+        result[placed++] = fromParent[next++];
+        for (; next < end; ++next, ++placed) {
+            known[placed] = runsKnown ? (runs[next] != 0 ? NamesSame : NamesAfter) : NamesUnknown;
+            result[placed] = fromParent[next];
         }
+        afterInherited = true;
     };
     for (int key : own) {
         const auto place = std::lower_bound(fromParent.begin() + long(next), fromParent.end(), key, less);
         takeInherited(size_t(place - fromParent.begin()));
-        result.push_back(key);
-        known.push_back(NamesUnknown);
+        known[placed] = NamesUnknown;
+        result[placed++] = key;
         afterInherited = false;
     }
     takeInherited(fromParent.size());
-    return true;
+    return placed == keys.size();
 }
 
 // Whether in `order` (positions of `keys`) every neighbour stands strictly before the next: then the

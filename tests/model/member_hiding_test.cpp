@@ -44,6 +44,13 @@ TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAt
     EXPECT_EQ(Text(messages[0].Text),
               u"Член класса 'Derived.f(строка)' скрывает 'Base.f(целочисленное)', воспользуйтесь ключевым словом "
               u"скрывающие");
+
+    // An index without the runs its sort records is examined entry by entry: the same report.
+    for (C::KIndexedName &entry : derived->IndexedNames) entry.SameNameAsPrevious = 0;
+    messages.SetCount(0);
+    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code), KScriptParseError);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);
 }
 
 TEST_F(MemberHidingTest, WhatIsAllowedAndWhatIsReported) {
