@@ -16,17 +16,18 @@ constexpr int RowHide = 26;
 
 bool IsRoutineKind(int kind) noexcept { return kind >= L::KindMethod && kind <= L::KindVirtualMethod; }
 
-const C::KRoutineEnvelop &EnvelopOf(const C::KIndexedName &entry) {
-    return *static_cast<const C::KRoutineEnvelop *>(entry.Member);
+const C::KRoutineEnvelop &EnvelopOf(const C::KIndexedName &entry, const C &type) {
+    return *static_cast<const C::KRoutineEnvelop *>(entry.Member(type));
 }
 
 const KScriptLexeme *RangeOf(const KScriptObj *object) { return object != nullptr ? &object->Range() : &EmptyLexeme; }
 UString TextOf(const KScriptObj *object) { return object != nullptr ? object->GetText() : UString(); }
 
-[[noreturn]] void ReportHiding(const C::KIndexedName &hiding, const C::KIndexedName &hidden, KCode &code) {
-    const UString text = InternationalMessage(51, IndexedNameText(hiding), IndexedNameText(hidden),
+[[noreturn]] void ReportHiding(const C::KIndexedName &hiding, const C::KIndexedName &hidden, const C &type,
+                               KCode &code) {
+    const UString text = InternationalMessage(51, IndexedNameText(hiding, type), IndexedNameText(hidden, type),
                                               GetKeywordText(RowHide, MessageLanguage));
-    code.ReportErrorAt(text, *IndexedNameLexeme(hiding));
+    code.ReportErrorAt(text, *IndexedNameLexeme(hiding, type));
 }
 
 // A routine hides only what it overrides: the first own routine of the name with the hidden
@@ -34,25 +35,27 @@ UString TextOf(const KScriptObj *object) { return object != nullptr ? object->Ge
 void CheckPair(const C::KIndexedName *entries, int own, const C::KIndexedName &hidden, const C &type, KCode &code) {
     const C::KIndexedName &hiding = entries[own];
     if (!IsRoutineKind(hiding.Kind)) {
-        if (!HasHideModifier(hiding)) ReportHiding(hiding, hidden, code);
+        if (!HasHideModifier(hiding, type)) ReportHiding(hiding, hidden, type, code);
         return;
     }
-    if (!IsRoutineKind(hidden.Kind)) ReportHiding(hiding, hidden, code);
-    const KScriptObjRoutine *hiddenRoutine = EnvelopOf(hidden).Routine;
-    for (int k = own; k >= 0 && CompareMemberNames(entries[k].Name(), hiding.Name()) == 0; --k) {
+    if (!IsRoutineKind(hidden.Kind)) ReportHiding(hiding, hidden, type, code);
+    const KScriptObjRoutine *hiddenRoutine = EnvelopOf(hidden, type).Routine;
+    const std::u16string_view name = hiding.Name(type);
+    for (int k = own; k >= 0 && CompareMemberNames(entries[k].Name(type), name) == 0; --k) {
         const C::KIndexedName &candidate = entries[k];
-        if (candidate.DeclaringClass != &type || !IsRoutineKind(candidate.Kind)) continue;
-        if (!IsSameParameterList(*EnvelopOf(candidate).Routine, *hiddenRoutine)) continue;
+        if (candidate.DeclaringClass(type) != &type || !IsRoutineKind(candidate.Kind)) continue;
+        if (!IsSameParameterList(*EnvelopOf(candidate, type).Routine, *hiddenRoutine)) continue;
         if (candidate.Kind == L::KindVirtualMethod && hidden.Kind == L::KindVirtualMethod) return;
         break;
     }
-    ReportHiding(hiding, hidden, code);
+    ReportHiding(hiding, hidden, type, code);
 }
 
 // The last own entry before `marked` in its run of equal names: the member that hides it.
 int HidingEntry(const C::KIndexedName *entries, int marked, const C &type) {
-    for (int k = marked - 1; k >= 0 && CompareMemberNames(entries[k].Name(), entries[marked].Name()) == 0; --k)
-        if (entries[k].DeclaringClass == &type) return k;
+    const std::u16string_view name = entries[marked].Name(type);
+    for (int k = marked - 1; k >= 0 && CompareMemberNames(entries[k].Name(type), name) == 0; --k)
+        if (entries[k].DeclaringClass(type) == &type) return k;
     throw EKUnexpectedExecutionPoint();
 }
 }  // namespace
@@ -60,9 +63,12 @@ int HidingEntry(const C::KIndexedName *entries, int marked, const C &type) {
 void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KCode &code) {
     const C::KIndexedName *entries = index.Items();
     const int count = index.Count();
+    // A member hidden by one of the class's own stands behind it in its run of one name: where the
+    // sort recorded the runs, the first entry of a run is passed over without reading its record.
+    const bool runsKnown = count != 0 && entries[0].SameNameAsPrevious == C::KIndexedName::SortedWithRuns;
     int i = 1;
     while (i < count) {
-        if (IndexedNameRank(entries[i], type) != 2) {
+        if ((runsKnown && entries[i].SameNameAsPrevious == 0) || IndexedNameRank(entries[i], type) != 2) {
             ++i;
             continue;
         }
@@ -71,8 +77,8 @@ void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, K
     }
 }
 
-bool HasHideModifier(const KScriptClass::KIndexedName &entry) {
-    const void *member = entry.Member;
+bool HasHideModifier(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed) {
+    const void *member = entry.Member(indexed);
     switch (entry.Kind) {
     case L::KindField:
     case L::KindStaticField:
@@ -96,8 +102,8 @@ bool HasHideModifier(const KScriptClass::KIndexedName &entry) {
     }
 }
 
-UString IndexedNameText(const KScriptClass::KIndexedName &entry) {
-    const void *member = entry.Member;
+UString IndexedNameText(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed) {
+    const void *member = entry.Member(indexed);
     switch (entry.Kind) {
     case L::KindField:
     case L::KindStaticField:
@@ -111,11 +117,14 @@ UString IndexedNameText(const KScriptClass::KIndexedName &entry) {
     case L::KindEnum:
         return TextOf(static_cast<const C::KEnumEnvelop *>(member)->Enum);
     case L::KindTemplateParam:
-        return TextOf(entry.DeclaringClass) + UString(u".") + UString(entry.Name().data(), int(entry.Name().size()));
+    {
+        const std::u16string_view name = entry.Name(indexed);
+        return TextOf(entry.DeclaringClass(indexed)) + UString(u".") + UString(name.data(), int(name.size()));
+    }
     case L::KindMethod:
     case L::KindStaticMethod:
     case L::KindVirtualMethod:
-        return RoutineEnvelopText(EnvelopOf(entry));
+        return RoutineEnvelopText(EnvelopOf(entry, indexed));
     default:
         throw EKUnexpectedExecutionPoint();
     }
@@ -145,8 +154,8 @@ const KScriptLexeme *MemberRecordLexeme(int kind, const void *record) {
     }
 }
 
-const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry) {
-    const KScriptLexeme *position = MemberRecordLexeme(entry.Kind, entry.Member);
+const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed) {
+    const KScriptLexeme *position = MemberRecordLexeme(entry.Kind, entry.Member(indexed));
     if (position == nullptr) throw EKUnexpectedExecutionPoint();
     return position;
 }

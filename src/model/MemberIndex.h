@@ -33,7 +33,8 @@ int CountNamedMembers(const KScriptClass &type, bool asParent);
 // entries (else the list's capacity error, nothing changed). Slot 0 of a virtual table, which must
 // hold the destructor of every class involved, is never indexed; an inherited copy of a private
 // member loses flag value 1 except in the virtual table; operators and casts are not inherited.
-// The record of an entry of kind 61 is the slot's KRoutineEnvelop part, as for kinds 59 and 60.
+// An entry stands for its record by its place in the class's list of the entry's kind (the own
+// virtual table for kind 61, whose record is the slot's KRoutineEnvelop part, as for kinds 59 and 60).
 void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 
 // For a class with one parent whose index is built: the positions in the class's unsorted index
@@ -61,14 +62,20 @@ int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass 
 // a routine may hide only what it overrides, a virtual routine with the same parameters.
 void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KCode &code);
 
-// The hide flag of the member behind an index entry.
-bool HasHideModifier(const KScriptClass::KIndexedName &entry);
+// The hide flag of the member behind an entry of the index of `indexed`.
+bool HasHideModifier(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed);
 
-// The text of an index entry's member for messages, and the position of its declaration (inside the
-// model; the empty range for a member without one). Kinds outside 49 to 51 and 55 to 61 raise
-// EKUnexpectedExecutionPoint.
-UString IndexedNameText(const KScriptClass::KIndexedName &entry);
-const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry);
+// The text of the member behind an entry of the index of `indexed` for messages, and the position of
+// its declaration (inside the model; the empty range for a member without one). Kinds outside 49 to
+// 51 and 55 to 61 raise EKUnexpectedExecutionPoint.
+UString IndexedNameText(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed);
+const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed);
+// The primary name of a member record of a lookup kind in the lists of `indexed` (see
+// KIndexedName::Name); empty for a null record.
+std::u16string_view MemberRecordName(int kind, const void *record, const KScriptClass &indexed) noexcept;
+// The class that declares a member record of a lookup kind (an enum's holder); null for a null
+// record and for template parameters, which only an instance's own entries stand for.
+KScriptClass *MemberRecordDeclaringClass(int kind, const void *record) noexcept;
 // The declaration position of a member record of a lookup kind: the field or property itself, the
 // held class, event or enum, an instance's argument class, the routine; null for other kinds.
 const KScriptLexeme *MemberRecordLexeme(int kind, const void *record);

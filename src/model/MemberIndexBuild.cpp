@@ -21,18 +21,16 @@ bool IsOperator(const C::KRoutineEnvelop &entry) {
 // One member list as inheritance and the index see it: where the list is, from which place of a
 // parent's list its entries are inherited and where they go (1 in the virtual table, behind slot 0),
 // whether a private copy keeps its access, which entries are inherited, the index kind (0 for none),
-// and each entry's declaring class. Most lists inherit every entry from the first.
+// and how a copy is marked. Most lists inherit every entry from the first.
 template <class ListType, int kind> struct MemberList {
     using List = ListType;
     static constexpr int Kind = kind, First = 0;
     static constexpr bool KeepsPrivateAccess = false;
     template <class Entry> static bool Inherited(const Entry &) { return true; }
-    template <class Entry> static C *Declaring(const Entry &entry) { return entry.DeclaringClass; }
     template <class Entry> static void MarkCopy(Entry &) {}
 };
 // Routine entries name their declaring class through the routine and mark the copies.
 template <class ListType, int kind> struct RoutineMemberList : MemberList<ListType, kind> {
-    static C *Declaring(const C::KRoutineEnvelop &entry) { return entry.DeclaringClass(); }
     static void MarkCopy(C::KRoutineEnvelop &entry) { entry.Inherited = 1; }
 };
 struct NestedClassList : MemberList<C::KClasses, L::KindNestedClass> {
@@ -46,7 +44,6 @@ struct EventList : MemberList<C::KEvents, L::KindEvent> {
 struct EnumList : MemberList<C::KEnums, L::KindEnum> {
     using Entry = C::KEnumEnvelop;
     static List &Of(C &type) { return type.Enums; }
-    static C *Declaring(const Entry &entry) { return entry.HolderClass; }
 };
 template <int kind, C::KFields C::*list> struct FieldList : MemberList<C::KFields, kind> {
     using Entry = C::KField;
@@ -77,10 +74,43 @@ struct VirtualTable : RoutineMemberList<C::KRtti::KVirtualRoutines, L::KindVirtu
     static List &Of(C &type) { return type.Rttis[0].VirtualRoutines; }
 };
 
-// The record an index entry points to: for virtual slots the routine envelope part, so that every
+// An instance's template parameters: indexed as the class's own, never inherited.
+struct TemplateParamList : MemberList<C::KTemplateParams, L::KindTemplateParam> {
+    using Entry = C::KTemplateParam;
+    static List &Of(C &type) { return type.TemplateParams; }
+};
+
+// The record an index entry stands for: for virtual slots the routine envelope part, so that every
 // routine kind reads its routine from the same record.
 void *RecordOf(C::KRtti::KVirtualRoutineEnvelop &slot) { return static_cast<C::KRoutineEnvelop *>(&slot); }
 template <class Entry> void *RecordOf(Entry &entry) { return &entry; }
+
+// The entry at `position` of the list; null outside it (and for the virtual table of a class
+// without parent records).
+template <class D> typename D::Entry *EntryAt(C &type, uint32_t position) noexcept {
+    if constexpr (std::is_same_v<typename D::List, C::KRtti::KVirtualRoutines>)
+        if (type.Rttis.Count() == 0) return nullptr;
+    typename D::List &list = D::Of(type);
+    return position < uint32_t(list.Count()) ? &list.Items()[position] : nullptr;
+}
+
+// Calls `visit` with the description of the list that index entries of `kind` stand in (a value of
+// its type), or with nullptr for a kind the index does not hold.
+template <class Visit> decltype(auto) WithListOfKind(int kind, Visit &&visit) {
+    switch (kind) {
+    case L::KindNestedClass: return visit(NestedClassList{});
+    case L::KindEvent: return visit(EventList{});
+    case L::KindEnum: return visit(EnumList{});
+    case L::KindTemplateParam: return visit(TemplateParamList{});
+    case L::KindField: return visit(FieldList<L::KindField, &C::Fields>{});
+    case L::KindStaticField: return visit(FieldList<L::KindStaticField, &C::StaticFields>{});
+    case L::KindProperty: return visit(PropertyList{});
+    case L::KindMethod: return visit(RoutineList{});
+    case L::KindStaticMethod: return visit(StaticRoutineList{});
+    case L::KindVirtualMethod: return visit(VirtualTable{});
+    default: return visit(nullptr);
+    }
+}
 
 // How many entries of a parent's list from `D::First` on the class takes over.
 template <class D> long long InheritedCount(C &parent) {
@@ -106,13 +136,13 @@ class IndexWriter {
 public:
     IndexWriter(C::KIndexedNames &index, C &type) : index(index), type(type) {}
 
-    void Write(C *declaring, int kind, void *record) {
+    void Write(int kind, int position, bool inherited) {
         if (written >= index.Count()) throw EKUnexpectedExecutionPoint();
         C::KIndexedName &entry = index.Items()[written++];
-        entry.DeclaringClass = declaring;
-        entry.Kind = kind;
-        entry.Member = record;
+        entry.Position = uint32_t(position);
+        entry.Kind = static_cast<unsigned char>(kind);
         entry.SameNameAsPrevious = 0;  // unsorted
+        entry.Inherited = inherited ? 1 : 0;
     }
 
     // Copies the parents' entries to the front of the list (behind slot 0 in the virtual table) and
@@ -140,19 +170,15 @@ public:
                 if (!D::KeepsPrivateAccess && copy.Access == C::AccessPrivate) copy.Flags = static_cast<unsigned char>(copy.Flags & ~1);
             }
         }
-        if constexpr (D::Kind != 0) {
-            for (int i = at; i < total; ++i) {
-                typename D::Entry &entry = items[i];
-                Write(i < place ? D::Declaring(entry) : &type, D::Kind, RecordOf(entry));
-            }
-        }
+        if constexpr (D::Kind != 0)
+            for (int i = at; i < total; ++i) Write(D::Kind, i, i < place);
     }
 
     // An instance's template parameters: named after the generic's, records the instance's own.
     void TemplateParameters() {
         if (type.TemplateOrigin == nullptr) return;
         for (int i = 0; i < type.TemplateParams.Count(); ++i)
-            Write(&type, L::KindTemplateParam, &type.TemplateParams.Items()[i]);
+            Write(L::KindTemplateParam, i, false);
     }
 
     int Written() const noexcept { return written; }
@@ -205,74 +231,46 @@ public:
     bool Matches() const noexcept { return matches; }
 
     // The position of the copy of the parent's index entry; -1 for an entry that is not inherited,
-    // -2 when the entry is not where the parent's lists and the class's index put it.
+    // -2 when the entry is not where the parent's lists and the class's index put it. Along a chain
+    // this runs for every inherited entry of every class: a table by kind, no dispatch.
     int Locate(const C::KIndexedName &entry) const {
-        switch (entry.Kind) {
-        case L::KindNestedClass: return Follow<NestedClassList>(entry.Member);
-        case L::KindEvent: return Follow<EventList>(entry.Member);
-        case L::KindEnum: return Follow<EnumList>(entry.Member);
-        case L::KindField: return Follow<FieldList<L::KindField, &C::Fields>>(entry.Member);
-        case L::KindStaticField: return Follow<FieldList<L::KindStaticField, &C::StaticFields>>(entry.Member);
-        case L::KindProperty: return Follow<PropertyList>(entry.Member);
-        case L::KindMethod: return Follow<RoutineList>(entry.Member);
-        case L::KindStaticMethod: return Follow<StaticRoutineList>(entry.Member);
-        case L::KindVirtualMethod: return Follow<VirtualTable>(entry.Member);
-        case L::KindTemplateParam: return -1;  // an instance's own
-        default: return -2;
-        }
+        const unsigned slot = unsigned(entry.Kind) - unsigned(FirstKind);
+        if (slot >= KindCount) return -2;
+        const ListSpan &span = spans[slot];
+        if (span.parentCount < 0) return entry.Kind == L::KindTemplateParam ? -1 : -2;  // an instance's own
+        const uint32_t item = entry.Position;
+        if (item >= uint32_t(span.parentCount) || item < uint32_t(span.first)) return -2;
+        int place = int(item) - span.first;
+        if (entry.Kind == L::KindStaticMethod) place = staticPlaces[item];
+        if (place < 0) return -1;
+        const int copy = span.first + place;
+        const int position = span.base + place;
+        if (copy >= span.ownCount || position >= index.Count()) return -2;
+        const C::KIndexedName &indexed = index.Items()[position];
+        if (indexed.Kind != entry.Kind || indexed.Position != uint32_t(copy) || indexed.Inherited == 0) return -2;
+        return position;
     }
 
 private:
-    template <class D> static constexpr int Slot() {
-        if constexpr (D::Kind == L::KindVirtualMethod) return 9;
-        else if constexpr (std::is_same_v<D, StaticRoutineList>) return 8;
-        else if constexpr (std::is_same_v<D, RoutineList>) return 7;
-        else if constexpr (D::Kind == L::KindNestedClass) return 0;
-        else if constexpr (D::Kind == L::KindEvent) return 1;
-        else if constexpr (D::Kind == L::KindEnum) return 2;
-        else if constexpr (D::Kind == L::KindField) return 3;
-        else if constexpr (D::Kind == L::KindStaticField) return 4;
-        else return 5;
-    }
+    static constexpr int FirstKind = L::KindField, KindCount = L::KindVirtualMethod - L::KindField + 1;
+    // One member list: where its index entries begin in the class's unsorted index, where its
+    // inherited entries begin in the list, and the counts of the parent's list and the class's.
+    struct ListSpan {
+        int base = 0, first = 0, parentCount = -1, ownCount = 0;
+    };
 
     template <class D> void Span() {
+        static_assert(D::Kind >= FirstKind && D::Kind < FirstKind + KindCount);
         const int count = D::Of(type).Count();
         if (count < D::First) matches = false;
-        base[Slot<D>()] = next;
+        spans[D::Kind - FirstKind] = {next, D::First, int(D::Of(parent).Count()), count};
         next += count - std::min(D::First, count);
-    }
-
-    template <class D> static typename D::Entry *EntryOf(void *record) {
-        if constexpr (std::is_same_v<D, VirtualTable>)
-            return static_cast<typename D::Entry *>(static_cast<C::KRoutineEnvelop *>(record));
-        else
-            return static_cast<typename D::Entry *>(record);
-    }
-
-    template <class D> int Follow(void *record) const {
-        typename D::List &from = D::Of(parent);
-        const auto address = reinterpret_cast<uintptr_t>(EntryOf<D>(record));
-        const auto first = reinterpret_cast<uintptr_t>(from.Items());
-        const uintptr_t size = sizeof(typename D::Entry);
-        if (address < first || (address - first) % size != 0) return -2;
-        const uintptr_t item = (address - first) / size;
-        if (item >= uintptr_t(from.Count()) || item < uintptr_t(D::First)) return -2;
-        int place = int(item) - D::First;
-        if constexpr (std::is_same_v<D, StaticRoutineList>) place = staticPlaces[item];
-        if (place < 0) return -1;
-        typename D::List &own = D::Of(type);
-        const int copy = D::First + place;
-        const int position = base[Slot<D>()] + place;
-        if (copy >= own.Count() || position >= index.Count()) return -2;
-        const C::KIndexedName &indexed = index.Items()[position];
-        if (indexed.Kind != D::Kind || indexed.Member != RecordOf(own.Items()[copy])) return -2;
-        return position;
     }
 
     const C::KIndexedNames &index;
     C &type;
     C &parent;
-    int base[10] = {};
+    ListSpan spans[KindCount];
     int next = 0;
     bool matches = true;
     std::vector<int> staticPlaces;
@@ -374,24 +372,59 @@ std::u16string_view TemplateParamText(const C &instance, const C::KTemplateParam
 }
 }  // namespace
 
-// A long chain holds millions of entries: the run flag takes the padding behind the kind.
-static_assert(sizeof(KScriptClass::KIndexedName) == 2 * sizeof(void *) + 2 * sizeof(int));
+// A long chain holds millions of entries: eight bytes each.
+static_assert(sizeof(KScriptClass::KIndexedName) == 8);
 
-std::u16string_view KScriptClass::KIndexedName::Name() const noexcept {
-    if (Member == nullptr) return {};
-    switch (Kind) {
-    case L::KindNestedClass: return NamedText(static_cast<const KClassEnvelop *>(Member)->Class);
-    case L::KindEvent: return NamedText(static_cast<const KEventEnvelop *>(Member)->Event);
-    case L::KindEnum: return NamedText(static_cast<const KEnumEnvelop *>(Member)->Enum);
+void *KScriptClass::KIndexedName::Member(const KScriptClass &indexed) const noexcept {
+    return WithListOfKind(Kind, [&](auto list) -> void * {
+        using D = decltype(list);
+        if constexpr (std::is_same_v<D, std::nullptr_t>) {
+            return nullptr;
+        } else {
+            typename D::Entry *entry = EntryAt<D>(const_cast<C &>(indexed), Position);
+            return entry != nullptr ? RecordOf(*entry) : nullptr;
+        }
+    });
+}
+
+KScriptClass *KScriptClass::KIndexedName::DeclaringClass(const KScriptClass &indexed) const noexcept {
+    if (Inherited == 0) return const_cast<C *>(&indexed);
+    return MemberRecordDeclaringClass(Kind, Member(indexed));
+}
+
+KScriptClass *MemberRecordDeclaringClass(int kind, const void *record) noexcept {
+    if (record == nullptr) return nullptr;
+    switch (kind) {
+    case L::KindNestedClass: return static_cast<const C::KClassEnvelop *>(record)->DeclaringClass;
+    case L::KindEvent: return static_cast<const C::KEventEnvelop *>(record)->DeclaringClass;
+    case L::KindEnum: return static_cast<const C::KEnumEnvelop *>(record)->HolderClass;
     case L::KindField:
-    case L::KindStaticField: return Text(static_cast<const KField *>(Member)->Name);
-    case L::KindProperty: return Text(static_cast<const KProperty *>(Member)->Name);
+    case L::KindStaticField: return static_cast<const C::KField *>(record)->DeclaringClass;
+    case L::KindProperty: return static_cast<const C::KProperty *>(record)->DeclaringClass;
     case L::KindMethod:
     case L::KindStaticMethod:
-    case L::KindVirtualMethod: return NamedText(static_cast<const KRoutineEnvelop *>(Member)->Routine);
-    case L::KindTemplateParam:
-        if (DeclaringClass == nullptr) return {};
-        return TemplateParamText(*DeclaringClass, static_cast<const KTemplateParam *>(Member));
+    case L::KindVirtualMethod: return static_cast<const C::KRoutineEnvelop *>(record)->DeclaringClass();
+    default: return nullptr;
+    }
+}
+
+std::u16string_view KScriptClass::KIndexedName::Name(const KScriptClass &indexed) const noexcept {
+    return MemberRecordName(Kind, Member(indexed), indexed);
+}
+
+std::u16string_view MemberRecordName(int kind, const void *record, const KScriptClass &indexed) noexcept {
+    if (record == nullptr) return {};
+    switch (kind) {
+    case L::KindNestedClass: return NamedText(static_cast<const C::KClassEnvelop *>(record)->Class);
+    case L::KindEvent: return NamedText(static_cast<const C::KEventEnvelop *>(record)->Event);
+    case L::KindEnum: return NamedText(static_cast<const C::KEnumEnvelop *>(record)->Enum);
+    case L::KindField:
+    case L::KindStaticField: return Text(static_cast<const C::KField *>(record)->Name);
+    case L::KindProperty: return Text(static_cast<const C::KProperty *>(record)->Name);
+    case L::KindMethod:
+    case L::KindStaticMethod:
+    case L::KindVirtualMethod: return NamedText(static_cast<const C::KRoutineEnvelop *>(record)->Routine);
+    case L::KindTemplateParam: return TemplateParamText(indexed, static_cast<const C::KTemplateParam *>(record));
     default: return {};
     }
 }

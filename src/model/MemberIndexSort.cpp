@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,31 +21,45 @@ using L = KScriptLookup;
 
 bool IsRoutineKind(int kind) noexcept { return kind >= L::KindMethod && kind <= L::KindVirtualMethod; }
 
-// The mark of the record behind an entry; null for fields and properties, whose marks the index
-// neither reads nor writes.
-intptr_t *MarkOf(const C::KIndexedName &entry) {
-    switch (entry.Kind) {
+// The mark of a member record of a lookup kind; null for fields and properties, whose marks the
+// index neither reads nor writes.
+intptr_t *MarkOfRecord(int kind, void *record) {
+    switch (kind) {
     case L::KindNestedClass:
-        return &static_cast<C::KClassEnvelop *>(entry.Member)->Mark;
+        return &static_cast<C::KClassEnvelop *>(record)->Mark;
     case L::KindEvent:
-        return &static_cast<C::KEventEnvelop *>(entry.Member)->Mark;
+        return &static_cast<C::KEventEnvelop *>(record)->Mark;
     case L::KindEnum:
-        return &static_cast<C::KEnumEnvelop *>(entry.Member)->Mark;
+        return &static_cast<C::KEnumEnvelop *>(record)->Mark;
     case L::KindTemplateParam:
-        return &static_cast<C::KTemplateParam *>(entry.Member)->Mark;
+        return &static_cast<C::KTemplateParam *>(record)->Mark;
     case L::KindMethod:
     case L::KindStaticMethod:
     case L::KindVirtualMethod:
-        return &static_cast<C::KRoutineEnvelop *>(entry.Member)->Mark;
+        return &static_cast<C::KRoutineEnvelop *>(record)->Mark;
     default:
         return nullptr;
     }
 }
+// The mark of the record behind an entry of the index of `type`.
+intptr_t *MarkOf(const C::KIndexedName &entry, const C &type) { return MarkOfRecord(entry.Kind, entry.Member(type)); }
 
 intptr_t MarkNaming(const C &type) noexcept { return reinterpret_cast<intptr_t>(&type); }
 
-const KScriptObjRoutine *RoutineOf(const C::KIndexedName &entry) {
-    return static_cast<const C::KRoutineEnvelop *>(entry.Member)->Routine;
+// The rank of a record of a lookup kind in the indexed class (see IndexedNameRank).
+int RecordRank(int kind, void *record, const C &type) {
+    const intptr_t *mark = MarkOfRecord(kind, record);
+    if (mark == nullptr) return 3;
+    if (*mark == 0) return 0;
+    if (*mark == C::KMemberCommon::MarkAmbiguous) return 1;
+    return *mark == MarkNaming(type) ? 2 : 3;
+}
+
+const KScriptObjRoutine *RoutineOfRecord(const void *record) {
+    return static_cast<const C::KRoutineEnvelop *>(record)->Routine;
+}
+const KScriptObjRoutine *RoutineOf(const C::KIndexedName &entry, const C &type) {
+    return RoutineOfRecord(entry.Member(type));
 }
 
 // Creation order in place of addresses, so that the index depends only on the sources.
@@ -58,27 +71,29 @@ bool Precedes(const C::KIndexedName &later, const C::KIndexedName &earlier, cons
     const int laterRank = IndexedNameRank(later, type);
     const int earlierRank = IndexedNameRank(earlier, type);
     if (laterRank != earlierRank) return laterRank < earlierRank;
-    if (later.DeclaringClass != earlier.DeclaringClass) {
-        if (earlier.DeclaringClass == &type) return false;
-        if (later.DeclaringClass == &type) return true;
-        return SerialOf(later.DeclaringClass) < SerialOf(earlier.DeclaringClass);
+    const C *laterClass = later.DeclaringClass(type), *earlierClass = earlier.DeclaringClass(type);
+    if (laterClass != earlierClass) {
+        if (earlierClass == &type) return false;
+        if (laterClass == &type) return true;
+        return SerialOf(laterClass) < SerialOf(earlierClass);
     }
     // Only two routines of one class are ordered, by creation.
     if (!IsRoutineKind(earlier.Kind) || !IsRoutineKind(later.Kind)) return false;
-    return SequenceOf(RoutineOf(later)) < SequenceOf(RoutineOf(earlier));
+    return SequenceOf(RoutineOf(later, type)) < SequenceOf(RoutineOf(earlier, type));
 }
 
 // Whether the entry's mark names a class where it was found hidden: such an entry takes no part
 // in the ambiguity test of a descendant's run, else a member overridden one generation up would
 // make its overrider ambiguous.
-bool HiddenInAncestor(const C::KIndexedName &entry) {
-    const intptr_t *mark = MarkOf(entry);
+bool HiddenInAncestor(const C::KIndexedName &entry, const C &type) {
+    const intptr_t *mark = MarkOf(entry, type);
     return mark != nullptr && *mark != 0 && *mark != C::KMemberCommon::MarkAmbiguous;
 }
 
 // The nested-class entry of the class itself, which a class nested in its own parent inherits.
 bool IsTheClassItself(const C::KIndexedName &entry, const C &type) {
-    return entry.Kind == L::KindNestedClass && static_cast<const C::KClassEnvelop *>(entry.Member)->Class == &type;
+    return entry.Kind == L::KindNestedClass &&
+           static_cast<const C::KClassEnvelop *>(entry.Member(type))->Class == &type;
 }
 
 // A run whose first entry the class declares: its own entries stand first and hide the others up
@@ -86,11 +101,11 @@ bool IsTheClassItself(const C::KIndexedName &entry, const C &type) {
 void MarkHiddenByOwn(C::KIndexedNames &index, int first, int last, C &type) {
     C::KIndexedName *entries = index.Items();
     int k = first;
-    while (k <= last && entries[k].DeclaringClass == &type) ++k;
+    while (k <= last && entries[k].DeclaringClass(type) == &type) ++k;
     for (; k <= last; ++k) {
         if (IndexedNameRank(entries[k], type) == 3) break;
         if (IsTheClassItself(entries[k], type)) continue;
-        *MarkOf(entries[k]) = MarkNaming(type);
+        *MarkOf(entries[k], type) = MarkNaming(type);
     }
 }
 
@@ -102,29 +117,58 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
     bool overloadSet = true;
     for (int k = first; k <= last && overloadSet; ++k) {
         const C::KIndexedName &entry = entries[k];
-        if (HiddenInAncestor(entry)) continue;
+        if (HiddenInAncestor(entry, type)) continue;
         if (previous != nullptr)
             overloadSet = IsRoutineKind(previous->Kind) && IsRoutineKind(entry.Kind) &&
-                          previous->DeclaringClass == entry.DeclaringClass && RoutineOf(*previous) != RoutineOf(entry);
+                          previous->DeclaringClass(type) == entry.DeclaringClass(type) &&
+                          RoutineOf(*previous, type) != RoutineOf(entry, type);
         previous = &entry;
     }
     if (overloadSet) return;
     for (int k = first; k <= last; ++k) {
         if (IndexedNameRank(entries[k], type) == 3) break;
-        *MarkOf(entries[k]) = C::KMemberCommon::MarkAmbiguous;
+        *MarkOf(entries[k], type) = C::KMemberCommon::MarkAmbiguous;
     }
 }
 // The sort key of an entry: name, then rank, then the declaring class (the class itself first,
-// then by serial), then, for two routines of one class, creation. The parts are read from the entry
-// when first compared (the marks do not change while the order is found): along a chain most
-// entries are placed by the parent's index without a comparison.
+// then by serial), then, for two routines of one class, creation. The parts are read from the
+// entry's record when first compared (the marks do not change while the order is found): along a
+// chain most entries are placed by the parent's index without a comparison.
 struct SortKey {
-    explicit SortKey(const C::KIndexedName *entry) noexcept : entry(entry) {}
+    explicit SortKey(const C::KIndexedName *entry = nullptr) noexcept : entry(entry) {}
     const C::KIndexedName *entry;
+    mutable void *record = nullptr;
+    mutable const C *declaring = nullptr;
     mutable std::u16string_view name;
     mutable long long classOrder = 0;
     mutable int rank = 0, sequence = 0;
-    mutable bool named = false, grouped = false, routine = false;
+    mutable bool resolved = false, named = false, grouped = false, routine = false;
+};
+
+// The keys of an index's entries, each made when first read: a class along a chain compares few of
+// its entries, and making every key would cost more than the comparisons.
+class KeyTable {
+public:
+    void Reset(const C::KIndexedName *entries, int count) {
+        first = entries;
+        size_ = size_t(count);
+        if (keys.size() < size_) keys.resize(std::max(size_, 2 * keys.size()));
+        made.assign(size_, 0);
+    }
+    size_t size() const noexcept { return size_; }
+    const SortKey &operator[](size_t k) const noexcept {
+        if (made[k] == 0) {
+            keys[k] = SortKey(first + k);
+            made[k] = 1;
+        }
+        return keys[k];
+    }
+
+private:
+    const C::KIndexedName *first = nullptr;
+    size_t size_ = 0;
+    mutable std::vector<SortKey> keys;
+    mutable std::vector<char> made;
 };
 
 class KeyOrder {
@@ -148,11 +192,11 @@ public:
     // Less for two keys known to be named alike.
     bool LessOfOneName(const SortKey &a, const SortKey &b) const { return LessByGroup(a, b, Group(a, b, 0)); }
     // Whether the rules put `a` strictly before `b` (their names compared as `names`): a pair they
-    // leave unordered does not count.
+    // leave unordered does not count, nor do two classes that share a serial.
     bool StrictlyBefore(const SortKey &a, const SortKey &b, int names) const {
         const int groups = Group(a, b, names);
         if (groups != 0) return groups < 0;
-        return a.routine && b.routine && a.sequence < b.sequence;
+        return a.declaring == b.declaring && a.routine && b.routine && a.sequence < b.sequence;
     }
     bool SameName(const SortKey &a, const SortKey &b) const {
         return SameText(a, b) || CompareMemberNames(a.name, b.name) == 0;
@@ -163,22 +207,30 @@ private:
     static bool LessByGroup(const SortKey &a, const SortKey &b, int groups) {
         return groups != 0 ? groups < 0 : a.sequence < b.sequence;
     }
-    static void Name(const SortKey &key) noexcept {
+    void Resolve(const SortKey &key) const noexcept {
+        if (key.resolved) return;
+        key.record = key.entry->Member(type);
+        key.declaring = key.entry->Inherited != 0 ? MemberRecordDeclaringClass(key.entry->Kind, key.record) : &type;
+        key.resolved = true;
+    }
+    void Name(const SortKey &key) const noexcept {
         if (key.named) return;
-        key.name = key.entry->Name();
+        Resolve(key);
+        key.name = MemberRecordName(key.entry->Kind, key.record, type);
         key.named = true;
     }
     void Fill(const SortKey &key) const {
         if (key.grouped) return;
-        const C::KIndexedName &entry = *key.entry;
-        key.rank = IndexedNameRank(entry, type);
-        key.classOrder = entry.DeclaringClass == &type ? LLONG_MIN : SerialOf(entry.DeclaringClass);
-        key.routine = IsRoutineKind(entry.Kind);
-        key.sequence = key.routine ? SequenceOf(RoutineOf(entry)) : 0;
+        Resolve(key);
+        const int kind = key.entry->Kind;
+        key.rank = RecordRank(kind, key.record, type);
+        key.classOrder = key.declaring == &type ? LLONG_MIN : SerialOf(key.declaring);
+        key.routine = IsRoutineKind(kind);
+        key.sequence = key.routine ? SequenceOf(RoutineOfRecord(key.record)) : 0;
         key.grouped = true;
     }
     // One text read twice (a shared name): equal without comparing the units. Reads both names.
-    static bool SameText(const SortKey &a, const SortKey &b) noexcept {
+    bool SameText(const SortKey &a, const SortKey &b) const noexcept {
         Name(a);
         Name(b);
         return a.name.data() == b.name.data() && a.name.size() == b.name.size();
@@ -187,44 +239,11 @@ private:
     const C &type;
 };
 
-// Whether two different declaring classes share a serial, which leaves their entries unordered.
-bool SerialsShared(const C::KIndexedName *entries, int count, const C &type) {
-    int low = INT_MAX, high = INT_MIN;
-    for (int i = 0; i < count; ++i) {
-        if (entries[i].DeclaringClass == &type) continue;
-        const int serial = SerialOf(entries[i].DeclaringClass);
-        low = std::min(low, serial);
-        high = std::max(high, serial);
-    }
-    if (low > high) return false;
-    const C *last = &type;
-    if (static_cast<long long>(high) - low <= 2LL * count + 64) {
-        std::vector<const C *> classOfSerial(size_t(high - low) + 1, &type);  // the class itself: no class yet
-        for (int i = 0; i < count; ++i) {
-            const C *declaring = entries[i].DeclaringClass;
-            if (declaring == &type || declaring == last) continue;
-            last = declaring;
-            const C *&place = classOfSerial[size_t(SerialOf(declaring) - low)];
-            if (place == &type) place = declaring;
-            else if (place != declaring) return true;
-        }
-        return false;
-    }
-    std::unordered_map<int, const C *> classOfSerial;
-    for (int i = 0; i < count; ++i) {
-        const C *declaring = entries[i].DeclaringClass;
-        if (declaring == &type || declaring == last) continue;
-        last = declaring;
-        const auto [place, added] = classOfSerial.emplace(SerialOf(declaring), declaring);
-        if (!added && place->second != declaring) return true;
-    }
-    return false;
-}
-
 // Working storage of the sort, kept from one class to the next: a long inheritance chain sorts
 // thousands of indexes of thousands of entries, and fresh storage for each costs more than the sort.
 struct SortScratch {
-    std::vector<SortKey> keys;
+    KeyTable keys;
+    std::vector<C::KIndexedName> sorted;
     std::vector<int> inherited, own, order;
     std::vector<char> taken, sameName, runs;
     std::vector<signed char> known;
@@ -262,7 +281,7 @@ constexpr signed char NamesAfter = -1, NamesSame = 0, NamesUnknown = 2;
 // class's own entries are sorted and put in among them. False when the parent's index cannot be used.
 // `result` receives the positions of the keys in that order, `known` for each place of the result
 // the relation of its name to the previous one's.
-bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C::KIndexedNames &index, C &type,
+bool OrderFromParent(const KeyTable &keys, const KeyOrder &order, C::KIndexedNames &index, C &type,
                      std::vector<int> &result, std::vector<signed char> &known) {
     SortScratch &scratch = Scratch();
     std::vector<int> &fromParent = scratch.inherited;
@@ -295,42 +314,47 @@ bool OrderFromParent(const std::vector<SortKey> &keys, const KeyOrder &order, C:
         first = last;
     }
     std::sort(own.begin(), own.end(), less);
-    result.clear();
+    // Every key is either inherited or own: the result has a place for each.
     Reserve(result, keys.size());
-    known.clear();
+    result.resize(keys.size());
     Reserve(known, keys.size());
-    size_t next = 0;
+    known.resize(keys.size());
+    size_t next = 0, placed = 0;
     // Whether the last key taken is the inherited one before fromParent[next].
     bool afterInherited = false;
     const auto takeInherited = [&](size_t end) {
-        for (; next < end; ++next) {
-            result.push_back(fromParent[next]);
-            known.push_back(runsKnown && afterInherited ? (runs[next] != 0 ? NamesSame : NamesAfter) : NamesUnknown);
-            afterInherited = true;
+        if (next == end) return;
+        known[placed] = runsKnown && afterInherited ? (runs[next] != 0 ? NamesSame : NamesAfter) : NamesUnknown;
+        result[placed++] = fromParent[next++];
+        for (; next < end; ++next, ++placed) {
+            known[placed] = runsKnown ? (runs[next] != 0 ? NamesSame : NamesAfter) : NamesUnknown;
+            result[placed] = fromParent[next];
         }
+        afterInherited = true;
     };
     for (int key : own) {
         const auto place = std::lower_bound(fromParent.begin() + long(next), fromParent.end(), key, less);
         takeInherited(size_t(place - fromParent.begin()));
-        result.push_back(key);
-        known.push_back(NamesUnknown);
+        known[placed] = NamesUnknown;
+        result[placed++] = key;
         afterInherited = false;
     }
     takeInherited(fromParent.size());
-    return true;
+    return placed == keys.size();
 }
 
 // Whether in `order` (positions of `keys`) every neighbour stands strictly before the next: then the
 // sequence is the one order the rules give, whatever way it was found. `sameName` receives, for each
 // place, whether its name is its predecessor's (the runs the marks are written by), as far as the
 // test went. `known` (when not null) gives the relations of names known beforehand.
-bool OrderedStrictly(const std::vector<SortKey> &keys, const std::vector<int> &order, const KeyOrder &rules,
+bool OrderedStrictly(const KeyTable &keys, const std::vector<int> &order, const KeyOrder &rules,
                      std::vector<char> &sameName, const std::vector<signed char> *known) {
     Reserve(sameName, order.size());
     sameName.assign(order.size(), 0);
     for (size_t k = 1; k < order.size(); ++k) {
-        const SortKey &before = keys[size_t(order[k - 1])], &after = keys[size_t(order[k])];
         const signed char relation = known != nullptr ? (*known)[k] : NamesUnknown;
+        if (relation == NamesAfter) continue;  // a greater name: strictly after, the keys not needed
+        const SortKey &before = keys[size_t(order[k - 1])], &after = keys[size_t(order[k])];
         const int names = relation != NamesUnknown ? relation : rules.Names(before, after);
         sameName[k] = names == 0 ? 1 : 0;
         if (!rules.StrictlyBefore(before, after, names)) return false;
@@ -341,16 +365,11 @@ bool OrderedStrictly(const std::vector<SortKey> &keys, const std::vector<int> &o
 // The order the exchange sort leaves, found by sorting, where its rules order every pair of entries:
 // then each position receives the one least remaining entry, whatever the exchanges before. False,
 // with `order` unfinished, when a pair has no order (two entries of one name, rank and class of which
-// one is no routine or both stand for one routine, or two classes that share a serial): the exchanges
-// themselves then decide. A class with one parent starts from the parent's sorted index.
+// one is no routine or both stand for one routine, or two of one name and rank whose classes share a
+// serial): the exchanges themselves then decide. A class with one parent starts from the parent's sorted index.
 bool TotalOrder(C::KIndexedNames &index, C &type, std::vector<int> &order) {
-    const C::KIndexedName *entries = index.Items();
-    const int count = index.Count();
-    if (SerialsShared(entries, count, type)) return false;
-    std::vector<SortKey> &keys = Scratch().keys;
-    keys.clear();
-    Reserve(keys, static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) keys.emplace_back(&entries[i]);
+    KeyTable &keys = Scratch().keys;
+    keys.Reset(index.Items(), index.Count());
     const KeyOrder rules(type);
     std::vector<char> &sameName = Scratch().sameName;
     std::vector<signed char> &known = Scratch().known;
@@ -374,18 +393,14 @@ int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bL
 }
 
 int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass &type) {
-    const intptr_t *mark = MarkOf(entry);
-    if (mark == nullptr) return 3;
-    if (*mark == 0) return 0;
-    if (*mark == C::KMemberCommon::MarkAmbiguous) return 1;
-    return *mark == MarkNaming(type) ? 2 : 3;
+    return RecordRank(entry.Kind, entry.Member(type), type);
 }
 
 namespace {
 // The marks of the run of equal names [first, last] of a sorted index.
 void MarkRun(C::KIndexedNames &index, int first, int last, C &type) {
     if (last <= first) return;
-    if (index.Items()[first].DeclaringClass == &type)
+    if (index.Items()[first].DeclaringClass(type) == &type)
         MarkHiddenByOwn(index, first, last, type);
     else
         MarkAmbiguousRun(index, first, last, type);
@@ -416,23 +431,12 @@ template <class SameName> void WriteRuns(KScriptClass::KIndexedNames &index, con
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     std::vector<int> &order = Scratch().order;
     if (!TotalOrder(index, type, order)) return SortIndexedNamesByExchange(index, type);
-    // Position k receives entry order[k]: each cycle of the permutation is followed once.
+    // Position k receives entry order[k].
     C::KIndexedName *entries = index.Items();
-    std::vector<char> &placed = Scratch().taken;
-    Reserve(placed, order.size());
-    placed.assign(order.size(), 0);
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (placed[start] != 0) continue;
-        C::KIndexedName held = std::move(entries[start]);
-        size_t k = start;
-        while (size_t(order[k]) != start) {
-            entries[k] = std::move(entries[order[k]]);
-            placed[k] = 1;
-            k = size_t(order[k]);
-        }
-        entries[k] = std::move(held);
-        placed[k] = 1;
-    }
+    std::vector<C::KIndexedName> &sorted = Scratch().sorted;
+    sorted.resize(order.size());
+    for (size_t k = 0; k < order.size(); ++k) sorted[k] = entries[order[k]];
+    std::copy(sorted.begin(), sorted.end(), entries);
     const std::vector<char> &sameName = Scratch().sameName;
     MarkRuns(index, type, sameName);
     WriteRuns(index, [&](int k) { return sameName[size_t(k)] != 0; });
@@ -445,7 +449,7 @@ void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass
     for (int i = 0; i < count; ++i) {
         bool sameFollows = false;
         for (int j = i + 1; j < count; ++j) {
-            const int order = CompareMemberNames(entries[i].Name(), entries[j].Name());
+            const int order = CompareMemberNames(entries[i].Name(type), entries[j].Name(type));
             if (order > 0) {
                 std::swap(entries[i], entries[j]);
                 sameFollows = false;
@@ -458,5 +462,5 @@ void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass
         MarkRun(index, runStart, i, type);
         runStart = i + 1;
     }
-    WriteRuns(index, [&](int k) { return CompareMemberNames(entries[k - 1].Name(), entries[k].Name()) == 0; });
+    WriteRuns(index, [&](int k) { return CompareMemberNames(entries[k - 1].Name(type), entries[k].Name(type)) == 0; });
 }

@@ -162,13 +162,14 @@ int CompareWithLexeme(std::u16string_view text, const KScriptLexeme &lexeme) noe
 
 // The first entry of the sorted index whose name is not below the lexeme's text (a binary search:
 // what a scan from the start passes over stands before it).
-int FirstIndexedCandidate(const KScriptClass::KIndexedNames &index, const KScriptLexeme &name) {
+int FirstIndexedCandidate(const KScriptClass &owner, const KScriptLexeme &name) {
+    const KScriptClass::KIndexedNames &index = owner.IndexedNames;
     const KScriptClass::KIndexedName *entries = index.Items();
     int low = 0;
     int high = index.Count();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (CompareWithLexeme(entries[middle].Name(), name) < 0)
+        if (CompareWithLexeme(entries[middle].Name(owner), name) < 0)
             low = middle + 1;
         else
             high = middle;
@@ -177,18 +178,20 @@ int FirstIndexedCandidate(const KScriptClass::KIndexedNames &index, const KScrip
 }
 
 bool FindNextIndexedMember(Lookup &cursor, const KScriptLexeme &name) {
+    const KScriptClass &owner = *cursor.Class;
     KScriptClass::KIndexedNames &index = cursor.Class->IndexedNames;
     if (cursor.Index < -1) cursor.Index = -1;
     // A fresh cursor starts at the first candidate; a resumed one goes on after its hit.
-    cursor.Index = cursor.Index < 0 ? FirstIndexedCandidate(index, name) : cursor.Index + 1;
+    cursor.Index = cursor.Index < 0 ? FirstIndexedCandidate(owner, name) : cursor.Index + 1;
     for (; cursor.Index < index.Count(); ++cursor.Index) {
         KScriptClass::KIndexedName &entry = index.Items()[cursor.Index];
-        const int order = CompareWithLexeme(entry.Name(), name);
+        void *record = entry.Member(owner);
+        const int order = CompareWithLexeme(MemberRecordName(entry.Kind, record, owner), name);
         if (order < 0) continue;
         if (order > 0) break;
         if (cursor.Kind != Lookup::KindOperator) cursor.Kind = entry.Kind;
         cursor.Entry = &entry;
-        cursor.Found = entry.Member;
+        cursor.Found = record;
         return true;
     }
     if (cursor.Index > index.Count()) cursor.Index = index.Count();

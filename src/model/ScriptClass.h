@@ -204,22 +204,31 @@ public:
         unsigned char Flags = 0;  // 1 hide; no declaration sets it
     };
 
-    // An entry of the member-name index: the member's declaring class, its lookup kind and its
-    // record in the indexed class's own lists. A long inheritance chain holds millions of entries,
-    // so the name is not kept beside the record but read from it.
+    // An entry of the member-name index: the place of the member's record in the indexed class's
+    // own list of the entry's lookup kind (the own virtual table for kind 61, where the record is
+    // the slot's KRoutineEnvelop part; the template parameters for kind 58), whether the class took
+    // the member over from a parent, and the kind. A long inheritance chain holds millions of
+    // entries, so the record, its name and its declaring class are read through the indexed class.
     struct KIndexedName {
-        KScriptClass *DeclaringClass = nullptr;
-        void *Member = nullptr;
-        int Kind = 0;
-        // Written by the index's sort (in the entry's padding): 1 when the entry's name is the
-        // previous entry's, else 0; the first entry holds SortedWithRuns instead. A derived class
-        // reads the runs of its parent's index from it instead of comparing names again.
+        uint32_t Position = 0;
+        unsigned char Kind = 0;
+        // Written by the index's sort: 1 when the entry's name is the previous entry's, else 0; the
+        // first entry holds SortedWithRuns instead. A derived class reads the runs of its parent's
+        // index from it instead of comparing names again.
         unsigned char SameNameAsPrevious = 0;
+        // 1 for a copy of a parent's member: its declaring class is the record's; else the indexed class.
+        unsigned char Inherited = 0;
         static constexpr unsigned char SortedWithRuns = 2;
+
+        // The record in `indexed`'s list; null for a kind that is not indexed or a place outside the list.
+        void *Member(const KScriptClass &indexed) const noexcept;
+        // The class that declares the member: `indexed` for its own members, else the record's
+        // declaring class (the holder for an enum).
+        KScriptClass *DeclaringClass(const KScriptClass &indexed) const noexcept;
         // The member's primary name: the record's own (a nested class's, event's or enum's name, a
         // field's or property's, a routine's), for an instance's template parameter the generic's
         // parameter name; empty for a record without a name and for kinds that are not indexed.
-        std::u16string_view Name() const noexcept;
+        std::u16string_view Name(const KScriptClass &indexed) const noexcept;
     };
 
     class KClasses : public KListObjects<KClassEnvelop, int> {};

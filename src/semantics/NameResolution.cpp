@@ -57,7 +57,7 @@ bool IsGenericInstance(const KScriptNamed *current) noexcept {
 
 // The mark of the member an index entry stands for, read through the entry's kind; fields and
 // properties have none that the index sets.
-intptr_t EntryMark(const KScriptClass::KIndexedName &entry) {
+intptr_t EntryMark(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed) {
     switch (entry.Kind) {
     case Lookup::KindNestedClass:
     case Lookup::KindEvent:
@@ -65,9 +65,9 @@ intptr_t EntryMark(const KScriptClass::KIndexedName &entry) {
     case Lookup::KindMethod:
     case Lookup::KindStaticMethod:
     case Lookup::KindVirtualMethod:
-        return static_cast<const KScriptClass::KMemberCommon *>(entry.Member)->Mark;
+        return static_cast<const KScriptClass::KMemberCommon *>(entry.Member(indexed))->Mark;
     case Lookup::KindTemplateParam:
-        return static_cast<const KScriptClass::KTemplateParam *>(entry.Member)->Mark;
+        return static_cast<const KScriptClass::KTemplateParam *>(entry.Member(indexed))->Mark;
     default:
         return 0;
     }
@@ -157,10 +157,13 @@ private:
     }
 
     void CheckAmbiguity() {
-        if (result.Entry == nullptr || EntryMark(*result.Entry) != KScriptClass::KMemberCommon::MarkAmbiguous) return;
-        const KScriptClass::KIndexedName &next = result.Class->IndexedNames[result.Index + 1];
-        code.ReportErrorAt(UString(u"Неоднозначность выбора между членами класса '") + IndexedNameText(*result.Entry) +
-                               u"' и '" + IndexedNameText(next) + u"'",
+        if (result.Entry == nullptr) return;
+        const KScriptClass &indexed = *result.Class;
+        if (EntryMark(*result.Entry, indexed) != KScriptClass::KMemberCommon::MarkAmbiguous) return;
+        const KScriptClass::KIndexedName &next = indexed.IndexedNames[result.Index + 1];
+        code.ReportErrorAt(UString(u"Неоднозначность выбора между членами класса '") +
+                               IndexedNameText(*result.Entry, indexed) + u"' и '" + IndexedNameText(next, indexed) +
+                               u"'",
                            *name);
     }
 

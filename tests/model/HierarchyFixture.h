@@ -111,12 +111,12 @@ protected:
     static std::vector<std::u16string> Entries(const KScriptClass *type) {
         std::vector<std::u16string> lines;
         for (const KScriptClass::KIndexedName &entry : type->IndexedNames) {
-            std::u16string line = std::u16string(entry.Name()) + u" " + Text(entry.DeclaringClass->Name) + u" " +
+            std::u16string line = std::u16string(entry.Name(*type)) + u" " + Text(entry.DeclaringClass(*type)->Name) + u" " +
                                   Text(UString(entry.Kind)) + u" ";
             if (entry.Kind == 49 || entry.Kind == 50 || entry.Kind == 51) {
                 line += u"-";
             } else {
-                const intptr_t mark = *static_cast<const intptr_t *>(entry.Member);
+                const intptr_t mark = *static_cast<const intptr_t *>(entry.Member(*type));
                 line += mark == 0 ? u"0" : mark == -1 ? u"-1" : Text(reinterpret_cast<const KScriptClass *>(mark)->Name);
             }
             lines.push_back(line);

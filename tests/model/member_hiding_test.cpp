@@ -44,6 +44,13 @@ TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAt
     EXPECT_EQ(Text(messages[0].Text),
               u"Член класса 'Derived.f(строка)' скрывает 'Base.f(целочисленное)', воспользуйтесь ключевым словом "
               u"скрывающие");
+
+    // An index without the runs its sort records is examined entry by entry: the same report.
+    for (C::KIndexedName &entry : derived->IndexedNames) entry.SameNameAsPrevious = 0;
+    messages.SetCount(0);
+    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code), KScriptParseError);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);
 }
 
 TEST_F(MemberHidingTest, WhatIsAllowedAndWhatIsReported) {
@@ -159,9 +166,9 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
     const UString owner = instance->GetText();
     std::vector<std::u16string> texts;
     for (const C::KIndexedName &entry : instance->IndexedNames) {
-        texts.push_back(Text(IndexedNameText(entry)));
-        EXPECT_FALSE(HasHideModifier(entry));
-        const KScriptLexeme *at = IndexedNameLexeme(entry);
+        texts.push_back(Text(IndexedNameText(entry, *instance)));
+        EXPECT_FALSE(HasHideModifier(entry, *instance));
+        const KScriptLexeme *at = IndexedNameLexeme(entry, *instance);
         switch (entry.Kind) {
         case 58:
             EXPECT_EQ(at, &integer->Range());
@@ -173,7 +180,7 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
             EXPECT_EQ(at->Begin.Line, 3);
             break;
         default:
-            EXPECT_EQ(at, &static_cast<C::KRoutineEnvelop *>(entry.Member)->Routine->Range());
+            EXPECT_EQ(at, &static_cast<C::KRoutineEnvelop *>(entry.Member(*instance))->Routine->Range());
         }
     }
     const std::u16string name = Text(owner);
@@ -181,9 +188,9 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
 
     C::KIndexedName odd;
     odd.Kind = 52;
-    EXPECT_THROW(IndexedNameText(odd), EKUnexpectedExecutionPoint);
-    EXPECT_THROW(IndexedNameLexeme(odd), EKUnexpectedExecutionPoint);
-    EXPECT_THROW(HasHideModifier(odd), EKUnexpectedExecutionPoint);
+    EXPECT_THROW(IndexedNameText(odd, *instance), EKUnexpectedExecutionPoint);
+    EXPECT_THROW(IndexedNameLexeme(odd, *instance), EKUnexpectedExecutionPoint);
+    EXPECT_THROW(HasHideModifier(odd, *instance), EKUnexpectedExecutionPoint);
 }
 
 }  // namespace

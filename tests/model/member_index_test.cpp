@@ -59,15 +59,18 @@ TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberBut
     // Every record lies in Derived's own lists; a slot's record is its routine envelope.
     for (const C::KIndexedName &entry : derived->IndexedNames) {
         if (entry.Kind == 49) {
-            EXPECT_TRUE(entry.Member >= derived->Fields.begin() && entry.Member < derived->Fields.end());
+            EXPECT_TRUE(entry.Member(*derived) >= derived->Fields.begin() && entry.Member(*derived) < derived->Fields.end());
         } else if (entry.Kind == 61) {
-            EXPECT_EQ(entry.Member, static_cast<C::KRoutineEnvelop *>(&table[std::u16string(entry.Name()) == u"v" ? 1 : 2]));
+            EXPECT_EQ(entry.Member(*derived),
+                      static_cast<C::KRoutineEnvelop *>(&table[std::u16string(entry.Name(*derived)) == u"v" ? 1 : 2]));
         }
     }
     // Rows inserted later move the table with its block: the slots stay where the index points.
     for (int i = 0; i < 300; ++i) derived->Rttis.Add(C::KRtti());
-    EXPECT_EQ(derived->IndexedNames[6].Member, static_cast<C::KRoutineEnvelop *>(&derived->Rttis[0].VirtualRoutines[2]));
-    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(derived->IndexedNames[6].Member)->Routine->Name.c_str()[0], u'w');
+    EXPECT_EQ(derived->IndexedNames[6].Member(*derived),
+              static_cast<C::KRoutineEnvelop *>(&derived->Rttis[0].VirtualRoutines[2]));
+    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(derived->IndexedNames[6].Member(*derived))->Routine->Name.c_str()[0],
+              u'w');
 }
 
 // An entry reads its name from the member's record, for every kind and in the class's own copies
@@ -92,21 +95,87 @@ TEST_F(MemberIndexTest, EveryEntryIsNamedByItsRecord) {
         std::u16string own;
         switch (entry.Kind) {
         case 49:
-        case 50: own = Text(*static_cast<const C::KField *>(entry.Member)->Name); break;
-        case 55: own = Text(static_cast<const C::KClassEnvelop *>(entry.Member)->Class->Name); break;
-        case 56: own = Text(static_cast<const C::KEventEnvelop *>(entry.Member)->Event->Name); break;
-        default: own = Text(static_cast<const C::KRoutineEnvelop *>(entry.Member)->Routine->Name); break;
+        case 50: own = Text(*static_cast<const C::KField *>(entry.Member(*derived))->Name); break;
+        case 55: own = Text(static_cast<const C::KClassEnvelop *>(entry.Member(*derived))->Class->Name); break;
+        case 56: own = Text(static_cast<const C::KEventEnvelop *>(entry.Member(*derived))->Event->Name); break;
+        default: own = Text(static_cast<const C::KRoutineEnvelop *>(entry.Member(*derived))->Routine->Name); break;
         }
-        EXPECT_EQ(std::u16string(entry.Name()), own) << "kind " << entry.Kind;
+        EXPECT_EQ(std::u16string(entry.Name(*derived)), own) << "kind " << int(entry.Kind);
         names.push_back(own);
     }
     EXPECT_EQ(names, (Lines{u"Changed", u"Inner", u"f", u"g", u"m", u"sf", u"sm", u"v", u"v"}));
 
-    C::KField nameless;
-    C::KIndexedName entry{derived, &nameless, 49};
-    EXPECT_TRUE(entry.Name().empty());
+    // A record without a name, a place outside its list and a kind that is never indexed read as no name.
+    KScriptClass *bare = Class(u"Bare");
+    bare->Fields.Add(C::KField());
+    C::KIndexedName entry;
+    entry.Kind = 49;
+    EXPECT_EQ(entry.Member(*bare), &bare->Fields[0]);
+    EXPECT_TRUE(entry.Name(*bare).empty());
+    entry.Position = 1;
+    EXPECT_EQ(entry.Member(*bare), nullptr);
+    EXPECT_TRUE(entry.Name(*bare).empty());
     entry.Kind = 52;  // an indexer: never indexed
-    EXPECT_TRUE(entry.Name().empty());
+    entry.Position = 0;
+    EXPECT_EQ(entry.Member(*bare), nullptr);
+    EXPECT_TRUE(entry.Name(*bare).empty());
+}
+
+// An entry names its record by its place in the indexed class's own list and reads the declaring
+// class from it: the class itself for its own members (an instance's template parameter included),
+// the copied record's for inherited ones (an enum's holder), the slot's routine envelope for a
+// virtual routine. The lookup hands out the same record.
+TEST_F(MemberIndexTest, EntriesReadRecordAndDeclaringClassThroughTheIndexedClass) {
+    auto *generic = new KScriptClass(Lex(u"Box"), &root, false, true);
+    root.AddChild(generic);
+    generic->TemplateParams.Add({0, Lex(u"T"), nullptr, 0});
+    KScriptClass *base = Class(u"Base");
+    Field(base, u"f");
+    Method(base, u"v", {}, KScriptObjRoutine::DeclareVirtual);
+    Nested(base, u"N");
+    C::KEnumEnvelop color;
+    color.Enum = KScriptClass::ConstructWithKind(KScriptClass::KindEnum, Lex(u"E"), base, nullptr, 4, true);
+    color.HolderClass = color.OwnerClass = base;
+    color.Access = C::AccessPublic;
+    base->Enums.Add(color);
+    Index(base);
+
+    KScriptClass *instance = Class(u"Box", {base});
+    instance->TemplateOrigin = generic;
+    C::KTemplateParam argument{};
+    argument.Argument = integer;
+    instance->TemplateParams.Add(argument);
+    Method(instance, u"m");
+    Method(instance, u"v", {}, KScriptObjRoutine::DeclareOverride);
+    Index(instance);
+
+    auto &table = instance->Rttis[0].VirtualRoutines;
+    const std::vector<std::tuple<std::u16string, int, const KScriptClass *, const void *>> expected = {
+        {u"E", 57, base, &instance->Enums[0]},
+        {u"N", 55, base, &instance->Classes[0]},
+        {u"T", 58, instance, &instance->TemplateParams[0]},
+        {u"f", 49, base, &instance->Fields[0]},
+        {u"m", 59, instance, &instance->Routines[0]},
+        {u"v", 61, instance, static_cast<C::KRoutineEnvelop *>(&table[2])},
+        {u"v", 61, base, static_cast<C::KRoutineEnvelop *>(&table[1])},
+    };
+    ASSERT_EQ(instance->IndexedNames.Count(), int(expected.size()));
+    for (size_t k = 0; k < expected.size(); ++k) {
+        const C::KIndexedName &entry = instance->IndexedNames[int(k)];
+        const auto &[name, kind, declaring, record] = expected[k];
+        EXPECT_EQ(std::u16string(entry.Name(*instance)), name) << "entry " << k;
+        EXPECT_EQ(int(entry.Kind), kind) << "entry " << k;
+        EXPECT_EQ(entry.DeclaringClass(*instance), declaring) << "entry " << k;
+        EXPECT_EQ(entry.Member(*instance), record) << "entry " << k;
+        KScriptLookup lookup;
+        ASSERT_TRUE(FindMember(lookup, instance, Lex(name.c_str()))) << "entry " << k;
+        if (k == expected.size() - 1) ASSERT_TRUE(FindNextMember(lookup, Lex(name.c_str())));
+        EXPECT_EQ(lookup.Found, record) << "entry " << k;
+        EXPECT_EQ(lookup.Entry, &entry) << "entry " << k;
+    }
+    // The parent's index names the parent's own records.
+    EXPECT_EQ(base->IndexedNames[0].Member(*base), &base->Enums[0]);
+    EXPECT_EQ(base->IndexedNames[0].DeclaringClass(*base), base);
 }
 
 TEST_F(MemberIndexTest, RunsOfEqualNamesAreOrderedAndMarked) {
@@ -212,9 +281,9 @@ TEST_F(MemberIndexTest, TiesFollowCreationOrderAndANamelessCastSortsFirst) {
     Method(left, u"", {left}, KScriptObjRoutine::DeclareCast, C::AccessPublic, integer);
     Index(left);
     ASSERT_EQ(left->IndexedNames.Count(), 3);
-    EXPECT_TRUE(left->IndexedNames[0].Name().empty());
-    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(left->IndexedNames[1].Member)->Routine, first);
-    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(left->IndexedNames[2].Member)->Routine, second);
+    EXPECT_TRUE(left->IndexedNames[0].Name(*left).empty());
+    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(left->IndexedNames[1].Member(*left))->Routine, first);
+    EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(left->IndexedNames[2].Member(*left))->Routine, second);
 
     Index(right);
     KScriptClass *both = Class(u"Both", {left, right});
@@ -251,8 +320,8 @@ bool HasMark(int kind) { return kind != 49 && kind != 50 && kind != 51; }
 std::vector<IndexRow> Rows(const KScriptClass *type) {
     std::vector<IndexRow> rows;
     for (const C::KIndexedName &entry : type->IndexedNames)
-        rows.emplace_back(entry.Member, std::u16string(entry.Name()), entry.DeclaringClass, entry.Kind,
-                          HasMark(entry.Kind) ? *static_cast<const intptr_t *>(entry.Member) : 0);
+        rows.emplace_back(entry.Member(*type), std::u16string(entry.Name(*type)), entry.DeclaringClass(*type), entry.Kind,
+                          HasMark(entry.Kind) ? *static_cast<const intptr_t *>(entry.Member(*type)) : 0);
     return rows;
 }
 
@@ -263,7 +332,7 @@ void ExpectRunsRecorded(const KScriptClass *type, int hierarchy) {
     if (index.Count() == 0) return;
     EXPECT_EQ(index[0].SameNameAsPrevious, C::KIndexedName::SortedWithRuns) << "hierarchy " << hierarchy;
     for (int k = 1; k < index.Count(); ++k)
-        EXPECT_EQ(index[k].SameNameAsPrevious, index[k].Name() == index[k - 1].Name() ? 1 : 0)
+        EXPECT_EQ(index[k].SameNameAsPrevious, index[k].Name(*type) == index[k - 1].Name(*type) ? 1 : 0)
             << "hierarchy " << hierarchy << ", class " << type->Serial << ", entry " << k;
 }
 
@@ -275,7 +344,8 @@ void ExpectInheritedRunsFollowTheNames(KScriptClass *type, int hierarchy) {
     ASSERT_TRUE(InheritedIndexOrder(type->IndexedNames, *type, order, &runs)) << "hierarchy " << hierarchy;
     ASSERT_EQ(runs.size(), order.size()) << "hierarchy " << hierarchy;
     for (size_t k = 0; k < order.size(); ++k) {
-        const bool same = k > 0 && type->IndexedNames[order[k]].Name() == type->IndexedNames[order[k - 1]].Name();
+        const bool same =
+            k > 0 && type->IndexedNames[order[k]].Name(*type) == type->IndexedNames[order[k - 1]].Name(*type);
         EXPECT_EQ(runs[k], same ? 1 : 0) << "hierarchy " << hierarchy << ", entry " << k;
     }
 }
@@ -286,11 +356,11 @@ void ExpectBothSortsAgreeOnBuiltIndex(KScriptClass *type, int hierarchy) {
     const std::vector<C::KIndexedName> unsorted(type->IndexedNames.begin(), type->IndexedNames.end());
     std::vector<intptr_t> marks;
     for (const C::KIndexedName &entry : unsorted)
-        marks.push_back(HasMark(entry.Kind) ? *static_cast<intptr_t *>(entry.Member) : 0);
+        marks.push_back(HasMark(entry.Kind) ? *static_cast<intptr_t *>(entry.Member(*type)) : 0);
     auto restore = [&] {
         for (size_t k = 0; k < unsorted.size(); ++k) {
             type->IndexedNames[int(k)] = unsorted[k];
-            if (HasMark(unsorted[k].Kind)) *static_cast<intptr_t *>(unsorted[k].Member) = marks[k];
+            if (HasMark(unsorted[k].Kind)) *static_cast<intptr_t *>(unsorted[k].Member(*type)) = marks[k];
         }
     };
     SortIndexedNamesByExchange(type->IndexedNames, *type);
@@ -312,7 +382,7 @@ std::vector<const C::KIndexedName *> InheritedEntries(const KScriptClass *parent
     std::vector<const C::KIndexedName *> entries;
     for (const C::KIndexedName &entry : parent->IndexedNames) {
         if (entry.Kind == 58) continue;
-        if (entry.Kind == 60 && (static_cast<const C::KRoutineEnvelop *>(entry.Member)->Routine->Flags &
+        if (entry.Kind == 60 && (static_cast<const C::KRoutineEnvelop *>(entry.Member(*parent))->Routine->Flags &
                                  KScriptObjRoutine::FlagOperator) != 0)
             continue;
         entries.push_back(&entry);
@@ -324,7 +394,7 @@ std::vector<const C::KIndexedName *> InheritedEntries(const KScriptClass *parent
 std::vector<const void *> ScannedHits(const KScriptClass *type, const char16_t *name) {
     std::vector<const void *> hits;
     for (const C::KIndexedName &entry : type->IndexedNames)
-        if (std::u16string(entry.Name()) == name) hits.push_back(entry.Member);
+        if (std::u16string(entry.Name(*type)) == name) hits.push_back(entry.Member(*type));
     return hits;
 }
 
@@ -376,7 +446,7 @@ TEST_F(MemberIndexTest, FastSortAndLookupAnswerAsTheScansOnRandomHierarchies) {
                 std::vector<const void *> found;
                 KScriptLookup lookup;
                 for (bool hit = FindMember(lookup, type, Lex(name)); hit; hit = FindNextMember(lookup, Lex(name)))
-                    found.push_back(lookup.Entry->Member);
+                    found.push_back(lookup.Entry->Member(*type));
                 EXPECT_EQ(found, ScannedHits(type, name)) << "hierarchy " << hierarchy;
             }
             classes.push_back(type);
@@ -465,10 +535,10 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
                 ASSERT_EQ(order.size(), inherited.size()) << "chain " << chain;
                 for (size_t k = 0; k < order.size(); ++k) {
                     const C::KIndexedName &copy = type->IndexedNames[order[k]];
-                    EXPECT_EQ(std::u16string(copy.Name()), std::u16string(inherited[k]->Name())) << "chain " << chain << ", entry " << k;
+                    EXPECT_EQ(std::u16string(copy.Name(*type)), std::u16string(inherited[k]->Name(*parent)))
+                        << "chain " << chain << ", entry " << k;
                     EXPECT_EQ(copy.Kind, inherited[k]->Kind);
-                    EXPECT_EQ(copy.DeclaringClass, inherited[k]->DeclaringClass == parent ? parent
-                                                                                        : inherited[k]->DeclaringClass);
+                    EXPECT_EQ(copy.DeclaringClass(*type), inherited[k]->DeclaringClass(*parent));
                 }
                 ExpectInheritedRunsFollowTheNames(type, int(chain));
             }
@@ -482,6 +552,30 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
 // The parent's index is followed only where it describes the class: with two parents, or a parent
 // whose index is not built, the class is sorted without it; a parent that gained members after its
 // index was built still gives the exchange sort's result.
+// Two parents that share a serial leave the entries of one name and rank that they declare
+// unordered, and only those: the fast sort answers as the exchange sort whether the shared serial
+// meets such a pair or only entries of other names.
+TEST_F(MemberIndexTest, ParentsSharingASerialAreSortedAsTheExchangeSortDoes) {
+    const std::vector<std::pair<std::vector<const char16_t *>, std::vector<const char16_t *>>> cases = {
+        {{u"a", u"c"}, {u"b", u"d"}},  // no name in common
+        {{u"a", u"b"}, {u"b", u"c"}},  // b from both: an unordered pair
+        {{u"x"}, {u"x", u"y"}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        KScriptClass *left = Class(u"Left");
+        KScriptClass *right = Class(u"Right");
+        right->Serial = left->Serial;
+        for (const char16_t *name : cases[k].first) Method(left, name, {integer});
+        for (const char16_t *name : cases[k].second) Method(right, name, {string});
+        Index(left);
+        Index(right);
+        KScriptClass *both = Class(u"Both", {left, right});
+        Method(both, u"own");
+        ExpectBothSortsAgree(both, int(k));
+        ExpectRunsRecorded(both, int(k));
+    }
+}
+
 TEST_F(MemberIndexTest, AParentsIndexThatDoesNotDescribeTheClassIsNotTrusted) {
     KScriptClass *left = Class(u"Left");
     Field(left, u"a");

@@ -160,17 +160,16 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     C *cart = NewClass(u"Cart");
     cart->Flags |= C::FlagParentsResolved;
     // The records the index entries name, each the only entry of its list (index mode reads the
-    // index alone, never the lists).
-    C *holder = NewClass(u"Holder");
-    void *records[4] = {&AddField(holder->Fields, holder, Lex(u"a")),
-                        &AddRoutine(holder->Routines, Routine(holder, u"b")),
-                        &AddRoutine(holder->StaticRoutines, Routine(holder, u"b")),
-                        &AddProperty(holder, Lex(u"c"))};
+    // index and the records it names, never walks the lists).
+    void *records[4] = {&AddField(cart->Fields, cart, Lex(u"a")),
+                        &AddRoutine(cart->Routines, Routine(cart, u"b")),
+                        &AddRoutine(cart->StaticRoutines, Routine(cart, u"b")),
+                        &AddProperty(cart, Lex(u"c"))};
     const int kinds[] = {49, 59, 60, 51};
     for (int i = 0; i < 4; ++i) {
         C::KIndexedName *entry = cart->IndexedNames.Allocate(i);
-        entry->Kind = kinds[i];
-        entry->Member = records[i];
+        entry->Kind = static_cast<unsigned char>(kinds[i]);
+        entry->Position = 0;
     }
     KScriptLookup cursor;
     cursor.Kind = 49;  // index mode ignores the kind the caller left
