@@ -57,14 +57,14 @@ void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, ui
         Put32(rtti, slot, 0);
         return;
     }
-    Put32(rtti, slot, int32_t(base));
-    links.BytecodeDeltas.Add({slot, routine->CodePosition});
+    Put32(rtti, slot, int32_t(uint32_t(routine->CodePosition) - base));
+    links.BytecodeDeltas.Add(slot);
 }
 
 void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t objsSize) {
     const uint32_t codeStart = rtti.Size() + uint32_t(objsSize);
-    for (const KRttiPostLink::KBytecodeDelta &delta : links.BytecodeDeltas)
-        Put32(rtti, delta.Slot, int32_t(codeStart + uint32_t(delta.CodePosition) - uint32_t(Get32(rtti, delta.Slot))));
+    for (const KRttiPostLink::KBytecodeDelta slot : links.BytecodeDeltas)
+        Put32(rtti, slot, int32_t(codeStart + uint32_t(Get32(rtti, slot))));
 }
 
 void AddClassDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type) {

@@ -20,11 +20,11 @@ public:
         uint32_t Slot;
         KScriptClass *Target;
     };
-    // A distance to the code of a routine; the slot holds the RTTI offset it is measured from.
-    struct KBytecodeDelta {
-        uint32_t Slot;
-        int32_t CodePosition;
-    };
+    // A distance to the code of a routine is kept as its slot's offset alone: the slot holds the
+    // routine's code position minus the RTTI offset the distance is measured from, and the start of
+    // the code, the same for every link, is added when applied (4 bytes a link: a long inheritance
+    // chain writes millions of virtual entries).
+    using KBytecodeDelta = uint32_t;
     // A class link of a class information record: the distance from the slot to the class pointer of
     // `Class`; the slot holds 0 until applied.
     struct KClassDelta {
@@ -64,12 +64,12 @@ void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti);
 void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
                  KScriptClass *target);
 
-// Presets `slot` with `base` and records the routine's code position. A routine without code
-// (never assembled) gets the link 0 and no record.
+// Presets `slot` with the routine's code position minus `base` and records the slot. A routine
+// without code (never assembled) gets the link 0 and no record.
 void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, uint32_t base,
                       const KScriptObjRoutine *routine);
-// Every recorded code link: RTTI size + objects size + code position minus the preset. Run after
-// the RTTI part is padded.
+// Every recorded code link: RTTI size + objects size (the start of the code) plus the preset, which
+// makes RTTI size + objects size + code position - base. Run after the RTTI part is padded.
 void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t objsSize);
 
 // Writes 0 into `slot`; a class (not null) is recorded for a link.
