@@ -51,6 +51,49 @@ TEST(StorageTest, AllocateWithAndWithoutStep) {
     EXPECT_EQ(storage.Capacity(), 20u);
 }
 
+// A storage that grows large moves once into reserved address space and then grows in place: the
+// bytes held survive the move, every growth past a commit unit and a shrink; fresh bytes are zero.
+TEST(StorageTest, LargeStorageGrowsInPlaceKeepingItsBytes) {
+    KMemStorage storage;
+    const uint32_t piece = 300000;  // not a divisor of any unit: appends straddle unit boundaries
+    auto fill = [](uint8_t *at, uint32_t offset, uint32_t n) {
+        for (uint32_t k = 0; k < n; ++k) at[k] = uint8_t((offset + k) * 13 + 5);
+    };
+    uint8_t *movedFrom = nullptr;
+    for (uint32_t offset = 0; offset < 12 * piece; offset += piece) {
+        uint8_t *at = storage.Expand(piece);
+        for (uint32_t k = 0; k < piece; k += 4099) ASSERT_EQ(at[k], 0) << offset + k;
+        fill(at, offset, piece);
+        if (storage.GrowsInPlace() && movedFrom == nullptr) movedFrom = storage.Block();
+    }
+    ASSERT_TRUE(storage.GrowsInPlace());
+    EXPECT_EQ(storage.Block(), movedFrom);  // no move once in place
+    storage.Allocate(storage.Size() + 5000000, false);  // past the next units at once
+    EXPECT_EQ(storage.Block(), movedFrom);
+    const uint32_t held = storage.Size();
+    storage.Allocate(held, false);  // shrinks to the bytes in use
+    EXPECT_EQ(storage.Capacity(), held);
+    fill(storage.Expand(7), held, 7);
+    std::vector<uint8_t> expected(held + 7);
+    fill(expected.data(), 0, held + 7);
+    EXPECT_EQ(std::memcmp(storage.Block(), expected.data(), expected.size()), 0);
+    try {
+        storage.Allocate(held, false);
+        FAIL() << "no error";
+    } catch (const EKListError &error) {
+        EXPECT_STREQ(error.what(), "Invalid allocate size");
+    }
+    try {
+        storage.Expand(UINT32_MAX - KMemStorage::Step);
+        FAIL() << "no error";
+    } catch (const EKListError &) {
+        FAIL() << "not a list error";
+    } catch (const KException &error) {
+        EXPECT_STREQ(error.what(), "Недостаточно оперативной памяти");
+    }
+    EXPECT_EQ(storage.Size(), held + 7);
+}
+
 // An item with pointers, as the parsed sequences hold.
 struct Item {
     void *pointer;
