@@ -22,9 +22,38 @@ public:
     };
     // A distance to the code of a routine is kept as its slot's offset alone: the slot holds the
     // routine's code position minus the RTTI offset the distance is measured from, and the start of
-    // the code, the same for every link, is added when applied (4 bytes a link: a long inheritance
-    // chain writes millions of virtual entries).
-    using KBytecodeDelta = uint32_t;
+    // the code, the same for every link, is added when applied. The slots come in increasing order
+    // (the RTTI part is appended), so each is kept as its distance from the one before, 7 bits a
+    // byte, lowest first, the high bit on every byte but the last: a long inheritance chain writes
+    // millions of virtual entries a few dozen bytes apart, one byte each.
+    class KBytecodeDeltas {
+    public:
+        // Records a slot beyond the last one recorded; any other is an internal error.
+        void Add(uint32_t slot);
+        int Count() const noexcept { return count; }
+        // Forgets every slot, keeping the capacity.
+        void Clear() noexcept;
+        // Calls visit(slot) for every slot, in the order recorded.
+        template <class Visit> void ForEach(Visit visit) const {
+            uint32_t slot = 0;
+            const uint8_t *at = gaps.begin();
+            for (int i = 0; i < count; ++i) {
+                uint32_t gap = 0;
+                for (int shift = 0;; shift += 7) {
+                    const uint8_t unit = *at++;
+                    gap |= uint32_t(unit & 0x7F) << shift;
+                    if ((unit & 0x80) == 0) break;
+                }
+                slot += gap;
+                visit(slot);
+            }
+        }
+
+    private:
+        KList<uint8_t, int> gaps;
+        uint32_t last = 0;
+        int count = 0;
+    };
     // A class link of a class information record: the distance from the slot to the class pointer of
     // `Class`; the slot holds 0 until applied.
     struct KClassDelta {
@@ -32,7 +61,6 @@ public:
         KScriptClass *Class;
     };
     class KRttiDeltas : public KList<KRttiDelta, int> {};
-    class KBytecodeDeltas : public KList<KBytecodeDelta, int> {};
     class KClassDeltas : public KList<KClassDelta, int> {};
 
     KRttiPostLink() noexcept = default;
