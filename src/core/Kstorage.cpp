@@ -1,6 +1,7 @@
 // The out-of-line parts of the byte storages.
 #include "core/Kstorage.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/Kexceptions.h"
@@ -70,6 +71,7 @@ bool KMemStorage::MoveIntoReservation(uint64_t bytes) {
     KStorageDetail::Free(block);
     block = region;
     committed = open;
+    zeroFrom = size;
     reserved = true;
     return true;
 }
@@ -93,6 +95,7 @@ void KMemStorage::Release() noexcept {
     block = nullptr;
     capacity = 0;
     committed = 0;
+    zeroFrom = 0;
     reserved = false;
 }
 
@@ -101,7 +104,10 @@ uint8_t *KMemStorage::Expand(uint32_t n) {
     if (newSize > UINT32_MAX - Step) ::ThrowOutOfMemory();
     if (newSize > capacity) Allocate(uint32_t(newSize), true);
     uint8_t *end = block + size;
-    if (n != 0) std::memset(end, 0, n);
+    // Bytes of a reservation that were never held since it was opened still read as zero.
+    const uint64_t stale = reserved ? std::min<uint64_t>(newSize, std::max<uint64_t>(zeroFrom, size)) : newSize;
+    if (stale > size) std::memset(end, 0, size_t(stale - size));
+    if (newSize > zeroFrom) zeroFrom = newSize;
     size = uint32_t(newSize);
     return end;
 }

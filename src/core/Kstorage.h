@@ -74,6 +74,7 @@ private:
     void Release() noexcept;
 
     uint64_t committed = 0;  // bytes of the reservation open to access
+    uint64_t zeroFrom = 0;   // in a reservation, the bytes from here on were never held since opened
     bool reserved = false;   // the block is the start of a reservation
     bool mayReserve = true;
 };
