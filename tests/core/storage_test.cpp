@@ -55,15 +55,15 @@ TEST(StorageTest, AllocateWithAndWithoutStep) {
 // bytes held survive the move, every growth past a commit unit and a shrink; fresh bytes are zero.
 TEST(StorageTest, LargeStorageGrowsInPlaceKeepingItsBytes) {
     KMemStorage storage;
-    const uint32_t piece = 300000;  // not a divisor of any unit: appends straddle unit boundaries
-    auto fill = [](uint8_t *at, uint32_t offset, uint32_t n) {
-        for (uint32_t k = 0; k < n; ++k) at[k] = uint8_t((offset + k) * 13 + 5);
-    };
+    const uint32_t piece = 3000001;  // odd: appends straddle every unit boundary
+    std::vector<uint8_t> expected;
     uint8_t *movedFrom = nullptr;
-    for (uint32_t offset = 0; offset < 12 * piece; offset += piece) {
+    for (int k = 0; expected.size() < KMemStorage::GrowInPlaceFrom + 3 * piece; ++k) {
         uint8_t *at = storage.Expand(piece);
-        for (uint32_t k = 0; k < piece; k += 4099) ASSERT_EQ(at[k], 0) << offset + k;
-        fill(at, offset, piece);
+        for (uint32_t b = 0; b < piece; b += 4099) ASSERT_EQ(at[b], 0) << k;
+        ASSERT_EQ(at[piece - 1], 0) << k;
+        std::memset(at, 13 * k + 5, piece);
+        expected.resize(expected.size() + piece, uint8_t(13 * k + 5));
         if (storage.GrowsInPlace() && movedFrom == nullptr) movedFrom = storage.Block();
     }
     ASSERT_TRUE(storage.GrowsInPlace());
@@ -73,9 +73,9 @@ TEST(StorageTest, LargeStorageGrowsInPlaceKeepingItsBytes) {
     const uint32_t held = storage.Size();
     storage.Allocate(held, false);  // shrinks to the bytes in use
     EXPECT_EQ(storage.Capacity(), held);
-    fill(storage.Expand(7), held, 7);
-    std::vector<uint8_t> expected(held + 7);
-    fill(expected.data(), 0, held + 7);
+    std::memset(storage.Expand(7), 0x77, 7);
+    expected.resize(held + 7, 0x77);
+    ASSERT_EQ(storage.Size(), expected.size());
     EXPECT_EQ(std::memcmp(storage.Block(), expected.data(), expected.size()), 0);
     try {
         storage.Allocate(held, false);
