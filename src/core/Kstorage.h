@@ -34,9 +34,9 @@ public:
     // The fewest bytes a growing storage allocates.
     static constexpr uint32_t MinGrowth = 64;
     // The capacity from which a storage grows in place (when the system gives it the address space;
-    // otherwise it stays on the heap): where a compile's heap maps blocks apart anyway, so that a
-    // smaller storage keeps reusing the heap's free memory.
-    static constexpr uint32_t GrowInPlaceFrom = uint32_t(32) << 20;
+    // otherwise it stays on the heap): a storage of a few megabytes keeps reusing the heap's free
+    // memory, a larger one would be copied again at each doubling.
+    static constexpr uint32_t GrowInPlaceFrom = uint32_t(8) << 20;
 
     KMemStorage() noexcept = default;
     KMemStorage(const KMemStorage &) = delete;
