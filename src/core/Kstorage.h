@@ -1,8 +1,9 @@
 // Raw byte storages: KMemStorage, a growable block of bytes (base of the code buffer, the RTTI image
-// and the machine stack), and KMemStorageUnidirect, an append-only sequence of variable-size
+// and the debug records), and KMemStorageUnidirect, an append-only sequence of variable-size
 // records. Both grow geometrically (to at least twice their capacity) from a start of what the first
 // bytes need, so many small appends copy each byte a bounded number of times; a failed allocation
-// throws the out-of-memory KException.
+// throws the out-of-memory KException. A KMemStorage that grows large moves once into address space
+// reserved for its whole 4 GiB and from then on grows in place: no copy, no fresh block.
 #pragma once
 
 #include <cstddef>
@@ -32,11 +33,15 @@ public:
     static constexpr uint32_t Step = 500;
     // The fewest bytes a growing storage allocates.
     static constexpr uint32_t MinGrowth = 64;
+    // The capacity from which a storage grows in place (when the system gives it the address space;
+    // otherwise it stays on the heap): a storage of a few megabytes keeps reusing the heap's free
+    // memory, a larger one would be copied again at each doubling.
+    static constexpr uint32_t GrowInPlaceFrom = uint32_t(8) << 20;
 
     KMemStorage() noexcept = default;
     KMemStorage(const KMemStorage &) = delete;
     KMemStorage &operator=(const KMemStorage &) = delete;
-    ~KMemStorage() { KStorageDetail::Free(block); }
+    ~KMemStorage() { Release(); }
 
     // withStep and a capacity below n: the block grows geometrically to at least n bytes. Otherwise
     // the block becomes exactly n bytes; n below the size throws EKListError "Invalid allocate size".
@@ -50,11 +55,29 @@ public:
     const uint8_t *Block() const noexcept { return block; }
     uint32_t Size() const noexcept { return size; }
     uint32_t Capacity() const noexcept { return capacity; }
+    // Whether the block lies in reserved address space, where it grows without moving.
+    bool GrowsInPlace() const noexcept { return reserved; }
 
 protected:
+    // For a storage that moves its block itself (room in front of it): the block stays on the heap.
+    struct KHeapOnly {};
+    explicit KMemStorage(KHeapOnly) noexcept : mayReserve(false) {}
+
     uint8_t *block = nullptr;
     uint32_t size = 0;      // bytes in use
     uint32_t capacity = 0;  // bytes allocated
+
+private:
+    // Makes the capacity `bytes`, keeping the bytes held.
+    void SetCapacity(uint64_t bytes);
+    bool MoveIntoReservation(uint64_t bytes);
+    void CommitInReservation(uint64_t bytes);
+    void Release() noexcept;
+
+    uint64_t committed = 0;  // bytes of the reservation open to access
+    uint64_t zeroFrom = 0;   // in a reservation, the bytes from here on were never held since opened
+    bool reserved = false;   // the block is the start of a reservation
+    bool mayReserve = true;
 };
 
 // Records {header, item bytes} one after the other, only ever appended. The header is 8 bytes

@@ -279,3 +279,31 @@ void PlatformFollowHeapGrowth(void *block, size_t bytes) noexcept {
     if (now > advised) AdviseHugePages(advised, now);
     heapAdvisedEnd.store(now & ~(HugePage - 1), std::memory_order_relaxed);
 }
+
+uint8_t *PlatformReserveAddressSpace(size_t bytes) noexcept {
+    // Reserved with a unit to spare, then trimmed to an aligned range, so that huge pages fit.
+    const size_t spare = bytes + PlatformReserveUnit;
+    void *mapped = mmap(nullptr, spare, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t begin = (start + PlatformReserveUnit - 1) & ~uintptr_t(PlatformReserveUnit - 1);
+    if (begin > start) munmap(mapped, begin - start);
+    const uintptr_t end = begin + bytes;
+    if (start + spare > end) munmap(reinterpret_cast<void *>(end), start + spare - end);
+    if (heapAdvisedEnd.load(std::memory_order_relaxed) != 0) AdviseHugePages(begin, end);
+    return reinterpret_cast<uint8_t *>(begin);
+}
+
+bool PlatformCommitAddressSpace(uint8_t *begin, size_t bytes) noexcept {
+    return bytes == 0 || mprotect(begin, bytes, PROT_READ | PROT_WRITE) == 0;
+}
+
+void PlatformDecommitAddressSpace(uint8_t *begin, size_t bytes) noexcept {
+    if (bytes == 0) return;
+    madvise(begin, bytes, MADV_DONTNEED);
+    mprotect(begin, bytes, PROT_NONE);
+}
+
+void PlatformReleaseAddressSpace(uint8_t *begin, size_t bytes) noexcept {
+    if (begin != nullptr && bytes != 0) munmap(begin, bytes);
+}

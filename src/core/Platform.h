@@ -19,6 +19,19 @@ void PlatformPrepareLargeHeap(size_t bytes);
 // be mapped on its own; a few instructions when nothing grew. Nothing when the heap is not prepared.
 void PlatformFollowHeapGrowth(void *block, size_t bytes) noexcept;
 
+// Address space for a block that grows in place: `bytes` (a multiple of PlatformReserveUnit) of
+// addresses no access may reach yet, aligned to the unit, taken apart from the heap; null when the
+// system refuses. After PlatformPrepareLargeHeap the kernel may back it with huge pages.
+constexpr size_t PlatformReserveUnit = size_t(2) << 20;
+uint8_t *PlatformReserveAddressSpace(size_t bytes) noexcept;
+// Makes [begin, begin + bytes) of a reservation readable and writable; its pages read as zero
+// until written and take memory only when touched. False when the system refuses.
+bool PlatformCommitAddressSpace(uint8_t *begin, size_t bytes) noexcept;
+// Gives back the pages of [begin, begin + bytes) and makes the range unreachable again.
+void PlatformDecommitAddressSpace(uint8_t *begin, size_t bytes) noexcept;
+// Gives back a whole reservation.
+void PlatformReleaseAddressSpace(uint8_t *begin, size_t bytes) noexcept;
+
 // Sets the process locale from the environment, but keeps numbers in the "C" form.
 void PlatformInitLocale();
 // PlatformInitLocale, once per process, before a native library's code first runs. The system's own

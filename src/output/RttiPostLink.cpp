@@ -1,5 +1,7 @@
 #include "output/RttiPostLink.h"
 
+#include <cstring>
+
 #include "core/Kexceptions.h"
 #include "model/Routine.h"
 #include "output/RttiBytes.h"
@@ -9,8 +11,27 @@ using namespace KRttiBytes;
 
 void KRttiPostLink::Clear() noexcept {
     RttiDeltas.SetCount(0);
-    BytecodeDeltas.SetCount(0);
+    BytecodeDeltas.Clear();
     ClassDeltas.SetCount(0);
+}
+
+void KRttiPostLink::KBytecodeDeltas::Add(uint32_t slot) {
+    if (count != 0 && slot <= last) throw EKUnexpectedExecutionPoint();
+    uint8_t units[5];
+    int n = 0;
+    for (uint32_t gap = slot - last; n == 0 || gap != 0; gap >>= 7)
+        units[n++] = uint8_t((gap & 0x7F) | (gap > 0x7F ? 0x80 : 0));
+    const int at = gaps.Count();
+    gaps.SetCount(at + n);
+    std::memcpy(gaps.begin() + at, units, size_t(n));
+    last = slot;
+    ++count;
+}
+
+void KRttiPostLink::KBytecodeDeltas::Clear() noexcept {
+    gaps.SetCount(0);
+    last = 0;
+    count = 0;
 }
 
 int32_t WrittenRowPosition(const KScriptClass::KRtti &row) {
@@ -57,14 +78,13 @@ void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, ui
         Put32(rtti, slot, 0);
         return;
     }
-    Put32(rtti, slot, int32_t(base));
-    links.BytecodeDeltas.Add({slot, routine->CodePosition});
+    Put32(rtti, slot, int32_t(uint32_t(routine->CodePosition) - base));
+    links.BytecodeDeltas.Add(slot);
 }
 
 void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t objsSize) {
     const uint32_t codeStart = rtti.Size() + uint32_t(objsSize);
-    for (const KRttiPostLink::KBytecodeDelta &delta : links.BytecodeDeltas)
-        Put32(rtti, delta.Slot, int32_t(codeStart + uint32_t(delta.CodePosition) - uint32_t(Get32(rtti, delta.Slot))));
+    links.BytecodeDeltas.ForEach([&](uint32_t slot) { Put32(rtti, slot, int32_t(codeStart + uint32_t(Get32(rtti, slot)))); });
 }
 
 void AddClassDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type) {

@@ -20,10 +20,39 @@ public:
         uint32_t Slot;
         KScriptClass *Target;
     };
-    // A distance to the code of a routine; the slot holds the RTTI offset it is measured from.
-    struct KBytecodeDelta {
-        uint32_t Slot;
-        int32_t CodePosition;
+    // A distance to the code of a routine is kept as its slot's offset alone: the slot holds the
+    // routine's code position minus the RTTI offset the distance is measured from, and the start of
+    // the code, the same for every link, is added when applied. The slots come in increasing order
+    // (the RTTI part is appended), so each is kept as its distance from the one before, 7 bits a
+    // byte, lowest first, the high bit on every byte but the last: a long inheritance chain writes
+    // millions of virtual entries a few dozen bytes apart, one byte each.
+    class KBytecodeDeltas {
+    public:
+        // Records a slot beyond the last one recorded; any other is an internal error.
+        void Add(uint32_t slot);
+        int Count() const noexcept { return count; }
+        // Forgets every slot, keeping the capacity.
+        void Clear() noexcept;
+        // Calls visit(slot) for every slot, in the order recorded.
+        template <class Visit> void ForEach(Visit visit) const {
+            uint32_t slot = 0;
+            const uint8_t *at = gaps.begin();
+            for (int i = 0; i < count; ++i) {
+                uint32_t gap = 0;
+                for (int shift = 0;; shift += 7) {
+                    const uint8_t unit = *at++;
+                    gap |= uint32_t(unit & 0x7F) << shift;
+                    if ((unit & 0x80) == 0) break;
+                }
+                slot += gap;
+                visit(slot);
+            }
+        }
+
+    private:
+        KList<uint8_t, int> gaps;
+        uint32_t last = 0;
+        int count = 0;
     };
     // A class link of a class information record: the distance from the slot to the class pointer of
     // `Class`; the slot holds 0 until applied.
@@ -32,7 +61,6 @@ public:
         KScriptClass *Class;
     };
     class KRttiDeltas : public KList<KRttiDelta, int> {};
-    class KBytecodeDeltas : public KList<KBytecodeDelta, int> {};
     class KClassDeltas : public KList<KClassDelta, int> {};
 
     KRttiPostLink() noexcept = default;
@@ -64,12 +92,12 @@ void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti);
 void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
                  KScriptClass *target);
 
-// Presets `slot` with `base` and records the routine's code position. A routine without code
-// (never assembled) gets the link 0 and no record.
+// Presets `slot` with the routine's code position minus `base` and records the slot. A routine
+// without code (never assembled) gets the link 0 and no record.
 void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, uint32_t base,
                       const KScriptObjRoutine *routine);
-// Every recorded code link: RTTI size + objects size + code position minus the preset. Run after
-// the RTTI part is padded.
+// Every recorded code link: RTTI size + objects size (the start of the code) plus the preset, which
+// makes RTTI size + objects size + code position - base. Run after the RTTI part is padded.
 void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t objsSize);
 
 // Writes 0 into `slot`; a class (not null) is recorded for a link.

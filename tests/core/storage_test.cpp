@@ -51,6 +51,49 @@ TEST(StorageTest, AllocateWithAndWithoutStep) {
     EXPECT_EQ(storage.Capacity(), 20u);
 }
 
+// A storage that grows large moves once into reserved address space and then grows in place: the
+// bytes held survive the move, every growth past a commit unit and a shrink; fresh bytes are zero.
+TEST(StorageTest, LargeStorageGrowsInPlaceKeepingItsBytes) {
+    KMemStorage storage;
+    const uint32_t piece = 3000001;  // odd: appends straddle every unit boundary
+    std::vector<uint8_t> expected;
+    uint8_t *movedFrom = nullptr;
+    for (int k = 0; expected.size() < KMemStorage::GrowInPlaceFrom + 3 * piece; ++k) {
+        uint8_t *at = storage.Expand(piece);
+        for (uint32_t b = 0; b < piece; b += 4099) ASSERT_EQ(at[b], 0) << k;
+        ASSERT_EQ(at[piece - 1], 0) << k;
+        std::memset(at, 13 * k + 5, piece);
+        expected.resize(expected.size() + piece, uint8_t(13 * k + 5));
+        if (storage.GrowsInPlace() && movedFrom == nullptr) movedFrom = storage.Block();
+    }
+    ASSERT_TRUE(storage.GrowsInPlace());
+    EXPECT_EQ(storage.Block(), movedFrom);  // no move once in place
+    storage.Allocate(storage.Size() + 5000000, false);  // past the next units at once
+    EXPECT_EQ(storage.Block(), movedFrom);
+    const uint32_t held = storage.Size();
+    storage.Allocate(held, false);  // shrinks to the bytes in use
+    EXPECT_EQ(storage.Capacity(), held);
+    std::memset(storage.Expand(7), 0x77, 7);
+    expected.resize(held + 7, 0x77);
+    ASSERT_EQ(storage.Size(), expected.size());
+    EXPECT_EQ(std::memcmp(storage.Block(), expected.data(), expected.size()), 0);
+    try {
+        storage.Allocate(held, false);
+        FAIL() << "no error";
+    } catch (const EKListError &error) {
+        EXPECT_STREQ(error.what(), "Invalid allocate size");
+    }
+    try {
+        storage.Expand(UINT32_MAX - KMemStorage::Step);
+        FAIL() << "no error";
+    } catch (const EKListError &) {
+        FAIL() << "not a list error";
+    } catch (const KException &error) {
+        EXPECT_STREQ(error.what(), "Недостаточно оперативной памяти");
+    }
+    EXPECT_EQ(storage.Size(), held + 7);
+}
+
 // An item with pointers, as the parsed sequences hold.
 struct Item {
     void *pointer;

@@ -2,6 +2,8 @@
 // padded RTTI part, class links, and what is never recorded.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
@@ -44,6 +46,26 @@ TEST_F(RttiPostLinkTest, CodeLinksCountThePartsBeforeTheCode) {
     ApplyBytecodeDeltas(links, rtti, 320);  // the RTTI part of 2000 bytes
     EXPECT_EQ(Word(1064), 2000 + 320 + 48 - 1060);
     EXPECT_EQ(Word(1072), 0);
+}
+
+// Code link slots are kept as their distances; every distance a 32-bit slot can have comes back,
+// and a slot not beyond the last one is refused.
+TEST(BytecodeDeltasTest, SlotsComeBackInOrder) {
+    const std::vector<uint32_t> slots = {0,       1,         128,        129,        16511,     16512,
+                                         2113664, 270549120, 270549121,  UINT32_MAX - 1, UINT32_MAX};
+    KRttiPostLink::KBytecodeDeltas deltas;
+    for (int round = 0; round < 2; ++round) {
+        for (const uint32_t slot : slots) deltas.Add(slot);
+        EXPECT_EQ(deltas.Count(), int(slots.size()));
+        std::vector<uint32_t> read;
+        deltas.ForEach([&](uint32_t slot) { read.push_back(slot); });
+        EXPECT_EQ(read, slots);
+        EXPECT_THROW(deltas.Add(UINT32_MAX), EKUnexpectedExecutionPoint);
+        deltas.Clear();  // and again from the start
+        EXPECT_EQ(deltas.Count(), 0);
+    }
+    deltas.Add(8);
+    EXPECT_THROW(deltas.Add(8), EKUnexpectedExecutionPoint);
 }
 
 TEST_F(RttiPostLinkTest, AlignmentPadsTheRttiPartBeforeCodeLinksAreApplied) {

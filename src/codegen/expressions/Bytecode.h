@@ -134,7 +134,7 @@ public:
     // Type records of the debug file; nothing in the compiler writes them yet.
     class KDebugTypes : public KMemStorage {};
 
-    KBytecode() noexcept = default;
+    KBytecode() noexcept : KMemStorage(KHeapOnly{}) {}
     KBytecode(const KBytecode &) = delete;
     KBytecode &operator=(const KBytecode &) = delete;
     // The storage frees its block from the start of the allocation, in front of the free room.
