@@ -42,20 +42,24 @@ void DeleteOwnVirtualRoutines(const KScriptClass *owner, KScriptClass::KRtti::KV
 // A generic instance's copy of a field holds its own initialiser holder, which starts with the
 // generic's shared initialiser: that one the generic deletes (it has done so already when its
 // instances go, so the pointer is only compared), anything else the holder holds is the copy's.
-void DeleteCopiedInitializer(KScriptClass::KField &field) noexcept {
-    KObjectPtrOwner<KScriptObj *> *holder = field.Initializer;
-    if (holder->Get() == field.SharedInitializer) holder->Release();
+void DeleteCopiedInitializer(KScriptClass::KFieldDeclaration &declaration) noexcept {
+    KObjectPtrOwner<KScriptObj *> *holder = declaration.Initializer;
+    if (holder->Get() == declaration.SharedInitializer) holder->Release();
     delete holder;
 }
 
+// Inherited copies share their declaration with the declaring class's entry, which stays alive
+// for as long as any copy holds it, so every entry can be asked who owns its parts.
 void DeleteFieldParts(const KScriptClass *owner, KScriptClass::KFields &fields) noexcept {
     for (KScriptClass::KField &field : fields) {
-        if (field.NameOwner != owner) {
-            if (field.DeclaringClass == owner && field.SharedInitializer != nullptr) DeleteCopiedInitializer(field);
+        KScriptClass::KFieldDeclaration &declaration = *field.Declaration;
+        if (declaration.NameOwner != owner) {
+            if (field.DeclaringClass == owner && declaration.SharedInitializer != nullptr)
+                DeleteCopiedInitializer(declaration);
             continue;
         }
-        delete field.Name;
-        delete field.Initializer;  // the holder deletes what it holds
+        delete declaration.Name;
+        delete declaration.Initializer;  // the holder deletes what it holds
     }
 }
 }  // namespace
@@ -111,8 +115,8 @@ void KScriptClass::ReleaseParsedTypes() noexcept {
     for (KPartial &part : Partials)
         for (KPartialAncestor &ancestor : part.Ancestors)
             if (ancestor.Parent != nullptr && ancestor.Parent->ObjectKind == KindParsedType) delete ancestor.Parent;
-    ForOwnTail(Fields, this, 0, [](KField &field) { ReleaseType(field.Type); });
-    ForOwnTail(StaticFields, this, 0, [](KField &field) { ReleaseType(field.Type); });
+    ForOwnTail(Fields, this, 0, [](KField &field) { ReleaseType(field.Declaration->Type); });
+    ForOwnTail(StaticFields, this, 0, [](KField &field) { ReleaseType(field.Declaration->Type); });
     ForOwnTail(Properties, this, 0, [this](KProperty &property) {
         ReleaseType(property.Type);
         if (property.Read) ReleaseRoutineParsedTypes(this, property.Read);

@@ -125,7 +125,7 @@ const KScriptLexeme *MemberRecordLexeme(int kind, const void *record) {
     switch (kind) {
     case L::KindField:
     case L::KindStaticField:
-        return &static_cast<const C::KField *>(record)->Position.Get();
+        return &static_cast<const C::KField *>(record)->Declaration->Position.Get();
     case L::KindProperty:
         return &static_cast<const C::KProperty *>(record)->Position.Get();
     case L::KindNestedClass:

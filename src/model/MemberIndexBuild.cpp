@@ -377,7 +377,7 @@ std::u16string_view KScriptClass::KIndexedName::Name() const noexcept {
     case L::KindEvent: return NamedText(static_cast<const KEventEnvelop *>(Member)->Event);
     case L::KindEnum: return NamedText(static_cast<const KEnumEnvelop *>(Member)->Enum);
     case L::KindField:
-    case L::KindStaticField: return Text(static_cast<const KField *>(Member)->Name);
+    case L::KindStaticField: return Text(static_cast<const KField *>(Member)->Declaration->Name);
     case L::KindProperty: return Text(static_cast<const KProperty *>(Member)->Name);
     case L::KindMethod:
     case L::KindStaticMethod:

@@ -17,6 +17,7 @@
 #include "core/Kowners.h"
 #include "model/ScriptNamed.h"
 #include "model/SharedLexeme.h"
+#include "model/SharedRecord.h"
 
 class KCode;
 class KScriptEngine;
@@ -91,18 +92,12 @@ public:
     // Field flag values.
     enum : unsigned char { FieldAccessible = 1, FieldByValue = 2, FieldHide = 4 };
 
-    // An entry of the field and static-field lists. The type is a parsed type (kind 70 or 71) until
-    // pass 1 resolves it to a KScriptDataType. The name owner owns and deletes the name and the
-    // initialiser holder (with what it holds).
-    // Every class holds a copy of each inherited field: the copies share the declaration's range,
-    // and the small members share one word.
-    struct KField : KMemberCommon {
+    // What every copy of a field shares with its declaration. The type is a parsed type (kind 70 or
+    // 71) until pass 1 resolves it to a KScriptDataType. The name owner owns and deletes the name and
+    // the initialiser holder (with what it holds).
+    struct KFieldDeclaration {
         KSharedLexeme Position;
-        int Offset = 0;
-        unsigned char Access = 0;
-        unsigned char Flags = 0;
         KScriptObj *Type = nullptr;
-        KScriptClass *DeclaringClass = nullptr;
         KScriptClass *NameOwner = nullptr;
         UString *Name = nullptr;
         KObjectPtrOwner<KScriptObj *> *Initializer = nullptr;
@@ -111,6 +106,18 @@ public:
         // that holder and whatever pass 2 put in it in place of this object, never this object
         // itself (the generic does).
         KScriptObj *SharedInitializer = nullptr;
+    };
+
+    // An entry of the field and static-field lists. Every class holds a copy of each inherited
+    // field: a copy carries what the class changes (mark, offset, access and flags) and shares the
+    // declaration with the declaring class's entry. A generic instance's fields have declarations
+    // of their own, as their types and initialiser holders are the instance's.
+    struct KField : KMemberCommon {
+        int Offset = 0;
+        unsigned char Access = 0;
+        unsigned char Flags = 0;
+        KScriptClass *DeclaringClass = nullptr;
+        KSharedRecord<KFieldDeclaration> Declaration;
     };
 
     // Property flag values.

@@ -124,11 +124,11 @@ MemberView ViewMember(int kind, void *record) {
     } else if (kind == Lookup::KindField || kind == Lookup::KindStaticField) {
         const auto &field = *static_cast<C::KField *>(record);
         view.declaring = field.DeclaringClass;
-        view.name = field.Name;
+        view.name = field.Declaration->Name;
         view.access = field.Access;
         view.flags = field.Flags;
         view.isStatic = kind == Lookup::KindStaticField;
-        view.position = field.Position;
+        view.position = field.Declaration->Position;
     } else {
         throw EKUnexpectedExecutionPoint();
     }

@@ -88,7 +88,7 @@ TEST_F(EntityTextsTest, MembersReadAsTheirClassAndName) {
     C::KField field;
     field.DeclaringClass = cart;
     UString items(u"items");
-    field.Name = &items;
+    field.Declaration->Name = &items;
     EXPECT_EQ(Text(FieldText(field)), u"Shop.Cart.items");
     C::KProperty property;
     property.DeclaringClass = cart;

@@ -167,7 +167,7 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
             EXPECT_EQ(at, &integer->Range());
             break;
         case 49:
-            EXPECT_EQ(at, &field->Position.Get());
+            EXPECT_EQ(at, &field->Declaration->Position.Get());
             break;
         case 51:
             EXPECT_EQ(at->Begin.Line, 3);

@@ -76,8 +76,8 @@ TEST_F(SharedFieldRangeTest, InheritedCopiesShowTheDeclaringRecordsRange) {
         const KScriptClass::KField &copy = leaf.Fields[i];
         const KScriptClass::KField &declared = chain[size_t(i)]->Fields[i];
         EXPECT_EQ(copy.DeclaringClass, chain[size_t(i)].get());
-        EXPECT_EQ(&copy.Position.Get(), &declared.Position.Get());
-        EXPECT_EQ(copy.Position->Begin.Pointer, declared.Position->Begin.Pointer);
+        EXPECT_EQ(&copy.Declaration->Position.Get(), &declared.Declaration->Position.Get());
+        EXPECT_EQ(copy.Declaration->Position->Begin.Pointer, declared.Declaration->Position->Begin.Pointer);
     }
     // A private field's copy loses its accessible flag; the declaring record keeps it.
     EXPECT_EQ(leaf.Fields[0].Flags & KScriptClass::FieldAccessible, 0);
@@ -88,14 +88,21 @@ TEST_F(SharedFieldRangeTest, ChangingACopyLeavesTheParentAsItWas) {
     MakeChain();
     KScriptClass::KField &copy = chain[1]->Fields[0];
     const KScriptClass::KField &declared = chain[0]->Fields[0];
-    const KScriptLexeme *before = &declared.Position.Get();
+    const KScriptLexeme *before = &declared.Declaration->Position.Get();
+    const UString *name = declared.Declaration->Name;
+    copy.Mark = KScriptClass::KMemberCommon::MarkAmbiguous;
     copy.Offset = 40;
+    copy.Access = KScriptClass::AccessProtected;
     copy.Flags = KScriptClass::FieldHide;
-    copy.Position = EmptyLexeme;
-    EXPECT_EQ(&declared.Position.Get(), before);
+    EXPECT_EQ(declared.Mark, 0);
     EXPECT_EQ(declared.Offset, 0);
+    EXPECT_EQ(declared.Access, KScriptClass::AccessPrivate);
     EXPECT_EQ(declared.Flags, KScriptClass::FieldAccessible);
-    EXPECT_EQ(&chain[2]->Fields[0].Position.Get(), before);
+    // What the declaration decides stays one record for every copy.
+    EXPECT_TRUE(copy.Declaration.SameAs(declared.Declaration));
+    EXPECT_EQ(&declared.Declaration->Position.Get(), before);
+    EXPECT_EQ(declared.Declaration->Name, name);
+    EXPECT_EQ(&chain[2]->Fields[0].Declaration->Position.Get(), before);
 }
 
 TEST_F(SharedFieldRangeTest, AChainIsReleasedInAnyOrder) {
@@ -103,14 +110,14 @@ TEST_F(SharedFieldRangeTest, AChainIsReleasedInAnyOrder) {
     for (const std::vector<int> &order : orders) {
         MakeChain();
         std::vector<const char16_t *> expected;
-        for (int i = 0; i < 3; ++i) expected.push_back(chain[2]->Fields[i].Position->Begin.Pointer);
+        for (int i = 0; i < 3; ++i) expected.push_back(chain[2]->Fields[i].Declaration->Position->Begin.Pointer);
         for (size_t step = 0; step < order.size(); ++step) {
             chain[size_t(order[step])].reset();
             // Every class still there reads every range it holds, its ancestors' included.
             for (const std::unique_ptr<KScriptClass> &type : chain) {
                 if (type == nullptr) continue;
                 for (int i = 0; i < type->Fields.Count(); ++i)
-                    EXPECT_EQ(type->Fields[i].Position->Begin.Pointer, expected[size_t(i)]);
+                    EXPECT_EQ(type->Fields[i].Declaration->Position->Begin.Pointer, expected[size_t(i)]);
             }
         }
         chain.clear();

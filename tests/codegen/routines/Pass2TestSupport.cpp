@@ -25,8 +25,8 @@ void RecordInitializer(KScriptEngine *, KObjectPtrOwner<KScriptObj *> *holder, b
                        KScriptObjRoutine *, KScriptClass *type) {
     if (!FromUserSource(type)) return;
     for (const KScriptClass::KField &field : type->Fields)
-        if (field.Initializer == holder)
-            Recorder->push_back(u"init " + Text(type->Name) + u"." + Text(*field.Name) + (release ? u"" : u" shared"));
+        if (field.Declaration->Initializer == holder)
+            Recorder->push_back(u"init " + Text(type->Name) + u"." + Text(*field.Declaration->Name) + (release ? u"" : u" shared"));
 }
 
 // "K.f", or for an accessor "K.Size.read" and "K[].read".
