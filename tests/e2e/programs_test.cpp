@@ -445,6 +445,14 @@ const KEndToEndCase ImageCases[] = {
             "class Program { public static int Startup(string a) {\n"
             "  G<int> x = G<int>(); G<bool> y = G<bool>(); return (x.n + y.n); } }\n",
             10),
+    Returns("GenericInstancesWithAParentAndAnInheritingClassKeepEveryInitialiser",
+            "class Base { public int b = 2; }\n"
+            "class G<T> : Base { public T v; public int n = 5; }\n"
+            "class H : G<int> { public int h = 7; }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  G<int> x = G<int>(); G<bool> y = G<bool>(); H z = H(); z.v = 100;\n"
+            "  return (x.n + y.n + x.b + z.b + z.n + z.h + z.v); } }\n",
+            126),
     Returns("OnlyUseOfAGenericInstanceIsItsConstruction",
             "class Box<T> { public Box() { Program.made = Program.made + 1; } }\n"
             "class Program { public static int made;\n"
