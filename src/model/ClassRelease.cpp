@@ -90,10 +90,11 @@ void KScriptClass::DeleteOwnMembers() noexcept {
     DeleteFieldParts(this, Fields);
     DeleteFieldParts(this, StaticFields);
     for (KProperty &property : Properties) {
-        if (property.NameOwner == this) delete property.Name;
+        KPropertyDeclaration &declaration = *property.Declaration;
+        if (declaration.NameOwner == this) delete declaration.Name;
         if (property.DeclaringClass != this) continue;
-        delete property.Read;
-        delete property.Write;
+        delete declaration.Read;
+        delete declaration.Write;
     }
     for (KIndexer &indexer : Indexers) {
         if (indexer.DeclaringClass != this) continue;
@@ -118,9 +119,10 @@ void KScriptClass::ReleaseParsedTypes() noexcept {
     ForOwnTail(Fields, this, 0, [](KField &field) { ReleaseType(field.Declaration->Type); });
     ForOwnTail(StaticFields, this, 0, [](KField &field) { ReleaseType(field.Declaration->Type); });
     ForOwnTail(Properties, this, 0, [this](KProperty &property) {
-        ReleaseType(property.Type);
-        if (property.Read) ReleaseRoutineParsedTypes(this, property.Read);
-        if (property.Write) ReleaseRoutineParsedTypes(this, property.Write);
+        KPropertyDeclaration &declaration = *property.Declaration;
+        ReleaseType(declaration.Type);
+        if (declaration.Read) ReleaseRoutineParsedTypes(this, declaration.Read);
+        if (declaration.Write) ReleaseRoutineParsedTypes(this, declaration.Write);
     });
     ForOwnTail(Indexers, this, 0, [this](KIndexer &indexer) {
         ReleaseType(indexer.ValueType);

@@ -28,7 +28,7 @@ UString MemberText(const KScriptClass *declaringClass, const UString *name) {
 UString FieldText(const KScriptClass::KField &field) { return MemberText(field.DeclaringClass, field.Declaration->Name); }
 
 UString PropertyText(const KScriptClass::KProperty &property) {
-    return MemberText(property.DeclaringClass, property.Name);
+    return MemberText(property.DeclaringClass, property.Declaration->Name);
 }
 
 UString IndexerText(const KScriptClass::KIndexer &indexer) {

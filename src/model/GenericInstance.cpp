@@ -140,12 +140,14 @@ void KScriptClass::CopyMemberLists(const KScriptClass &source) {
     CopyList(Properties, source.Properties, [this](KProperty &to, const KProperty &from) {
         to.DeclaringClass = this;
         to.PartOffset = from.PartOffset;
-        to.Type = from.Type;
-        to.NameOwner = from.NameOwner;
-        to.Name = from.Name;
         CopyAccess(to, from);
-        to.Read = CloneIfPresent(from.Read, this);
-        to.Write = CloneIfPresent(from.Write, this);
+        const KPropertyDeclaration &declared = *from.Declaration;
+        KPropertyDeclaration &own = *to.Declaration;
+        own.Type = declared.Type;
+        own.NameOwner = declared.NameOwner;
+        own.Name = declared.Name;
+        own.Read = CloneIfPresent(declared.Read, this);
+        own.Write = CloneIfPresent(declared.Write, this);
     });
     CopyList(Indexers, source.Indexers, [this](KIndexer &to, const KIndexer &from) {
         to.DeclaringClass = this;

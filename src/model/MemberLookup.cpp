@@ -90,7 +90,7 @@ bool WalkListStep(Lookup &cursor, const KScriptLexeme &name) {
     case Lookup::KindStaticField:
         return WalkDown(cursor, owner.StaticFields, name, [](const C::KField &e) { return e.Declaration->Name; });
     case Lookup::KindProperty:
-        return WalkDown(cursor, owner.Properties, name, [](C::KProperty &e) { return e.Name; });
+        return WalkDown(cursor, owner.Properties, name, [](const C::KProperty &e) { return e.Declaration->Name; });
     case Lookup::KindMethod:
         return WalkDown(cursor, owner.Routines, name, RoutineName);
     case Lookup::KindVirtualMethod:

@@ -123,18 +123,25 @@ public:
     // Property flag values.
     enum : unsigned char { PropertyAccessible = 1, PropertyStatic = 2, PropertyHide = 4 };
 
-    // Inherited copies share the declaration's range, as fields do.
-    struct KProperty : KMemberCommon {
+    // What every copy of a property shares with its declaration: range, type, name (owned and
+    // deleted by the name owner) and accessors (deleted by the declaring class).
+    struct KPropertyDeclaration {
         KSharedLexeme Position;
-        int PartOffset = 0;
-        unsigned char Access = 0;
-        unsigned char Flags = 0;
         KScriptObj *Type = nullptr;
-        KScriptClass *DeclaringClass = nullptr;
         KScriptClass *NameOwner = nullptr;
         UString *Name = nullptr;
         KScriptObjRoutine *Read = nullptr;
         KScriptObjRoutine *Write = nullptr;
+    };
+
+    // An entry of the property list. As with fields, an inherited copy carries what the class
+    // changes and shares the declaration; a generic instance's properties have their own.
+    struct KProperty : KMemberCommon {
+        int PartOffset = 0;
+        unsigned char Access = 0;
+        unsigned char Flags = 0;
+        KScriptClass *DeclaringClass = nullptr;
+        KSharedRecord<KPropertyDeclaration> Declaration;
     };
 
     // An indexer has no name and so no mark; its copies share the declaration's range.

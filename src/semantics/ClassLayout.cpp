@@ -86,7 +86,6 @@ void LayoutInheritedProperties(KScriptEngine *engine, KScriptClass *type, const 
             if (SkippedForLaterParent(engine, i, inherited.DeclaringClass)) continue;
             KScriptClass::KProperty &copy = type->Properties[k++];
             copy.PartOffset = inherited.PartOffset + part.Base;
-            copy.Type = inherited.Type;
         }
     }
 }

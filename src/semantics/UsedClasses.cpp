@@ -39,8 +39,8 @@ void CompleteUsedClasses(KScriptEngine *engine, KScriptClass *type) {
         CompleteIfIncompleteInstance(engine, type->StaticFields[i].Declaration->Type);
     for (int i = 0; i < type->Properties.Count(); ++i) {
         KScriptClass::KProperty &property = type->Properties[i];
-        CompleteIfIncompleteInstance(engine, property.Type);
-        CompleteAccessorUsedClasses(engine, property.Read, property.Write);
+        CompleteIfIncompleteInstance(engine, property.Declaration->Type);
+        CompleteAccessorUsedClasses(engine, property.Declaration->Read, property.Declaration->Write);
     }
     for (int i = 0; i < type->Indexers.Count(); ++i) {
         KScriptClass::KIndexer &indexer = type->Indexers[i];

@@ -25,10 +25,10 @@ protected:
         type->StaticFields.Add(staticField);
 
         KScriptClass::KProperty property;
-        property.Type = Parsed();
-        property.DeclaringClass = property.NameOwner = type;
-        property.Name = new UString(u"p");
-        property.Read = Routine(type, u"p", -1, Parsed());
+        property.Declaration->Type = Parsed();
+        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->Name = new UString(u"p");
+        property.Declaration->Read = Routine(type, u"p", -1, Parsed());
         type->Properties.Add(property);
         KScriptClass::KIndexer indexer;
         indexer.ValueType = Parsed();

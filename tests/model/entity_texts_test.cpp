@@ -92,7 +92,7 @@ TEST_F(EntityTextsTest, MembersReadAsTheirClassAndName) {
     EXPECT_EQ(Text(FieldText(field)), u"Shop.Cart.items");
     C::KProperty property;
     property.DeclaringClass = cart;
-    property.Name = &items;
+    property.Declaration->Name = &items;
     EXPECT_EQ(Text(PropertyText(property)), u"Shop.Cart.items");
 
     // An indexer reads as its read accessor, without its parameters, then its parameters in brackets.

@@ -43,10 +43,10 @@ protected:
     }
     static C::KProperty &AddProperty(C *owner, const KScriptLexeme &name) {
         C::KProperty property;
-        property.Position = name;
+        property.Declaration->Position = name;
         property.DeclaringClass = owner;
-        property.NameOwner = owner;
-        property.Name = new UString(LexemeText(name));
+        property.Declaration->NameOwner = owner;
+        property.Declaration->Name = new UString(LexemeText(name));
         return *owner->Properties.Add(property);
     }
 

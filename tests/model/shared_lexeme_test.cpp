@@ -1,5 +1,6 @@
-// The declaration range a field's copies share: the handle itself, and inherited copies along a
-// chain of classes that are released in any order.
+// The declaration range a field's copies share, and the declaration records of inherited field and
+// property copies: the handle itself, what a copy changes for its class, and a chain of classes that
+// are released in any order.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -60,9 +61,20 @@ protected:
             KScriptClass *type = Class(names[i], {}, &root);
             if (i > 0) SetParents(type, {chain[size_t(i - 1)].get()});
             Field(type, fields[i], KScriptClass::AccessPrivate);
+            if (i == 0) Property(type, u"p");
             Index(type);
             chain.emplace_back(type);
         }
+    }
+
+    void Property(KScriptClass *type, const char16_t *name) {
+        KScriptClass::KProperty property;
+        property.Declaration->Position = Lex(name);
+        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->Name = new UString(name);
+        property.Access = KScriptClass::AccessPrivate;
+        property.Flags = KScriptClass::PropertyAccessible;
+        type->Properties.Add(property);
     }
 
     std::vector<std::unique_ptr<KScriptClass>> chain;
@@ -103,6 +115,17 @@ TEST_F(SharedFieldRangeTest, ChangingACopyLeavesTheParentAsItWas) {
     EXPECT_EQ(&declared.Declaration->Position.Get(), before);
     EXPECT_EQ(declared.Declaration->Name, name);
     EXPECT_EQ(&chain[2]->Fields[0].Declaration->Position.Get(), before);
+
+    KScriptClass::KProperty &propertyCopy = chain[1]->Properties[0];
+    const KScriptClass::KProperty &property = chain[0]->Properties[0];
+    propertyCopy.Mark = KScriptClass::KMemberCommon::MarkAmbiguous;
+    propertyCopy.PartOffset = 12;
+    propertyCopy.Flags = KScriptClass::PropertyHide;
+    EXPECT_EQ(property.Mark, 0);
+    EXPECT_EQ(property.PartOffset, 0);
+    EXPECT_EQ(property.Flags, KScriptClass::PropertyAccessible);
+    EXPECT_TRUE(propertyCopy.Declaration.SameAs(property.Declaration));
+    EXPECT_TRUE(chain[2]->Properties[0].Declaration.SameAs(property.Declaration));
 }
 
 TEST_F(SharedFieldRangeTest, AChainIsReleasedInAnyOrder) {
@@ -111,6 +134,7 @@ TEST_F(SharedFieldRangeTest, AChainIsReleasedInAnyOrder) {
         MakeChain();
         std::vector<const char16_t *> expected;
         for (int i = 0; i < 3; ++i) expected.push_back(chain[2]->Fields[i].Declaration->Position->Begin.Pointer);
+        const char16_t *property = chain[2]->Properties[0].Declaration->Position->Begin.Pointer;
         for (size_t step = 0; step < order.size(); ++step) {
             chain[size_t(order[step])].reset();
             // Every class still there reads every range it holds, its ancestors' included.
@@ -118,6 +142,7 @@ TEST_F(SharedFieldRangeTest, AChainIsReleasedInAnyOrder) {
                 if (type == nullptr) continue;
                 for (int i = 0; i < type->Fields.Count(); ++i)
                     EXPECT_EQ(type->Fields[i].Declaration->Position->Begin.Pointer, expected[size_t(i)]);
+                EXPECT_EQ(type->Properties[0].Declaration->Position->Begin.Pointer, property);
             }
         }
         chain.clear();

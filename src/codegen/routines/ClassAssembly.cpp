@@ -97,7 +97,7 @@ void AssembleClass(KScriptEngine *engine, KScriptClass *type, const KClassAssemb
         if (type->ObjectKind == KScriptClass::KindClass) {
             BuildFieldInitializers(engine, type, steps);
             for (int i = type->Properties.Count() - 1; i >= 0 && type->Properties[i].DeclaringClass == type; --i)
-                AssembleAccessors(engine, type, type->Properties[i].Read, type->Properties[i].Write, steps);
+                AssembleAccessors(engine, type, type->Properties[i].Declaration->Read, type->Properties[i].Declaration->Write, steps);
             for (int i = type->Indexers.Count() - 1; i >= 0 && type->Indexers[i].DeclaringClass == type; --i)
                 AssembleAccessors(engine, type, type->Indexers[i].Read, type->Indexers[i].Write, steps);
             AssembleRoutines(engine, type, steps);

@@ -33,7 +33,7 @@ void RecordInitializer(KScriptEngine *, KObjectPtrOwner<KScriptObj *> *holder, b
 std::u16string RoutineName(const KScriptObjRoutine *routine, const KScriptClass *type) {
     std::u16string holder;
     for (const KScriptClass::KProperty &property : type->Properties)
-        if (property.Read == routine || property.Write == routine) holder = u"." + Text(*property.Name);
+        if (property.Declaration->Read == routine || property.Declaration->Write == routine) holder = u"." + Text(*property.Declaration->Name);
     for (const KScriptClass::KIndexer &indexer : type->Indexers)
         if (indexer.Read == routine || indexer.Write == routine) holder = u"[]";
     return Text(type->Name) + holder + u"." + Text(routine->Name);
