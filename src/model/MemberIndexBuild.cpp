@@ -377,8 +377,10 @@ std::u16string_view KScriptClass::KIndexedName::Name() const noexcept {
     case L::KindEvent: return NamedText(static_cast<const KEventEnvelop *>(Member)->Event);
     case L::KindEnum: return NamedText(static_cast<const KEnumEnvelop *>(Member)->Enum);
     case L::KindField:
-    case L::KindStaticField: return Text(static_cast<const KField *>(Member)->Declaration->Name);
-    case L::KindProperty: return Text(static_cast<const KProperty *>(Member)->Declaration->Name);
+    case L::KindStaticField:
+        return Text(static_cast<const KField *>(Member)->Declaration->Name);
+    case L::KindProperty:
+        return Text(static_cast<const KProperty *>(Member)->Declaration->Name);
     case L::KindMethod:
     case L::KindStaticMethod:
     case L::KindVirtualMethod: return NamedText(static_cast<const KRoutineEnvelop *>(Member)->Routine);

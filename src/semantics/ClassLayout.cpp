@@ -220,7 +220,8 @@ public:
     KChainCompleter(KScriptEngine *engine, KClassesChain &chain) : engine(engine), chain(chain) {}
 
     void CompleteHeldType(KScriptClass *held, const KField &field) override {
-        if (FindInClassChain(chain, held) >= 0) engine->Code->ReportErrorAt(ClassCycleText(chain, held), field.Declaration->Position);
+        if (FindInClassChain(chain, held) >= 0)
+            engine->Code->ReportErrorAt(ClassCycleText(chain, held), field.Declaration->Position);
         chain.Add(KScriptEngine::KClassesChainItem{ChainReasonHeldByValue, held});
         CompleteClassInChain(engine, held, chain);
         chain.Decrease();

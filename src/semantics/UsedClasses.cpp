@@ -34,7 +34,8 @@ void CompleteTemplateArguments(KScriptEngine *engine, KScriptClass *type) {
 }
 
 void CompleteUsedClasses(KScriptEngine *engine, KScriptClass *type) {
-    for (int i = 0; i < type->Fields.Count(); ++i) CompleteIfIncompleteInstance(engine, type->Fields[i].Declaration->Type);
+    for (int i = 0; i < type->Fields.Count(); ++i)
+        CompleteIfIncompleteInstance(engine, type->Fields[i].Declaration->Type);
     for (int i = 0; i < type->StaticFields.Count(); ++i)
         CompleteIfIncompleteInstance(engine, type->StaticFields[i].Declaration->Type);
     for (int i = 0; i < type->Properties.Count(); ++i) {

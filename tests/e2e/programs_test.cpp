@@ -438,8 +438,7 @@ TOVIC_END_TO_END_SUITE(RoutinePrograms, RoutineCases);
 
 // Pass 2 and the image: generic instances, virtual methods of a second base part.
 const KEndToEndCase ImageCases[] = {
-    Returns("StartupReturnsItsValue",
-            "class Program { public static int Startup(string args) { return (7); } }\n", 7),
+    Returns("StartupReturnsItsValue", "class Program { public static int Startup(string args) { return (7); } }\n", 7),
     Returns("FieldInitialiserOfEveryGenericInstance",
             "class G<T> { event Changed(); public int n = 5; }\n"
             "class Program { public static int Startup(string a) {\n"
@@ -458,12 +457,13 @@ const KEndToEndCase ImageCases[] = {
             "class Program { public static int made;\n"
             "  public static int Startup(string a) { Box<double>(); return (made); } }\n",
             1),
-    Returns("VirtualMethodOfASecondBasePart",
-            "class Box { public int w = 3; }\n"
-            "class Sized { public virtual int Weight() { return (0); } }\n"
-            "class Crate : Box, Sized { public int extra = 100; public override int Weight() { return (w + extra); } }\n"
-            "class Program { public static int Startup(string a) { Sized s = Crate(); return (s.Weight()); } }\n",
-            103),
+    Returns(
+        "VirtualMethodOfASecondBasePart",
+        "class Box { public int w = 3; }\n"
+        "class Sized { public virtual int Weight() { return (0); } }\n"
+        "class Crate : Box, Sized { public int extra = 100; public override int Weight() { return (w + extra); } }\n"
+        "class Program { public static int Startup(string a) { Sized s = Crate(); return (s.Weight()); } }\n",
+        103),
     Returns("ObjectReleasedThroughASecondBasePart",
             "class Box { public string label = \"b\"; ~Box() { Program.gone = Program.gone + 1; } }\n"
             "class Sized { public virtual int Weight() { return (0); } }\n"

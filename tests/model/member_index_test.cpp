@@ -92,7 +92,9 @@ TEST_F(MemberIndexTest, EveryEntryIsNamedByItsRecord) {
         std::u16string own;
         switch (entry.Kind) {
         case 49:
-        case 50: own = Text(*static_cast<const C::KField *>(entry.Member)->Declaration->Name); break;
+        case 50:
+            own = Text(*static_cast<const C::KField *>(entry.Member)->Declaration->Name);
+            break;
         case 55: own = Text(static_cast<const C::KClassEnvelop *>(entry.Member)->Class->Name); break;
         case 56: own = Text(static_cast<const C::KEventEnvelop *>(entry.Member)->Event->Name); break;
         default: own = Text(static_cast<const C::KRoutineEnvelop *>(entry.Member)->Routine->Name); break;

@@ -106,7 +106,8 @@ TEST_F(ParsedGenericInstancesTest, TwoInstancesOfAParsedGenericReleaseEveryShare
                     holder->Release();
                     holder->Reset(new CountedType(compiled, u"5", KScriptObj::KindBuiltExp));
 
-                    EXPECT_EQ(second->Fields[0].Declaration->Initializer->Get(), generic->Fields[0].Declaration->Initializer->Get());
+                    EXPECT_EQ(second->Fields[0].Declaration->Initializer->Get(),
+                              generic->Fields[0].Declaration->Initializer->Get());
                     EXPECT_EQ(second->Events[0].Event->Rttis[0].Parent->ObjectKind, KScriptObj::KindParsedType);
                 });
     EXPECT_EQ(compiled, 1);

@@ -104,8 +104,8 @@ void EmitPropertyRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot)
     KOperand &member = work.Operands[slot];
     const KScriptClass::KProperty *property = member.Member.Property;
     if (property->Declaration->Read == nullptr)
-        engine->Code->ReportErrorAt(UString(u"Отсутствует метод чтения свойства '") + *property->Declaration->Name + u"'",
-                                    member.SourceRange);
+        engine->Code->ReportErrorAt(
+            UString(u"Отсутствует метод чтения свойства '") + *property->Declaration->Name + u"'", member.SourceRange);
     KScriptClass *type = ResolvedClass(property->Declaration->Type);
     const KAccessor accessor{property->Declaration->Read, type, StackSizeOf(type), property->PartOffset, 0};
 

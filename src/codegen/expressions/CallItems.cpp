@@ -75,7 +75,9 @@ private:
     // declares itself, while its field list begins with the inherited ones.
     KScriptClass::KField &InitialisedField() const {
         for (KScriptClass::KField &field : compile.Class->Fields)
-            if (field.Declaration->Initializer != nullptr && field.Declaration->Initializer->Get() == compile.Expression) return field;
+            if (field.Declaration->Initializer != nullptr &&
+                field.Declaration->Initializer->Get() == compile.Expression)
+                return field;
         throw EKUnexpectedExecutionPoint();
     }
 
@@ -236,7 +238,8 @@ private:
                            at);
         const KScriptClass::KField *quantity = fields.Count() > 1 ? &fields[1] : nullptr;
         if (quantity == nullptr || !NameIs(quantity->Declaration->Name, QuantityName) ||
-            ResolvedClass(quantity->Declaration->Type) != compile.Engine->ClassInt || quantity->Offset != kEventHandlerCount)
+            ResolvedClass(quantity->Declaration->Type) != compile.Engine->ClassInt ||
+            quantity->Offset != kEventHandlerCount)
             compile.Report(UString(u"Для использования событий необходим класс 'List<>' с полем 'ptrdiff__t "
                                    u"_Quantity' располагающемся после поля '* Storage'"),
                            at);

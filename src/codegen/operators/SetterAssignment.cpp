@@ -48,7 +48,8 @@ void FinishCall(KScriptEngine *engine, KBuildParsingWork &work, int left, int ri
 void AssignProperty(KScriptEngine *engine, KBuildParsingWork &work, int left, int right) {
     const KScriptClass::KProperty *property = work.Operands[left].Member.Property;
     if (property->Declaration->Write == nullptr)
-        engine->Code->ReportErrorAt(UString(u"Отсутствует метод записи свойства '") + *property->Declaration->Name + u"'",
+        engine->Code->ReportErrorAt(UString(u"Отсутствует метод записи свойства '") + *property->Declaration->Name +
+                                        u"'",
                                     work.Operands[left].SourceRange);
     CheckNullForMember(engine, work.Operands[right], ResolvedClass(property->Declaration->Type));
     right = PushValue(engine, work, right);

@@ -31,7 +31,8 @@ void BuildFieldInitializers(KScriptEngine *engine, KScriptClass *type, const KCl
     for (int i = type->Fields.Count() - 1; i >= 0 && type->Fields[i].DeclaringClass == type; --i) {
         KField &field = type->Fields[i];
         if (field.Declaration->Initializer != nullptr)
-            steps.BuildInitializer(engine, field.Declaration->Initializer, field.Declaration->NameOwner == type, type, nullptr, type);
+            steps.BuildInitializer(engine, field.Declaration->Initializer, field.Declaration->NameOwner == type, type,
+                                   nullptr, type);
     }
     // The declaration parser refuses static field initialisers; the constructors never run one.
     for (int i = type->StaticFields.Count() - 1; i >= 0 && type->StaticFields[i].DeclaringClass == type; --i)
@@ -97,7 +98,8 @@ void AssembleClass(KScriptEngine *engine, KScriptClass *type, const KClassAssemb
         if (type->ObjectKind == KScriptClass::KindClass) {
             BuildFieldInitializers(engine, type, steps);
             for (int i = type->Properties.Count() - 1; i >= 0 && type->Properties[i].DeclaringClass == type; --i)
-                AssembleAccessors(engine, type, type->Properties[i].Declaration->Read, type->Properties[i].Declaration->Write, steps);
+                AssembleAccessors(engine, type, type->Properties[i].Declaration->Read,
+                                  type->Properties[i].Declaration->Write, steps);
             for (int i = type->Indexers.Count() - 1; i >= 0 && type->Indexers[i].DeclaringClass == type; --i)
                 AssembleAccessors(engine, type, type->Indexers[i].Read, type->Indexers[i].Write, steps);
             AssembleRoutines(engine, type, steps);
