@@ -33,6 +33,8 @@ public:
     Record &operator*() { return Made(); }
     Record *operator->() { return &Made(); }
 
+    // Whether a record has been made.
+    bool Holds() const noexcept { return block != nullptr; }
     // Whether `other` holds the same record (both none counts as the same).
     bool SameAs(const KSharedRecord &other) const noexcept { return block == other.block; }
 
