@@ -1,6 +1,8 @@
 // Destruction of a class and release of its parsed types. Member lists are shared by copying (a
 // parent's entries into its descendants, a generic's into its instances), so every record names the
 // class that declared it or owns its parts, and a class deletes only what names it.
+#include <utility>
+
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptEvent.h"
@@ -42,17 +44,18 @@ void DeleteOwnVirtualRoutines(const KScriptClass *owner, KScriptClass::KRtti::KV
 // A generic instance's copy of a field holds its own initialiser holder, which starts with the
 // generic's shared initialiser: that one the generic deletes (it has done so already when its
 // instances go, so the pointer is only compared), anything else the holder holds is the copy's.
-void DeleteCopiedInitializer(KScriptClass::KFieldDeclaration &declaration) noexcept {
+void DeleteCopiedInitializer(const KScriptClass::KFieldDeclaration &declaration) noexcept {
     KObjectPtrOwner<KScriptObj *> *holder = declaration.Initializer;
     if (holder->Get() == declaration.SharedInitializer) holder->Release();
     delete holder;
 }
 
 // Inherited copies share their declaration with the declaring class's entry, which stays alive
-// for as long as any copy holds it, so every entry can be asked who owns its parts.
+// for as long as any copy holds it, so every entry can be asked who owns its parts. The reads are
+// const: going, a class makes no record for an entry that has none.
 void DeleteFieldParts(const KScriptClass *owner, KScriptClass::KFields &fields) noexcept {
     for (KScriptClass::KField &field : fields) {
-        KScriptClass::KFieldDeclaration &declaration = *field.Declaration;
+        const KScriptClass::KFieldDeclaration &declaration = *std::as_const(field.Declaration);
         if (declaration.NameOwner != owner) {
             if (field.DeclaringClass == owner && declaration.SharedInitializer != nullptr)
                 DeleteCopiedInitializer(declaration);
@@ -90,7 +93,7 @@ void KScriptClass::DeleteOwnMembers() noexcept {
     DeleteFieldParts(this, Fields);
     DeleteFieldParts(this, StaticFields);
     for (KProperty &property : Properties) {
-        KPropertyDeclaration &declaration = *property.Declaration;
+        const KPropertyDeclaration &declaration = *std::as_const(property.Declaration);
         if (declaration.NameOwner == this) delete declaration.Name;
         if (property.DeclaringClass != this) continue;
         delete declaration.Read;
@@ -116,10 +119,10 @@ void KScriptClass::ReleaseParsedTypes() noexcept {
     for (KPartial &part : Partials)
         for (KPartialAncestor &ancestor : part.Ancestors)
             if (ancestor.Parent != nullptr && ancestor.Parent->ObjectKind == KindParsedType) delete ancestor.Parent;
-    ForOwnTail(Fields, this, 0, [](KField &field) { ReleaseType(field.Declaration->Type); });
-    ForOwnTail(StaticFields, this, 0, [](KField &field) { ReleaseType(field.Declaration->Type); });
+    ForOwnTail(Fields, this, 0, [](const KField &field) { ReleaseType(field.Declaration->Type); });
+    ForOwnTail(StaticFields, this, 0, [](const KField &field) { ReleaseType(field.Declaration->Type); });
     ForOwnTail(Properties, this, 0, [this](KProperty &property) {
-        KPropertyDeclaration &declaration = *property.Declaration;
+        const KPropertyDeclaration &declaration = *std::as_const(property.Declaration);
         ReleaseType(declaration.Type);
         if (declaration.Read) ReleaseRoutineParsedTypes(this, declaration.Read);
         if (declaration.Write) ReleaseRoutineParsedTypes(this, declaration.Write);
