@@ -96,6 +96,10 @@ TEST_F(SharedFieldRangeTest, InheritedCopiesShowTheDeclaringRecordsRange) {
     EXPECT_NE(chain[0]->Fields[0].Flags & KScriptClass::FieldAccessible, 0);
 }
 
+// Every class holds a copy of each inherited field and property: a copy stays four words.
+static_assert(sizeof(KScriptClass::KField) <= 4 * sizeof(void *));
+static_assert(sizeof(KScriptClass::KProperty) <= 4 * sizeof(void *));
+
 TEST_F(SharedFieldRangeTest, ChangingACopyLeavesTheParentAsItWas) {
     MakeChain();
     KScriptClass::KField &copy = chain[1]->Fields[0];
