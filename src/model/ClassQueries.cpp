@@ -22,7 +22,7 @@ KScriptObjRoutine *CastIn(const KScriptClass &owner, const KScriptClass *source,
 bool RequiresReferenceManagement(const KScriptClass &type) {
     for (const KScriptClass::KField &field : type.Fields) {
         if ((field.Flags & KScriptClass::FieldByValue) == 0) return true;
-        const KScriptClass *fieldClass = ResolvedClass(field.Type);
+        const KScriptClass *fieldClass = ResolvedClass(field.Declaration->Type);
         if (fieldClass == nullptr) throw EKUnexpectedExecutionPoint();
         if (RequiresReferenceManagement(*fieldClass)) return true;
     }

@@ -3,6 +3,7 @@
 // class that declared it or owns its parts (a routine entry through its routine, a copy of a parent's
 // marked as one), and a class deletes only what it declared.
 #include <type_traits>
+#include <utility>
 
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
@@ -54,20 +55,25 @@ void DeleteOwnVirtualRoutines(const KScriptClass *owner, KScriptClass::KRtti::KV
 // A generic instance's copy of a field holds its own initialiser holder, which starts with the
 // generic's shared initialiser: that one the generic deletes (it has done so already when its
 // instances go, so the pointer is only compared), anything else the holder holds is the copy's.
-void DeleteCopiedInitializer(KScriptClass::KField &field) noexcept {
-    KObjectPtrOwner<KScriptObj *> *holder = field.Initializer;
-    if (holder->Get() == field.SharedInitializer) holder->Release();
+void DeleteCopiedInitializer(const KScriptClass::KFieldDeclaration &declaration) noexcept {
+    KObjectPtrOwner<KScriptObj *> *holder = declaration.Initializer;
+    if (holder->Get() == declaration.SharedInitializer) holder->Release();
     delete holder;
 }
 
+// Inherited copies share their declaration with the declaring class's entry, which stays alive
+// for as long as any copy holds it, so every entry can be asked who owns its parts. The reads are
+// const: going, a class makes no record for an entry that has none.
 void DeleteFieldParts(const KScriptClass *owner, KScriptClass::KFields &fields) noexcept {
     for (KScriptClass::KField &field : fields) {
-        if (field.NameOwner != owner) {
-            if (field.DeclaringClass == owner && field.SharedInitializer != nullptr) DeleteCopiedInitializer(field);
+        const KScriptClass::KFieldDeclaration &declaration = *std::as_const(field.Declaration);
+        if (declaration.NameOwner != owner) {
+            if (field.DeclaringClass == owner && declaration.SharedInitializer != nullptr)
+                DeleteCopiedInitializer(declaration);
             continue;
         }
-        delete field.Name;
-        delete field.Initializer;  // the holder deletes what it holds
+        delete declaration.Name;
+        delete declaration.Initializer;  // the holder deletes what it holds
     }
 }
 }  // namespace
@@ -98,10 +104,11 @@ void KScriptClass::DeleteOwnMembers() noexcept {
     DeleteFieldParts(this, Fields);
     DeleteFieldParts(this, StaticFields);
     for (KProperty &property : Properties) {
-        if (property.NameOwner == this) delete property.Name;
+        const KPropertyDeclaration &declaration = *std::as_const(property.Declaration);
+        if (declaration.NameOwner == this) delete declaration.Name;
         if (property.DeclaringClass != this) continue;
-        delete property.Read;
-        delete property.Write;
+        delete declaration.Read;
+        delete declaration.Write;
     }
     for (KIndexer &indexer : Indexers) {
         if (indexer.DeclaringClass != this) continue;
@@ -123,12 +130,13 @@ void KScriptClass::ReleaseParsedTypes() noexcept {
     for (KPartial &part : Partials)
         for (KPartialAncestor &ancestor : part.Ancestors)
             if (ancestor.Parent != nullptr && ancestor.Parent->ObjectKind == KindParsedType) delete ancestor.Parent;
-    ForOwnTail(Fields, this, 0, [](KField &field) { ReleaseType(field.Type); });
-    ForOwnTail(StaticFields, this, 0, [](KField &field) { ReleaseType(field.Type); });
+    ForOwnTail(Fields, this, 0, [](const KField &field) { ReleaseType(field.Declaration->Type); });
+    ForOwnTail(StaticFields, this, 0, [](const KField &field) { ReleaseType(field.Declaration->Type); });
     ForOwnTail(Properties, this, 0, [this](KProperty &property) {
-        ReleaseType(property.Type);
-        if (property.Read) ReleaseRoutineParsedTypes(this, property.Read);
-        if (property.Write) ReleaseRoutineParsedTypes(this, property.Write);
+        const KPropertyDeclaration &declaration = *std::as_const(property.Declaration);
+        ReleaseType(declaration.Type);
+        if (declaration.Read) ReleaseRoutineParsedTypes(this, declaration.Read);
+        if (declaration.Write) ReleaseRoutineParsedTypes(this, declaration.Write);
     });
     ForOwnTail(Indexers, this, 0, [this](KIndexer &indexer) {
         ReleaseType(indexer.ValueType);

@@ -45,17 +45,20 @@ KScriptObjRoutine *CloneIfPresent(const KScriptObjRoutine *routine, C *owner) {
     return routine != nullptr ? CloneRoutine(routine, owner) : nullptr;
 }
 
-// The copy keeps a holder of its own, so that what pass 2 stores for one instance never reaches
-// another; it starts with the generic's parsed initialiser and remembers it as shared.
+// The copy has a declaration of its own, whose type the instance resolves for itself, and a holder
+// of its own, so that what pass 2 stores for one instance never reaches another; the holder starts
+// with the generic's parsed initialiser and remembers it as shared.
 void CopyField(C::KField &target, const C::KField &source, C *owner) {
     target.DeclaringClass = owner;
-    target.Type = source.Type;
-    target.NameOwner = source.NameOwner;
-    target.Name = source.Name;
     CopyAccess(target, source);
-    if (source.Initializer == nullptr || source.Initializer->Get() == nullptr) return;
-    target.Initializer = new KObjectPtrOwner<KScriptObj *>(source.Initializer->Get());
-    target.SharedInitializer = source.Initializer->Get();
+    const C::KFieldDeclaration &from = *source.Declaration;
+    C::KFieldDeclaration &to = *target.Declaration;
+    to.Type = from.Type;
+    to.NameOwner = from.NameOwner;
+    to.Name = from.Name;
+    if (from.Initializer == nullptr || from.Initializer->Get() == nullptr) return;
+    to.Initializer = new KObjectPtrOwner<KScriptObj *>(from.Initializer->Get());
+    to.SharedInitializer = from.Initializer->Get();
 }
 
 void CopyRtti(C::KRtti &target, const C::KRtti &source, C *owner) {
@@ -136,12 +139,14 @@ void KScriptClass::CopyMemberLists(const KScriptClass &source) {
     CopyList(Properties, source.Properties, [this](KProperty &to, const KProperty &from) {
         to.DeclaringClass = this;
         to.PartOffset = from.PartOffset;
-        to.Type = from.Type;
-        to.NameOwner = from.NameOwner;
-        to.Name = from.Name;
         CopyAccess(to, from);
-        to.Read = CloneIfPresent(from.Read, this);
-        to.Write = CloneIfPresent(from.Write, this);
+        const KPropertyDeclaration &declared = *from.Declaration;
+        KPropertyDeclaration &own = *to.Declaration;
+        own.Type = declared.Type;
+        own.NameOwner = declared.NameOwner;
+        own.Name = declared.Name;
+        own.Read = CloneIfPresent(declared.Read, this);
+        own.Write = CloneIfPresent(declared.Write, this);
     });
     CopyList(Indexers, source.Indexers, [this](KIndexer &to, const KIndexer &from) {
         to.DeclaringClass = this;

@@ -134,9 +134,9 @@ const KScriptLexeme *MemberRecordLexeme(int kind, const void *record) {
     switch (kind) {
     case L::KindField:
     case L::KindStaticField:
-        return &static_cast<const C::KField *>(record)->Position.Get();
+        return &static_cast<const C::KField *>(record)->Declaration->Position.Get();
     case L::KindProperty:
-        return &static_cast<const C::KProperty *>(record)->Position.Get();
+        return &static_cast<const C::KProperty *>(record)->Declaration->Position.Get();
     case L::KindNestedClass:
         return RangeOf(static_cast<const C::KClassEnvelop *>(record)->Class);
     case L::KindEvent:

@@ -419,8 +419,8 @@ std::u16string_view MemberRecordName(int kind, const void *record, const KScript
     case L::KindEvent: return NamedText(static_cast<const C::KEventEnvelop *>(record)->Event);
     case L::KindEnum: return NamedText(static_cast<const C::KEnumEnvelop *>(record)->Enum);
     case L::KindField:
-    case L::KindStaticField: return Text(static_cast<const C::KField *>(record)->Name);
-    case L::KindProperty: return Text(static_cast<const C::KProperty *>(record)->Name);
+    case L::KindStaticField: return Text(static_cast<const C::KField *>(record)->Declaration->Name);
+    case L::KindProperty: return Text(static_cast<const C::KProperty *>(record)->Declaration->Name);
     case L::KindMethod:
     case L::KindStaticMethod:
     case L::KindVirtualMethod: return NamedText(static_cast<const C::KRoutineEnvelop *>(record)->Routine);

@@ -86,11 +86,11 @@ bool WalkListStep(Lookup &cursor, const KScriptLexeme &name) {
     case Lookup::KindTemplateParam:
         return owner.TemplateOrigin != nullptr && WalkTemplateParams(cursor, owner, name);
     case Lookup::KindField:
-        return WalkDown(cursor, owner.Fields, name, [](C::KField &e) { return e.Name; });
+        return WalkDown(cursor, owner.Fields, name, [](const C::KField &e) { return e.Declaration->Name; });
     case Lookup::KindStaticField:
-        return WalkDown(cursor, owner.StaticFields, name, [](C::KField &e) { return e.Name; });
+        return WalkDown(cursor, owner.StaticFields, name, [](const C::KField &e) { return e.Declaration->Name; });
     case Lookup::KindProperty:
-        return WalkDown(cursor, owner.Properties, name, [](C::KProperty &e) { return e.Name; });
+        return WalkDown(cursor, owner.Properties, name, [](const C::KProperty &e) { return e.Declaration->Name; });
     case Lookup::KindMethod:
         return WalkDown(cursor, owner.Routines, name, RoutineName);
     case Lookup::KindVirtualMethod:

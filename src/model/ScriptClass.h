@@ -18,6 +18,7 @@
 #include "core/Kowners.h"
 #include "model/ScriptNamed.h"
 #include "model/SharedLexeme.h"
+#include "model/SharedRecord.h"
 
 class KCode;
 class KScriptEngine;
@@ -101,18 +102,12 @@ public:
     // Field flag values.
     enum : unsigned char { FieldAccessible = 1, FieldByValue = 2, FieldHide = 4 };
 
-    // An entry of the field and static-field lists. The type is a parsed type (kind 70 or 71) until
-    // pass 1 resolves it to a KScriptDataType. The name owner owns and deletes the name and the
-    // initialiser holder (with what it holds).
-    // Every class holds a copy of each inherited field: the copies share the declaration's range,
-    // and the small members share one word.
-    struct KField : KMemberCommon {
+    // What every copy of a field shares with its declaration. The type is a parsed type (kind 70 or
+    // 71) until pass 1 resolves it to a KScriptDataType. The name owner owns and deletes the name and
+    // the initialiser holder (with what it holds).
+    struct KFieldDeclaration {
         KSharedLexeme Position;
-        int Offset = 0;
-        unsigned char Access = 0;
-        unsigned char Flags = 0;
         KScriptObj *Type = nullptr;
-        KScriptClass *DeclaringClass = nullptr;
         KScriptClass *NameOwner = nullptr;
         UString *Name = nullptr;
         KObjectPtrOwner<KScriptObj *> *Initializer = nullptr;
@@ -123,21 +118,40 @@ public:
         KScriptObj *SharedInitializer = nullptr;
     };
 
+    // An entry of the field and static-field lists. Every class holds a copy of each inherited
+    // field: a copy carries what the class changes (mark, offset, access and flags) and shares the
+    // declaration with the declaring class's entry. A generic instance's fields have declarations
+    // of their own, as their types and initialiser holders are the instance's.
+    struct KField : KMemberCommon {
+        int Offset = 0;
+        unsigned char Access = 0;
+        unsigned char Flags = 0;
+        KScriptClass *DeclaringClass = nullptr;
+        KSharedRecord<KFieldDeclaration> Declaration;
+    };
+
     // Property flag values.
     enum : unsigned char { PropertyAccessible = 1, PropertyStatic = 2, PropertyHide = 4 };
 
-    // Inherited copies share the declaration's range, as fields do.
-    struct KProperty : KMemberCommon {
+    // What every copy of a property shares with its declaration: range, type, name (owned and
+    // deleted by the name owner) and accessors (deleted by the declaring class).
+    struct KPropertyDeclaration {
         KSharedLexeme Position;
-        int PartOffset = 0;
-        unsigned char Access = 0;
-        unsigned char Flags = 0;
         KScriptObj *Type = nullptr;
-        KScriptClass *DeclaringClass = nullptr;
         KScriptClass *NameOwner = nullptr;
         UString *Name = nullptr;
         KScriptObjRoutine *Read = nullptr;
         KScriptObjRoutine *Write = nullptr;
+    };
+
+    // An entry of the property list. As with fields, an inherited copy carries what the class
+    // changes and shares the declaration; a generic instance's properties have their own.
+    struct KProperty : KMemberCommon {
+        int PartOffset = 0;
+        unsigned char Access = 0;
+        unsigned char Flags = 0;
+        KScriptClass *DeclaringClass = nullptr;
+        KSharedRecord<KPropertyDeclaration> Declaration;
     };
 
     // An indexer has no name and so no mark; its copies share the declaration's range.

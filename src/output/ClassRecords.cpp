@@ -88,10 +88,10 @@ void KRecordWriter::AccessAndFlags(int access, unsigned char flags) {
 void KRecordWriter::Field(const KScriptClass::KField &field) {
     const uint32_t at = Append(rtti, FieldEntrySize);
     Put32(rtti, at, field.Offset);
-    ClassLink(at + 4, field.Type);
+    ClassLink(at + 4, field.Declaration->Type);
     Put8(rtti, at + 8, uint8_t(field.Access));
     Put8(rtti, at + 9, field.Flags);
-    Name(field.Name);
+    Name(field.Declaration->Name);
 }
 
 void KRecordWriter::Variable(const KScriptLocalVars::KLocalVar &variable) {

@@ -234,22 +234,22 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
         if (previousType != nullptr) copy = CopyParsedType(static_cast<const KScriptParsedType &>(*previousType));
         std::unique_ptr<KScriptParsedType> &type = copy ? copy : engine->ParsedType;
         KScriptClass::KField field;
-        field.Position = reader.LastToken;
-        field.Type = type.get();
+        field.Declaration->Position = reader.LastToken;
+        field.Declaration->Type = type.get();
         field.DeclaringClass = owner;
-        field.NameOwner = owner;
+        field.Declaration->NameOwner = owner;
         field.Access = RecordAccess(access);
         field.Flags = KScriptClass::FieldAccessible;
         if (separator == OpenParen && !isStatic) field.Flags |= KScriptClass::FieldByValue;
         auto name = std::make_unique<UString>(LexemeText(reader.LastToken));
-        field.Name = name.get();
+        field.Declaration->Name = name.get();
         KScriptClass::KFields &list = isStatic ? owner->StaticFields : owner->Fields;
         list.Add(field);
         name.release();
         previousType = type.release();
 
         if (separator == Assign || separator == OpenParen) {
-            const UString &text = *list.Last().Name;
+            const UString &text = *list.Last().Declaration->Name;
             if (isStatic && separator == Assign)
                 Error(UString(u"Инициализация статического поля '") + text +
                       UString(u"' при его объявлении пока не поддерживается"));
@@ -274,14 +274,14 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
 void ClassBody::ReadInitialiser(const char16_t *&separator, KSourcePosition separatorStart, int fieldIndex) {
     KScriptClass::KField &field = owner->Fields[fieldIndex];
     auto *holder = new KObjectPtrOwner<KScriptObj *>();
-    field.Initializer = holder;
+    field.Declaration->Initializer = holder;
     auto *expression = new Exp(EmptyLexeme);
     holder->Reset(expression);
     expression->VisibleLocals = 0;
     expression->ValueDiscarded = true;
     if (separator == Assign) {
         expression->InitialiserForm = Exp::InitialiserAssignment;
-        reader.Position = field.Position->Begin;
+        reader.Position = field.Declaration->Position->Begin;
     } else {
         expression->InitialiserForm = Exp::InitialiserArguments;
         expression->Target.Kind = Exp::KTarget::Field;

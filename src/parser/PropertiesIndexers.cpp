@@ -79,12 +79,12 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
     CheckDuplicateMember(*owner, KScriptLookup::KindProperty, reader);
     const bool isStatic = modifier == RowStatic;
     KScriptClass::KProperty property;
-    property.Position = reader.LastToken;
-    property.Type = engine->ParsedType.get();
+    property.Declaration->Position = reader.LastToken;
+    property.Declaration->Type = engine->ParsedType.get();
     property.DeclaringClass = owner;
-    property.NameOwner = owner;
+    property.Declaration->NameOwner = owner;
     auto name = std::make_unique<UString>(LexemeText(reader.LastToken));
-    property.Name = name.get();
+    property.Declaration->Name = name.get();
     property.Access = RecordAccess(access);
     property.Flags = KScriptClass::PropertyAccessible | (isStatic ? KScriptClass::PropertyStatic : 0);
     owner->Properties.Add(property);
@@ -97,10 +97,10 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
         engine,
         [&](bool read) {
             KScriptClass::KProperty &record = owner->Properties[index];
-            if (read) return record.Read = NewAccessor(engine, kind, owner, type);
-            record.Write = NewAccessor(engine, kind, owner, nullptr);
-            AddValueParameter(*record.Write, *type);
-            return record.Write;
+            if (read) return record.Declaration->Read = NewAccessor(engine, kind, owner, type);
+            record.Declaration->Write = NewAccessor(engine, kind, owner, nullptr);
+            AddValueParameter(*record.Declaration->Write, *type);
+            return record.Declaration->Write;
         },
         u"Ожидаются методы чтения или записи свойства");
 }

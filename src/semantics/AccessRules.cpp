@@ -116,19 +116,19 @@ MemberView ViewMember(int kind, void *record) {
     if (kind == Lookup::KindProperty) {
         const auto &property = *static_cast<C::KProperty *>(record);
         view.declaring = property.DeclaringClass;
-        view.name = property.Name;
+        view.name = property.Declaration->Name;
         view.access = property.Access;
         view.flags = property.Flags;
         view.isStatic = (property.Flags & C::PropertyStatic) != 0;
-        view.position = property.Position;
+        view.position = property.Declaration->Position;
     } else if (kind == Lookup::KindField || kind == Lookup::KindStaticField) {
         const auto &field = *static_cast<C::KField *>(record);
         view.declaring = field.DeclaringClass;
-        view.name = field.Name;
+        view.name = field.Declaration->Name;
         view.access = field.Access;
         view.flags = field.Flags;
         view.isStatic = kind == Lookup::KindStaticField;
-        view.position = field.Position;
+        view.position = field.Declaration->Position;
     } else {
         throw EKUnexpectedExecutionPoint();
     }

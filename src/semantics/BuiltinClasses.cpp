@@ -269,11 +269,11 @@ void AddMetatypeFields(KScriptEngine *engine) {
     for (const KFieldRow &row : fields) {
         KScriptClass *type = ClassOf(*engine, row.Type);
         KScriptClass::KField &field = *metatype->Fields.Allocate(metatype->Fields.Count());
-        field.Type = type;
+        field.Declaration->Type = type;
         field.DeclaringClass = metatype;
-        field.NameOwner = metatype;
-        field.Name = new UString(row.Name);
-        field.Initializer = nullptr;
+        field.Declaration->NameOwner = metatype;
+        field.Declaration->Name = new UString(row.Name);
+        field.Declaration->Initializer = nullptr;
         field.Access = KScriptClass::AccessPrivate;
         field.Flags = KScriptClass::FieldAccessible;
         if ((type->Flags & KScriptClass::FlagValueType) != 0) field.Flags |= KScriptClass::FieldByValue;

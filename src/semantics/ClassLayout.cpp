@@ -61,23 +61,16 @@ private:
     int end = 0;
 };
 
+// A copy shares its declaration, and so the type its declaring class resolved; the offset within
+// the class and the by-value flag are the class's own.
 void LayoutInheritedFields(KScriptClass *type, const KParentParts &parts) {
     int k = 0;
     for (const KParentPart &part : parts.Parts())
         for (const KField &inherited : part.Parent->Fields) {
             KField &copy = type->Fields[k++];
             copy.Offset = inherited.Offset + part.Base;
-            copy.Type = inherited.Type;
             copy.Flags = (copy.Flags & ~KScriptClass::FieldByValue) | (inherited.Flags & KScriptClass::FieldByValue);
         }
-}
-
-// The static slots are shared with the parent; only the types are taken here, the offsets when the
-// static fields are laid out.
-void TakeInheritedStaticTypes(KScriptClass *type, const KParentParts &parts) {
-    int k = 0;
-    for (const KParentPart &part : parts.Parts())
-        for (const KField &inherited : part.Parent->StaticFields) type->StaticFields[k++].Type = inherited.Type;
 }
 
 // A later parent does not bring the root object class's members again.
@@ -93,7 +86,6 @@ void LayoutInheritedProperties(KScriptEngine *engine, KScriptClass *type, const 
             if (SkippedForLaterParent(engine, i, inherited.DeclaringClass)) continue;
             KScriptClass::KProperty &copy = type->Properties[k++];
             copy.PartOffset = inherited.PartOffset + part.Base;
-            copy.Type = inherited.Type;
         }
     }
 }
@@ -157,14 +149,14 @@ void LayoutMetatypeFields(KScriptEngine *engine, KScriptClass *type) {
         if (own == MetatypeFieldCount)
             engine->Code->ReportErrorAt(UString(u"Класс '") + type->GetText() +
                                             UString(u"' не может содержать дополнительных полей"),
-                                        field.Position);
+                                        field.Declaration->Position);
         if (IsValueType(*FieldClassOf(field))) field.Flags |= KScriptClass::FieldByValue;
         field.Offset = MetatypeFieldOffsets[own++];
     }
     type->ValueSize = int(kRttiRowSize);
 }
 
-bool IsByteField(KScriptEngine *engine, const KField &field) { return field.Type == engine->ClassByte; }
+bool IsByteField(KScriptEngine *engine, const KField &field) { return field.Declaration->Type == engine->ClassByte; }
 
 }  // namespace
 
@@ -175,7 +167,7 @@ KScriptClass *ParentClassOf(const KScriptClass::KRtti &row) {
 }
 
 KScriptClass *FieldClassOf(const KScriptClass::KField &field) {
-    auto *type = dynamic_cast<KScriptClass *>(field.Type);
+    auto *type = dynamic_cast<KScriptClass *>(field.Declaration->Type);
     if (type == nullptr) throw EKUnexpectedExecutionPoint();
     return type;
 }
@@ -192,7 +184,6 @@ void LayoutParentParts(KScriptEngine *engine, KScriptClass *type) {
     const KParentParts parts(engine, type);
     LayoutInheritedFields(type, parts);
     type->ValueSize = parts.End();
-    TakeInheritedStaticTypes(type, parts);
     LayoutInheritedProperties(engine, type, parts);
     LayoutInheritedIndexers(engine, type, parts);
     LayoutInheritedRoutines(type, parts);
@@ -229,7 +220,8 @@ public:
     KChainCompleter(KScriptEngine *engine, KClassesChain &chain) : engine(engine), chain(chain) {}
 
     void CompleteHeldType(KScriptClass *held, const KField &field) override {
-        if (FindInClassChain(chain, held) >= 0) engine->Code->ReportErrorAt(ClassCycleText(chain, held), field.Position);
+        if (FindInClassChain(chain, held) >= 0)
+            engine->Code->ReportErrorAt(ClassCycleText(chain, held), field.Declaration->Position);
         chain.Add(KScriptEngine::KClassesChainItem{ChainReasonHeldByValue, held});
         CompleteClassInChain(engine, held, chain);
         chain.Decrease();

@@ -162,11 +162,12 @@ void ResolveRoutineTypes(KScriptEngine *engine, KScriptObjRoutine *routine, KScr
 }
 
 void ResolveMemberTypes(KScriptEngine *engine, KScriptClass *type) {
-    ForOwnEntries(type->Fields, type, [&](C::KField &field) { ResolveSlot(engine, field.Type, type); });
-    ForOwnEntries(type->StaticFields, type, [&](C::KField &field) { ResolveSlot(engine, field.Type, type); });
+    ForOwnEntries(type->Fields, type, [&](C::KField &field) { ResolveSlot(engine, field.Declaration->Type, type); });
+    ForOwnEntries(type->StaticFields, type,
+                  [&](C::KField &field) { ResolveSlot(engine, field.Declaration->Type, type); });
     ForOwnEntries(type->Properties, type, [&](C::KProperty &property) {
-        ResolveSlot(engine, property.Type, type);
-        ResolveAccessorTypes(engine, property.Read, property.Write, type);
+        ResolveSlot(engine, property.Declaration->Type, type);
+        ResolveAccessorTypes(engine, property.Declaration->Read, property.Declaration->Write, type);
     });
     ForOwnEntries(type->Indexers, type, [&](C::KIndexer &indexer) {
         ResolveSlot(engine, indexer.ValueType, type);

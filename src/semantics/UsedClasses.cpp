@@ -34,13 +34,14 @@ void CompleteTemplateArguments(KScriptEngine *engine, KScriptClass *type) {
 }
 
 void CompleteUsedClasses(KScriptEngine *engine, KScriptClass *type) {
-    for (int i = 0; i < type->Fields.Count(); ++i) CompleteIfIncompleteInstance(engine, type->Fields[i].Type);
+    for (int i = 0; i < type->Fields.Count(); ++i)
+        CompleteIfIncompleteInstance(engine, type->Fields[i].Declaration->Type);
     for (int i = 0; i < type->StaticFields.Count(); ++i)
-        CompleteIfIncompleteInstance(engine, type->StaticFields[i].Type);
+        CompleteIfIncompleteInstance(engine, type->StaticFields[i].Declaration->Type);
     for (int i = 0; i < type->Properties.Count(); ++i) {
         KScriptClass::KProperty &property = type->Properties[i];
-        CompleteIfIncompleteInstance(engine, property.Type);
-        CompleteAccessorUsedClasses(engine, property.Read, property.Write);
+        CompleteIfIncompleteInstance(engine, property.Declaration->Type);
+        CompleteAccessorUsedClasses(engine, property.Declaration->Read, property.Declaration->Write);
     }
     for (int i = 0; i < type->Indexers.Count(); ++i) {
         KScriptClass::KIndexer &indexer = type->Indexers[i];

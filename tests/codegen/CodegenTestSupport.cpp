@@ -54,7 +54,7 @@ KScriptObjRoutine *FindRoutine(KScriptClass *type, const std::u16string &name) {
 
 const KScriptClass::KField &FindField(KScriptClass *type, const std::u16string &name) {
     for (const KScriptClass::KField &field : type->Fields)
-        if (Text(*field.Name) == name) return field;
+        if (Text(*field.Declaration->Name) == name) return field;
     ADD_FAILURE() << "no field " << UStringToAString(UString(name.c_str())).c_str();
     throw EKUnexpectedExecutionPoint();
 }

@@ -438,24 +438,32 @@ TOVIC_END_TO_END_SUITE(RoutinePrograms, RoutineCases);
 
 // Pass 2 and the image: generic instances, virtual methods of a second base part.
 const KEndToEndCase ImageCases[] = {
-    Returns("StartupReturnsItsValue",
-            "class Program { public static int Startup(string args) { return (7); } }\n", 7),
+    Returns("StartupReturnsItsValue", "class Program { public static int Startup(string args) { return (7); } }\n", 7),
     Returns("FieldInitialiserOfEveryGenericInstance",
             "class G<T> { event Changed(); public int n = 5; }\n"
             "class Program { public static int Startup(string a) {\n"
             "  G<int> x = G<int>(); G<bool> y = G<bool>(); return (x.n + y.n); } }\n",
             10),
+    Returns("GenericInstancesWithAParentAndAnInheritingClassKeepEveryInitialiser",
+            "class Base { public int b = 2; }\n"
+            "class G<T> : Base { public T v; public int n = 5; }\n"
+            "class H : G<int> { public int h = 7; }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  G<int> x = G<int>(); G<bool> y = G<bool>(); H z = H(); z.v = 100;\n"
+            "  return (x.n + y.n + x.b + z.b + z.n + z.h + z.v); } }\n",
+            126),
     Returns("OnlyUseOfAGenericInstanceIsItsConstruction",
             "class Box<T> { public Box() { Program.made = Program.made + 1; } }\n"
             "class Program { public static int made;\n"
             "  public static int Startup(string a) { Box<double>(); return (made); } }\n",
             1),
-    Returns("VirtualMethodOfASecondBasePart",
-            "class Box { public int w = 3; }\n"
-            "class Sized { public virtual int Weight() { return (0); } }\n"
-            "class Crate : Box, Sized { public int extra = 100; public override int Weight() { return (w + extra); } }\n"
-            "class Program { public static int Startup(string a) { Sized s = Crate(); return (s.Weight()); } }\n",
-            103),
+    Returns(
+        "VirtualMethodOfASecondBasePart",
+        "class Box { public int w = 3; }\n"
+        "class Sized { public virtual int Weight() { return (0); } }\n"
+        "class Crate : Box, Sized { public int extra = 100; public override int Weight() { return (w + extra); } }\n"
+        "class Program { public static int Startup(string a) { Sized s = Crate(); return (s.Weight()); } }\n",
+        103),
     Returns("ObjectReleasedThroughASecondBasePart",
             "class Box { public string label = \"b\"; ~Box() { Program.gone = Program.gone + 1; } }\n"
             "class Sized { public virtual int Weight() { return (0); } }\n"

@@ -69,10 +69,10 @@ protected:
     KScriptClass::KField *Field(KScriptClass *type, const char16_t *name, int access = KScriptClass::AccessPublic,
                                 KScriptClass *fieldType = nullptr, unsigned char flags = 0, bool isStatic = false) {
         KScriptClass::KField field;
-        field.Position = Lex(name);
-        field.Type = fieldType;
-        field.DeclaringClass = field.NameOwner = type;
-        field.Name = new UString(name);
+        field.Declaration->Position = Lex(name);
+        field.Declaration->Type = fieldType;
+        field.DeclaringClass = field.Declaration->NameOwner = type;
+        field.Declaration->Name = new UString(name);
         field.Access = access;
         field.Flags = static_cast<unsigned char>(KScriptClass::FieldAccessible | flags);
         return (isStatic ? type->StaticFields : type->Fields).Add(field);

@@ -12,22 +12,23 @@ protected:
         type->Partials.Add(KScriptClass::KPartial());
         type->Partials[0].Ancestors.Add({EmptyLexeme, Parsed()});
         KScriptClass::KField field;
-        field.Type = Parsed();
-        field.DeclaringClass = field.NameOwner = type;
-        field.Name = new UString(u"f");
-        field.Initializer =
+        field.Declaration->Type = Parsed();
+        field.DeclaringClass = field.Declaration->NameOwner = type;
+        field.Declaration->Name = new UString(u"f");
+        field.Declaration->Initializer =
             new KObjectPtrOwner<KScriptObj *>(new CountedType(deletions, u"0", KScriptObj::KindParsedExp));
         type->Fields.Add(field);
-        field.Initializer = nullptr;
-        field.Name = new UString(u"s");
-        field.Type = new CountedType(deletions, u"E", KScriptObj::KindParsedExp);
-        type->StaticFields.Add(field);
+        KScriptClass::KField staticField;
+        staticField.DeclaringClass = staticField.Declaration->NameOwner = type;
+        staticField.Declaration->Name = new UString(u"s");
+        staticField.Declaration->Type = new CountedType(deletions, u"E", KScriptObj::KindParsedExp);
+        type->StaticFields.Add(staticField);
 
         KScriptClass::KProperty property;
-        property.Type = Parsed();
-        property.DeclaringClass = property.NameOwner = type;
-        property.Name = new UString(u"p");
-        property.Read = Routine(type, u"p", -1, Parsed());
+        property.Declaration->Type = Parsed();
+        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->Name = new UString(u"p");
+        property.Declaration->Read = Routine(type, u"p", -1, Parsed());
         type->Properties.Add(property);
         KScriptClass::KIndexer indexer;
         indexer.ValueType = Parsed();

@@ -87,11 +87,11 @@ TEST_F(EntityTextsTest, MembersReadAsTheirClassAndName) {
     C::KField field;
     field.DeclaringClass = cart;
     UString items(u"items");
-    field.Name = &items;
+    field.Declaration->Name = &items;
     EXPECT_EQ(Text(FieldText(field)), u"Shop.Cart.items");
     C::KProperty property;
     property.DeclaringClass = cart;
-    property.Name = &items;
+    property.Declaration->Name = &items;
     EXPECT_EQ(Text(PropertyText(property)), u"Shop.Cart.items");
 
     // An indexer reads as its read accessor, without its parameters, then its parameters in brackets.

@@ -46,21 +46,25 @@ protected:
         auto *nested = new KScriptClass(Lex(u"N"), type, false, false);
         type->Classes.Add({{}, nested, type, 2, 1});
         KScriptClass::KField field;
-        field.Position = Lex(u"f");
-        field.Type = Parsed();
-        field.DeclaringClass = field.NameOwner = type;
-        field.Name = new UString(u"f");
+        field.Declaration->Position = Lex(u"f");
+        field.Declaration->Type = Parsed();
+        field.DeclaringClass = field.Declaration->NameOwner = type;
+        field.Declaration->Name = new UString(u"f");
         field.Access = 3;
         field.Flags = 1;
         type->Fields.Add(field);
-        field.Name = new UString(u"s");
-        field.Type = Parsed();
-        type->StaticFields.Add(field);
+        KScriptClass::KField staticField = field;
+        staticField.Declaration = {};  // a declaration of its own
+        staticField.Declaration->Position = Lex(u"f");
+        staticField.Declaration->NameOwner = type;
+        staticField.Declaration->Name = new UString(u"s");
+        staticField.Declaration->Type = Parsed();
+        type->StaticFields.Add(staticField);
         KScriptClass::KProperty property;
-        property.Type = Parsed();
-        property.DeclaringClass = property.NameOwner = type;
-        property.Name = new UString(u"p");
-        property.Read = WithBody(Routine(type, u"p", -1, Parsed()));
+        property.Declaration->Type = Parsed();
+        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->Name = new UString(u"p");
+        property.Declaration->Read = WithBody(Routine(type, u"p", -1, Parsed()));
         type->Properties.Add(property);
         KScriptClass::KIndexer indexer;
         indexer.ValueType = Parsed();
@@ -135,12 +139,13 @@ TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAn
 
     const KScriptClass::KField &field = instance->Fields[0];
     EXPECT_EQ(field.Mark, 0);
-    EXPECT_EQ(field.Position->Begin.Pointer, nullptr);
-    EXPECT_EQ(field.Position->Begin.Source, -1);
+    EXPECT_EQ(field.Declaration->Position->Begin.Pointer, nullptr);
+    EXPECT_EQ(field.Declaration->Position->Begin.Source, -1);
     EXPECT_EQ(field.DeclaringClass, instance);
-    EXPECT_EQ(field.NameOwner, generic);
-    EXPECT_EQ(field.Name, generic->Fields[0].Name);
-    EXPECT_EQ(field.Type, generic->Fields[0].Type);
+    EXPECT_EQ(field.Declaration->NameOwner, generic);
+    EXPECT_EQ(field.Declaration->Name, generic->Fields[0].Declaration->Name);
+    EXPECT_EQ(field.Declaration->Type, generic->Fields[0].Declaration->Type);
+    EXPECT_FALSE(field.Declaration.SameAs(generic->Fields[0].Declaration));  // the instance resolves its own
     EXPECT_EQ(field.Access, 3);
     EXPECT_EQ(field.Flags, 1);
 
@@ -214,18 +219,18 @@ TEST_F(GenericInstanceTest, APropertyWithAReadAccessorOnlyGetsACloneThatSharesTh
     KScriptObjRoutine *read = WithBody(Routine(generic, u"P", -1, resultType));
     AddParameter(*read, Lex(u"i"), indexType);
     KScriptClass::KProperty property;
-    property.DeclaringClass = property.NameOwner = generic;
-    property.Name = new UString(u"P");
-    property.Read = read;
+    property.DeclaringClass = property.Declaration->NameOwner = generic;
+    property.Declaration->Name = new UString(u"P");
+    property.Declaration->Read = read;
     generic->Properties.Add(property);
 
     KScriptClass *instance = Instance(generic, {argument});
     const KScriptClass::KProperty &copy = instance->Properties[0];
-    ASSERT_NE(copy.Read, nullptr);
-    EXPECT_EQ(copy.Write, nullptr);
-    EXPECT_EQ(copy.Name, property.Name);
-    EXPECT_EQ(copy.NameOwner, generic);
-    const KScriptObjRoutine &clone = *copy.Read;
+    ASSERT_NE(copy.Declaration->Read, nullptr);
+    EXPECT_EQ(copy.Declaration->Write, nullptr);
+    EXPECT_EQ(copy.Declaration->Name, property.Declaration->Name);
+    EXPECT_EQ(copy.Declaration->NameOwner, generic);
+    const KScriptObjRoutine &clone = *copy.Declaration->Read;
     EXPECT_EQ(clone.ObjectKind, KScriptObjRoutine::KindFunction);
     ASSERT_EQ(clone.Count(), 3);
     EXPECT_EQ(clone.At(0).Type, resultType);
@@ -294,26 +299,26 @@ TEST_F(GenericInstanceTest, CloneRoutineCopiesEntriesWithoutOwningThemAndKeepsTh
 TEST_F(GenericInstanceTest, EachInstanceHasItsOwnInitialiserHolderAndDeletesOnlyWhatItPutThere) {
     KScriptObj *expression = Parsed(KScriptObj::KindParsedExp);
     KScriptClass::KField field;
-    field.DeclaringClass = field.NameOwner = generic;
-    field.Name = new UString(u"n");
-    field.Type = Parsed();
-    field.Initializer = new KObjectPtrOwner<KScriptObj *>(expression);
+    field.DeclaringClass = field.Declaration->NameOwner = generic;
+    field.Declaration->Name = new UString(u"n");
+    field.Declaration->Type = Parsed();
+    field.Declaration->Initializer = new KObjectPtrOwner<KScriptObj *>(expression);
     generic->Fields.Add(field);
 
     KScriptClass *first = Instance(generic);
     KScriptClass *second = Instance(generic);
     KScriptClass::KField &firstCopy = first->Fields[0];
     KScriptClass::KField &secondCopy = second->Fields[0];
-    EXPECT_NE(firstCopy.Initializer, field.Initializer);
-    EXPECT_NE(firstCopy.Initializer, secondCopy.Initializer);
-    EXPECT_EQ(firstCopy.Initializer->Get(), expression);
-    EXPECT_EQ(secondCopy.Initializer->Get(), expression);
+    EXPECT_NE(firstCopy.Declaration->Initializer, field.Declaration->Initializer);
+    EXPECT_NE(firstCopy.Declaration->Initializer, secondCopy.Declaration->Initializer);
+    EXPECT_EQ(firstCopy.Declaration->Initializer->Get(), expression);
+    EXPECT_EQ(secondCopy.Declaration->Initializer->Get(), expression);
 
     // Pass 2 compiles the first instance's initialiser in place, without deleting the shared one.
     int compiled = 0;
-    firstCopy.Initializer->Release();
-    firstCopy.Initializer->Reset(new CountedType(compiled, u"c", KScriptObj::KindBuiltExp));
-    EXPECT_EQ(secondCopy.Initializer->Get(), expression);
+    firstCopy.Declaration->Initializer->Release();
+    firstCopy.Declaration->Initializer->Reset(new CountedType(compiled, u"c", KScriptObj::KindBuiltExp));
+    EXPECT_EQ(secondCopy.Declaration->Initializer->Get(), expression);
 
     delete root;
     root = nullptr;
@@ -372,8 +377,8 @@ TEST_F(GenericInstanceTest, ListModeSeesOnlyTemplateParametersWithArgumentsAndRe
     KScriptClass *pair = NewGeneric(u"Pair", u"K");
     pair->TemplateParams.Add({0, Lex(u"V"), nullptr, 0});
     KScriptClass::KField field;
-    field.DeclaringClass = field.NameOwner = pair;
-    field.Name = new UString(u"K");
+    field.DeclaringClass = field.Declaration->NameOwner = pair;
+    field.Declaration->Name = new UString(u"K");
     pair->Fields.Add(field);
     KScriptClass *instance = Instance(pair, {argument});
 

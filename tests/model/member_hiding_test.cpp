@@ -156,10 +156,10 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
     Method(instance, u"T");
     KScriptClass::KField *field = Field(instance, u"count");
     KScriptClass::KProperty property;
-    property.Position = Lex(u"total", 3);
+    property.Declaration->Position = Lex(u"total", 3);
     property.DeclaringClass = instance;
-    property.Name = new UString(u"total");
-    property.NameOwner = instance;
+    property.Declaration->Name = new UString(u"total");
+    property.Declaration->NameOwner = instance;
     instance->Properties.Add(property);
     EXPECT_EQ(Check(instance), u"");
 
@@ -174,7 +174,7 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
             EXPECT_EQ(at, &integer->Range());
             break;
         case 49:
-            EXPECT_EQ(at, &field->Position.Get());
+            EXPECT_EQ(at, &field->Declaration->Position.Get());
             break;
         case 51:
             EXPECT_EQ(at->Begin.Line, 3);

@@ -40,9 +40,9 @@ TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberBut
     ASSERT_EQ(derived->Fields.Count(), 3);
     EXPECT_EQ(derived->Fields[0].Flags, 0);
     EXPECT_EQ(derived->Fields[0].DeclaringClass, base);
-    EXPECT_EQ(derived->Fields[0].Name, base->Fields[0].Name);  // shared, not copied
+    EXPECT_EQ(derived->Fields[0].Declaration->Name, base->Fields[0].Declaration->Name);  // shared, not copied
     EXPECT_EQ(derived->Fields[1].Flags, 1);
-    EXPECT_EQ(Text(*derived->Fields[2].Name), u"x");
+    EXPECT_EQ(Text(*derived->Fields[2].Declaration->Name), u"x");
     EXPECT_EQ(derived->StaticFields[0].Flags, 0);
     EXPECT_EQ(derived->Indexers[0].Flags, 0);
     auto &table = derived->Rttis[0].VirtualRoutines;
@@ -95,7 +95,7 @@ TEST_F(MemberIndexTest, EveryEntryIsNamedByItsRecord) {
         std::u16string own;
         switch (entry.Kind) {
         case 49:
-        case 50: own = Text(*static_cast<const C::KField *>(entry.Member(*derived))->Name); break;
+        case 50: own = Text(*static_cast<const C::KField *>(entry.Member(*derived))->Declaration->Name); break;
         case 55: own = Text(static_cast<const C::KClassEnvelop *>(entry.Member(*derived))->Class->Name); break;
         case 56: own = Text(static_cast<const C::KEventEnvelop *>(entry.Member(*derived))->Event->Name); break;
         default: own = Text(static_cast<const C::KRoutineEnvelop *>(entry.Member(*derived))->Routine->Name); break;

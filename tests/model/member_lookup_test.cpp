@@ -33,18 +33,18 @@ protected:
     }
     static C::KField &AddField(C::KFields &list, C *owner, const KScriptLexeme &name) {
         C::KField field;
-        field.Position = name;
+        field.Declaration->Position = name;
         field.DeclaringClass = owner;
-        field.NameOwner = owner;
-        field.Name = new UString(LexemeText(name));
+        field.Declaration->NameOwner = owner;
+        field.Declaration->Name = new UString(LexemeText(name));
         return *list.Add(field);
     }
     static C::KProperty &AddProperty(C *owner, const KScriptLexeme &name) {
         C::KProperty property;
-        property.Position = name;
+        property.Declaration->Position = name;
         property.DeclaringClass = owner;
-        property.NameOwner = owner;
-        property.Name = new UString(LexemeText(name));
+        property.Declaration->NameOwner = owner;
+        property.Declaration->Name = new UString(LexemeText(name));
         return *owner->Properties.Add(property);
     }
 

@@ -100,13 +100,14 @@ TEST_F(ParsedGenericInstancesTest, TwoInstancesOfAParsedGenericReleaseEveryShare
                     KScriptObj *parsed = event->Rttis[0].Parent;
                     event->Rttis[0].Parent = engine.ClassObject;
                     delete parsed;
-                    KObjectPtrOwner<KScriptObj *> *holder = first->Fields[0].Initializer;
+                    KObjectPtrOwner<KScriptObj *> *holder = first->Fields[0].Declaration->Initializer;
                     ASSERT_NE(holder, nullptr);
                     EXPECT_EQ(holder->Get()->ObjectKind, KScriptObj::KindParsedExp);
                     holder->Release();
                     holder->Reset(new CountedType(compiled, u"5", KScriptObj::KindBuiltExp));
 
-                    EXPECT_EQ(second->Fields[0].Initializer->Get(), generic->Fields[0].Initializer->Get());
+                    EXPECT_EQ(second->Fields[0].Declaration->Initializer->Get(),
+                              generic->Fields[0].Declaration->Initializer->Get());
                     EXPECT_EQ(second->Events[0].Event->Rttis[0].Parent->ObjectKind, KScriptObj::KindParsedType);
                 });
     EXPECT_EQ(compiled, 1);

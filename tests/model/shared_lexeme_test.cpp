@@ -1,5 +1,6 @@
-// The declaration range a field's copies share: the handle itself, and inherited copies along a
-// chain of classes that are released in any order.
+// The declaration range a field's copies share, and the declaration records of inherited field and
+// property copies: the handle itself, what a copy changes for its class, and a chain of classes that
+// are released in any order.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -60,9 +61,20 @@ protected:
             KScriptClass *type = Class(names[i], {}, &root);
             if (i > 0) SetParents(type, {chain[size_t(i - 1)].get()});
             Field(type, fields[i], KScriptClass::AccessPrivate);
+            if (i == 0) Property(type, u"p");
             Index(type);
             chain.emplace_back(type);
         }
+    }
+
+    void Property(KScriptClass *type, const char16_t *name) {
+        KScriptClass::KProperty property;
+        property.Declaration->Position = Lex(name);
+        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->Name = new UString(name);
+        property.Access = KScriptClass::AccessPrivate;
+        property.Flags = KScriptClass::PropertyAccessible;
+        type->Properties.Add(property);
     }
 
     std::vector<std::unique_ptr<KScriptClass>> chain;
@@ -76,26 +88,48 @@ TEST_F(SharedFieldRangeTest, InheritedCopiesShowTheDeclaringRecordsRange) {
         const KScriptClass::KField &copy = leaf.Fields[i];
         const KScriptClass::KField &declared = chain[size_t(i)]->Fields[i];
         EXPECT_EQ(copy.DeclaringClass, chain[size_t(i)].get());
-        EXPECT_EQ(&copy.Position.Get(), &declared.Position.Get());
-        EXPECT_EQ(copy.Position->Begin.Pointer, declared.Position->Begin.Pointer);
+        EXPECT_EQ(&copy.Declaration->Position.Get(), &declared.Declaration->Position.Get());
+        EXPECT_EQ(copy.Declaration->Position->Begin.Pointer, declared.Declaration->Position->Begin.Pointer);
     }
     // A private field's copy loses its accessible flag; the declaring record keeps it.
     EXPECT_EQ(leaf.Fields[0].Flags & KScriptClass::FieldAccessible, 0);
     EXPECT_NE(chain[0]->Fields[0].Flags & KScriptClass::FieldAccessible, 0);
 }
 
+// Every class holds a copy of each inherited field and property: a copy stays four words.
+static_assert(sizeof(KScriptClass::KField) <= 4 * sizeof(void *));
+static_assert(sizeof(KScriptClass::KProperty) <= 4 * sizeof(void *));
+
 TEST_F(SharedFieldRangeTest, ChangingACopyLeavesTheParentAsItWas) {
     MakeChain();
     KScriptClass::KField &copy = chain[1]->Fields[0];
     const KScriptClass::KField &declared = chain[0]->Fields[0];
-    const KScriptLexeme *before = &declared.Position.Get();
+    const KScriptLexeme *before = &declared.Declaration->Position.Get();
+    const UString *name = declared.Declaration->Name;
+    copy.Mark = KScriptClass::KMemberCommon::MarkAmbiguous;
     copy.Offset = 40;
+    copy.Access = KScriptClass::AccessProtected;
     copy.Flags = KScriptClass::FieldHide;
-    copy.Position = EmptyLexeme;
-    EXPECT_EQ(&declared.Position.Get(), before);
+    EXPECT_EQ(declared.Mark, 0);
     EXPECT_EQ(declared.Offset, 0);
+    EXPECT_EQ(declared.Access, KScriptClass::AccessPrivate);
     EXPECT_EQ(declared.Flags, KScriptClass::FieldAccessible);
-    EXPECT_EQ(&chain[2]->Fields[0].Position.Get(), before);
+    // What the declaration decides stays one record for every copy.
+    EXPECT_TRUE(copy.Declaration.SameAs(declared.Declaration));
+    EXPECT_EQ(&declared.Declaration->Position.Get(), before);
+    EXPECT_EQ(declared.Declaration->Name, name);
+    EXPECT_EQ(&chain[2]->Fields[0].Declaration->Position.Get(), before);
+
+    KScriptClass::KProperty &propertyCopy = chain[1]->Properties[0];
+    const KScriptClass::KProperty &property = chain[0]->Properties[0];
+    propertyCopy.Mark = KScriptClass::KMemberCommon::MarkAmbiguous;
+    propertyCopy.PartOffset = 12;
+    propertyCopy.Flags = KScriptClass::PropertyHide;
+    EXPECT_EQ(property.Mark, 0);
+    EXPECT_EQ(property.PartOffset, 0);
+    EXPECT_EQ(property.Flags, KScriptClass::PropertyAccessible);
+    EXPECT_TRUE(propertyCopy.Declaration.SameAs(property.Declaration));
+    EXPECT_TRUE(chain[2]->Properties[0].Declaration.SameAs(property.Declaration));
 }
 
 TEST_F(SharedFieldRangeTest, AChainIsReleasedInAnyOrder) {
@@ -103,14 +137,16 @@ TEST_F(SharedFieldRangeTest, AChainIsReleasedInAnyOrder) {
     for (const std::vector<int> &order : orders) {
         MakeChain();
         std::vector<const char16_t *> expected;
-        for (int i = 0; i < 3; ++i) expected.push_back(chain[2]->Fields[i].Position->Begin.Pointer);
+        for (int i = 0; i < 3; ++i) expected.push_back(chain[2]->Fields[i].Declaration->Position->Begin.Pointer);
+        const char16_t *property = chain[2]->Properties[0].Declaration->Position->Begin.Pointer;
         for (size_t step = 0; step < order.size(); ++step) {
             chain[size_t(order[step])].reset();
             // Every class still there reads every range it holds, its ancestors' included.
             for (const std::unique_ptr<KScriptClass> &type : chain) {
                 if (type == nullptr) continue;
                 for (int i = 0; i < type->Fields.Count(); ++i)
-                    EXPECT_EQ(type->Fields[i].Position->Begin.Pointer, expected[size_t(i)]);
+                    EXPECT_EQ(type->Fields[i].Declaration->Position->Begin.Pointer, expected[size_t(i)]);
+                EXPECT_EQ(type->Properties[0].Declaration->Position->Begin.Pointer, property);
             }
         }
         chain.clear();

@@ -128,14 +128,14 @@ TEST(ClassMembersTest, FieldsWithInitialisers) {
     const Class &type = *model.Class("A");
     ASSERT_EQ(type.Fields.Count(), 6);
     const auto initialiser = [&](int i) -> const Exp & {
-        return static_cast<const Exp &>(*type.Fields[i].Initializer->Get());
+        return static_cast<const Exp &>(*type.Fields[i].Declaration->Initializer->Get());
     };
     const Class::KField &p = type.Fields[0];
-    EXPECT_EQ(Utf8Text(*p.Name), "p");
-    EXPECT_EQ(At(p.Position), "2:8");
+    EXPECT_EQ(Utf8Text(*p.Declaration->Name), "p");
+    EXPECT_EQ(At(p.Declaration->Position), "2:8");
     EXPECT_EQ(p.Flags, Class::FieldAccessible | Class::FieldByValue);
     EXPECT_EQ(p.Access, Class::AccessPrivate);
-    EXPECT_EQ(TypeText(p.Type), "Point");
+    EXPECT_EQ(TypeText(p.Declaration->Type), "Point");
     EXPECT_EQ(initialiser(0).InitialiserForm, Exp::InitialiserArguments);
     EXPECT_EQ(initialiser(0).Target.Kind, Exp::KTarget::Field);
     EXPECT_EQ(initialiser(0).Target.Index, 0);
@@ -153,14 +153,14 @@ TEST(ClassMembersTest, FieldsWithInitialisers) {
     EXPECT_EQ(initialiser(2).Target.Kind, Exp::KTarget::None);
     EXPECT_EQ(ItemsText(initialiser(2)), "a O23 Int 1");
     EXPECT_EQ(ItemsText(initialiser(3)), "b O23 Int 2");
-    EXPECT_NE(a.Type, b.Type);
-    EXPECT_EQ(TypeText(b.Type), "int");
+    EXPECT_NE(a.Declaration->Type, b.Declaration->Type);
+    EXPECT_EQ(TypeText(b.Declaration->Type), "int");
 
-    EXPECT_EQ(type.Fields[4].Initializer, nullptr);
+    EXPECT_EQ(type.Fields[4].Declaration->Initializer, nullptr);
     EXPECT_EQ(type.Fields[5].Flags, Class::FieldAccessible | Class::FieldByValue);
     EXPECT_EQ(ItemsText(initialiser(5)), "43(-1) Int 3 46");
     ASSERT_EQ(type.StaticFields.Count(), 2);
-    EXPECT_EQ(TypeText(type.StaticFields[1].Type), "int");
+    EXPECT_EQ(TypeText(type.StaticFields[1].Declaration->Type), "int");
 }
 
 TEST(ClassMembersTest, AMemberTypeIsTakenOnlyWhenKept) {

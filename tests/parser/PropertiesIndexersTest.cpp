@@ -44,28 +44,28 @@ TEST(PropertiesIndexersTest, PropertyAccessorsAndTheirValueParameter) {
         const Class &type = *model.Class("A");
         ASSERT_EQ(type.Properties.Count(), 3);
         const Class::KProperty &size = type.Properties[0];
-        EXPECT_EQ(Utf8Text(*size.Name), "Size");
-        EXPECT_EQ(At(size.Position), "2:6");
-        EXPECT_EQ(size.Read, nullptr);
-        ASSERT_NE(size.Write, nullptr);
+        EXPECT_EQ(Utf8Text(*size.Declaration->Name), "Size");
+        EXPECT_EQ(At(size.Declaration->Position), "2:6");
+        EXPECT_EQ(size.Declaration->Read, nullptr);
+        ASSERT_NE(size.Declaration->Write, nullptr);
         EXPECT_EQ(size.Access, Class::AccessPrivate);
         EXPECT_EQ(size.Flags, Class::PropertyAccessible);
         const std::string self = language == 0 ? "контекст" : "this";
-        EXPECT_EQ(ParameterNames(*size.Write), self + " value");
-        EXPECT_EQ(size.Write->At(1).Owner, size.Write);
-        EXPECT_EQ(size.Write->At(1).Ordinal, -1);
-        EXPECT_NE(size.Write->At(1).Type, size.Type);
-        EXPECT_EQ(TypeText(size.Write->At(1).Type), "int");
+        EXPECT_EQ(ParameterNames(*size.Declaration->Write), self + " value");
+        EXPECT_EQ(size.Declaration->Write->At(1).Owner, size.Declaration->Write);
+        EXPECT_EQ(size.Declaration->Write->At(1).Ordinal, -1);
+        EXPECT_NE(size.Declaration->Write->At(1).Type, size.Declaration->Type);
+        EXPECT_EQ(TypeText(size.Declaration->Write->At(1).Type), "int");
 
         const Class::KProperty &count = type.Properties[1];
         EXPECT_EQ(count.Flags, Class::PropertyAccessible | Class::PropertyStatic);
         EXPECT_EQ(count.Access, Class::AccessPublic);
-        ASSERT_NE(count.Read, nullptr);
-        EXPECT_EQ(ParameterNames(*count.Read), "result");
-        EXPECT_EQ(count.Read->ObjectKind, Routine::KindFunction);
-        EXPECT_EQ(Utf8Text(count.Read->Name), "read");
+        ASSERT_NE(count.Declaration->Read, nullptr);
+        EXPECT_EQ(ParameterNames(*count.Declaration->Read), "result");
+        EXPECT_EQ(count.Declaration->Read->ObjectKind, Routine::KindFunction);
+        EXPECT_EQ(Utf8Text(count.Declaration->Read->Name), "read");
 
-        EXPECT_EQ(ParameterNames(*type.Properties[2].Read), "result " + self);
+        EXPECT_EQ(ParameterNames(*type.Properties[2].Declaration->Read), "result " + self);
         EXPECT_EQ(type.Routines.Count(), 0);  // accessors belong only to their property
     }
 }

@@ -203,9 +203,9 @@ TEST_F(RoutineDeclarationTest, MethodsOverloadButOtherMembersAreDuplicates) {
     EXPECT_EQ(Declare(u"F(int a) { }", Static), "");
     static const char16_t fieldName[] = u"G";
     KScriptClass::KField field;
-    field.Position = {{fieldName, 0, 3, 5}, {fieldName + 1, 0, 3, 6}};
-    field.DeclaringClass = field.NameOwner = k;
-    field.Name = new UString(u"G");
+    field.Declaration->Position = {{fieldName, 0, 3, 5}, {fieldName + 1, 0, 3, 6}};
+    field.DeclaringClass = field.Declaration->NameOwner = k;
+    field.Declaration->Name = new UString(u"G");
     field.Access = 1;
     k->Fields.Add(field);
     EXPECT_EQ(Declare(u"G() { }"), "E?Cannot declare method 'G', field is already declared  at 1:1");

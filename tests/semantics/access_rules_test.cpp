@@ -59,9 +59,9 @@ protected:
 
     static C::KProperty *Property(C *type, const char16_t *name, int access, bool isStatic = false) {
         C::KProperty property;
-        property.Position = Lex(name, 2);
-        property.DeclaringClass = property.NameOwner = type;
-        property.Name = new UString(name);
+        property.Declaration->Position = Lex(name, 2);
+        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->Name = new UString(name);
         property.Access = access;
         property.Flags = static_cast<unsigned char>(C::PropertyAccessible | (isStatic ? C::PropertyStatic : 0));
         return type->Properties.Add(property);

@@ -167,14 +167,14 @@ TEST_F(BuiltinsTest, MetatypeHasThirteenPrivateFieldsInRowOrder) {
     ASSERT_EQ(metatype.Fields.Count(), int(std::size(expected)));
     for (int i = 0; i < metatype.Fields.Count(); ++i) {
         const KScriptClass::KField &field = metatype.Fields[i];
-        EXPECT_EQ(Text(*field.Name), expected[i].first);
-        EXPECT_EQ(ClassName(field.Type), expected[i].second);
+        EXPECT_EQ(Text(*field.Declaration->Name), expected[i].first);
+        EXPECT_EQ(ClassName(field.Declaration->Type), expected[i].second);
         EXPECT_EQ(field.DeclaringClass, &metatype);
-        EXPECT_EQ(field.NameOwner, &metatype);
+        EXPECT_EQ(field.Declaration->NameOwner, &metatype);
         EXPECT_EQ(field.Access, KScriptClass::AccessPrivate);
         EXPECT_EQ(field.Flags, KScriptClass::FieldAccessible | KScriptClass::FieldByValue);
-        EXPECT_EQ(field.Initializer, nullptr);
-        EXPECT_EQ(field.Position->Begin.Source, -1);
+        EXPECT_EQ(field.Declaration->Initializer, nullptr);
+        EXPECT_EQ(field.Declaration->Position->Begin.Source, -1);
     }
     EXPECT_EQ(metatype.StaticFields.Count(), 0);
 }

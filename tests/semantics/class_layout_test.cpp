@@ -72,17 +72,17 @@ protected:
     KScriptClass::KField &Field(KScriptClass *type, const char16_t *name, KScriptClass *fieldType,
                                 bool isStatic = false, int line = 1) {
         KScriptClass::KField field;
-        field.Position = Lex(name, line);
-        field.Type = fieldType;
-        field.DeclaringClass = field.NameOwner = type;
-        field.Name = new UString(name);
+        field.Declaration->Position = Lex(name, line);
+        field.Declaration->Type = fieldType;
+        field.DeclaringClass = field.Declaration->NameOwner = type;
+        field.Declaration->Name = new UString(name);
         field.Access = KScriptClass::AccessPublic;
         field.Flags = KScriptClass::FieldAccessible;
         return *(isStatic ? type->StaticFields : type->Fields).Add(field);
     }
     int Offset(KScriptClass *type, const char16_t *name) {
         for (const KScriptClass::KField &field : type->Fields)
-            if (Text(*field.Name) == name) return field.Offset;
+            if (Text(*field.Declaration->Name) == name) return field.Offset;
         ADD_FAILURE() << "no field " << Utf8(name);
         return -1;
     }

@@ -91,7 +91,7 @@ protected:
 
     static const KScriptClass::KField *Field(const KScriptClass &type, const char16_t *name) {
         for (const KScriptClass::KField &field : type.Fields)
-            if (Text(*field.Name) == name) return &field;
+            if (Text(*field.Declaration->Name) == name) return &field;
         return nullptr;
     }
 
@@ -146,7 +146,7 @@ TEST_F(FrameworkSourceTest, AnExceptionBeginsWithItsMessage) {
     AfterPass1("", [](KScriptEngine &engine) {
         ASSERT_GE(engine.ClassException->Fields.Count(), 1);
         const KScriptClass::KField &message = engine.ClassException->Fields[0];
-        EXPECT_EQ(message.Type, engine.ClassString);
+        EXPECT_EQ(message.Declaration->Type, engine.ClassString);
         EXPECT_EQ(message.Offset, ObjectFieldsOffset);
         const KScriptClass::KField *inherited = Field(*engine.ClassExceptionLibrary, u"Message");
         ASSERT_NE(inherited, nullptr);
@@ -163,9 +163,9 @@ TEST_F(FrameworkSourceTest, AnEventHandlerIsAnEightByteStruct) {
         EXPECT_NE(handler->Flags & KScriptClass::FlagValueType, 0);
         EXPECT_EQ(handler->ValueSize, EventHandlerSize);
         ASSERT_EQ(handler->Fields.Count(), 2);
-        EXPECT_EQ(handler->Fields[0].Type, engine.ClassObject);
+        EXPECT_EQ(handler->Fields[0].Declaration->Type, engine.ClassObject);
         EXPECT_EQ(handler->Fields[0].Offset, 0);
-        EXPECT_EQ(handler->Fields[1].Type, engine.ClassInt);
+        EXPECT_EQ(handler->Fields[1].Declaration->Type, engine.ClassInt);
         EXPECT_EQ(handler->Fields[1].Offset, 4);
     });
 }
@@ -181,7 +181,7 @@ TEST_F(FrameworkSourceTest, EventListsHoldTheirHandlersWhereTheMachineReadsThem)
         KScriptClass *handler = FindEventHandler(engine);
         KScriptClass *probe = Find(engine.RootNamespace.get(), u"Probe");
         ASSERT_NE(probe, nullptr);
-        KScriptClass *values = dynamic_cast<KScriptClass *>(Field(*probe, u"values")->Type);
+        KScriptClass *values = dynamic_cast<KScriptClass *>(Field(*probe, u"values")->Declaration->Type);
         ASSERT_NE(values, nullptr);
         const struct {
             KScriptClass *List;
@@ -194,9 +194,9 @@ TEST_F(FrameworkSourceTest, EventListsHoldTheirHandlersWhereTheMachineReadsThem)
             ASSERT_NE(storage, nullptr);
             ASSERT_NE(quantity, nullptr);
             EXPECT_EQ(storage->Offset, ObjectFieldsOffset);
-            EXPECT_EQ(storage->Type, KScriptClass::GetPointerType(instance.Item, &engine));
+            EXPECT_EQ(storage->Declaration->Type, KScriptClass::GetPointerType(instance.Item, &engine));
             EXPECT_EQ(quantity->Offset, ObjectFieldsOffset + 4);
-            EXPECT_EQ(quantity->Type, engine.ClassInt);
+            EXPECT_EQ(quantity->Declaration->Type, engine.ClassInt);
             EXPECT_NE(instance.List->GetDestructor(), nullptr);
             const KScriptObjRoutine *assign = nullptr;
             for (const KScriptClass::KRoutineEnvelop &entry : instance.List->StaticRoutines)

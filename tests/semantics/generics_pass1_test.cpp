@@ -29,7 +29,7 @@ std::vector<std::u16string> Instances(const KScriptClass *generic) {
 }
 
 // The text of the class's first field's type, from the last declared down: the own field `index`.
-std::u16string FieldType(const KScriptClass *type, int index) { return TextOf(type->Fields[index].Type); }
+std::u16string FieldType(const KScriptClass *type, int index) { return TextOf(type->Fields[index].Declaration->Type); }
 
 std::u16string ParentOf(const KScriptClass *type) { return TextOf(type->Rttis[0].Parent); }
 
@@ -125,9 +125,9 @@ TEST_F(GenericsPass1Test, OneInstancePerArgumentList) {
         KScriptClass *generic = RootClass(engine, u"G");
         userSerial = user->Serial;
         made = Instances(generic);
-        shared = user->Fields[0].Type == user->Fields[1].Type;
+        shared = user->Fields[0].Declaration->Type == user->Fields[1].Declaration->Type;
         instanceField = FieldType(generic->Instances[1], 0);
-        genericField = TextOf(generic->Fields[0].Type);
+        genericField = TextOf(generic->Fields[0].Declaration->Type);
     };
     EXPECT_EQ(Compile("class U { G<int> a; G<int> b; G<double> c; }\nclass G<T> { T value; }"), u"pass 1 done");
     EXPECT_EQ(made, (std::vector<std::u16string>{u"G<вещественное>#" + Text(UString(userSerial + 1)),

@@ -25,7 +25,7 @@ KScriptClass *Find(KScriptEngine &engine, const std::u16string &name) {
 
 int FieldOffset(const KScriptClass::KFields &fields, const std::u16string &name) {
     for (const KScriptClass::KField &field : fields)
-        if (Text(*field.Name) == name) return field.Offset;
+        if (Text(*field.Declaration->Name) == name) return field.Offset;
     return -1;
 }
 
@@ -110,7 +110,7 @@ TEST_F(LayoutPass1Test, PointerClassesMadeDuringPass1AreCompleted) {
                            [](KScriptEngine &engine) {
                                const KScriptClass::KFields &fields = Find(engine, u"K")->Fields;
                                const KScriptClass::KFields &statics = Find(engine, u"K")->StaticFields;
-                               const KScriptObj *type = (fields.Count() > 0 ? fields[0] : statics[0]).Type;
+                               const KScriptObj *type = (fields.Count() > 0 ? fields[0] : statics[0]).Declaration->Type;
                                const auto *pointer = static_cast<const KScriptClass *>(type);
                                return Number(pointer->Flags & 0x30);
                            }),

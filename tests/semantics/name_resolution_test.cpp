@@ -23,8 +23,8 @@ protected:
         a = Class(u"A");
         KScriptClass::KField count;
         count.DeclaringClass = a;
-        count.NameOwner = a;
-        count.Name = new UString(u"Count");
+        count.Declaration->NameOwner = a;
+        count.Declaration->Name = new UString(u"Count");
         count.Access = KScriptClass::AccessPublic;
         count.Flags = KScriptClass::FieldAccessible;
         a->StaticFields.Add(count);

@@ -137,8 +137,8 @@ TEST_F(RoutineFrames, AClassLaysOutOnlyItsOwnRoutines) {
     derived->Routines.SetCount(derived->Routines.Count() - 2);  // accessors are no routines of the class
     KScriptClass::KProperty property;
     property.DeclaringClass = derived;
-    property.Read = read;
-    property.Write = write;
+    property.Declaration->Read = read;
+    property.Declaration->Write = write;
     derived->Properties.Add(property);
     KScriptClass::KIndexer indexer;
     indexer.DeclaringClass = derived;

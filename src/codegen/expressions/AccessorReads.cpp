@@ -103,11 +103,11 @@ void ReplaceByObject(KBuildParsingWork &work, int &slot, int objectSlot, KScript
 void EmitPropertyRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot) {
     KOperand &member = work.Operands[slot];
     const KScriptClass::KProperty *property = member.Member.Property;
-    if (property->Read == nullptr)
-        engine->Code->ReportErrorAt(UString(u"Отсутствует метод чтения свойства '") + *property->Name + u"'",
-                                    member.SourceRange);
-    KScriptClass *type = ResolvedClass(property->Type);
-    const KAccessor accessor{property->Read, type, StackSizeOf(type), property->PartOffset, 0};
+    if (property->Declaration->Read == nullptr)
+        engine->Code->ReportErrorAt(
+            UString(u"Отсутствует метод чтения свойства '") + *property->Declaration->Name + u"'", member.SourceRange);
+    KScriptClass *type = ResolvedClass(property->Declaration->Type);
+    const KAccessor accessor{property->Declaration->Read, type, StackSizeOf(type), property->PartOffset, 0};
 
     if ((property->Flags & KScriptClass::PropertyStatic) != 0) {
         KInsertCursor::AtStart(member).Insert(work,

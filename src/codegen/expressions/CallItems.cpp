@@ -75,7 +75,9 @@ private:
     // declares itself, while its field list begins with the inherited ones.
     KScriptClass::KField &InitialisedField() const {
         for (KScriptClass::KField &field : compile.Class->Fields)
-            if (field.Initializer != nullptr && field.Initializer->Get() == compile.Expression) return field;
+            if (field.Declaration->Initializer != nullptr &&
+                field.Declaration->Initializer->Get() == compile.Expression)
+                return field;
         throw EKUnexpectedExecutionPoint();
     }
 
@@ -83,11 +85,11 @@ private:
     // until the constructor places the initialiser). A class-typed field holds a whole object block:
     // its count word (set to 1, the owner's hold) and then the object.
     const Item *FieldInPlace(const KScriptClass::KField &field) {
-        KScriptClass *type = ResolvedClass(field.Type);
+        KScriptClass *type = ResolvedClass(field.Declaration->Type);
         if (IsValueClass(field.DeclaringClass) && !IsValueClass(type))
             compile.Report(UString(u"Структура '") + field.DeclaringClass->GetText() + u"' не может включать поле '" +
-                               *field.Name + u"' как объединённый с ней класс, удалите объединение",
-                           field.Position);
+                               *field.Declaration->Name + u"' как объединённый с ней класс, удалите объединение",
+                           field.Declaration->Position);
         Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)
                    .Set(KVMOp_BPOffDrfOff_SetDP::BPOff, 0)
                    .Set(KVMOp_BPOffDrfOff_SetDP::Off2, field.Offset));
@@ -228,15 +230,16 @@ private:
     void CheckHandlerList(const KScriptClass &event, const KScriptLexeme &at) const {
         const auto &fields = event.Fields;
         const KScriptClass::KField *storage = fields.Count() > 0 ? &fields[0] : nullptr;
-        const KScriptClass *pointee = storage != nullptr ? ResolvedClass(storage->Type)->Pointee : nullptr;
-        if (storage == nullptr || !NameIs(storage->Name, StorageName) || pointee == nullptr ||
+        const KScriptClass *pointee = storage != nullptr ? ResolvedClass(storage->Declaration->Type)->Pointee : nullptr;
+        if (storage == nullptr || !NameIs(storage->Declaration->Name, StorageName) || pointee == nullptr ||
             !NameIs(pointee->Name, EventHandlerName) || storage->Offset != kEventHandlers)
             compile.Report(UString(u"Для использования событий необходим класс 'List<>' с полем '* Storage' "
                                    u"располагающемся в начале"),
                            at);
         const KScriptClass::KField *quantity = fields.Count() > 1 ? &fields[1] : nullptr;
-        if (quantity == nullptr || !NameIs(quantity->Name, QuantityName) ||
-            ResolvedClass(quantity->Type) != compile.Engine->ClassInt || quantity->Offset != kEventHandlerCount)
+        if (quantity == nullptr || !NameIs(quantity->Declaration->Name, QuantityName) ||
+            ResolvedClass(quantity->Declaration->Type) != compile.Engine->ClassInt ||
+            quantity->Offset != kEventHandlerCount)
             compile.Report(UString(u"Для использования событий необходим класс 'List<>' с полем 'ptrdiff__t "
                                    u"_Quantity' располагающемся после поля '* Storage'"),
                            at);

@@ -69,7 +69,7 @@ private:
     }
     const KScriptLexeme &NameLexeme() const { return Exp::As<Exp::KSeqItemName>(*name).Name; }
     const KScriptClass::KField &FoundField() const { return *static_cast<const KScriptClass::KField *>(lookup.Found); }
-    static KScriptClass *TypeOf(const KScriptClass::KField &field) { return ResolvedClass(field.Type); }
+    static KScriptClass *TypeOf(const KScriptClass::KField &field) { return ResolvedClass(field.Declaration->Type); }
 
     void BringLeftToValueOrLocation() {
         int slot = compile.Operands().Count() - 1;
@@ -288,7 +288,7 @@ private:
 
 int32_t FieldDataOffset(const KScriptClass::KField &field) {
     const bool embeddedObject =
-        (field.Flags & KScriptClass::FieldByValue) != 0 && !IsValueClass(ResolvedClass(field.Type));
+        (field.Flags & KScriptClass::FieldByValue) != 0 && !IsValueClass(ResolvedClass(field.Declaration->Type));
     return embeddedObject ? field.Offset + 4 : field.Offset;
 }
 

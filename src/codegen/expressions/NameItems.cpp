@@ -161,7 +161,7 @@ private:
         const int32_t start = Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)
                                          .Set(KVMOp_BPOffDrfOff_SetDP::BPOff, frameOffset)
                                          .Set(KVMOp_BPOffDrfOff_SetDP::Off2, FieldDataOffset(field)));
-        PushLocation(Operand::OperandVariable, start, KVMOp::BPOffDrfOff_SetDP, ResolvedClass(field.Type),
+        PushLocation(Operand::OperandVariable, start, KVMOp::BPOffDrfOff_SetDP, ResolvedClass(field.Declaration->Type),
                      (field.Flags & KScriptClass::FieldByValue) != 0);
         return next;
     }
@@ -171,7 +171,7 @@ private:
         const int32_t start = Append(
             KInstruction(KVMOp::AssemblyOff_Assign_DP).Set(KVMOp_AssemblyOff_Assign_DP::AssemblyOff, field.Offset));
         Code().AddPostLink(KBytecode::PostLinkData, start);
-        KScriptClass *type = ResolvedClass(field.Type);
+        KScriptClass *type = ResolvedClass(field.Declaration->Type);
         PushLocation(Operand::OperandVariable, start, StaticFieldPointer, type, IsValueClass(type));
         return next;
     }

@@ -7,7 +7,7 @@ using KOperand = KBuildParsingWork::KEmulatorItem;
 KScriptClass *OperandClass(const KOperand &operand) {
     switch (operand.Kind) {
     case KOperand::OperandProperty:
-        return ResolvedClass(operand.Member.Property->Type);
+        return ResolvedClass(operand.Member.Property->Declaration->Type);
     case KOperand::OperandIndexer:
         return ResolvedClass(operand.Member.Indexer->ValueType);
     default:

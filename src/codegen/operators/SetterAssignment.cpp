@@ -47,10 +47,11 @@ void FinishCall(KScriptEngine *engine, KBuildParsingWork &work, int left, int ri
 
 void AssignProperty(KScriptEngine *engine, KBuildParsingWork &work, int left, int right) {
     const KScriptClass::KProperty *property = work.Operands[left].Member.Property;
-    if (property->Write == nullptr)
-        engine->Code->ReportErrorAt(UString(u"Отсутствует метод записи свойства '") + *property->Name + u"'",
+    if (property->Declaration->Write == nullptr)
+        engine->Code->ReportErrorAt(UString(u"Отсутствует метод записи свойства '") + *property->Declaration->Name +
+                                        u"'",
                                     work.Operands[left].SourceRange);
-    CheckNullForMember(engine, work.Operands[right], ResolvedClass(property->Type));
+    CheckNullForMember(engine, work.Operands[right], ResolvedClass(property->Declaration->Type));
     right = PushValue(engine, work, right);
     left = right - 1;
     if ((property->Flags & KScriptClass::PropertyStatic) == 0) {
@@ -60,7 +61,7 @@ void AssignProperty(KScriptEngine *engine, KBuildParsingWork &work, int left, in
         right = work.Operands.Count() - 1;
         left = right - 1;
     }
-    FinishCall(engine, work, left, right, property->Write);
+    FinishCall(engine, work, left, right, property->Declaration->Write);
     work.Operands[left].AddressPushed = 1;
 }
 

@@ -30,12 +30,13 @@ void MarkDone(KScriptEngine *engine, KScriptClass *type) {
 void BuildFieldInitializers(KScriptEngine *engine, KScriptClass *type, const KClassAssemblySteps &steps) {
     for (int i = type->Fields.Count() - 1; i >= 0 && type->Fields[i].DeclaringClass == type; --i) {
         KField &field = type->Fields[i];
-        if (field.Initializer != nullptr)
-            steps.BuildInitializer(engine, field.Initializer, field.NameOwner == type, type, nullptr, type);
+        if (field.Declaration->Initializer != nullptr)
+            steps.BuildInitializer(engine, field.Declaration->Initializer, field.Declaration->NameOwner == type, type,
+                                   nullptr, type);
     }
     // The declaration parser refuses static field initialisers; the constructors never run one.
     for (int i = type->StaticFields.Count() - 1; i >= 0 && type->StaticFields[i].DeclaringClass == type; --i)
-        if (type->StaticFields[i].Initializer != nullptr)
+        if (type->StaticFields[i].Declaration->Initializer != nullptr)
             throw EKInternalError(UString(u"static field with an initialiser in pass 2: ") +
                                   FieldText(type->StaticFields[i]));
 }
@@ -97,7 +98,8 @@ void AssembleClass(KScriptEngine *engine, KScriptClass *type, const KClassAssemb
         if (type->ObjectKind == KScriptClass::KindClass) {
             BuildFieldInitializers(engine, type, steps);
             for (int i = type->Properties.Count() - 1; i >= 0 && type->Properties[i].DeclaringClass == type; --i)
-                AssembleAccessors(engine, type, type->Properties[i].Read, type->Properties[i].Write, steps);
+                AssembleAccessors(engine, type, type->Properties[i].Declaration->Read,
+                                  type->Properties[i].Declaration->Write, steps);
             for (int i = type->Indexers.Count() - 1; i >= 0 && type->Indexers[i].DeclaringClass == type; --i)
                 AssembleAccessors(engine, type, type->Indexers[i].Read, type->Indexers[i].Write, steps);
             AssembleRoutines(engine, type, steps);

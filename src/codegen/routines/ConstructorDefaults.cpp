@@ -112,9 +112,10 @@ void InitialiseOwnFields(KScriptEngine *engine, KScriptClass *type, KScriptObjRo
                          KRtStackWind &routeList) {
     const int32_t thisOffset = ThisFrameOffset(*constructor);
     for (KScriptClass::KField &field : type->Fields) {
-        if (field.DeclaringClass != type || field.Initializer == nullptr || field.Initializer->Get() == nullptr)
+        if (field.DeclaringClass != type || field.Declaration->Initializer == nullptr ||
+            field.Declaration->Initializer->Get() == nullptr)
             continue;
-        KScriptObj *held = field.Initializer->Get();
+        KScriptObj *held = field.Declaration->Initializer->Get();
         if (held->ObjectKind != KScriptObj::KindBuiltExp) throw EKUnexpectedExecutionPoint();
         auto *built = static_cast<KScriptBuiltExp *>(held);
         KBytecode &code = *built->Code;

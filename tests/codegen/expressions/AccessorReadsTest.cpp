@@ -27,10 +27,10 @@ struct AccessorReadsTest : CompiledClassesTest {
             Get = FindRoutine(box, u"Get");
             Set = FindRoutine(box, u"Set");
             GetCall = "56000000" + Word(engine.LinkTargets.Routines.IndexOf(Get));
-            Property.Name = &Name;
-            Property.Type = engine.ClassInt;
-            Property.Read = Get;
-            Property.Write = Set;
+            Property.Declaration->Name = &Name;
+            Property.Declaration->Type = engine.ClassInt;
+            Property.Declaration->Read = Get;
+            Property.Declaration->Write = Set;
             Indexer.ValueType = engine.ClassInt;
             Indexer.Read = Get;
             Indexer.Write = Set;
@@ -142,7 +142,7 @@ TEST_F(AccessorReadsTest, AnInstancePropertyPassesItsObjectAndReleasesIt) {
             ExpectValue(operands, slot, engine.ClassInt);
         }
         KHandOperands operands(engine);
-        members.Property.Read = nullptr;
+        members.Property.Declaration->Read = nullptr;
         PushProperty(operands, members.Property);
         int slot = 0;
         EXPECT_EQ(ReportedError(engine, [&] { EmitPropertyRead(&engine, *operands.work, slot); }),

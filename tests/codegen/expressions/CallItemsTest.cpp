@@ -55,7 +55,7 @@ protected:
     std::string InitialiserOf(const std::string &source, const char16_t *owner, const char16_t *field) {
         const std::u16string result = Run(source, [&](KScriptEngine &engine) {
             KScriptClass *type = FindClass(engine, owner);
-            KScriptObj *initialiser = FindField(type, field).Initializer->Get();
+            KScriptObj *initialiser = FindField(type, field).Declaration->Initializer->Get();
             WalkIn(engine, type, nullptr, type, initialiser, true);
         });
         if (result != u"pass 1 done") return Utf8(result);

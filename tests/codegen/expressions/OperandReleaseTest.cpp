@@ -91,9 +91,9 @@ TEST_F(OperandReleaseTest, MembersReleaseTheirObjects) {
         KScriptObjRoutine *get = FindRoutine(FindClass(engine, u"Box"), u"Get");
         UString name(u"P");
         KScriptClass::KProperty property;
-        property.Name = &name;
-        property.Type = engine.ClassInt;
-        property.Read = get;
+        property.Declaration->Name = &name;
+        property.Declaration->Type = engine.ClassInt;
+        property.Declaration->Read = get;
         KScriptClass::KIndexer indexer;
         indexer.ValueType = engine.ClassInt;
         const struct {

@@ -342,12 +342,12 @@ struct SetterAssignmentTest : AssignmentTest {
             KScriptClass *box = FindClass(engine, u"Box");
             Set = FindRoutine(box, u"Set");
             SetBox = FindRoutine(box, u"SetBox");
-            Property.Name = &Name;
-            Property.Type = engine.ClassInt;
-            Property.Write = Set;
-            BoxProperty.Name = &Name;
-            BoxProperty.Type = box;
-            BoxProperty.Write = SetBox;
+            Property.Declaration->Name = &Name;
+            Property.Declaration->Type = engine.ClassInt;
+            Property.Declaration->Write = Set;
+            BoxProperty.Declaration->Name = &Name;
+            BoxProperty.Declaration->Type = box;
+            BoxProperty.Declaration->Write = SetBox;
             Indexer.ValueType = engine.ClassInt;
             Indexer.Write = Set;
         }
@@ -425,8 +425,10 @@ TEST_F(SetterAssignmentTest, APropertyIsGivenTheValueThroughItsWriteAccessor) {
         {
             SCOPED_TRACE("x = obj.D: a property of a derived class read, then moved to the base part");
             KScriptClass::KProperty derived = members.BoxProperty;
-            derived.Type = FindClass(engine, u"Derived");
-            derived.Read = members.SetBox;  // any routine
+            derived.Declaration = {};  // a property of its own, declared like the box's
+            *derived.Declaration = *members.BoxProperty.Declaration;
+            derived.Declaration->Type = FindClass(engine, u"Derived");
+            derived.Declaration->Read = members.SetBox;  // any routine
             KHandOperands ops(engine);
             ops.Push(KOperand::OperandVariable, box, {Local(8)});
             ops.Push(KOperand::OperandVariable, box, {Local(0)});
@@ -438,7 +440,7 @@ TEST_F(SetterAssignmentTest, APropertyIsGivenTheValueThroughItsWriteAccessor) {
         }
         {
             SCOPED_TRACE("y = obj.P = 5: the value given is read back");
-            members.Property.Read = members.Set;  // any routine: it is not called
+            members.Property.Declaration->Read = members.Set;  // any routine: it is not called
             KHandOperands ops(engine);
             ops.Push(KOperand::OperandVariable, engine.ClassInt, {Local(8)});
             ops.Push(KOperand::OperandVariable, box, {Local(0)});
@@ -473,7 +475,7 @@ TEST_F(SetterAssignmentTest, RefusesMembersThatCannotTakeTheValue) {
             ops.Push(KOperand::OperandConstant, engine.ClassNull);
             EXPECT_EQ(AssignError(ops, 1, 2), nullOnlyForReferences);
         }
-        members.Property.Write = nullptr;
+        members.Property.Declaration->Write = nullptr;
         {
             KHandOperands ops(engine);
             ops.Push(KOperand::OperandVariable, box, {Local(0)});

@@ -25,15 +25,17 @@ void RecordInitializer(KScriptEngine *, KObjectPtrOwner<KScriptObj *> *holder, b
                        KScriptObjRoutine *, KScriptClass *type) {
     if (!FromUserSource(type)) return;
     for (const KScriptClass::KField &field : type->Fields)
-        if (field.Initializer == holder)
-            Recorder->push_back(u"init " + Text(type->Name) + u"." + Text(*field.Name) + (release ? u"" : u" shared"));
+        if (field.Declaration->Initializer == holder)
+            Recorder->push_back(u"init " + Text(type->Name) + u"." + Text(*field.Declaration->Name) +
+                                (release ? u"" : u" shared"));
 }
 
 // "K.f", or for an accessor "K.Size.read" and "K[].read".
 std::u16string RoutineName(const KScriptObjRoutine *routine, const KScriptClass *type) {
     std::u16string holder;
     for (const KScriptClass::KProperty &property : type->Properties)
-        if (property.Read == routine || property.Write == routine) holder = u"." + Text(*property.Name);
+        if (property.Declaration->Read == routine || property.Declaration->Write == routine)
+            holder = u"." + Text(*property.Declaration->Name);
     for (const KScriptClass::KIndexer &indexer : type->Indexers)
         if (indexer.Read == routine || indexer.Write == routine) holder = u"[]";
     return Text(type->Name) + holder + u"." + Text(routine->Name);

@@ -68,7 +68,8 @@ TEST_F(ClassAssembly, OwnInitialisersAreReleasedAndAnInstancesAreNot) {
 TEST_F(ClassAssembly, AStaticFieldWithAnInitialiserIsAnInternalError) {
     beforePass2 = [](KScriptEngine &engine) {
         ForEachClass(&engine, engine.RootNamespace.get(), true, [](KScriptEngine *, KScriptClass *type) {
-            if (Text(type->Name) == u"K") type->StaticFields[0].Initializer = new KObjectPtrOwner<KScriptObj *>();
+            if (Text(type->Name) == u"K")
+                type->StaticFields[0].Declaration->Initializer = new KObjectPtrOwner<KScriptObj *>();
         });
     };
     EXPECT_EQ(Compile(StartClass() + "class K { static int s; }\n"),
