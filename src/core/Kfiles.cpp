@@ -3,12 +3,15 @@
 // opened with the C library; positions are 64-bit inside and reported as 31-bit values.
 #include "core/Kfiles.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/Kexceptions.h"
 #include "core/Platform.h"
@@ -18,6 +21,9 @@ namespace {
 // Files of this size or more are refused for reading: their sizes and positions do not fit the
 // 32-bit values of the interface.
 constexpr off_t ReadableSizeLimit = off_t(1) << 31;
+
+// Writes larger than this go through a buffer of this size (see KFile::Write).
+constexpr int WriteStagingSize = 256 * 1024;
 
 // The UTF-8 name for the C library, or false when the name cannot name a file (a NUL inside).
 bool EncodeName(const UString &name, std::string &encoded) {
@@ -143,7 +149,21 @@ int KFile::Read(void *buffer, int n) {
 int KFile::Write(const void *buffer, int n) {
     RequireOpen();
     if (n <= 0) return 0;
-    return int(std::fwrite(buffer, 1, size_t(n), handle));
+    if (n <= WriteStagingSize) return int(std::fwrite(buffer, 1, size_t(n), handle));
+    // A large block goes out in pieces copied to a small buffer first. The kernel's copy straight
+    // out of a large block that was only just written is far slower on virtual machines (a 177 MB
+    // image: 0.4-0.7 s against 0.05 s through the buffer), while the extra copy stays in the cache.
+    std::vector<unsigned char> staging(WriteStagingSize);
+    const auto *bytes = static_cast<const unsigned char *>(buffer);
+    int written = 0;
+    while (written < n) {
+        const int part = std::min(n - written, WriteStagingSize);
+        std::memcpy(staging.data(), bytes + written, size_t(part));
+        const size_t done = std::fwrite(staging.data(), 1, size_t(part), handle);
+        written += int(done);
+        if (done != size_t(part)) break;
+    }
+    return written;
 }
 
 // ---- File tests ----

@@ -91,6 +91,21 @@ TEST_F(FilesTest, CreateTruncates) {
     EXPECT_FALSE(file.Create(Name("no-such-dir/x")));
 }
 
+// Large blocks are written in pieces: every byte arrives, in order, whatever the block's size.
+TEST_F(FilesTest, LargeWritesKeepEveryByte) {
+    for (const int size : {256 * 1024, 256 * 1024 + 1, 3 * 256 * 1024 - 7}) {
+        std::string bytes(size_t(size), '\0');
+        for (int i = 0; i < size; ++i) bytes[size_t(i)] = char(i * 7 + i / 251);
+        KFile file;
+        ASSERT_TRUE(file.Create(Name("big")));
+        EXPECT_EQ(file.Write("<", 1), 1);
+        EXPECT_EQ(file.Write(bytes.data(), size), size);
+        EXPECT_EQ(file.Write(">", 1), 1);
+        EXPECT_EQ(file.Close(), 0);
+        EXPECT_EQ(dir.Read("big"), "<" + bytes + ">") << size;
+    }
+}
+
 TEST_F(FilesTest, DeleteFileIfExists) {
     EXPECT_TRUE(DeleteFileIfExists(Name("missing")));
     EXPECT_TRUE(DeleteFileIfExists(Name("no-such-dir/missing")));
