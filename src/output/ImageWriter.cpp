@@ -5,6 +5,7 @@
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "engine/ScriptEngine.h"
+#include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "output/OutputFiles.h"
 #include "output/RttiPostLink.h"
@@ -12,17 +13,6 @@
 #include "vm/Loader.h"
 
 namespace {
-
-// How many leading parameters a constructor's list holds before its explicit ones: the result
-// slot, then this.
-int ImplicitParameterCount(const KScriptObjRoutine &routine) {
-    const int count = routine.Count();
-    if (count == 0) return 0;
-    const int first = routine.At(0).Modifier;
-    if (first == KScriptLocalVars::ModifierResult)
-        return count >= 2 && routine.At(1).Modifier == KScriptLocalVars::ModifierThis ? 2 : 1;
-    return first == KScriptLocalVars::ModifierThis ? 1 : 0;
-}
 
 bool Fits(const KScriptObjRoutine &routine, const KScriptClass *parameter) {
     const int implicit = ImplicitParameterCount(routine);
