@@ -21,9 +21,9 @@ using L = KScriptLookup;
 
 bool IsRoutineKind(int kind) noexcept { return kind >= L::KindMethod && kind <= L::KindVirtualMethod; }
 
-// The mark of a member record of a lookup kind; null for fields and properties, whose marks the
-// index neither reads nor writes.
-intptr_t *MarkOfRecord(int kind, void *record) {
+// The mark of a member record of a lookup kind; null for fields and properties, which carry
+// none.
+int32_t *MarkOfRecord(int kind, void *record) {
     switch (kind) {
     case L::KindNestedClass:
         return &static_cast<C::KClassEnvelop *>(record)->Mark;
@@ -42,13 +42,13 @@ intptr_t *MarkOfRecord(int kind, void *record) {
     }
 }
 // The mark of the record behind an entry of the index of `type`.
-intptr_t *MarkOf(const C::KIndexedName &entry, const C &type) { return MarkOfRecord(entry.Kind, entry.Member(type)); }
+int32_t *MarkOf(const C::KIndexedName &entry, const C &type) { return MarkOfRecord(entry.Kind, entry.Member(type)); }
 
-intptr_t MarkNaming(const C &type) noexcept { return reinterpret_cast<intptr_t>(&type); }
+int32_t MarkNaming(const C &type) noexcept { return type.MarkNumber; }
 
 // The rank of a record of a lookup kind in the indexed class (see IndexedNameRank).
 int RecordRank(int kind, void *record, const C &type) {
-    const intptr_t *mark = MarkOfRecord(kind, record);
+    const int32_t *mark = MarkOfRecord(kind, record);
     if (mark == nullptr) return 3;
     if (*mark == 0) return 0;
     if (*mark == C::KMemberCommon::MarkAmbiguous) return 1;
@@ -86,7 +86,7 @@ bool Precedes(const C::KIndexedName &later, const C::KIndexedName &earlier, cons
 // in the ambiguity test of a descendant's run, else a member overridden one generation up would
 // make its overrider ambiguous.
 bool HiddenInAncestor(const C::KIndexedName &entry, const C &type) {
-    const intptr_t *mark = MarkOf(entry, type);
+    const int32_t *mark = MarkOf(entry, type);
     return mark != nullptr && *mark != 0 && *mark != C::KMemberCommon::MarkAmbiguous;
 }
 

@@ -1,14 +1,24 @@
 #include "model/ScriptClass.h"
 
+#include <cstdint>
+
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 
 int KScriptClass::NextSerial = 0;
 
 // A long inheritance chain holds a routine entry per (class, ancestor) pair for every routine and
-// virtual slot: each word counts.
-static_assert(sizeof(KScriptClass::KRoutineEnvelop) == 2 * sizeof(void *) + 2 * sizeof(int));
-static_assert(sizeof(KScriptClass::KRtti::KVirtualRoutineEnvelop) == 3 * sizeof(void *) + 4 * sizeof(int));
+// virtual slot, and a field copy for every field: each word counts.
+static_assert(sizeof(KScriptClass::KRoutineEnvelop) == 24);
+static_assert(sizeof(KScriptClass::KRtti::KVirtualRoutineEnvelop) == 32);
+static_assert(sizeof(KScriptClass::KField) == 24);
+static_assert(sizeof(KScriptClass::KProperty) == 24);
+
+int32_t KScriptClass::NextMarkNumber() noexcept {
+    static int32_t next = 0;
+    next = next < INT32_MAX ? next + 1 : 1;  // 0 and -1 are marks of their own
+    return next;
+}
 
 // The routine's owner, read here without a further call: the member index asks once per copy.
 KScriptClass *KScriptClass::KRoutineEnvelop::DeclaringClass() const noexcept {

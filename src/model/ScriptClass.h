@@ -42,11 +42,13 @@ public:
     // Access levels of members.
     enum : int { AccessPrivate = 1, AccessProtected = 2, AccessPublic = 3 };
 
-    // The mark every member record carries: 0 unmarked, -1 reached through more than one
-    // inheritance path or parent, else the class whose own member of the same name hides it.
+    // The mark of a member record that the member index examines (nested class, event, enum,
+    // routine entry, template parameter): 0 unmarked, -1 reached through more than one inheritance
+    // path or parent, else the mark number of the class whose own member of the same name hides it.
+    // Fields, properties, indexers and parent records carry none: nothing reads one.
     struct KMemberCommon {
-        static constexpr intptr_t MarkAmbiguous = -1;
-        intptr_t Mark = 0;
+        static constexpr int32_t MarkAmbiguous = -1;
+        int32_t Mark = 0;
     };
 
     // Flag values of the envelopes (nested class, event, enum, routine).
@@ -83,15 +85,17 @@ public:
     // declaring class's members. Every class holds a copy of each inherited entry, so the small
     // members share one word and the declaring class is not kept beside the routine: it is the
     // routine's owner (a generic instance holds clones that it owns).
+    // The routine comes before the small members, so that a virtual slot's own members fill the
+    // entry's tail.
     struct KRoutineEnvelop : KMemberCommon {
         int PartOffset = 0;
+        KScriptObjRoutine *Routine = nullptr;
         unsigned char Access = 0;
-        unsigned char Flags = 0;
+        unsigned char Flags : 7 = 0;
         // 1 in a copy of a parent's entry. The copies stand in front of the class's own entries, so
         // a walk over what the class declares stops at the first copy without reading its routine,
         // which a parent released first has deleted.
-        unsigned char Inherited = 0;
-        KScriptObjRoutine *Routine = nullptr;
+        unsigned char Inherited : 1 = 0;
 
         // The routine's owner; null without a routine.
         KScriptClass *DeclaringClass() const noexcept;
@@ -122,7 +126,7 @@ public:
     // field: a copy carries what the class changes (mark, offset, access and flags) and shares the
     // declaration with the declaring class's entry. A generic instance's fields have declarations
     // of their own, as their types and initialiser holders are the instance's.
-    struct KField : KMemberCommon {
+    struct KField {
         int Offset = 0;
         unsigned char Access = 0;
         unsigned char Flags = 0;
@@ -146,7 +150,7 @@ public:
 
     // An entry of the property list. As with fields, an inherited copy carries what the class
     // changes and shares the declaration; a generic instance's properties have their own.
-    struct KProperty : KMemberCommon {
+    struct KProperty {
         int PartOffset = 0;
         unsigned char Access = 0;
         unsigned char Flags = 0;
@@ -169,9 +173,10 @@ public:
     // A parent record (a parent row once pass 1 has flattened the list). The first row's table is
     // the class's own table of virtual routines: slot 0 holds the destructor once the class has
     // one, then the inherited slots, then the class's own virtual routines.
-    struct KRtti : KMemberCommon {
+    struct KRtti {
+        // The slot's own members fill the routine entry's tail: a slot takes four words.
         struct KVirtualRoutineEnvelop : KRoutineEnvelop {
-            int SlotIndex = 0;
+            unsigned short SlotIndex = 0;  // a table holds at most 65,535 slots
             int OverridePartOffset = 0;
             KScriptObjRoutine *OverridingRoutine = nullptr;  // null when nothing overrides the slot
         };
@@ -212,7 +217,7 @@ public:
 
     // In a generic declaration the position of a parameter's name; in an instance the argument.
     struct KTemplateParam {
-        intptr_t Mark = 0;
+        int32_t Mark = 0;  // as a member record's (KMemberCommon)
         KScriptLexeme Name = EmptyLexeme;
         KScriptDataType *Argument = nullptr;
         unsigned char Flags = 0;  // 1 hide; no declaration sets it
@@ -297,6 +302,8 @@ public:
     // registration (and a test) resets it, which also restarts the routines' sequence numbers.
     static int NextSerial;
     static void ResetSerials() noexcept;
+    // A fresh mark number (see MarkNumber); never reset.
+    static int32_t NextMarkNumber() noexcept;
 
     // The full name; a pointer class reads as its innermost pointee's full name and one "*" per level.
     UString GetText() const override;
@@ -320,6 +327,9 @@ public:
     void ReleaseParsedTypes() noexcept;
 
     int Serial;
+    // The number a member record's mark names the class by: unique among the classes of the process
+    // and never 0 or KMemberCommon::MarkAmbiguous (a generic declaration has no serial to use).
+    const int32_t MarkNumber = NextMarkNumber();
     unsigned char Flags = 0;
     KScriptClass *PointerClass = nullptr;  // made on first use; owned by the Internal namespace
     KScriptClass *Pointee = nullptr;       // set for a pointer class

@@ -57,7 +57,7 @@ bool IsGenericInstance(const KScriptNamed *current) noexcept {
 
 // The mark of the member an index entry stands for, read through the entry's kind; fields and
 // properties have none that the index sets.
-intptr_t EntryMark(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed) {
+int32_t EntryMark(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed) {
     switch (entry.Kind) {
     case Lookup::KindNestedClass:
     case Lookup::KindEvent:

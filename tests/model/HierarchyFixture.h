@@ -107,6 +107,17 @@ protected:
         type->Flags |= KScriptClass::FlagParentsResolved;
     }
 
+    // The class whose mark number is `mark`: `type` itself or one of its ancestors; null if none is.
+    static const KScriptClass *MarkedBy(const KScriptClass *type, int32_t mark) {
+        if (type->MarkNumber == mark) return type;
+        for (const KScriptClass::KRtti &row : type->Rttis) {
+            const auto *parent = static_cast<const KScriptClass *>(row.Parent);
+            if (parent == nullptr) continue;
+            if (const KScriptClass *found = MarkedBy(parent, mark)) return found;
+        }
+        return nullptr;
+    }
+
     // The index as "name declaring kind mark" lines; the mark as 0, -1 or the marking class's name.
     static std::vector<std::u16string> Entries(const KScriptClass *type) {
         std::vector<std::u16string> lines;
@@ -116,8 +127,8 @@ protected:
             if (entry.Kind == 49 || entry.Kind == 50 || entry.Kind == 51) {
                 line += u"-";
             } else {
-                const intptr_t mark = *static_cast<const intptr_t *>(entry.Member(*type));
-                line += mark == 0 ? u"0" : mark == -1 ? u"-1" : Text(reinterpret_cast<const KScriptClass *>(mark)->Name);
+                const int32_t mark = static_cast<const KScriptClass::KMemberCommon *>(entry.Member(*type))->Mark;
+                line += mark == 0 ? u"0" : mark == -1 ? u"-1" : Text(MarkedBy(type, mark)->Name);
             }
             lines.push_back(line);
         }

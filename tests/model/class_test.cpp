@@ -118,8 +118,8 @@ TEST_F(ClassTest, NextRoutineYieldsOwnRoutinesThenSlotZeroThenOwnStatics) {
         slot.Inherited = declaring != child.get() ? 1 : 0;
         table.Add(slot);
     };
-    child->Routines.Add({{}, 0, 1, 1, 1, inherited.get()});
-    child->StaticRoutines.Add({{}, 0, 1, 1, 1, inheritedStatic.get()});
+    child->Routines.Add({{}, 0, inherited.get(), 1, 1, 1});
+    child->StaticRoutines.Add({{}, 0, inheritedStatic.get(), 1, 1, 1});
     addSlot(destructor.get(), child.get());
     addSlot(inheritedVirtual.get(), parent.get());
     EXPECT_EQ(OwnRoutines(child.get()), (std::vector<std::pair<int, std::u16string>>{{61, u"~B"}}));
@@ -128,10 +128,10 @@ TEST_F(ClassTest, NextRoutineYieldsOwnRoutinesThenSlotZeroThenOwnStatics) {
     std::unique_ptr<KScriptObjRoutine> own2(Routine(child.get(), u"G"));
     std::unique_ptr<KScriptObjRoutine> ownVirtual(Routine(child.get(), u"W", 24));
     std::unique_ptr<KScriptObjRoutine> ownStatic(Routine(child.get(), u"T", 23));
-    child->Routines.Add({{}, 0, 1, 1, 0, own1.get()});
-    child->Routines.Add({{}, 0, 1, 1, 0, own2.get()});
+    child->Routines.Add({{}, 0, own1.get(), 1, 1, 0});
+    child->Routines.Add({{}, 0, own2.get(), 1, 1, 0});
     addSlot(ownVirtual.get(), child.get());
-    child->StaticRoutines.Add({{}, 0, 1, 1, 0, ownStatic.get()});
+    child->StaticRoutines.Add({{}, 0, ownStatic.get(), 1, 1, 0});
     EXPECT_EQ(OwnRoutines(child.get()), (std::vector<std::pair<int, std::u16string>>{
                                             {59, u"G"}, {59, u"F"}, {61, u"W"}, {61, u"~B"}, {60, u"T"}}));
 

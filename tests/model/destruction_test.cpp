@@ -41,8 +41,8 @@ protected:
         method->Body = new KScriptObjBlock(Lex(u"{"), method, *method);
         PrepareBlockForLocal(*method->Body);
         AddLocalVariable(method->Locals, Parsed(), Lex(u"x"), method->Body);
-        type->Routines.Add({{}, 0, 1, 1, 0, method});
-        type->StaticRoutines.Add({{}, 0, 1, 1, 0, Routine(type, u"s", 23, Parsed())});
+        type->Routines.Add({{}, 0, method, 1, 1, 0});
+        type->StaticRoutines.Add({{}, 0, Routine(type, u"s", 23, Parsed()), 1, 1, 0});
         AddSlot(type, Routine(type, u"~G", 64), type);
         KScriptObjRoutine *virtualRoutine = Routine(type, u"v", 24);
         AddParameter(*virtualRoutine, Lex(u"a"), Parsed());
@@ -89,7 +89,7 @@ TEST_F(DestructionTest, AGenericDeletesItsParsedTypesAndThoseOfItsNestedClassesA
     instance->Fields.Add(shared);
     KScriptObjRoutine *clone = Routine(instance, u"m");
     clone->Body = generic->Routines[0].Routine->Body;
-    instance->Routines.Add({{}, 0, 1, 1, 0, clone});
+    instance->Routines.Add({{}, 0, clone, 1, 1, 0});
 
     const int expected = 2 * ParsedTypesPerFill + 1;
     delete root;
@@ -123,16 +123,16 @@ void DestructionTest::DeleteParentAndChild(bool childFirst) {
     KScriptObjRoutine *inheritedMethod = counted(parentRoutines, parent, u"m", -1);
     KScriptObjRoutine *inheritedStatic = counted(parentRoutines, parent, u"s", 23);
     KScriptObjRoutine *inheritedVirtual = counted(parentRoutines, parent, u"v", 24);
-    parent->Routines.Add({{}, 0, 1, 1, 0, inheritedMethod});
-    parent->StaticRoutines.Add({{}, 0, 1, 1, 0, inheritedStatic});
+    parent->Routines.Add({{}, 0, inheritedMethod, 1, 1, 0});
+    parent->StaticRoutines.Add({{}, 0, inheritedStatic, 1, 1, 0});
     AddSlot(parent, counted(parentRoutines, parent, u"~A", 65), parent);
     AddSlot(parent, inheritedVirtual, parent);
 
     // The child after pass 1: the parent's entries in front of its own.
-    child->Routines.Add({{}, 0, 1, 1, 1, inheritedMethod});
-    child->Routines.Add({{}, 0, 1, 1, 0, counted(childRoutines, child, u"n", -1)});
-    child->StaticRoutines.Add({{}, 0, 1, 1, 1, inheritedStatic});
-    child->StaticRoutines.Add({{}, 0, 1, 1, 0, counted(childRoutines, child, u"t", 23)});
+    child->Routines.Add({{}, 0, inheritedMethod, 1, 1, 1});
+    child->Routines.Add({{}, 0, counted(childRoutines, child, u"n", -1), 1, 1, 0});
+    child->StaticRoutines.Add({{}, 0, inheritedStatic, 1, 1, 1});
+    child->StaticRoutines.Add({{}, 0, counted(childRoutines, child, u"t", 23), 1, 1, 0});
     AddSlot(child, counted(childRoutines, child, u"~B", 65), child);
     AddSlot(child, inheritedVirtual, parent);
     AddSlot(child, counted(childRoutines, child, u"w", 24), child);

@@ -71,8 +71,8 @@ protected:
         indexer.DeclaringClass = type;
         indexer.Write = WithBody(Routine(type, u"i", 52));
         type->Indexers.Add(indexer);
-        type->Routines.Add({{}, 4, 1, 1, 0, WithBody(Routine(type, u"m"))});
-        type->StaticRoutines.Add({{}, 0, 3, 1, 0, WithBody(Routine(type, u"s", 23))});
+        type->Routines.Add({{}, 4, WithBody(Routine(type, u"m")), 1, 1, 0});
+        type->StaticRoutines.Add({{}, 0, WithBody(Routine(type, u"s", 23)), 3, 1, 0});
         type->Rttis[0].Parent = Parsed();
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
         slot.Routine = WithBody(Routine(type, u"v", 24));
@@ -107,7 +107,7 @@ template <class List> void ExpectExactCopy(const List &copy, const List &source,
 
 TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAndDeclaredByItself) {
     FillMembers(generic);
-    generic->Fields[0].Mark = 7;  // a mark never reaches a copy
+    generic->Routines[0].Mark = 7;  // a mark never reaches a copy
     const int serial = KScriptClass::NextSerial;
     KScriptClass *instance = Instance(generic);
 
@@ -138,7 +138,6 @@ TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAn
     EXPECT_EQ(nested.Class->Serial, serial);
 
     const KScriptClass::KField &field = instance->Fields[0];
-    EXPECT_EQ(field.Mark, 0);
     EXPECT_EQ(field.Declaration->Position->Begin.Pointer, nullptr);
     EXPECT_EQ(field.Declaration->Position->Begin.Source, -1);
     EXPECT_EQ(field.DeclaringClass, instance);
@@ -152,6 +151,7 @@ TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAn
     const KScriptClass::KRoutineEnvelop &method = instance->Routines[0];
     EXPECT_EQ(method.DeclaringClass(), instance);
     EXPECT_EQ(method.PartOffset, 4);
+    EXPECT_EQ(method.Mark, 0);
     EXPECT_NE(method.Routine, generic->Routines[0].Routine);
     EXPECT_EQ(method.Routine->Scope, instance);
     EXPECT_EQ(instance->StaticRoutines[0].Access, 3);
@@ -263,10 +263,10 @@ TEST_F(GenericInstanceTest, CloneRoutineCopiesEntriesWithoutOwningThemAndKeepsTh
         source->Body = new KScriptObjBlock(Lex(u"{"), source, *source);
         PrepareBlockForLocal(*source->Body);
         AddLocalVariable(source->Locals, Parsed(), Lex(u"x"), source->Body);
-        generic->Routines.Add({{}, 0, 1, 1, 0, source});
+        generic->Routines.Add({{}, 0, source, 1, 1, 0});
 
         KScriptObjRoutine *clone = CloneRoutine(source, instance);
-        instance->Routines.Add({{}, 0, 1, 1, 0, clone});
+        instance->Routines.Add({{}, 0, clone, 1, 1, 0});
         EXPECT_EQ(clone->ObjectKind, source->ObjectKind);
         EXPECT_EQ(Text(clone->Name), u"r");
         EXPECT_EQ(clone->LocaleNames.Count(), 1);

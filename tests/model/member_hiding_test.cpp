@@ -33,7 +33,7 @@ TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAt
     const KScriptLexeme at = Lex(u"f", 2);
     KScriptObjRoutine *hiding = NewRoutine(at, nullptr, KScriptObjRoutine::DeclarePlain, derived, nullptr);
     AddParameter(*hiding, Lex(u"a"), string);
-    derived->Routines.Add({{}, 0, C::AccessPublic, C::EnvelopAccessible, 0, hiding});
+    derived->Routines.Add({{}, 0, hiding, C::AccessPublic, C::EnvelopAccessible, 0});
     EXPECT_EQ(Check(derived), u"Class member 'Derived.f(строка)' hides 'Base.f(целочисленное)', use keyword hide");
     EXPECT_EQ(messages[0].Lexeme.Begin.Line, 2);
     EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);

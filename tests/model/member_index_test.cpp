@@ -313,7 +313,7 @@ TEST_F(MemberIndexTest, ASixteenBitListThatCannotTakeItsInheritedEntriesChangesN
 namespace {
 
 // One sorted index as comparable rows: record, name, declaring class, kind and the record's mark.
-using IndexRow = std::tuple<const void *, std::u16string, const KScriptClass *, int, intptr_t>;
+using IndexRow = std::tuple<const void *, std::u16string, const KScriptClass *, int, int32_t>;
 
 bool HasMark(int kind) { return kind != 49 && kind != 50 && kind != 51; }
 
@@ -321,7 +321,7 @@ std::vector<IndexRow> Rows(const KScriptClass *type) {
     std::vector<IndexRow> rows;
     for (const C::KIndexedName &entry : type->IndexedNames)
         rows.emplace_back(entry.Member(*type), std::u16string(entry.Name(*type)), entry.DeclaringClass(*type), entry.Kind,
-                          HasMark(entry.Kind) ? *static_cast<const intptr_t *>(entry.Member(*type)) : 0);
+                          HasMark(entry.Kind) ? *static_cast<const int32_t *>(entry.Member(*type)) : 0);
     return rows;
 }
 
@@ -354,13 +354,13 @@ void ExpectInheritedRunsFollowTheNames(KScriptClass *type, int hierarchy) {
 // the class is indexed, as the class walker leaves it.
 void ExpectBothSortsAgreeOnBuiltIndex(KScriptClass *type, int hierarchy) {
     const std::vector<C::KIndexedName> unsorted(type->IndexedNames.begin(), type->IndexedNames.end());
-    std::vector<intptr_t> marks;
+    std::vector<int32_t> marks;
     for (const C::KIndexedName &entry : unsorted)
-        marks.push_back(HasMark(entry.Kind) ? *static_cast<intptr_t *>(entry.Member(*type)) : 0);
+        marks.push_back(HasMark(entry.Kind) ? *static_cast<int32_t *>(entry.Member(*type)) : 0);
     auto restore = [&] {
         for (size_t k = 0; k < unsorted.size(); ++k) {
             type->IndexedNames[int(k)] = unsorted[k];
-            if (HasMark(unsorted[k].Kind)) *static_cast<intptr_t *>(unsorted[k].Member(*type)) = marks[k];
+            if (HasMark(unsorted[k].Kind)) *static_cast<int32_t *>(unsorted[k].Member(*type)) = marks[k];
         }
     };
     SortIndexedNamesByExchange(type->IndexedNames, *type);

@@ -96,9 +96,9 @@ TEST_F(SharedFieldRangeTest, InheritedCopiesShowTheDeclaringRecordsRange) {
     EXPECT_NE(chain[0]->Fields[0].Flags & KScriptClass::FieldAccessible, 0);
 }
 
-// Every class holds a copy of each inherited field and property: a copy stays four words.
-static_assert(sizeof(KScriptClass::KField) <= 4 * sizeof(void *));
-static_assert(sizeof(KScriptClass::KProperty) <= 4 * sizeof(void *));
+// Every class holds a copy of each inherited field and property: a copy stays three words.
+static_assert(sizeof(KScriptClass::KField) <= 3 * sizeof(void *));
+static_assert(sizeof(KScriptClass::KProperty) <= 3 * sizeof(void *));
 
 TEST_F(SharedFieldRangeTest, ChangingACopyLeavesTheParentAsItWas) {
     MakeChain();
@@ -106,11 +106,9 @@ TEST_F(SharedFieldRangeTest, ChangingACopyLeavesTheParentAsItWas) {
     const KScriptClass::KField &declared = chain[0]->Fields[0];
     const KScriptLexeme *before = &declared.Declaration->Position.Get();
     const UString *name = declared.Declaration->Name;
-    copy.Mark = KScriptClass::KMemberCommon::MarkAmbiguous;
     copy.Offset = 40;
     copy.Access = KScriptClass::AccessProtected;
     copy.Flags = KScriptClass::FieldHide;
-    EXPECT_EQ(declared.Mark, 0);
     EXPECT_EQ(declared.Offset, 0);
     EXPECT_EQ(declared.Access, KScriptClass::AccessPrivate);
     EXPECT_EQ(declared.Flags, KScriptClass::FieldAccessible);
@@ -122,10 +120,8 @@ TEST_F(SharedFieldRangeTest, ChangingACopyLeavesTheParentAsItWas) {
 
     KScriptClass::KProperty &propertyCopy = chain[1]->Properties[0];
     const KScriptClass::KProperty &property = chain[0]->Properties[0];
-    propertyCopy.Mark = KScriptClass::KMemberCommon::MarkAmbiguous;
     propertyCopy.PartOffset = 12;
     propertyCopy.Flags = KScriptClass::PropertyHide;
-    EXPECT_EQ(property.Mark, 0);
     EXPECT_EQ(property.PartOffset, 0);
     EXPECT_EQ(property.Flags, KScriptClass::PropertyAccessible);
     EXPECT_TRUE(propertyCopy.Declaration.SameAs(property.Declaration));

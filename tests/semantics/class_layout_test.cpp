@@ -65,7 +65,7 @@ protected:
     }
     KScriptObjRoutine *Method(KScriptClass *type, const char16_t *name) {
         KScriptObjRoutine *routine = Routine(type, name, KScriptObjRoutine::DeclarePlain);
-        type->Routines.Add({{}, 0, KScriptClass::AccessPublic, KScriptClass::EnvelopAccessible, 0, routine});
+        type->Routines.Add({{}, 0, routine, KScriptClass::AccessPublic, KScriptClass::EnvelopAccessible, 0});
         return routine;
     }
 
