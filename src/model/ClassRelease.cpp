@@ -17,6 +17,8 @@ namespace {
 template <class Entry> bool DeclaredBy(const Entry &entry, const KScriptClass *owner) noexcept {
     if constexpr (std::is_base_of_v<KScriptClass::KRoutineEnvelop, Entry>)
         return entry.IsOwnOf(owner);
+    else if constexpr (requires { entry.DeclaringClass(); })
+        return entry.DeclaringClass() == owner;
     else
         return entry.DeclaringClass == owner;
 }
@@ -68,7 +70,7 @@ void DeleteFieldParts(const KScriptClass *owner, KScriptClass::KFields &fields) 
     for (KScriptClass::KField &field : fields) {
         const KScriptClass::KFieldDeclaration &declaration = *std::as_const(field.Declaration);
         if (declaration.NameOwner != owner) {
-            if (field.DeclaringClass == owner && declaration.SharedInitializer != nullptr)
+            if (field.DeclaringClass() == owner && declaration.SharedInitializer != nullptr)
                 DeleteCopiedInitializer(declaration);
             continue;
         }
@@ -106,7 +108,7 @@ void KScriptClass::DeleteOwnMembers() noexcept {
     for (KProperty &property : Properties) {
         const KPropertyDeclaration &declaration = *std::as_const(property.Declaration);
         if (declaration.NameOwner == this) delete declaration.Name;
-        if (property.DeclaringClass != this) continue;
+        if (property.DeclaringClass() != this) continue;
         delete declaration.Read;
         delete declaration.Write;
     }

@@ -26,11 +26,11 @@ UString MemberText(const KScriptClass *declaringClass, const UString *name) {
 }  // namespace
 
 UString FieldText(const KScriptClass::KField &field) {
-    return MemberText(field.DeclaringClass, field.Declaration->Name);
+    return MemberText(field.DeclaringClass(), field.Declaration->Name);
 }
 
 UString PropertyText(const KScriptClass::KProperty &property) {
-    return MemberText(property.DeclaringClass, property.Declaration->Name);
+    return MemberText(property.DeclaringClass(), property.Declaration->Name);
 }
 
 UString IndexerText(const KScriptClass::KIndexer &indexer) {

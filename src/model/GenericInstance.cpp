@@ -49,7 +49,7 @@ KScriptObjRoutine *CloneIfPresent(const KScriptObjRoutine *routine, C *owner) {
 // of its own, so that what pass 2 stores for one instance never reaches another; the holder starts
 // with the generic's parsed initialiser and remembers it as shared.
 void CopyField(C::KField &target, const C::KField &source, C *owner) {
-    target.DeclaringClass = owner;
+    target.Declaration->DeclaringClass = owner;
     CopyAccess(target, source);
     const C::KFieldDeclaration &from = *source.Declaration;
     C::KFieldDeclaration &to = *target.Declaration;
@@ -137,7 +137,7 @@ void KScriptClass::CopyMemberLists(const KScriptClass &source) {
     CopyList(Fields, source.Fields, [this](KField &to, const KField &from) { CopyField(to, from, this); });
     CopyList(StaticFields, source.StaticFields, [this](KField &to, const KField &from) { CopyField(to, from, this); });
     CopyList(Properties, source.Properties, [this](KProperty &to, const KProperty &from) {
-        to.DeclaringClass = this;
+        to.Declaration->DeclaringClass = this;
         to.PartOffset = from.PartOffset;
         CopyAccess(to, from);
         const KPropertyDeclaration &declared = *from.Declaration;

@@ -399,8 +399,8 @@ KScriptClass *MemberRecordDeclaringClass(int kind, const void *record) noexcept 
     case L::KindEvent: return static_cast<const C::KEventEnvelop *>(record)->DeclaringClass;
     case L::KindEnum: return static_cast<const C::KEnumEnvelop *>(record)->HolderClass;
     case L::KindField:
-    case L::KindStaticField: return static_cast<const C::KField *>(record)->DeclaringClass;
-    case L::KindProperty: return static_cast<const C::KProperty *>(record)->DeclaringClass;
+    case L::KindStaticField: return static_cast<const C::KField *>(record)->DeclaringClass();
+    case L::KindProperty: return static_cast<const C::KProperty *>(record)->DeclaringClass();
     case L::KindMethod:
     case L::KindStaticMethod:
     case L::KindVirtualMethod: return static_cast<const C::KRoutineEnvelop *>(record)->DeclaringClass();

@@ -11,8 +11,8 @@ int KScriptClass::NextSerial = 0;
 // virtual slot, and a field copy for every field: each word counts.
 static_assert(sizeof(KScriptClass::KRoutineEnvelop) == 24);
 static_assert(sizeof(KScriptClass::KRtti::KVirtualRoutineEnvelop) == 32);
-static_assert(sizeof(KScriptClass::KField) == 24);
-static_assert(sizeof(KScriptClass::KProperty) == 24);
+static_assert(sizeof(KScriptClass::KField) == 16);
+static_assert(sizeof(KScriptClass::KProperty) == 16);
 
 int32_t KScriptClass::NextMarkNumber() noexcept {
     static int32_t next = 0;

@@ -107,11 +107,13 @@ public:
     enum : unsigned char { FieldAccessible = 1, FieldByValue = 2, FieldHide = 4 };
 
     // What every copy of a field shares with its declaration. The type is a parsed type (kind 70 or
-    // 71) until pass 1 resolves it to a KScriptDataType. The name owner owns and deletes the name and
-    // the initialiser holder (with what it holds).
+    // 71) until pass 1 resolves it to a KScriptDataType. The declaring class is the class whose
+    // entry made the declaration (a generic instance makes its own). The name owner owns and deletes
+    // the name and the initialiser holder (with what it holds).
     struct KFieldDeclaration {
         KSharedLexeme Position;
         KScriptObj *Type = nullptr;
+        KScriptClass *DeclaringClass = nullptr;
         KScriptClass *NameOwner = nullptr;
         UString *Name = nullptr;
         KObjectPtrOwner<KScriptObj *> *Initializer = nullptr;
@@ -123,25 +125,29 @@ public:
     };
 
     // An entry of the field and static-field lists. Every class holds a copy of each inherited
-    // field: a copy carries what the class changes (mark, offset, access and flags) and shares the
-    // declaration with the declaring class's entry. A generic instance's fields have declarations
-    // of their own, as their types and initialiser holders are the instance's.
+    // field: a copy carries what the class changes (offset, access and flags) and shares the
+    // declaration, and with it the declaring class, with the declaring class's entry. A generic
+    // instance's fields have declarations of their own, as their types and initialiser holders are
+    // the instance's.
     struct KField {
         int Offset = 0;
         unsigned char Access = 0;
         unsigned char Flags = 0;
-        KScriptClass *DeclaringClass = nullptr;
         KSharedRecord<KFieldDeclaration> Declaration;
+
+        // Read without making a declaration: null for an entry that has none.
+        KScriptClass *DeclaringClass() const noexcept { return Declaration->DeclaringClass; }
     };
 
     // Property flag values.
     enum : unsigned char { PropertyAccessible = 1, PropertyStatic = 2, PropertyHide = 4 };
 
-    // What every copy of a property shares with its declaration: range, type, name (owned and
-    // deleted by the name owner) and accessors (deleted by the declaring class).
+    // What every copy of a property shares with its declaration: range, type, declaring class, name
+    // (owned and deleted by the name owner) and accessors (deleted by the declaring class).
     struct KPropertyDeclaration {
         KSharedLexeme Position;
         KScriptObj *Type = nullptr;
+        KScriptClass *DeclaringClass = nullptr;
         KScriptClass *NameOwner = nullptr;
         UString *Name = nullptr;
         KScriptObjRoutine *Read = nullptr;
@@ -154,8 +160,10 @@ public:
         int PartOffset = 0;
         unsigned char Access = 0;
         unsigned char Flags = 0;
-        KScriptClass *DeclaringClass = nullptr;
         KSharedRecord<KPropertyDeclaration> Declaration;
+
+        // Read without making a declaration: null for an entry that has none.
+        KScriptClass *DeclaringClass() const noexcept { return Declaration->DeclaringClass; }
     };
 
     // An indexer has no name and so no mark; its copies share the declaration's range.

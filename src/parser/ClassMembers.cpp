@@ -236,7 +236,7 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
         KScriptClass::KField field;
         field.Declaration->Position = reader.LastToken;
         field.Declaration->Type = type.get();
-        field.DeclaringClass = owner;
+        field.Declaration->DeclaringClass = owner;
         field.Declaration->NameOwner = owner;
         field.Access = RecordAccess(access);
         field.Flags = KScriptClass::FieldAccessible;

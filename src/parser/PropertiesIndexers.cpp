@@ -81,7 +81,7 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
     KScriptClass::KProperty property;
     property.Declaration->Position = reader.LastToken;
     property.Declaration->Type = engine->ParsedType.get();
-    property.DeclaringClass = owner;
+    property.Declaration->DeclaringClass = owner;
     property.Declaration->NameOwner = owner;
     auto name = std::make_unique<UString>(LexemeText(reader.LastToken));
     property.Declaration->Name = name.get();

@@ -115,7 +115,7 @@ MemberView ViewMember(int kind, void *record) {
     view.record = record;
     if (kind == Lookup::KindProperty) {
         const auto &property = *static_cast<C::KProperty *>(record);
-        view.declaring = property.DeclaringClass;
+        view.declaring = property.DeclaringClass();
         view.name = property.Declaration->Name;
         view.access = property.Access;
         view.flags = property.Flags;
@@ -123,7 +123,7 @@ MemberView ViewMember(int kind, void *record) {
         view.position = property.Declaration->Position;
     } else if (kind == Lookup::KindField || kind == Lookup::KindStaticField) {
         const auto &field = *static_cast<C::KField *>(record);
-        view.declaring = field.DeclaringClass;
+        view.declaring = field.DeclaringClass();
         view.name = field.Declaration->Name;
         view.access = field.Access;
         view.flags = field.Flags;

@@ -270,7 +270,7 @@ void AddMetatypeFields(KScriptEngine *engine) {
         KScriptClass *type = ClassOf(*engine, row.Type);
         KScriptClass::KField &field = *metatype->Fields.Allocate(metatype->Fields.Count());
         field.Declaration->Type = type;
-        field.DeclaringClass = metatype;
+        field.Declaration->DeclaringClass = metatype;
         field.Declaration->NameOwner = metatype;
         field.Declaration->Name = new UString(row.Name);
         field.Declaration->Initializer = nullptr;

@@ -88,7 +88,7 @@ void CompleteParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &c
 void CompleteDeferredSteps(KScriptEngine *engine, KScriptClass *type) {
     for (int i = 0; i < type->StaticFields.Count(); ++i) {
         const KScriptClass::KField &field = type->StaticFields[i];
-        if (field.DeclaringClass != type) continue;
+        if (field.DeclaringClass() != type) continue;
         KScriptClass *held = FieldClassOf(field);
         const unsigned char flags = held->Flags;
         if ((flags & KScriptClass::FlagValueType) != 0 && (flags & KScriptClass::FlagPass1Done) == 0)

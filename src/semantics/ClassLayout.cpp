@@ -83,7 +83,7 @@ void LayoutInheritedProperties(KScriptEngine *engine, KScriptClass *type, const 
     for (int i = 0; i < parts.Parts().Count(); ++i) {
         const KParentPart &part = parts.Parts()[i];
         for (const KScriptClass::KProperty &inherited : part.Parent->Properties) {
-            if (SkippedForLaterParent(engine, i, inherited.DeclaringClass)) continue;
+            if (SkippedForLaterParent(engine, i, inherited.DeclaringClass())) continue;
             KScriptClass::KProperty &copy = type->Properties[k++];
             copy.PartOffset = inherited.PartOffset + part.Base;
         }
@@ -145,7 +145,7 @@ constexpr int MetatypeFieldCount = int(sizeof MetatypeFieldOffsets / sizeof Meta
 void LayoutMetatypeFields(KScriptEngine *engine, KScriptClass *type) {
     int own = 0;
     for (KField &field : type->Fields) {
-        if (field.DeclaringClass != type) continue;
+        if (field.DeclaringClass() != type) continue;
         if (own == MetatypeFieldCount)
             engine->Code->ReportErrorAt(UString(u"Класс '") + type->GetText() +
                                             UString(u"' не может содержать дополнительных полей"),
@@ -196,7 +196,7 @@ void LayoutOwnFields(KScriptEngine *engine, KScriptClass *type, KHeldTypeComplet
     const int count = type->Fields.Count();
     for (int i = 0; i < count; ++i) {
         KField &field = type->Fields[i];
-        if (field.DeclaringClass != type) continue;
+        if (field.DeclaringClass() != type) continue;
         KScriptClass *held = FieldClassOf(field);
         if (IsValueType(*held)) field.Flags |= KScriptClass::FieldByValue;
         field.Offset = CheckedSize(engine, *type, size);
@@ -250,7 +250,7 @@ void LayoutStaticFields(KScriptEngine *engine, KScriptClass *type) {
 
     int64_t pool = engine->Assembly.StaticPoolSize;
     for (KField &field : type->StaticFields) {
-        if (field.DeclaringClass != type) continue;
+        if (field.DeclaringClass() != type) continue;
         const KScriptClass *held = FieldClassOf(field);
         if (IsValueType(*held) && !IsComplete(*held)) throw EKUnexpectedExecutionPoint();
         field.Offset = CheckedSize(engine, *type, pool);

@@ -54,8 +54,13 @@ void ResolveSlot(KScriptEngine *engine, KScriptObj *&slot, KScriptNamed *scope) 
 // Calls `resolve` on every entry the class declares itself: from the last down to the first one
 // declared elsewhere.
 template <class List, class Resolve> void ForOwnEntries(List &list, const C *type, Resolve resolve) {
-    for (int i = int(list.Count()) - 1; i >= 0 && list.Items()[i].DeclaringClass == type; --i)
-        resolve(list.Items()[i]);
+    const auto declaredByType = [type](const auto &entry) {
+        if constexpr (requires { entry.DeclaringClass(); })
+            return entry.DeclaringClass() == type;  // a field or property: read from its declaration
+        else
+            return entry.DeclaringClass == type;
+    };
+    for (int i = int(list.Count()) - 1; i >= 0 && declaredByType(list.Items()[i]); --i) resolve(list.Items()[i]);
 }
 
 void ResolveAccessorTypes(KScriptEngine *engine, KScriptObjRoutine *read, KScriptObjRoutine *write, C *type) {

@@ -117,7 +117,7 @@ void LayoutRoutineFrame(KScriptEngine *engine, KScriptObjRoutine *routine) {
 }
 
 void LayoutClassFrames(KScriptEngine *engine, KScriptClass *type) {
-    for (int i = type->Properties.Count() - 1; i >= 0 && type->Properties[i].DeclaringClass == type; --i)
+    for (int i = type->Properties.Count() - 1; i >= 0 && type->Properties[i].DeclaringClass() == type; --i)
         LayoutAccessors(engine, type->Properties[i].Declaration->Read, type->Properties[i].Declaration->Write);
     for (int i = type->Indexers.Count() - 1; i >= 0 && type->Indexers[i].DeclaringClass == type; --i)
         LayoutAccessors(engine, type->Indexers[i].Read, type->Indexers[i].Write);

@@ -71,7 +71,7 @@ protected:
         KScriptClass::KField field;
         field.Declaration->Position = Lex(name);
         field.Declaration->Type = fieldType;
-        field.DeclaringClass = field.Declaration->NameOwner = type;
+        field.Declaration->DeclaringClass = field.Declaration->NameOwner = type;
         field.Declaration->Name = new UString(name);
         field.Access = access;
         field.Flags = static_cast<unsigned char>(KScriptClass::FieldAccessible | flags);

@@ -1,6 +1,7 @@
 // What a class deletes when it goes: what it declared itself, exactly once, and the parsed types of
 // generics and of the classes nested in them.
 #include "ModelTestSupport.h"
+#include <utility>
 
 namespace {
 
@@ -13,20 +14,20 @@ protected:
         type->Partials[0].Ancestors.Add({EmptyLexeme, Parsed()});
         KScriptClass::KField field;
         field.Declaration->Type = Parsed();
-        field.DeclaringClass = field.Declaration->NameOwner = type;
+        field.Declaration->DeclaringClass = field.Declaration->NameOwner = type;
         field.Declaration->Name = new UString(u"f");
         field.Declaration->Initializer =
             new KObjectPtrOwner<KScriptObj *>(new CountedType(deletions, u"0", KScriptObj::KindParsedExp));
         type->Fields.Add(field);
         KScriptClass::KField staticField;
-        staticField.DeclaringClass = staticField.Declaration->NameOwner = type;
+        staticField.Declaration->DeclaringClass = staticField.Declaration->NameOwner = type;
         staticField.Declaration->Name = new UString(u"s");
         staticField.Declaration->Type = new CountedType(deletions, u"E", KScriptObj::KindParsedExp);
         type->StaticFields.Add(staticField);
 
         KScriptClass::KProperty property;
         property.Declaration->Type = Parsed();
-        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->DeclaringClass = property.Declaration->NameOwner = type;
         property.Declaration->Name = new UString(u"p");
         property.Declaration->Read = Routine(type, u"p", -1, Parsed());
         type->Properties.Add(property);
@@ -85,7 +86,9 @@ TEST_F(DestructionTest, AGenericDeletesItsParsedTypesAndThoseOfItsNestedClassesA
     instance->TemplateOrigin = generic;
     instance->Rttis[0].Parent = generic->Rttis[0].Parent;
     KScriptClass::KField shared = generic->Fields[0];
-    shared.DeclaringClass = instance;
+    shared.Declaration = {};
+    *shared.Declaration = *std::as_const(generic->Fields[0].Declaration);
+    shared.Declaration->DeclaringClass = instance;
     instance->Fields.Add(shared);
     KScriptObjRoutine *clone = Routine(instance, u"m");
     clone->Body = generic->Routines[0].Routine->Body;

@@ -85,12 +85,12 @@ TEST_F(EntityTextsTest, RoutineSignaturesInEnglishAndRussian) {
 
 TEST_F(EntityTextsTest, MembersReadAsTheirClassAndName) {
     C::KField field;
-    field.DeclaringClass = cart;
+    field.Declaration->DeclaringClass = cart;
     UString items(u"items");
     field.Declaration->Name = &items;
     EXPECT_EQ(Text(FieldText(field)), u"Shop.Cart.items");
     C::KProperty property;
-    property.DeclaringClass = cart;
+    property.Declaration->DeclaringClass = cart;
     property.Declaration->Name = &items;
     EXPECT_EQ(Text(PropertyText(property)), u"Shop.Cart.items");
 

@@ -48,7 +48,7 @@ protected:
         KScriptClass::KField field;
         field.Declaration->Position = Lex(u"f");
         field.Declaration->Type = Parsed();
-        field.DeclaringClass = field.Declaration->NameOwner = type;
+        field.Declaration->DeclaringClass = field.Declaration->NameOwner = type;
         field.Declaration->Name = new UString(u"f");
         field.Access = 3;
         field.Flags = 1;
@@ -56,13 +56,13 @@ protected:
         KScriptClass::KField staticField = field;
         staticField.Declaration = {};  // a declaration of its own
         staticField.Declaration->Position = Lex(u"f");
-        staticField.Declaration->NameOwner = type;
+        staticField.Declaration->DeclaringClass = staticField.Declaration->NameOwner = type;
         staticField.Declaration->Name = new UString(u"s");
         staticField.Declaration->Type = Parsed();
         type->StaticFields.Add(staticField);
         KScriptClass::KProperty property;
         property.Declaration->Type = Parsed();
-        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->DeclaringClass = property.Declaration->NameOwner = type;
         property.Declaration->Name = new UString(u"p");
         property.Declaration->Read = WithBody(Routine(type, u"p", -1, Parsed()));
         type->Properties.Add(property);
@@ -140,7 +140,7 @@ TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAn
     const KScriptClass::KField &field = instance->Fields[0];
     EXPECT_EQ(field.Declaration->Position->Begin.Pointer, nullptr);
     EXPECT_EQ(field.Declaration->Position->Begin.Source, -1);
-    EXPECT_EQ(field.DeclaringClass, instance);
+    EXPECT_EQ(field.DeclaringClass(), instance);
     EXPECT_EQ(field.Declaration->NameOwner, generic);
     EXPECT_EQ(field.Declaration->Name, generic->Fields[0].Declaration->Name);
     EXPECT_EQ(field.Declaration->Type, generic->Fields[0].Declaration->Type);
@@ -219,7 +219,7 @@ TEST_F(GenericInstanceTest, APropertyWithAReadAccessorOnlyGetsACloneThatSharesTh
     KScriptObjRoutine *read = WithBody(Routine(generic, u"P", -1, resultType));
     AddParameter(*read, Lex(u"i"), indexType);
     KScriptClass::KProperty property;
-    property.DeclaringClass = property.Declaration->NameOwner = generic;
+    property.Declaration->DeclaringClass = property.Declaration->NameOwner = generic;
     property.Declaration->Name = new UString(u"P");
     property.Declaration->Read = read;
     generic->Properties.Add(property);
@@ -299,7 +299,7 @@ TEST_F(GenericInstanceTest, CloneRoutineCopiesEntriesWithoutOwningThemAndKeepsTh
 TEST_F(GenericInstanceTest, EachInstanceHasItsOwnInitialiserHolderAndDeletesOnlyWhatItPutThere) {
     KScriptObj *expression = Parsed(KScriptObj::KindParsedExp);
     KScriptClass::KField field;
-    field.DeclaringClass = field.Declaration->NameOwner = generic;
+    field.Declaration->DeclaringClass = field.Declaration->NameOwner = generic;
     field.Declaration->Name = new UString(u"n");
     field.Declaration->Type = Parsed();
     field.Declaration->Initializer = new KObjectPtrOwner<KScriptObj *>(expression);
@@ -377,7 +377,7 @@ TEST_F(GenericInstanceTest, ListModeSeesOnlyTemplateParametersWithArgumentsAndRe
     KScriptClass *pair = NewGeneric(u"Pair", u"K");
     pair->TemplateParams.Add({0, Lex(u"V"), nullptr, 0});
     KScriptClass::KField field;
-    field.DeclaringClass = field.Declaration->NameOwner = pair;
+    field.Declaration->DeclaringClass = field.Declaration->NameOwner = pair;
     field.Declaration->Name = new UString(u"K");
     pair->Fields.Add(field);
     KScriptClass *instance = Instance(pair, {argument});

@@ -157,7 +157,7 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
     KScriptClass::KField *field = Field(instance, u"count");
     KScriptClass::KProperty property;
     property.Declaration->Position = Lex(u"total", 3);
-    property.DeclaringClass = instance;
+    property.Declaration->DeclaringClass = instance;
     property.Declaration->Name = new UString(u"total");
     property.Declaration->NameOwner = instance;
     instance->Properties.Add(property);

@@ -39,7 +39,7 @@ TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberBut
     // Fields: the copies first; a private copy is no longer accessible, a private slot still is.
     ASSERT_EQ(derived->Fields.Count(), 3);
     EXPECT_EQ(derived->Fields[0].Flags, 0);
-    EXPECT_EQ(derived->Fields[0].DeclaringClass, base);
+    EXPECT_EQ(derived->Fields[0].DeclaringClass(), base);
     EXPECT_EQ(derived->Fields[0].Declaration->Name, base->Fields[0].Declaration->Name);  // shared, not copied
     EXPECT_EQ(derived->Fields[1].Flags, 1);
     EXPECT_EQ(Text(*derived->Fields[2].Declaration->Name), u"x");

@@ -34,7 +34,7 @@ protected:
     static C::KField &AddField(C::KFields &list, C *owner, const KScriptLexeme &name) {
         C::KField field;
         field.Declaration->Position = name;
-        field.DeclaringClass = owner;
+        field.Declaration->DeclaringClass = owner;
         field.Declaration->NameOwner = owner;
         field.Declaration->Name = new UString(LexemeText(name));
         return *list.Add(field);
@@ -42,7 +42,7 @@ protected:
     static C::KProperty &AddProperty(C *owner, const KScriptLexeme &name) {
         C::KProperty property;
         property.Declaration->Position = name;
-        property.DeclaringClass = owner;
+        property.Declaration->DeclaringClass = owner;
         property.Declaration->NameOwner = owner;
         property.Declaration->Name = new UString(LexemeText(name));
         return *owner->Properties.Add(property);

@@ -70,7 +70,7 @@ protected:
     void Property(KScriptClass *type, const char16_t *name) {
         KScriptClass::KProperty property;
         property.Declaration->Position = Lex(name);
-        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->DeclaringClass = property.Declaration->NameOwner = type;
         property.Declaration->Name = new UString(name);
         property.Access = KScriptClass::AccessPrivate;
         property.Flags = KScriptClass::PropertyAccessible;
@@ -87,7 +87,7 @@ TEST_F(SharedFieldRangeTest, InheritedCopiesShowTheDeclaringRecordsRange) {
     for (int i = 0; i < 3; ++i) {
         const KScriptClass::KField &copy = leaf.Fields[i];
         const KScriptClass::KField &declared = chain[size_t(i)]->Fields[i];
-        EXPECT_EQ(copy.DeclaringClass, chain[size_t(i)].get());
+        EXPECT_EQ(copy.DeclaringClass(), chain[size_t(i)].get());
         EXPECT_EQ(&copy.Declaration->Position.Get(), &declared.Declaration->Position.Get());
         EXPECT_EQ(copy.Declaration->Position->Begin.Pointer, declared.Declaration->Position->Begin.Pointer);
     }

@@ -204,7 +204,7 @@ TEST_F(RoutineDeclarationTest, MethodsOverloadButOtherMembersAreDuplicates) {
     static const char16_t fieldName[] = u"G";
     KScriptClass::KField field;
     field.Declaration->Position = {{fieldName, 0, 3, 5}, {fieldName + 1, 0, 3, 6}};
-    field.DeclaringClass = field.Declaration->NameOwner = k;
+    field.Declaration->DeclaringClass = field.Declaration->NameOwner = k;
     field.Declaration->Name = new UString(u"G");
     field.Access = 1;
     k->Fields.Add(field);

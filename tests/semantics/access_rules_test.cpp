@@ -60,7 +60,7 @@ protected:
     static C::KProperty *Property(C *type, const char16_t *name, int access, bool isStatic = false) {
         C::KProperty property;
         property.Declaration->Position = Lex(name, 2);
-        property.DeclaringClass = property.Declaration->NameOwner = type;
+        property.Declaration->DeclaringClass = property.Declaration->NameOwner = type;
         property.Declaration->Name = new UString(name);
         property.Access = access;
         property.Flags = static_cast<unsigned char>(C::PropertyAccessible | (isStatic ? C::PropertyStatic : 0));

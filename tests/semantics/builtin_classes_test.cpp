@@ -169,7 +169,7 @@ TEST_F(BuiltinsTest, MetatypeHasThirteenPrivateFieldsInRowOrder) {
         const KScriptClass::KField &field = metatype.Fields[i];
         EXPECT_EQ(Text(*field.Declaration->Name), expected[i].first);
         EXPECT_EQ(ClassName(field.Declaration->Type), expected[i].second);
-        EXPECT_EQ(field.DeclaringClass, &metatype);
+        EXPECT_EQ(field.DeclaringClass(), &metatype);
         EXPECT_EQ(field.Declaration->NameOwner, &metatype);
         EXPECT_EQ(field.Access, KScriptClass::AccessPrivate);
         EXPECT_EQ(field.Flags, KScriptClass::FieldAccessible | KScriptClass::FieldByValue);

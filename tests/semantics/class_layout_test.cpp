@@ -74,7 +74,7 @@ protected:
         KScriptClass::KField field;
         field.Declaration->Position = Lex(name, line);
         field.Declaration->Type = fieldType;
-        field.DeclaringClass = field.Declaration->NameOwner = type;
+        field.Declaration->DeclaringClass = field.Declaration->NameOwner = type;
         field.Declaration->Name = new UString(name);
         field.Access = KScriptClass::AccessPublic;
         field.Flags = KScriptClass::FieldAccessible;

@@ -22,7 +22,7 @@ protected:
         color->AddItem(Range(u"Red"), 0);
         a = Class(u"A");
         KScriptClass::KField count;
-        count.DeclaringClass = a;
+        count.Declaration->DeclaringClass = a;
         count.Declaration->NameOwner = a;
         count.Declaration->Name = new UString(u"Count");
         count.Access = KScriptClass::AccessPublic;

@@ -136,7 +136,7 @@ TEST_F(RoutineFrames, AClassLaysOutOnlyItsOwnRoutines) {
     R *write = Method(derived, u"set", R::DeclarePlain, nullptr, {{u"value", integer}});
     derived->Routines.SetCount(derived->Routines.Count() - 2);  // accessors are no routines of the class
     KScriptClass::KProperty property;
-    property.DeclaringClass = derived;
+    property.Declaration->DeclaringClass = derived;
     property.Declaration->Read = read;
     property.Declaration->Write = write;
     derived->Properties.Add(property);

@@ -86,8 +86,8 @@ private:
     // its count word (set to 1, the owner's hold) and then the object.
     const Item *FieldInPlace(const KScriptClass::KField &field) {
         KScriptClass *type = ResolvedClass(field.Declaration->Type);
-        if (IsValueClass(field.DeclaringClass) && !IsValueClass(type))
-            compile.Report(UString(u"Структура '") + field.DeclaringClass->GetText() + u"' не может включать поле '" +
+        if (IsValueClass(field.DeclaringClass()) && !IsValueClass(type))
+            compile.Report(UString(u"Структура '") + field.DeclaringClass()->GetText() + u"' не может включать поле '" +
                                *field.Declaration->Name + u"' как объединённый с ней класс, удалите объединение",
                            field.Declaration->Position);
         Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)

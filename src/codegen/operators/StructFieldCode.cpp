@@ -21,7 +21,7 @@ template <class Visit> bool AnyOwnFieldFromLast(const KScriptClass *type, Visit 
     bool any = false;
     for (int i = type->Fields.Count() - 1; i >= 0; --i) {
         const KField &field = type->Fields[i];
-        if (field.DeclaringClass != type) break;
+        if (field.DeclaringClass() != type) break;
         any = visit(field) || any;
     }
     return any;

@@ -28,14 +28,14 @@ void MarkDone(KScriptEngine *engine, KScriptClass *type) {
 // generic's shared parsed expression into a holder of its own, leaving the expression to the
 // other instances; only the class that owns the expression lets it go.
 void BuildFieldInitializers(KScriptEngine *engine, KScriptClass *type, const KClassAssemblySteps &steps) {
-    for (int i = type->Fields.Count() - 1; i >= 0 && type->Fields[i].DeclaringClass == type; --i) {
+    for (int i = type->Fields.Count() - 1; i >= 0 && type->Fields[i].DeclaringClass() == type; --i) {
         KField &field = type->Fields[i];
         if (field.Declaration->Initializer != nullptr)
             steps.BuildInitializer(engine, field.Declaration->Initializer, field.Declaration->NameOwner == type, type,
                                    nullptr, type);
     }
     // The declaration parser refuses static field initialisers; the constructors never run one.
-    for (int i = type->StaticFields.Count() - 1; i >= 0 && type->StaticFields[i].DeclaringClass == type; --i)
+    for (int i = type->StaticFields.Count() - 1; i >= 0 && type->StaticFields[i].DeclaringClass() == type; --i)
         if (type->StaticFields[i].Declaration->Initializer != nullptr)
             throw EKInternalError(UString(u"static field with an initialiser in pass 2: ") +
                                   FieldText(type->StaticFields[i]));
@@ -97,7 +97,7 @@ void AssembleClass(KScriptEngine *engine, KScriptClass *type, const KClassAssemb
         engine->Assembly.TemplateLiteralIndex = 0;
         if (type->ObjectKind == KScriptClass::KindClass) {
             BuildFieldInitializers(engine, type, steps);
-            for (int i = type->Properties.Count() - 1; i >= 0 && type->Properties[i].DeclaringClass == type; --i)
+            for (int i = type->Properties.Count() - 1; i >= 0 && type->Properties[i].DeclaringClass() == type; --i)
                 AssembleAccessors(engine, type, type->Properties[i].Declaration->Read,
                                   type->Properties[i].Declaration->Write, steps);
             for (int i = type->Indexers.Count() - 1; i >= 0 && type->Indexers[i].DeclaringClass == type; --i)

@@ -112,7 +112,7 @@ void InitialiseOwnFields(KScriptEngine *engine, KScriptClass *type, KScriptObjRo
                          KRtStackWind &routeList) {
     const int32_t thisOffset = ThisFrameOffset(*constructor);
     for (KScriptClass::KField &field : type->Fields) {
-        if (field.DeclaringClass != type || field.Declaration->Initializer == nullptr ||
+        if (field.DeclaringClass() != type || field.Declaration->Initializer == nullptr ||
             field.Declaration->Initializer->Get() == nullptr)
             continue;
         KScriptObj *held = field.Declaration->Initializer->Get();
