@@ -1,4 +1,7 @@
 // Class constructors, serial numbers, the destructor slot and the cursor over a class's own routines.
+#include <algorithm>
+#include <vector>
+
 #include "ModelTestSupport.h"
 
 namespace {
@@ -27,8 +30,14 @@ TEST_F(ClassTest, ConstructorsNumberClassesInCreationOrderAndGiveEachOneParentRe
     } cases[] = {{object, 0, 1, 0x00, 0, nullptr},   {value, 1, 1, 0x06, 4, object},
                  {generic, -1, 1, 0x00, 0, nullptr}, {structure, 2, 1, 0x06, 0, nullptr},
                  {plain, 3, 1, 0x00, 0, nullptr},    {enumClass, 4, 29, 0x06, 4, object}};
+    std::vector<int32_t> markNumbers;
     for (const Case &c : cases) {
         SCOPED_TRACE(AString(c.type->Name.c_str()).c_str());
+        // A mark names the class by a number of its own, also where the class has no serial.
+        EXPECT_NE(c.type->MarkNumber, 0);
+        EXPECT_NE(c.type->MarkNumber, KScriptClass::KMemberCommon::MarkAmbiguous);
+        EXPECT_EQ(std::count(markNumbers.begin(), markNumbers.end(), c.type->MarkNumber), 0);
+        markNumbers.push_back(c.type->MarkNumber);
         EXPECT_EQ(c.type->Serial, c.serial);
         EXPECT_EQ(c.type->ObjectKind, c.kind);
         EXPECT_EQ(c.type->Flags, c.flags);
@@ -49,6 +58,35 @@ TEST_F(ClassTest, ConstructorsNumberClassesInCreationOrderAndGiveEachOneParentRe
     KScriptClass::ResetSerials();
     std::unique_ptr<KScriptClass> again(new KScriptClass(Lex(u"Again"), &root, false, false));
     EXPECT_EQ(again->Serial, 0);
+}
+
+// A slot's own members sit in its routine entry's tail: writing the entry part of a slot, as the
+// declaration does through the entry it files, leaves them as they were.
+TEST_F(ClassTest, WritingASlotsRoutineEntryKeepsTheSlotsOwnMembers) {
+    std::unique_ptr<KScriptClass> box(new KScriptClass(Lex(u"Box"), &root, false, false));
+    std::unique_ptr<KScriptObjRoutine> routine(Routine(box.get(), u"F", 24));
+    std::unique_ptr<KScriptObjRoutine> overriding(Routine(box.get(), u"G", 24));
+    KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
+    slot.SlotIndex = 65535;
+    slot.OverridePartOffset = -8;
+    slot.OverridingRoutine = overriding.get();
+    KScriptClass::KRoutineEnvelop entry;
+    entry.Mark = KScriptClass::KMemberCommon::MarkAmbiguous;
+    entry.PartOffset = 0x7FFFFFFF;
+    entry.Routine = routine.get();
+    entry.Access = KScriptClass::AccessPublic;
+    entry.Flags = KScriptClass::EnvelopAccessible | KScriptClass::EnvelopHide;
+    entry.Inherited = 1;
+    static_cast<KScriptClass::KRoutineEnvelop &>(slot) = entry;
+    EXPECT_EQ(slot.Mark, KScriptClass::KMemberCommon::MarkAmbiguous);
+    EXPECT_EQ(slot.PartOffset, 0x7FFFFFFF);
+    EXPECT_EQ(slot.Routine, routine.get());
+    EXPECT_EQ(slot.Access, KScriptClass::AccessPublic);
+    EXPECT_EQ(slot.Flags, KScriptClass::EnvelopAccessible | KScriptClass::EnvelopHide);
+    EXPECT_EQ(slot.Inherited, 1);
+    EXPECT_EQ(slot.SlotIndex, 65535);
+    EXPECT_EQ(slot.OverridePartOffset, -8);
+    EXPECT_EQ(slot.OverridingRoutine, overriding.get());
 }
 
 TEST_F(ClassTest, ParentRecordsMoveWithTheirTablesWhenTheListGrows) {

@@ -230,6 +230,15 @@ TEST_F(MemberIndexTest, RunsOfEqualNamesAreOrderedAndMarked) {
         cases.push_back({"nested classes", derived, {u"N Derived 55 0", u"N Base 55 Derived"}});
     }
     {
+        // Generic declarations have no serial: the hiding class is named all the same.
+        KScriptClass *base = Class(u"Base");
+        Nested(base, u"N");
+        KScriptClass *derived = Class(u"Derived", {base});
+        Nested(derived, u"N");
+        base->Serial = derived->Serial = -1;
+        cases.push_back({"nested classes of classes without serial", derived, {u"N Derived 55 0", u"N Base 55 Derived"}});
+    }
+    {
         KScriptClass *base = Class(u"Base");
         Method(base, u"f", {integer}, KScriptObjRoutine::DeclareVirtual);
         KScriptClass *derived = Class(u"Derived", {base});
