@@ -83,10 +83,9 @@ public:
     // An entry of the routine and static-routine lists. The part offset is 0 for the class's own
     // routines and, in a copy taken over from a parent, the offset of the part holding the
     // declaring class's members. Every class holds a copy of each inherited entry, so the small
-    // members share one word and the declaring class is not kept beside the routine: it is the
-    // routine's owner (a generic instance holds clones that it owns).
-    // The routine comes before the small members, so that a virtual slot's own members fill the
-    // entry's tail.
+    // members take two bytes after the routine, where a virtual slot's own members continue, and
+    // the declaring class is not kept beside the routine: it is the routine's owner (a generic
+    // instance holds clones that it owns).
     struct KRoutineEnvelop : KMemberCommon {
         int PartOffset = 0;
         KScriptObjRoutine *Routine = nullptr;
