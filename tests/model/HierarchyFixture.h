@@ -127,7 +127,8 @@ protected:
             if (entry.Kind == 49 || entry.Kind == 50 || entry.Kind == 51) {
                 line += u"-";
             } else {
-                const int32_t mark = static_cast<const KScriptClass::KMemberCommon *>(entry.Member(*type))->Mark;
+                // Every record with a mark starts with it.
+                const int32_t mark = *static_cast<const int32_t *>(entry.Member(*type));
                 line += mark == 0 ? u"0" : mark == -1 ? u"-1" : Text(MarkedBy(type, mark)->Name);
             }
             lines.push_back(line);

@@ -236,7 +236,8 @@ TEST_F(MemberIndexTest, RunsOfEqualNamesAreOrderedAndMarked) {
         KScriptClass *derived = Class(u"Derived", {base});
         Nested(derived, u"N");
         base->Serial = derived->Serial = -1;
-        cases.push_back({"nested classes of classes without serial", derived, {u"N Derived 55 0", u"N Base 55 Derived"}});
+        cases.push_back(
+            {"nested classes of classes without serial", derived, {u"N Derived 55 0", u"N Base 55 Derived"}});
     }
     {
         KScriptClass *base = Class(u"Base");
