@@ -1,5 +1,7 @@
 // The class information record: a class by name and members, after its rows, with the records of
 // its nested classes embedded in it.
+#include <cstring>
+
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
@@ -24,10 +26,8 @@ int NameLength(const UString *name) { return name != nullptr ? name->Length() : 
 uint32_t PutName(uint8_t *place, const UString *name) {
     const int length = NameLength(name);
     WriteI32(place, length);
-    if (length != 0) {
-        const char16_t *text = name->c_str();
-        for (int u = 0; u < length; ++u) WriteU16(place + 4 + 2 * u, uint16_t(text[u]));
-    }
+    // The units are little-endian 16-bit words, as the machine's memory holds them.
+    if (length != 0) std::memcpy(place + 4, name->c_str(), 2 * size_t(length));
     return uint32_t(NameSize(uint64_t(length)));
 }
 
