@@ -13,13 +13,12 @@ void KRttiPostLink::Clear() noexcept {
     ClassDeltas.SetCount(0);
 }
 
-void KRttiPostLink::KBytecodeDeltas::Add(uint32_t slot) {
-    if (count != 0 && slot <= last) throw EKUnexpectedExecutionPoint();
-    uint32_t gap = slot - last;
+void KRttiPostLink::KBytecodeDeltas::ThrowSlotOutOfOrder() { throw EKUnexpectedExecutionPoint(); }
+
+// A gap of more than 7 bits: 7 bits a unit, lowest first, the high bit on all but the last.
+void KRttiPostLink::KBytecodeDeltas::AddLongGap(uint32_t gap) {
     for (; gap > 0x7F; gap >>= 7) gaps.Add(uint8_t((gap & 0x7F) | 0x80));
     gaps.Add(uint8_t(gap));
-    last = slot;
-    ++count;
 }
 
 void KRttiPostLink::KBytecodeDeltas::Clear() noexcept {
@@ -73,12 +72,6 @@ void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const K
 void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
     for (const KRttiPostLink::KRttiDelta &delta : links.RttiDeltas)
         Put32(rtti, delta.Slot, FirstRowPosition(*delta.Target) - Get32(rtti, delta.Slot));
-}
-
-int32_t BytecodeLinkWord(KRttiPostLink &links, uint32_t slot, uint32_t base, const KScriptObjRoutine *routine) {
-    if (routine == nullptr || routine->CodePosition < 0) return 0;
-    links.BytecodeDeltas.Add(slot);
-    return int32_t(uint32_t(routine->CodePosition) - base);
 }
 
 void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, uint32_t base,

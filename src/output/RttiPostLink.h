@@ -8,9 +8,8 @@
 
 #include "core/Klist.h"
 #include "core/Kstorage.h"
+#include "model/Routine.h"
 #include "model/ScriptClass.h"
-
-class KScriptObjRoutine;
 
 class KRttiPostLink {
 public:
@@ -29,7 +28,16 @@ public:
     class KBytecodeDeltas {
     public:
         // Records a slot beyond the last one recorded; any other is an internal error.
-        void Add(uint32_t slot);
+        void Add(uint32_t slot) {
+            if (count != 0 && slot <= last) ThrowSlotOutOfOrder();
+            const uint32_t gap = slot - last;
+            if (gap <= 0x7F)
+                gaps.Add(uint8_t(gap));
+            else
+                AddLongGap(gap);
+            last = slot;
+            ++count;
+        }
         int Count() const noexcept { return count; }
         // The last slot recorded (0 when none is).
         uint32_t Last() const noexcept { return last; }
@@ -52,6 +60,9 @@ public:
         }
 
     private:
+        [[noreturn]] static void ThrowSlotOutOfOrder();
+        void AddLongGap(uint32_t gap);
+
         KList<uint8_t, int> gaps;
         uint32_t last = 0;
         int count = 0;
@@ -100,7 +111,11 @@ void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const K
 int32_t RttiRowLinkWord(KRttiPostLink &links, uint32_t slot, const KScriptClass::KRtti &row, KScriptClass *target);
 
 // The word a code link's slot holds, as AddBytecodeDelta gives it, with the slot recorded.
-int32_t BytecodeLinkWord(KRttiPostLink &links, uint32_t slot, uint32_t base, const KScriptObjRoutine *routine);
+inline int32_t BytecodeLinkWord(KRttiPostLink &links, uint32_t slot, uint32_t base, const KScriptObjRoutine *routine) {
+    if (routine == nullptr || routine->CodePosition < 0) return 0;
+    links.BytecodeDeltas.Add(slot);
+    return int32_t(uint32_t(routine->CodePosition) - base);
+}
 
 // Presets `slot` with the routine's code position minus `base` and records the slot. A routine
 // without code (never assembled) gets the link 0 and no record.
