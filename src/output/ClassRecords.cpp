@@ -62,7 +62,7 @@ private:
     // filled in place, with no growth or bounds check per word. entrySize(i) gives entry i's bytes;
     // writeEntry(i, place, offset) fills them and returns entrySize(i).
     template <class EntrySize, class WriteEntry> void SizedTable(int count, EntrySize entrySize, WriteEntry writeEntry);
-    void AccessAndFlagsTable(int count, const auto &entries);
+    void AccessAndFlagsTable(const auto &entries);
     void Fields(const KScriptClass::KFields &fields);
     void Variables(const KScriptLocalVars &variables);
     void Routine(const KScriptClass::KRoutineEnvelop &envelope);
@@ -110,9 +110,9 @@ void KRecordWriter::SizedTable(int count, EntrySize entrySize, WriteEntry writeE
 }
 
 // A table of envelopes written as their access and flag bytes.
-void KRecordWriter::AccessAndFlagsTable(int count, const auto &entries) {
+void KRecordWriter::AccessAndFlagsTable(const auto &entries) {
     SizedTable(
-        count, [](int) { return 2; },
+        int(entries.Count()), [](int) { return 2; },
         [&](int i, uint8_t *place, uint32_t) {
             place[0] = uint8_t(entries[i].Access);
             place[1] = entries[i].Flags;
@@ -192,9 +192,9 @@ void KRecordWriter::Record(KScriptClass *type, KRecordPath &path) {
     path.Decrease();
 
     MarkHere(head + EventsAt, head);
-    AccessAndFlagsTable(type->Events.Count(), type->Events);
+    AccessAndFlagsTable(type->Events);
     MarkHere(head + EnumsAt, head);
-    AccessAndFlagsTable(type->Enums.Count(), type->Enums);
+    AccessAndFlagsTable(type->Enums);
     MarkHere(head + FieldsAt, head);
     Fields(type->Fields);
     MarkHere(head + StaticFieldsAt, head);
