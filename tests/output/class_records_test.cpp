@@ -156,7 +156,9 @@ TEST_F(ClassRecords, EachFieldLeadsToItsTypeAndCarriesItsName) {
                 SCOPED_TRACE(i);
                 const KScriptClass::KField &field = type->Fields[i];
                 const uint32_t entry = uint32_t(At(engine, fields + 4 + 4 * uint32_t(i)));
-                if (i > 0) EXPECT_EQ(entry, NameEnd(engine, uint32_t(At(engine, fields + 4 * uint32_t(i))) + FieldEntrySize));
+                if (i > 0) {  // each entry follows the name of the one before
+                    EXPECT_EQ(entry, NameEnd(engine, uint32_t(At(engine, fields + 4 * uint32_t(i))) + FieldEntrySize));
+                }
                 EXPECT_EQ(At(engine, entry), field.Offset);
                 const auto *fieldClass = static_cast<const KScriptClass *>(field.Declaration->Type);
                 const uint32_t classPointer = uint32_t(fieldClass->Rttis[0].RttiRowPosition) + kRttiClassPointerInRow;
