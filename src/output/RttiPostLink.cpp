@@ -1,7 +1,5 @@
 #include "output/RttiPostLink.h"
 
-#include <cstring>
-
 #include "core/Kexceptions.h"
 #include "model/Routine.h"
 #include "output/RttiBytes.h"
@@ -15,17 +13,12 @@ void KRttiPostLink::Clear() noexcept {
     ClassDeltas.SetCount(0);
 }
 
-void KRttiPostLink::KBytecodeDeltas::Add(uint32_t slot) {
-    if (count != 0 && slot <= last) throw EKUnexpectedExecutionPoint();
-    uint8_t units[5];
-    int n = 0;
-    for (uint32_t gap = slot - last; n == 0 || gap != 0; gap >>= 7)
-        units[n++] = uint8_t((gap & 0x7F) | (gap > 0x7F ? 0x80 : 0));
-    const int at = gaps.Count();
-    gaps.SetCount(at + n);
-    std::memcpy(gaps.begin() + at, units, size_t(n));
-    last = slot;
-    ++count;
+void KRttiPostLink::KBytecodeDeltas::ThrowSlotOutOfOrder() { throw EKUnexpectedExecutionPoint(); }
+
+// A gap of more than 7 bits: 7 bits a unit, lowest first, the high bit on all but the last.
+void KRttiPostLink::KBytecodeDeltas::AddLongGap(uint32_t gap) {
+    for (; gap > 0x7F; gap >>= 7) gaps.Add(uint8_t((gap & 0x7F) | 0x80));
+    gaps.Add(uint8_t(gap));
 }
 
 void KRttiPostLink::KBytecodeDeltas::Clear() noexcept {
@@ -44,14 +37,14 @@ int32_t WrittenRowPosition(const KScriptClass::KRtti &row) {
 
 int32_t FirstRowPosition(const KScriptClass &type) { return WrittenRowPosition(type.Rttis[0]); }
 
-void AddRttiDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
-                  KScriptClass *target) {
-    if (target == nullptr) throw EKUnexpectedExecutionPoint();
-    Put32(rtti, slot, WrittenRowPosition(row));
-    links.RttiDeltas.Add({slot, target});
-}
-
 namespace {
+// The preset of a row link, recorded to be applied later.
+int32_t RecordRttiDelta(KRttiPostLink &links, uint32_t slot, const KScriptClass::KRtti &row, KScriptClass *target) {
+    if (target == nullptr) throw EKUnexpectedExecutionPoint();
+    const int32_t preset = WrittenRowPosition(row);
+    links.RttiDeltas.Add({slot, target});
+    return preset;
+}
 // Whether the first row of a class is written: its position is then final.
 bool FirstRowWritten(const KScriptClass *type) {
     return type != nullptr && type->Rttis.Count() != 0 && type->Rttis[0].RttiRowPosition >= 0;
@@ -61,10 +54,19 @@ int32_t ClassLinkValue(const KScriptClass &type, uint32_t slot) {
 }
 }  // namespace
 
+void AddRttiDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
+                  KScriptClass *target) {
+    Put32(rtti, slot, RecordRttiDelta(links, slot, row, target));
+}
+
+int32_t RttiRowLinkWord(KRttiPostLink &links, uint32_t slot, const KScriptClass::KRtti &row, KScriptClass *target) {
+    if (!FirstRowWritten(target)) return RecordRttiDelta(links, slot, row, target);
+    return FirstRowPosition(*target) - WrittenRowPosition(row);
+}
+
 void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
                  KScriptClass *target) {
-    if (!FirstRowWritten(target)) return AddRttiDelta(links, rtti, slot, row, target);
-    Put32(rtti, slot, FirstRowPosition(*target) - WrittenRowPosition(row));
+    Put32(rtti, slot, RttiRowLinkWord(links, slot, row, target));
 }
 
 void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
@@ -74,17 +76,16 @@ void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
 
 void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, uint32_t base,
                       const KScriptObjRoutine *routine) {
-    if (routine == nullptr || routine->CodePosition < 0) {
-        Put32(rtti, slot, 0);
-        return;
-    }
-    Put32(rtti, slot, int32_t(uint32_t(routine->CodePosition) - base));
-    links.BytecodeDeltas.Add(slot);
+    Put32(rtti, slot, BytecodeLinkWord(links, slot, base, routine));
 }
 
 void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t objsSize) {
+    const KRttiPostLink::KBytecodeDeltas &deltas = links.BytecodeDeltas;
+    if (deltas.Count() == 0) return;
+    // The slots increase: when the last lies inside the storage, every one does.
+    uint8_t *block = Place(rtti, deltas.Last(), 4) - deltas.Last();
     const uint32_t codeStart = rtti.Size() + uint32_t(objsSize);
-    links.BytecodeDeltas.ForEach([&](uint32_t slot) { Put32(rtti, slot, int32_t(codeStart + uint32_t(Get32(rtti, slot)))); });
+    deltas.ForEach([&](uint32_t slot) { WriteI32(block + slot, int32_t(codeStart + uint32_t(ReadI32(block + slot)))); });
 }
 
 void AddClassDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type) {
@@ -97,7 +98,16 @@ void ApplyClassDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
         Put32(rtti, delta.Slot, ClassLinkValue(*delta.Class, delta.Slot));
 }
 
+int32_t ClassLinkWord(KRttiPostLink &links, uint32_t slot, KScriptClass *type) {
+    if (FirstRowWritten(type)) return ClassLinkValue(*type, slot);
+    if (type != nullptr) links.ClassDeltas.Add({slot, type});
+    return 0;
+}
+
 void LinkClass(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type) {
-    if (!FirstRowWritten(type)) return AddClassDelta(links, rtti, slot, type);
-    Put32(rtti, slot, ClassLinkValue(*type, slot));
+    Put32(rtti, slot, ClassLinkWord(links, slot, type));
+}
+
+int32_t WrittenClassPointer(const KScriptClass *type) {
+    return FirstRowWritten(type) ? FirstRowPosition(*type) + int32_t(kRttiClassPointerInRow) : -1;
 }

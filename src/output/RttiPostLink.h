@@ -8,9 +8,8 @@
 
 #include "core/Klist.h"
 #include "core/Kstorage.h"
+#include "model/Routine.h"
 #include "model/ScriptClass.h"
-
-class KScriptObjRoutine;
 
 class KRttiPostLink {
 public:
@@ -29,8 +28,19 @@ public:
     class KBytecodeDeltas {
     public:
         // Records a slot beyond the last one recorded; any other is an internal error.
-        void Add(uint32_t slot);
+        void Add(uint32_t slot) {
+            if (count != 0 && slot <= last) ThrowSlotOutOfOrder();
+            const uint32_t gap = slot - last;
+            if (gap <= 0x7F)
+                gaps.Add(uint8_t(gap));
+            else
+                AddLongGap(gap);
+            last = slot;
+            ++count;
+        }
         int Count() const noexcept { return count; }
+        // The last slot recorded (0 when none is).
+        uint32_t Last() const noexcept { return last; }
         // Forgets every slot, keeping the capacity.
         void Clear() noexcept;
         // Calls visit(slot) for every slot, in the order recorded.
@@ -50,6 +60,9 @@ public:
         }
 
     private:
+        [[noreturn]] static void ThrowSlotOutOfOrder();
+        void AddLongGap(uint32_t gap);
+
         KList<uint8_t, int> gaps;
         uint32_t last = 0;
         int count = 0;
@@ -92,6 +105,18 @@ void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti);
 void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
                  KScriptClass *target);
 
+// The word a row link's slot holds once written, as LinkRttiRow gives it: the final distance when the
+// target's first row is written, otherwise the preset with the link recorded. A writer that places
+// many words at once stores it itself.
+int32_t RttiRowLinkWord(KRttiPostLink &links, uint32_t slot, const KScriptClass::KRtti &row, KScriptClass *target);
+
+// The word a code link's slot holds, as AddBytecodeDelta gives it, with the slot recorded.
+inline int32_t BytecodeLinkWord(KRttiPostLink &links, uint32_t slot, uint32_t base, const KScriptObjRoutine *routine) {
+    if (routine == nullptr || routine->CodePosition < 0) return 0;
+    links.BytecodeDeltas.Add(slot);
+    return int32_t(uint32_t(routine->CodePosition) - base);
+}
+
 // Presets `slot` with the routine's code position minus `base` and records the slot. A routine
 // without code (never assembled) gets the link 0 and no record.
 void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, uint32_t base,
@@ -107,3 +132,8 @@ void ApplyClassDeltas(const KRttiPostLink &links, KMemStorage &rtti);
 // A class link as AddClassDelta records it, given its final distance at once when the class's first
 // row is already written.
 void LinkClass(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type);
+// The word a class link's slot holds, as LinkClass gives it, with the link recorded when needed.
+int32_t ClassLinkWord(KRttiPostLink &links, uint32_t slot, KScriptClass *type);
+// The RTTI offset of the class pointer of a class whose first row is written; -1 for a class whose
+// first row is not written yet (or none). A class link's final word is this minus its slot.
+int32_t WrittenClassPointer(const KScriptClass *type);

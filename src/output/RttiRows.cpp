@@ -7,6 +7,7 @@
 #include "output/RttiWriter.h"
 #include "semantics/ClassLayout.h"
 #include "vm/ImageFormat.h"
+#include "vm/VmMemory.h"
 
 using namespace KRttiBytes;
 using KRtti = KScriptClass::KRtti;
@@ -15,47 +16,60 @@ namespace {
 
 bool IsValueType(const KScriptClass &type) { return (type.Flags & KScriptClass::FlagValueType) != 0; }
 
-// The entries of a row's table: each slot's routine (the overriding one when there is one) with
-// its this delta, and the code link to it.
-void WriteVirtualEntries(KScriptEngine *engine, KMemStorage &rtti, const KRtti &row) {
+// What every row of one class shares.
+struct KRowsOfClass {
+    KScriptClass *Type;
+    int32_t FirstRow;  // the class's first row, once written
+    uint8_t IsStruct;
+    uint8_t NeedsReferenceManagement;
+};
+
+// The entries of a row's table, at `place` (RTTI offset `first`): each slot's routine (the
+// overriding one when there is one) with its this delta, and the code link to it.
+void WriteVirtualEntries(KRttiPostLink &links, uint8_t *place, uint32_t first, const KRtti &row) {
     const int count = row.VirtualRoutines.Count();
-    const uint32_t first = Append(rtti, kVirtualEntrySize * uint32_t(count));
-    for (int k = 0; k < count; ++k) {
-        const KRtti::KVirtualRoutineEnvelop &slot = row.VirtualRoutines[k];
+    const KRtti::KVirtualRoutineEnvelop *slots = row.VirtualRoutines.Items();
+    for (int k = 0; k < count; ++k, place += kVirtualEntrySize) {
+        const KRtti::KVirtualRoutineEnvelop &slot = slots[k];
         const bool overridden = slot.OverridingRoutine != nullptr;
         const uint32_t entry = first + kVirtualEntrySize * uint32_t(k);
-        Put32(rtti, entry + kVirtualThisDelta, overridden ? slot.OverridePartOffset : slot.PartOffset);
-        AddBytecodeDelta(engine->RttiPostLink, rtti, entry + kVirtualCodeLink, entry,
-                         overridden ? slot.OverridingRoutine : slot.Routine);
+        WriteI32(place + kVirtualThisDelta, overridden ? slot.OverridePartOffset : slot.PartOffset);
+        WriteI32(place + kVirtualCodeLink, BytecodeLinkWord(links, entry + kVirtualCodeLink, entry,
+                                                            overridden ? slot.OverridingRoutine : slot.Routine));
     }
 }
 
-// Row i of `type`; the first row describes the class, every later one its parent part.
-void WriteRow(KScriptEngine *engine, KMemStorage &rtti, KScriptClass *type, int i) {
+// Row i of the class, with its table, appended at once and filled in place; the first row
+// describes the class, every later one its parent part.
+void WriteRow(KScriptEngine *engine, KMemStorage &rtti, KRowsOfClass &rows, int i) {
+    KScriptClass *type = rows.Type;
     KRtti &row = type->Rttis[i];
-    const uint32_t at = Append(rtti, kRttiRowSize);
+    const int count = row.VirtualRoutines.Count();
+    const uint32_t at = Append(rtti, kRttiRowSize + kVirtualEntrySize * uint32_t(count));
     row.RttiRowPosition = int32_t(at);
+    if (i == 0) rows.FirstRow = row.RttiRowPosition;
     const uint32_t k = at + kRttiClassPointerInRow;
+    uint8_t *place = rtti.Block() + k;
     KRttiPostLink &links = engine->RttiPostLink;
-    Put32(rtti, k + kRttiRefCount, 1);
-    Put32(rtti, k + kRttiHeaderWord, int32_t(kRttiHeaderWordValue));
-    Put32(rtti, k + kRttiType, int32_t(kRttiTypeValue));
-    LinkRttiRow(links, rtti, k + kRttiClassLink, row, engine->ClassMetatype);
-    Put32(rtti, k + kRttiDeltaToWholeHeader, row.PartOffsetPlus4);
+    WriteI32(place + kRttiRefCount, 1);
+    WriteI32(place + kRttiHeaderWord, int32_t(kRttiHeaderWordValue));
+    WriteI32(place + kRttiType, int32_t(kRttiTypeValue));
+    WriteI32(place + kRttiClassLink, RttiRowLinkWord(links, k + kRttiClassLink, row, engine->ClassMetatype));
+    WriteI32(place + kRttiDeltaToWholeHeader, row.PartOffsetPlus4);
 
     KScriptClass *parent = row.Parent != nullptr ? ParentClassOf(row) : nullptr;
     const KScriptClass &rowClass = i == 0 ? *type : *parent;
-    Put32(rtti, k + kRttiMemorySize, rowClass.ValueSize);
-    Put32(rtti, k + kRttiStackSize, IsValueType(rowClass) ? rowClass.ValueSize : int32_t(kReferenceSize));
-    Put8(rtti, k + kRttiIsStruct, IsValueType(*type) ? 1 : 0);
-    Put8(rtti, k + kRttiIsNeedReferenceManagement, !IsValueType(*type) || RequiresReferenceManagement(*type) ? 1 : 0);
-    if (parent != nullptr) LinkRttiRow(links, rtti, k + kRttiAncestorDelta, row, parent);
-    Put32(rtti, k + kRttiRealDelta, WrittenRowPosition(type->Rttis[0]) - row.RttiRowPosition);
-    if (i > 0) LinkRttiRow(links, rtti, k + kRttiClassInfoDelta, row, parent);
-    Put8(rtti, k + kRttiIsAggregated, row.Direct);
-    Put8(rtti, k + kRttiIsLast, i == type->Rttis.Count() - 1 ? 1 : 0);
-    Put32(rtti, k + kRttiVirtualCount, row.VirtualRoutines.Count());
-    WriteVirtualEntries(engine, rtti, row);
+    WriteI32(place + kRttiMemorySize, rowClass.ValueSize);
+    WriteI32(place + kRttiStackSize, IsValueType(rowClass) ? rowClass.ValueSize : int32_t(kReferenceSize));
+    place[kRttiIsStruct] = rows.IsStruct;
+    place[kRttiIsNeedReferenceManagement] = rows.NeedsReferenceManagement;
+    if (parent != nullptr) WriteI32(place + kRttiAncestorDelta, RttiRowLinkWord(links, k + kRttiAncestorDelta, row, parent));
+    WriteI32(place + kRttiRealDelta, rows.FirstRow - row.RttiRowPosition);
+    if (i > 0) WriteI32(place + kRttiClassInfoDelta, RttiRowLinkWord(links, k + kRttiClassInfoDelta, row, parent));
+    place[kRttiIsAggregated] = uint8_t(row.Direct);
+    place[kRttiIsLast] = i == type->Rttis.Count() - 1 ? 1 : 0;
+    WriteI32(place + kRttiVirtualCount, count);
+    WriteVirtualEntries(links, place - kRttiClassPointerInRow + kRttiRowSize, at + kRttiRowSize, row);
 }
 
 }  // namespace
@@ -67,7 +81,9 @@ void WriteClassRttiChain(KScriptEngine *engine, KScriptClass *type) {
     // Pass 1 gives every class at least one record; the list's index error says otherwise.
     const int count = type->Rttis.Count();
     if (count == 0) (void)type->Rttis[0];
-    for (int i = 0; i < count; ++i) WriteRow(engine, rtti, type, i);
+    KRowsOfClass rows{type, -1, uint8_t(IsValueType(*type) ? 1 : 0),
+                      uint8_t(!IsValueType(*type) || RequiresReferenceManagement(*type) ? 1 : 0)};
+    for (int i = 0; i < count; ++i) WriteRow(engine, rtti, rows, i);
     // The information record follows at once: the first row's distance to it.
     const uint32_t firstClassPointer = uint32_t(type->Rttis[0].RttiRowPosition) + kRttiClassPointerInRow;
     Put32(rtti, firstClassPointer + kRttiClassInfoDelta, int32_t(rtti.Size() - firstClassPointer));

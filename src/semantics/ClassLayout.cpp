@@ -61,13 +61,31 @@ private:
     int end = 0;
 };
 
+// The entries of one of a class's lists taken in order, to be given what the class changes in its
+// copies of its parents' entries: the list and its count are read once, and an entry past the end
+// raises the list's index error, as indexing it would.
+template <class List> class KCopies {
+public:
+    explicit KCopies(List &list, int first = 0) : list(list), items(list.Items()), count(int(list.Count())), k(first) {}
+    auto &Next() {
+        if (k >= count) (void)list[k];
+        return items[k++];
+    }
+
+private:
+    List &list;
+    decltype(list.Items()) items;
+    int count;
+    int k;
+};
+
 // A copy shares its declaration, and so the type its declaring class resolved; the offset within
 // the class and the by-value flag are the class's own.
 void LayoutInheritedFields(KScriptClass *type, const KParentParts &parts) {
-    int k = 0;
+    KCopies copies(type->Fields);
     for (const KParentPart &part : parts.Parts())
         for (const KField &inherited : part.Parent->Fields) {
-            KField &copy = type->Fields[k++];
+            KField &copy = copies.Next();
             copy.Offset = inherited.Offset + part.Base;
             copy.Flags = (copy.Flags & ~KScriptClass::FieldByValue) | (inherited.Flags & KScriptClass::FieldByValue);
         }
@@ -105,10 +123,10 @@ void LayoutInheritedIndexers(KScriptEngine *engine, KScriptClass *type, const KP
 }
 
 void LayoutInheritedRoutines(KScriptClass *type, const KParentParts &parts) {
-    int k = 0;
+    KCopies copies(type->Routines);
     for (const KParentPart &part : parts.Parts())
         for (const KScriptClass::KRoutineEnvelop &inherited : part.Parent->Routines)
-            type->Routines[k++].PartOffset = inherited.PartOffset + part.Base;
+            copies.Next().PartOffset = inherited.PartOffset + part.Base;
 }
 
 // Every slot of the own table is numbered by its position.
@@ -120,14 +138,16 @@ void NumberSlots(KVirtualRoutines &table, int first) {
 // without its destructor; the class's new virtual routines come after them.
 void LayoutInheritedSlots(KScriptClass *type, const KParentParts &parts) {
     KVirtualRoutines &table = type->Rttis[0].VirtualRoutines;
+    KCopies copies(table, 1);  // after the destructor's slot
     int s = 1;
     for (const KParentPart &part : parts.Parts()) {
         const KVirtualRoutines &inherited = part.Parent->Rttis[0].VirtualRoutines;
+        const KRtti::KVirtualRoutineEnvelop *from = inherited.Items();
         for (int j = 1; j < inherited.Count(); ++j, ++s) {
-            KRtti::KVirtualRoutineEnvelop &slot = table[s];
-            slot.PartOffset = inherited[j].PartOffset + part.Base;
+            KRtti::KVirtualRoutineEnvelop &slot = copies.Next();
+            slot.PartOffset = from[j].PartOffset + part.Base;
             slot.SlotIndex = s;
-            slot.OverridePartOffset = inherited[j].OverridePartOffset + part.Base;
+            slot.OverridePartOffset = from[j].OverridePartOffset + part.Base;
         }
     }
     NumberSlots(table, s);

@@ -154,6 +154,38 @@ void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited,
                            r.Range());
 }
 
+// What CheckMatch reads of an inherited slot besides the own one: the routine's kind, its result
+// type (a function's) and the slot's access. A slot equal in all three to one that passed passes
+// too, and its check (any parents it resolves included) is already done: along an inheritance chain
+// an own routine matches one slot per ancestor, mostly all alike.
+class KPassedMatch {
+public:
+    bool Covers(const KSlot &inherited) const {
+        if (!known) return false;
+        const KScriptObjRoutine &q = *inherited.Routine;
+        if (inherited.Access != access || IsFunction(q) != function) return false;
+        return !function || (ResultType(q) == resultType && resultType != nullptr);
+    }
+    void Remember(const KSlot &inherited) {
+        const KScriptObjRoutine &q = *inherited.Routine;
+        known = true;
+        access = inherited.Access;
+        function = IsFunction(q);
+        resultType = function ? ResultType(q) : nullptr;
+    }
+
+private:
+    // The type of a routine's result entry; null without one (the full check then reads it).
+    static const KScriptObj *ResultType(const KScriptObjRoutine &routine) {
+        return routine.List && routine.List->Count() > 0 ? routine.List->Items()[0].Type : nullptr;
+    }
+
+    bool known = false;
+    bool function = false;
+    int access = 0;
+    const KScriptObj *resultType = nullptr;
+};
+
 // An override that matches no inherited slot: when one differs from it only in parameter
 // modifiers, that difference is what is wrong; otherwise there is nothing to override.
 [[noreturn]] void ReportNothingOverridden(KScriptEngine *engine, const KSlot &own, const KSlot *inherited,
@@ -187,10 +219,14 @@ void CheckOverrideRules(KScriptEngine *engine, KScriptClass *type) {
     for (int s = firstOwn; s < count; ++s) {
         KSlot &own = slots[s];
         KSignatureMatch sameSignature(*own.Routine);
+        KPassedMatch passed;
         bool found = false;
         for (int i = 1; i < firstOwn; ++i) {
             if (!sameSignature(slots[i])) continue;
-            CheckMatch(engine, own, slots[i], results);
+            if (!passed.Covers(slots[i])) {
+                CheckMatch(engine, own, slots[i], results);
+                passed.Remember(slots[i]);
+            }
             slots[i].OverridePartOffset = own.PartOffset;
             slots[i].OverridingRoutine = own.Routine;
             found = true;

@@ -34,8 +34,14 @@ void CompleteTemplateArguments(KScriptEngine *engine, KScriptClass *type) {
 }
 
 void CompleteUsedClasses(KScriptEngine *engine, KScriptClass *type) {
-    for (int i = 0; i < type->Fields.Count(); ++i)
-        CompleteIfIncompleteInstance(engine, type->Fields[i].Declaration->Type);
+    // A completed type stays complete, so a field of the type the field before it has needs nothing:
+    // the inherited fields of a long chain mostly share a few types.
+    const KScriptObj *previous = nullptr;
+    for (int i = 0; i < type->Fields.Count(); ++i) {
+        KScriptObj *fieldType = type->Fields[i].Declaration->Type;
+        if (fieldType != previous) CompleteIfIncompleteInstance(engine, fieldType);
+        previous = fieldType;
+    }
     for (int i = 0; i < type->StaticFields.Count(); ++i)
         CompleteIfIncompleteInstance(engine, type->StaticFields[i].Declaration->Type);
     for (int i = 0; i < type->Properties.Count(); ++i) {

@@ -141,4 +141,35 @@ TEST_F(ClassRecords, FieldsAndStaticRoutinesWithTheirLinks) {
         });
 }
 
+// Each field entry leads to its own type's class, whether that class's rows came before the record
+// (a final distance at once) or after it (a link applied later), and carries its name's units.
+TEST_F(ClassRecords, EachFieldLeadsToItsTypeAndCarriesItsName) {
+    AfterRttiLinks("class F { public Later first; public int second; public Later third; public string fourth; }\n"
+                   "class Later { }",
+        [](KScriptEngine &engine) {
+            const KScriptClass *type = Find(engine, u"F");
+            const uint32_t record = RecordOf(engine, type);
+            EXPECT_GT(uint32_t(Find(engine, u"Later")->Rttis[0].RttiRowPosition), record);  // written after F
+            const uint32_t fields = Section(engine, record, FieldsAt);
+            ASSERT_EQ(At(engine, fields), type->Fields.Count());
+            for (int i = 0; i < type->Fields.Count(); ++i) {
+                SCOPED_TRACE(i);
+                const KScriptClass::KField &field = type->Fields[i];
+                const uint32_t entry = uint32_t(At(engine, fields + 4 + 4 * uint32_t(i)));
+                if (i > 0) {  // each entry follows the name of the one before
+                    EXPECT_EQ(entry, NameEnd(engine, uint32_t(At(engine, fields + 4 * uint32_t(i))) + FieldEntrySize));
+                }
+                EXPECT_EQ(At(engine, entry), field.Offset);
+                const auto *fieldClass = static_cast<const KScriptClass *>(field.Declaration->Type);
+                const uint32_t classPointer = uint32_t(fieldClass->Rttis[0].RttiRowPosition) + kRttiClassPointerInRow;
+                EXPECT_EQ(int64_t(entry + 4) + At(engine, entry + 4), int64_t(classPointer));
+                const UString &name = *field.Declaration->Name;
+                ASSERT_EQ(At(engine, entry + FieldEntrySize), name.Length());
+                const uint8_t *units = engine.Assembly.Rtti->Block() + entry + FieldEntrySize + 4;
+                for (int u = 0; u < name.Length(); ++u) EXPECT_EQ(ReadU16(units + 2 * u), uint16_t(name.c_str()[u]));
+                EXPECT_EQ(ReadU16(units + 2 * name.Length()), 0);
+            }
+        });
+}
+
 }  // namespace

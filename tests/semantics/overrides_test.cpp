@@ -194,6 +194,39 @@ TEST_F(Overrides, AnAcceptedOverrideIsRecordedInEveryInheritedSlotItMatches) {
     EXPECT_EQ(table[5].OverridingRoutine, nullptr);
 }
 
+// An override meeting slots of several parents is checked against each: one that passes does not
+// let a later slot through that differs in access or in its result class.
+TEST_F(Overrides, EveryMatchedSlotIsCheckedWhereTheSlotsDiffer) {
+    struct Case {
+        const char *Name;
+        KScriptClass *LeftResult, *RightResult;
+        int RightAccess;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"access", nullptr, nullptr, Protected,
+         "error (2, 20): Нельзя переопределить изоляцию замещающей процедуры 'Both.g()', необходима изоляция "
+         "'protected'"},
+        {"result class", engine.ClassInt, engine.ClassString, Public,
+         "error (2, 20): функция 'строка Right.g()' замещается функцией 'целочисленное Both.g()' с несовместимый "
+         "типом возвращаемого значения"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        messages.SetCount(0);
+        KScriptClass *left = Class(u"Left");
+        Method(left, u"g", R::DeclareVirtual, c.LeftResult, {}, Public);
+        Inherit(left);
+        KScriptClass *right = Class(u"Right");
+        Method(right, u"g", R::DeclareVirtual, c.RightResult, {}, c.RightAccess);
+        Inherit(right);
+        KScriptClass *both = Class(u"Both", {left, right});
+        Method(both, u"g", R::DeclareOverride, c.LeftResult, {}, Public, 2);
+        Inherit(both);
+        EXPECT_EQ(Check(both), std::vector<std::string>{c.Expected});
+    }
+}
+
 // Along a chain each inherited slot holds the routine that overrides it. Slots of two signatures
 // overridden in turn take only the override of their own signature, also where neighbouring slots
 // share an overriding routine.
