@@ -136,13 +136,19 @@ class IndexWriter {
 public:
     IndexWriter(C::KIndexedNames &index, C &type) : index(index), type(type) {}
 
-    void Write(int kind, int position, bool inherited) {
-        if (written >= index.Count()) throw EKUnexpectedExecutionPoint();
-        C::KIndexedName &entry = index.Items()[written++];
-        entry.Position = uint32_t(position);
-        entry.Kind = static_cast<unsigned char>(kind);
-        entry.SameNameAsPrevious = 0;  // unsorted
-        entry.Inherited = inherited ? 1 : 0;
+    // Entries for the places [first, end) of a list, those before `own` inherited.
+    void Write(int kind, int first, int own, int end) {
+        if (end <= first) return;
+        if (end - first > index.Count() - written) throw EKUnexpectedExecutionPoint();
+        C::KIndexedName *entry = index.Items() + written;
+        written += end - first;
+        for (int position = first; position < end; ++position, ++entry) {
+            entry->Position = uint32_t(position);
+            entry->Kind = static_cast<unsigned char>(kind);
+            entry->SameNameAsPrevious = 0;  // unsorted
+            entry->Inherited = position < own ? 1 : 0;
+            entry->Reuse = 0;
+        }
     }
 
     // Copies the parents' entries to the front of the list (behind slot 0 in the virtual table) and
@@ -170,15 +176,13 @@ public:
                 if (!D::KeepsPrivateAccess && copy.Access == C::AccessPrivate) copy.Flags = static_cast<unsigned char>(copy.Flags & ~1);
             }
         }
-        if constexpr (D::Kind != 0)
-            for (int i = at; i < total; ++i) Write(D::Kind, i, i < place);
+        if constexpr (D::Kind != 0) Write(D::Kind, at, place, total);
     }
 
     // An instance's template parameters: named after the generic's, records the instance's own.
     void TemplateParameters() {
         if (type.TemplateOrigin == nullptr) return;
-        for (int i = 0; i < type.TemplateParams.Count(); ++i)
-            Write(L::KindTemplateParam, i, false);
+        Write(L::KindTemplateParam, 0, 0, type.TemplateParams.Count());
     }
 
     int Written() const noexcept { return written; }
@@ -209,9 +213,19 @@ bool HasDestructorSlot(C &type) { return type.Rttis[0].VirtualRoutines.Count() !
 // followed to the entry of its copy without comparing names.
 class InheritedLocator {
 public:
-    InheritedLocator(const C::KIndexedNames &index, C &type, C &parent) : index(index), type(type), parent(parent) {
+    InheritedLocator(const C::KIndexedNames &index, C &type, C &parent, std::vector<int> &staticPlaces)
+        : index(index), type(type), parent(parent), staticPlaces(staticPlaces) {
+        // Operators are not inherited: the place of each other static routine among the inherited ones.
+        const C::KRoutines &statics = parent.StaticRoutines;
+        staticPlaces.clear();
+        staticPlaces.reserve(size_t(statics.Count()));
+        for (const C::KRoutineEnvelop &entry : statics)
+            staticPlaces.push_back(IsOperator(entry) ? -1 : inheritedStatics++);
         Span<NestedClassList>();
-        if (type.TemplateOrigin != nullptr) next += type.TemplateParams.Count();
+        if (type.TemplateOrigin != nullptr) {
+            AddOwnRange(next, next + type.TemplateParams.Count());
+            next += type.TemplateParams.Count();
+        }
         Span<EventList>();
         Span<EnumList>();
         Span<FieldList<L::KindField, &C::Fields>>();
@@ -220,15 +234,22 @@ public:
         Span<RoutineList>();
         Span<StaticRoutineList>();
         Span<VirtualTable>();
-        matches = next == index.Count();
-        // Operators are not inherited: the place of each other static routine among the inherited ones.
-        const C::KRoutines &statics = parent.StaticRoutines;
-        int inherited = 0;
-        staticPlaces.reserve(size_t(statics.Count()));
-        for (const C::KRoutineEnvelop &entry : statics) staticPlaces.push_back(IsOperator(entry) ? -1 : inherited++);
+        matches = matches && next == index.Count();
     }
 
     bool Matches() const noexcept { return matches; }
+
+    // The class's own entries of its unsorted index, in index order; false when an entry where the
+    // class's own ones stand is a copy.
+    bool OwnEntries(std::vector<C::KIndexedName> &own) const {
+        own.clear();
+        for (int r = 0; r < ownRangeCount; ++r)
+            for (int k = ownRanges[r][0]; k < ownRanges[r][1]; ++k) {
+                if (index.Items()[k].Inherited != 0) return false;
+                own.push_back(index.Items()[k]);
+            }
+        return true;
+    }
 
     // The position of the copy of the parent's index entry; -1 for an entry that is not inherited,
     // -2 when the entry is not where the parent's lists and the class's index put it. Along a chain
@@ -263,17 +284,33 @@ private:
         static_assert(D::Kind >= FirstKind && D::Kind < FirstKind + KindCount);
         const int count = D::Of(type).Count();
         if (count < D::First) matches = false;
-        spans[D::Kind - FirstKind] = {next, D::First, int(D::Of(parent).Count()), count};
-        next += count - std::min(D::First, count);
+        const int parentCount = int(D::Of(parent).Count());
+        spans[D::Kind - FirstKind] = {next, D::First, parentCount, count};
+        const int end = next + count - std::min(D::First, count);
+        const int inherited = D::Kind == L::KindStaticMethod ? inheritedStatics : std::max(parentCount - D::First, 0);
+        if (next + inherited > end) matches = false;
+        AddOwnRange(std::min(next + inherited, end), end);
+        next = end;
+    }
+    void AddOwnRange(int first, int end) {
+        if (ownRangeCount == MostOwnRanges || first > end || end > index.Count()) {
+            matches = false;
+            return;
+        }
+        ownRanges[ownRangeCount][0] = first;
+        ownRanges[ownRangeCount++][1] = end;
     }
 
     const C::KIndexedNames &index;
     C &type;
     C &parent;
+    static constexpr int MostOwnRanges = KindCount + 1;
     ListSpan spans[KindCount];
-    int next = 0;
+    int ownRanges[MostOwnRanges][2] = {};
+    int ownRangeCount = 0;
+    int next = 0, inheritedStatics = 0;
     bool matches = true;
-    std::vector<int> staticPlaces;
+    std::vector<int> &staticPlaces;
 };
 
 template <class... D> void CheckRooms(C &type, const Parents &parents) { (CheckRoom<D>(type, parents), ...); }
@@ -328,7 +365,8 @@ bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass 
     const Parents parents = DirectParents(type);
     if (parents.size() != 1 || (parents[0]->Flags & C::FlagParentsResolved) == 0) return false;
     C &parent = *parents[0];
-    const InheritedLocator locator(index, type, parent);
+    std::vector<int> staticPlaces;
+    const InheritedLocator locator(index, type, parent, staticPlaces);
     if (!locator.Matches()) return false;
     order.clear();
     const C::KIndexedNames &from = parent.IndexedNames;
@@ -427,4 +465,16 @@ std::u16string_view MemberRecordName(int kind, const void *record, const KScript
     case L::KindTemplateParam: return TemplateParamText(indexed, static_cast<const C::KTemplateParam *>(record));
     default: return {};
     }
+}
+
+KScriptClass *SingleIndexedParent(KScriptClass &type) {
+    const Parents parents = DirectParents(type);
+    if (parents.size() != 1 || (parents[0]->Flags & C::FlagParentsResolved) == 0) return nullptr;
+    return parents[0];
+}
+
+bool InheritedIndexMap(const KScriptClass::KIndexedNames &index, KScriptClass &type, KScriptClass &parent,
+                       std::vector<int> &staticPlaces, std::vector<KScriptClass::KIndexedName> &own) {
+    const InheritedLocator locator(index, type, parent, staticPlaces);
+    return locator.Matches() && locator.OwnEntries(own);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,15 @@ bool IsTheClassItself(const C::KIndexedName &entry, const C &type) {
            static_cast<const C::KClassEnvelop *>(entry.Member(type))->Class == &type;
 }
 
+// Writes the mark of the record behind an entry. A changed mark, and any mark naming the class,
+// clears the entry's KeyKept: a derived class must read that entry's rank again.
+void SetMark(C::KIndexedName &entry, const C &type, intptr_t mark) {
+    intptr_t *record = MarkOf(entry, type);
+    if (*record == mark && mark != MarkNaming(type)) return;
+    *record = mark;
+    entry.Reuse = static_cast<unsigned char>(entry.Reuse & ~C::KIndexedName::KeyKept);
+}
+
 // A run whose first entry the class declares: its own entries stand first and hide the others up
 // to the first entry hidden elsewhere.
 void MarkHiddenByOwn(C::KIndexedNames &index, int first, int last, C &type) {
@@ -105,7 +115,7 @@ void MarkHiddenByOwn(C::KIndexedNames &index, int first, int last, C &type) {
     for (; k <= last; ++k) {
         if (IndexedNameRank(entries[k], type) == 3) break;
         if (IsTheClassItself(entries[k], type)) continue;
-        *MarkOf(entries[k], type) = MarkNaming(type);
+        SetMark(entries[k], type, MarkNaming(type));
     }
 }
 
@@ -127,7 +137,7 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
     if (overloadSet) return;
     for (int k = first; k <= last; ++k) {
         if (IndexedNameRank(entries[k], type) == 3) break;
-        *MarkOf(entries[k], type) = C::KMemberCommon::MarkAmbiguous;
+        SetMark(entries[k], type, C::KMemberCommon::MarkAmbiguous);
     }
 }
 // The sort key of an entry: name, then rank, then the declaring class (the class itself first,
@@ -201,6 +211,10 @@ public:
     bool SameName(const SortKey &a, const SortKey &b) const {
         return SameText(a, b) || CompareMemberNames(a.name, b.name) == 0;
     }
+    std::u16string_view NameOf(const SortKey &key) const noexcept {
+        Name(key);
+        return key.name;
+    }
 
 private:
     // Groups are equal only after Group has filled both keys.
@@ -247,6 +261,11 @@ struct SortScratch {
     std::vector<int> inherited, own, order;
     std::vector<char> taken, sameName, runs;
     std::vector<signed char> known;
+    // The sort from the parent's index.
+    KeyTable ownKeys, runKeys;
+    std::vector<C::KIndexedName> ownEntries, runEntries;
+    std::vector<int> staticPlaces, ownOrder, runOrder, added;
+    std::vector<std::pair<int, int>> markedRuns;
 };
 SortScratch &Scratch() {
     static thread_local SortScratch scratch;
@@ -428,23 +447,255 @@ template <class SameName> void WriteRuns(KScriptClass::KIndexedNames &index, con
 }
 }  // namespace
 
+namespace {
+constexpr unsigned char KeyKept = C::KIndexedName::KeyKept;
+
+// A class's index from its one parent's sorted index. Along a chain almost every run of one name is
+// the parent's run unchanged: its entries sort by the keys the parent sorted them by (inherited
+// there, their marks left as they were by the parent's marks), so the run keeps its order and its
+// marks without a comparison. Only the entries whose keys changed and the class's own ones are
+// placed by comparing, and each place so found is checked strictly against its neighbours: the
+// result is the one order the rules give. False, the index untouched, where the parent's index
+// cannot be used or a pair has no order: the general sort decides then.
+class SortFromParent {
+public:
+    SortFromParent(C::KIndexedNames &index, C &type, C &parent, SortScratch &scratch)
+        : index(index), type(type), parent(parent), from(parent.IndexedNames.Items()),
+          fromCount(parent.IndexedNames.Count()), rules(type), s(scratch) {}
+
+    bool Sort() {
+        if (fromCount == 0 || from[0].SameNameAsPrevious != C::KIndexedName::SortedWithRuns ||
+            (from[0].Reuse & C::KIndexedName::OrderedStrictly) == 0)
+            return false;
+        if (!InheritedIndexMap(index, type, parent, s.staticPlaces, s.ownEntries)) return false;
+        SetParentSpans();
+        const int count = index.Count();
+        Reserve(s.sorted, size_t(count));
+        s.sorted.resize(size_t(count));
+        out = s.sorted.data();
+        outCount = count;
+        s.markedRuns.clear();
+        if (!PlaceAll() || placed != count) return false;
+        C::KIndexedName *entries = index.Items();
+        std::copy(out, out + count, entries);
+        if (count == 0) return true;
+        entries[0].SameNameAsPrevious = C::KIndexedName::SortedWithRuns;
+        for (const auto &[first, last] : s.markedRuns) MarkRun(index, first, last, type);
+        entries[0].Reuse |= C::KIndexedName::OrderedStrictly;
+        return true;
+    }
+
+private:
+    static constexpr int KindLimit = 64;
+
+    // The places of each kind's records in the parent's lists: an entry outside them is not trusted.
+    void SetParentSpans() {
+        const C &p = parent;
+        const std::pair<int, int> lists[] = {
+            {L::KindNestedClass, p.Classes.Count()},
+            {L::KindEvent, p.Events.Count()},
+            {L::KindEnum, p.Enums.Count()},
+            {L::KindTemplateParam, p.TemplateParams.Count()},
+            {L::KindField, p.Fields.Count()},
+            {L::KindStaticField, p.StaticFields.Count()},
+            {L::KindProperty, p.Properties.Count()},
+            {L::KindMethod, p.Routines.Count()},
+            {L::KindStaticMethod, p.StaticRoutines.Count()},
+            {L::KindVirtualMethod, p.Rttis.Count() != 0 ? int(p.Rttis[0].VirtualRoutines.Count()) : 0},
+        };
+        for (const auto &[kind, count] : lists) {
+            lowest[kind] = kind == L::KindVirtualMethod ? 1 : 0;
+            spread[kind] = uint32_t(std::max(count - int(lowest[kind]), 0));
+        }
+    }
+
+    // The class's entry for the parent's entry `entry`: 1, 0 for an entry the class does not
+    // inherit (a template parameter, an operator), -1 for an entry outside the parent's lists.
+    int Map(const C::KIndexedName &entry, C::KIndexedName &copy) const {
+        const unsigned kind = entry.Kind;
+        if (kind >= unsigned(KindLimit) || entry.Position - lowest[kind] >= spread[kind]) return -1;
+        copy = entry;
+        copy.SameNameAsPrevious = 0;
+        copy.Inherited = 1;
+        copy.Reuse = 0;
+        if (kind == L::KindTemplateParam) return 0;
+        if (kind == L::KindStaticMethod) {
+            if (entry.Position >= s.staticPlaces.size()) return -1;
+            const int place = s.staticPlaces[entry.Position];
+            if (place < 0) return 0;
+            copy.Position = uint32_t(place);
+        }
+        return 1;
+    }
+
+    int RunEnd(int first) const {
+        int end = first + 1;
+        while (end < fromCount && from[end].SameNameAsPrevious == 1) ++end;
+        return end;
+    }
+
+    // The own entries in order, each group of one name put where the parent's runs have its name.
+    bool PlaceAll() {
+        const std::vector<C::KIndexedName> &own = s.ownEntries;
+        KeyTable &keys = s.ownKeys;
+        keys.Reset(own.data(), int(own.size()));
+        std::vector<int> &ownOrder = s.ownOrder;
+        ownOrder.resize(own.size());
+        for (size_t k = 0; k < own.size(); ++k) ownOrder[k] = int(k);
+        std::sort(ownOrder.begin(), ownOrder.end(),
+                  [&](int a, int b) { return rules.Less(keys[size_t(a)], keys[size_t(b)]); });
+        int next = 0;
+        for (size_t group = 0; group < ownOrder.size();) {
+            const SortKey &first = keys[size_t(ownOrder[group])];
+            size_t end = group + 1;
+            while (end < ownOrder.size() && rules.SameName(first, keys[size_t(ownOrder[end])])) ++end;
+            const std::u16string_view name = rules.NameOf(first);
+            const C::KIndexedName *at = std::partition_point(from + next, from + fromCount, [&](const C::KIndexedName &e) {
+                return CompareMemberNames(e.Name(parent), name) < 0;
+            });
+            const int place = int(at - from);
+            if (!PlaceParentRuns(next, place)) return false;
+            const int runEnd = place < fromCount && CompareMemberNames(from[place].Name(parent), name) == 0 ? RunEnd(place) : place;
+            if (!PlaceRun(place, runEnd, group, end)) return false;
+            next = runEnd;
+            group = end;
+        }
+        return PlaceParentRuns(next, fromCount);
+    }
+
+    // The parent's runs in [first, end) without own entries of their names.
+    bool PlaceParentRuns(int first, int end) {
+        while (first < end) {
+            const int runEnd = RunEnd(first);
+            if (runEnd > end) return false;
+            bool kept = true;
+            for (int k = first; k < runEnd && kept; ++k) kept = (from[k].Reuse & KeyKept) != 0;
+            if (!(kept ? CopyRun(first, runEnd) : PlaceRun(first, runEnd, 0, 0))) return false;
+            first = runEnd;
+        }
+        return true;
+    }
+
+    // A run whose every key is the one the parent sorted by: its order, its marks and its kept keys
+    // stay as the parent left them.
+    bool CopyRun(int first, int end) {
+        if (placed + (end - first) > outCount) return false;
+        for (int k = first; k < end; ++k) {
+            C::KIndexedName &copy = out[placed++];
+            if (Map(from[k], copy) != 1) return false;
+            copy.SameNameAsPrevious = k != first ? 1 : 0;
+            copy.Reuse = KeyKept;
+        }
+        return true;
+    }
+
+    // The parent's run [first, end) with the own entries ownOrder[group, groupEnd) of its name: the
+    // entries whose keys changed and the own ones are sorted and merged among the kept ones, which
+    // stand in order already; every pair the merge makes neighbours must be strictly ordered.
+    bool PlaceRun(int first, int end, size_t group, size_t groupEnd) {
+        std::vector<C::KIndexedName> &run = s.runEntries;
+        run.clear();
+        C::KIndexedName copy;
+        for (int k = first; k < end; ++k)
+            if ((from[k].Reuse & KeyKept) != 0) {
+                if (Map(from[k], copy) != 1) return false;
+                run.push_back(copy);
+            }
+        const int keptCount = int(run.size());
+        for (int k = first; k < end; ++k)
+            if ((from[k].Reuse & KeyKept) == 0) {
+                const int mapped = Map(from[k], copy);
+                if (mapped < 0) return false;
+                if (mapped == 1) run.push_back(copy);
+            }
+        for (size_t o = group; o < groupEnd; ++o) run.push_back(s.ownEntries[size_t(s.ownOrder[o])]);
+        const int count = int(run.size());
+        if (count == 0) return true;
+        if (placed + count > outCount) return false;
+        KeyTable &keys = s.runKeys;
+        keys.Reset(run.data(), count);
+        const auto less = [&](int a, int b) { return rules.LessOfOneName(keys[size_t(a)], keys[size_t(b)]); };
+        std::vector<int> &added = s.added;
+        added.clear();
+        for (int k = keptCount; k < count; ++k) added.push_back(k);
+        std::sort(added.begin(), added.end(), less);
+        std::vector<int> &order = s.runOrder;
+        order.clear();
+        int kept = 0;
+        for (int entry : added) {
+            int low = kept, high = keptCount;
+            while (low < high) {
+                const int middle = low + (high - low) / 2;
+                if (less(middle, entry)) low = middle + 1; else high = middle;
+            }
+            for (; kept < low; ++kept) order.push_back(kept);
+            order.push_back(entry);
+        }
+        for (; kept < keptCount; ++kept) order.push_back(kept);
+        for (int p = 0; p < count; ++p) {
+            if (order[size_t(p)] < keptCount) continue;
+            const SortKey &key = keys[size_t(order[size_t(p)])];
+            if (p > 0 && !rules.StrictlyBefore(keys[size_t(order[size_t(p - 1)])], key, 0)) return false;
+            if (p + 1 < count && !rules.StrictlyBefore(key, keys[size_t(order[size_t(p + 1)])], 0)) return false;
+        }
+        const int start = placed;
+        for (int p = 0; p < count; ++p) {
+            C::KIndexedName &entry = out[placed++];
+            entry = run[size_t(order[size_t(p)])];
+            entry.SameNameAsPrevious = p != 0 ? 1 : 0;
+            entry.Reuse = entry.Inherited != 0 ? KeyKept : 0;
+        }
+        if (count > 1) s.markedRuns.emplace_back(start, placed - 1);
+        return true;
+    }
+
+    C::KIndexedNames &index;
+    C &type;
+    C &parent;
+    const C::KIndexedName *from;
+    const int fromCount;
+    const KeyOrder rules;
+    SortScratch &s;
+    C::KIndexedName *out = nullptr;
+    int outCount = 0, placed = 0;
+    uint32_t lowest[KindLimit] = {}, spread[KindLimit] = {};
+};
+}  // namespace
+
+bool SortIndexedNamesFromParent(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+    C *parent = SingleIndexedParent(type);
+    if (parent == nullptr) return false;
+    SortFromParent fromParent(index, type, *parent, Scratch());
+    return fromParent.Sort();
+}
+
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+    if (!SortIndexedNamesFromParent(index, type)) SortIndexedNamesInFull(index, type);
+}
+
+void SortIndexedNamesInFull(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     std::vector<int> &order = Scratch().order;
     if (!TotalOrder(index, type, order)) return SortIndexedNamesByExchange(index, type);
-    // Position k receives entry order[k].
+    // Position k receives entry order[k]; an inherited entry keeps its key unless its mark changes.
     C::KIndexedName *entries = index.Items();
     std::vector<C::KIndexedName> &sorted = Scratch().sorted;
     sorted.resize(order.size());
-    for (size_t k = 0; k < order.size(); ++k) sorted[k] = entries[order[k]];
+    for (size_t k = 0; k < order.size(); ++k) {
+        sorted[k] = entries[order[k]];
+        sorted[k].Reuse = sorted[k].Inherited != 0 ? KeyKept : 0;
+    }
     std::copy(sorted.begin(), sorted.end(), entries);
     const std::vector<char> &sameName = Scratch().sameName;
     MarkRuns(index, type, sameName);
     WriteRuns(index, [&](int k) { return sameName[size_t(k)] != 0; });
+    if (index.Count() != 0) entries[0].Reuse |= C::KIndexedName::OrderedStrictly;
 }
 
 void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     C::KIndexedName *entries = index.Items();
     const int count = index.Count();
+    // The exchanges leave ties as they fall: a derived class sorts this index's entries afresh.
+    for (int k = 0; k < count; ++k) entries[k].Reuse = 0;
     int runStart = 0;
     for (int i = 0; i < count; ++i) {
         bool sameFollows = false;
