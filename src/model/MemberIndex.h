@@ -46,6 +46,10 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order,
                          std::vector<char> *sameName = nullptr);
 
+// Writes the index of a class whose lists hold their inherited entries again as BuildIndexedNames
+// left it, unsorted.
+void RewriteUnsortedIndex(KScriptClass::KIndexedNames &index, KScriptClass &type);
+
 // The one parent of a class whose index is built; null for a class with several parents or none.
 KScriptClass *SingleIndexedParent(KScriptClass &type);
 // For a class whose one parent is `parent`, its unsorted index as BuildIndexedNames leaves it:

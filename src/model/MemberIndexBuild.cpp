@@ -179,6 +179,16 @@ public:
         if constexpr (D::Kind != 0) Write(D::Kind, at, place, total);
     }
 
+    // The entries Inherit wrote, for lists that hold their inherited entries already.
+    template <class D> void Rewrite(const Parents &parents) {
+        const int total = D::Of(type).Count();
+        long long added = 0;
+        for (C *parent : parents) added += InheritedCount<D>(*parent);
+        const int at = std::min(D::First, total);
+        if (at + added > total) throw EKUnexpectedExecutionPoint();
+        if constexpr (D::Kind != 0) Write(D::Kind, at, at + int(added), total);
+    }
+
     // An instance's template parameters: named after the generic's, records the instance's own.
     void TemplateParameters() {
         if (type.TemplateOrigin == nullptr) return;
@@ -358,6 +368,23 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     writer.Inherit<StaticRoutineList>(parents);
     writer.Inherit<VirtualTable>(parents);
     if (writer.Written() != total) throw EKUnexpectedExecutionPoint();
+}
+
+void RewriteUnsortedIndex(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+    const Parents parents = DirectParents(type);
+    IndexWriter writer(index, type);
+    writer.Rewrite<NestedClassList>(parents);
+    writer.TemplateParameters();
+    writer.Rewrite<EventList>(parents);
+    writer.Rewrite<EnumList>(parents);
+    writer.Rewrite<FieldList<L::KindField, &C::Fields>>(parents);
+    writer.Rewrite<FieldList<L::KindStaticField, &C::StaticFields>>(parents);
+    writer.Rewrite<PropertyList>(parents);
+    writer.Rewrite<IndexerList>(parents);
+    writer.Rewrite<RoutineList>(parents);
+    writer.Rewrite<StaticRoutineList>(parents);
+    writer.Rewrite<VirtualTable>(parents);
+    if (writer.Written() != index.Count()) throw EKUnexpectedExecutionPoint();
 }
 
 bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order,

@@ -264,7 +264,7 @@ struct SortScratch {
     // The sort from the parent's index.
     KeyTable ownKeys, runKeys;
     std::vector<C::KIndexedName> ownEntries, runEntries;
-    std::vector<int> staticPlaces, ownOrder, runOrder, added;
+    std::vector<int> staticPlaces, ownOrder, runOrder, keptAt;
     std::vector<std::pair<int, int>> markedRuns;
 };
 SortScratch &Scratch() {
@@ -469,19 +469,19 @@ public:
             return false;
         if (!InheritedIndexMap(index, type, parent, s.staticPlaces, s.ownEntries)) return false;
         SetParentSpans();
-        const int count = index.Count();
-        Reserve(s.sorted, size_t(count));
-        s.sorted.resize(size_t(count));
-        out = s.sorted.data();
-        outCount = count;
+        // The own entries are kept apart: the sorted index is written over the unsorted one, which
+        // is written again should a pair turn out to have no order.
+        out = index.Items();
+        outCount = index.Count();
         s.markedRuns.clear();
-        if (!PlaceAll() || placed != count) return false;
-        C::KIndexedName *entries = index.Items();
-        std::copy(out, out + count, entries);
-        if (count == 0) return true;
-        entries[0].SameNameAsPrevious = C::KIndexedName::SortedWithRuns;
+        if (!PlaceAll() || placed != outCount) {
+            RewriteUnsortedIndex(index, type);
+            return false;
+        }
+        if (outCount == 0) return true;
+        out[0].SameNameAsPrevious = C::KIndexedName::SortedWithRuns;
         for (const auto &[first, last] : s.markedRuns) MarkRun(index, first, last, type);
-        entries[0].Reuse |= C::KIndexedName::OrderedStrictly;
+        out[0].Reuse |= C::KIndexedName::OrderedStrictly;
         return true;
     }
 
@@ -514,7 +514,8 @@ private:
     int Map(const C::KIndexedName &entry, C::KIndexedName &copy) const {
         const unsigned kind = entry.Kind;
         if (kind >= unsigned(KindLimit) || entry.Position - lowest[kind] >= spread[kind]) return -1;
-        copy = entry;
+        copy.Position = entry.Position;
+        copy.Kind = entry.Kind;
         copy.SameNameAsPrevious = 0;
         copy.Inherited = 1;
         copy.Reuse = 0;
@@ -563,88 +564,112 @@ private:
         return PlaceParentRuns(next, fromCount);
     }
 
-    // The parent's runs in [first, end) without own entries of their names.
+    // The parent's runs in [first, end) (whole runs) without own entries of their names: the runs
+    // whose every entry is kept are copied as they stand, the others placed.
     bool PlaceParentRuns(int first, int end) {
-        while (first < end) {
-            const int runEnd = RunEnd(first);
-            if (runEnd > end) return false;
-            bool kept = true;
-            for (int k = first; k < runEnd && kept; ++k) kept = (from[k].Reuse & KeyKept) != 0;
-            if (!(kept ? CopyRun(first, runEnd) : PlaceRun(first, runEnd, 0, 0))) return false;
-            first = runEnd;
+        int k = first;
+        while (k < end) {
+            int runStart = k;
+            const int copied = k;
+            for (; k < end && (from[k].Reuse & KeyKept) != 0; ++k)
+                if (from[k].SameNameAsPrevious != 1) runStart = k;
+            // The run of the first entry not kept (none at the end) is placed, the whole runs before it copied.
+            if (k == end || from[k].SameNameAsPrevious != 1) runStart = k;
+            if (!CopyRuns(copied, runStart)) return false;
+            if (k == end) break;
+            const int runEnd = RunEnd(k);
+            if (runEnd > end || !PlaceRun(runStart, runEnd, 0, 0)) return false;
+            k = runEnd;
         }
         return true;
     }
 
-    // A run whose every key is the one the parent sorted by: its order, its marks and its kept keys
+    // Whole runs whose every key is the one the parent sorted by: their order, marks and kept keys
     // stay as the parent left them.
-    bool CopyRun(int first, int end) {
-        if (placed + (end - first) > outCount) return false;
+    bool CopyRuns(int first, int end) {
+        if (end - first > outCount - placed) return false;
         for (int k = first; k < end; ++k) {
             C::KIndexedName &copy = out[placed++];
             if (Map(from[k], copy) != 1) return false;
-            copy.SameNameAsPrevious = k != first ? 1 : 0;
+            copy.SameNameAsPrevious = from[k].SameNameAsPrevious == 1 ? 1 : 0;
             copy.Reuse = KeyKept;
         }
         return true;
+    }
+
+    // A parent's entry kept in order, as the class's entry, for comparing.
+    SortKey KeptKey(int k, C::KIndexedName &entry) const {
+        Map(from[s.keptAt[size_t(k)]], entry);
+        return SortKey(&entry);
     }
 
     // The parent's run [first, end) with the own entries ownOrder[group, groupEnd) of its name: the
     // entries whose keys changed and the own ones are sorted and merged among the kept ones, which
     // stand in order already; every pair the merge makes neighbours must be strictly ordered.
     bool PlaceRun(int first, int end, size_t group, size_t groupEnd) {
-        std::vector<C::KIndexedName> &run = s.runEntries;
-        run.clear();
-        C::KIndexedName copy;
-        for (int k = first; k < end; ++k)
-            if ((from[k].Reuse & KeyKept) != 0) {
-                if (Map(from[k], copy) != 1) return false;
-                run.push_back(copy);
-            }
-        const int keptCount = int(run.size());
-        for (int k = first; k < end; ++k)
-            if ((from[k].Reuse & KeyKept) == 0) {
-                const int mapped = Map(from[k], copy);
-                if (mapped < 0) return false;
-                if (mapped == 1) run.push_back(copy);
-            }
-        for (size_t o = group; o < groupEnd; ++o) run.push_back(s.ownEntries[size_t(s.ownOrder[o])]);
-        const int count = int(run.size());
-        if (count == 0) return true;
-        if (placed + count > outCount) return false;
-        KeyTable &keys = s.runKeys;
-        keys.Reset(run.data(), count);
-        const auto less = [&](int a, int b) { return rules.LessOfOneName(keys[size_t(a)], keys[size_t(b)]); };
-        std::vector<int> &added = s.added;
+        std::vector<int> &keptAt = s.keptAt;
+        std::vector<C::KIndexedName> &added = s.runEntries;
+        keptAt.clear();
         added.clear();
-        for (int k = keptCount; k < count; ++k) added.push_back(k);
-        std::sort(added.begin(), added.end(), less);
+        C::KIndexedName copy;
+        for (int k = first; k < end; ++k) {
+            const int mapped = Map(from[k], copy);
+            if (mapped < 0) return false;
+            if ((from[k].Reuse & KeyKept) != 0) {
+                if (mapped == 0) return false;
+                keptAt.push_back(k);
+            } else if (mapped == 1) {
+                added.push_back(copy);
+            }
+        }
+        for (size_t o = group; o < groupEnd; ++o) added.push_back(s.ownEntries[size_t(s.ownOrder[o])]);
+        const int keptCount = int(keptAt.size()), addedCount = int(added.size());
+        const int count = keptCount + addedCount;
+        if (count > outCount - placed) return false;
+        KeyTable &keys = s.runKeys;
+        keys.Reset(added.data(), addedCount);
         std::vector<int> &order = s.runOrder;
-        order.clear();
+        order.resize(size_t(addedCount));
+        for (int k = 0; k < addedCount; ++k) order[size_t(k)] = k;
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return rules.LessOfOneName(keys[size_t(a)], keys[size_t(b)]); });
+        // The last entry written, as a key for the strict test of the next one.
+        C::KIndexedName previousEntry, probeEntry;
+        SortKey previous;
+        bool previousAdded = false;
+        const int start = placed;
         int kept = 0;
-        for (int entry : added) {
+        const auto writeKept = [&](int until) {
+            for (; kept < until; ++kept) {
+                C::KIndexedName &entry = out[placed++];
+                Map(from[keptAt[size_t(kept)]], entry);
+                entry.Reuse = KeyKept;
+            }
+        };
+        for (int a : order) {
+            const SortKey &key = keys[size_t(a)];
             int low = kept, high = keptCount;
             while (low < high) {
                 const int middle = low + (high - low) / 2;
-                if (less(middle, entry)) low = middle + 1; else high = middle;
+                if (rules.LessOfOneName(KeptKey(middle, probeEntry), key)) low = middle + 1; else high = middle;
             }
-            for (; kept < low; ++kept) order.push_back(kept);
-            order.push_back(entry);
-        }
-        for (; kept < keptCount; ++kept) order.push_back(kept);
-        for (int p = 0; p < count; ++p) {
-            if (order[size_t(p)] < keptCount) continue;
-            const SortKey &key = keys[size_t(order[size_t(p)])];
-            if (p > 0 && !rules.StrictlyBefore(keys[size_t(order[size_t(p - 1)])], key, 0)) return false;
-            if (p + 1 < count && !rules.StrictlyBefore(key, keys[size_t(order[size_t(p + 1)])], 0)) return false;
-        }
-        const int start = placed;
-        for (int p = 0; p < count; ++p) {
+            // The entry before the place, kept or added, and the kept one after it must stand strictly
+            // before and after.
+            if (low > kept || !previousAdded) {
+                if (low > 0 && !rules.StrictlyBefore(KeptKey(low - 1, previousEntry), key, 0)) return false;
+            } else if (!rules.StrictlyBefore(previous, key, 0)) {
+                return false;
+            }
+            if (low < keptCount && !rules.StrictlyBefore(key, KeptKey(low, probeEntry), 0)) return false;
+            writeKept(low);
             C::KIndexedName &entry = out[placed++];
-            entry = run[size_t(order[size_t(p)])];
-            entry.SameNameAsPrevious = p != 0 ? 1 : 0;
+            entry = added[size_t(a)];
             entry.Reuse = entry.Inherited != 0 ? KeyKept : 0;
+            previous = key;
+            previousAdded = true;
         }
+        writeKept(keptCount);
+        for (int p = start; p < placed; ++p) out[p].SameNameAsPrevious = p != start ? 1 : 0;
         if (count > 1) s.markedRuns.emplace_back(start, placed - 1);
         return true;
     }
