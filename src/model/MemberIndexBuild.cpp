@@ -142,12 +142,18 @@ public:
         if (end - first > index.Count() - written) throw EKUnexpectedExecutionPoint();
         C::KIndexedName *entry = index.Items() + written;
         written += end - first;
-        for (int position = first; position < end; ++position, ++entry) {
-            entry->Position = uint32_t(position);
-            entry->Kind = static_cast<unsigned char>(kind);
-            entry->SameNameAsPrevious = 0;  // unsorted
-            entry->Inherited = position < own ? 1 : 0;
-            entry->Reuse = 0;
+        C::KIndexedName value;  // unsorted: no runs, no kept keys
+        value.Kind = static_cast<unsigned char>(kind);
+        value.Inherited = 1;
+        const int copies = std::clamp(own, first, end);
+        for (int position = first; position < copies; ++position, ++entry) {
+            value.Position = uint32_t(position);
+            *entry = value;
+        }
+        value.Inherited = 0;
+        for (int position = copies; position < end; ++position, ++entry) {
+            value.Position = uint32_t(position);
+            *entry = value;
         }
     }
 
@@ -187,6 +193,26 @@ public:
         const int at = std::min(D::First, total);
         if (at + added > total) throw EKUnexpectedExecutionPoint();
         if constexpr (D::Kind != 0) Write(D::Kind, at, at + int(added), total);
+    }
+
+    // Every list in index order, the template parameters behind the nested classes: the parents'
+    // entries copied (`copy`) or already in front.
+    void AllLists(const Parents &parents, bool copy) {
+        const auto list = [&](auto description) {
+            using D = decltype(description);
+            copy ? Inherit<D>(parents) : Rewrite<D>(parents);
+        };
+        list(NestedClassList{});
+        TemplateParameters();
+        list(EventList{});
+        list(EnumList{});
+        list(FieldList<L::KindField, &C::Fields>{});
+        list(FieldList<L::KindStaticField, &C::StaticFields>{});
+        list(PropertyList{});
+        list(IndexerList{});
+        list(RoutineList{});
+        list(StaticRoutineList{});
+        list(VirtualTable{});
     }
 
     // An instance's template parameters: named after the generic's, records the instance's own.
@@ -356,34 +382,13 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     index.SetCount(int(total));
 
     IndexWriter writer(index, type);
-    writer.Inherit<NestedClassList>(parents);
-    writer.TemplateParameters();
-    writer.Inherit<EventList>(parents);
-    writer.Inherit<EnumList>(parents);
-    writer.Inherit<FieldList<L::KindField, &C::Fields>>(parents);
-    writer.Inherit<FieldList<L::KindStaticField, &C::StaticFields>>(parents);
-    writer.Inherit<PropertyList>(parents);
-    writer.Inherit<IndexerList>(parents);
-    writer.Inherit<RoutineList>(parents);
-    writer.Inherit<StaticRoutineList>(parents);
-    writer.Inherit<VirtualTable>(parents);
+    writer.AllLists(parents, true);
     if (writer.Written() != total) throw EKUnexpectedExecutionPoint();
 }
 
 void RewriteUnsortedIndex(KScriptClass::KIndexedNames &index, KScriptClass &type) {
-    const Parents parents = DirectParents(type);
     IndexWriter writer(index, type);
-    writer.Rewrite<NestedClassList>(parents);
-    writer.TemplateParameters();
-    writer.Rewrite<EventList>(parents);
-    writer.Rewrite<EnumList>(parents);
-    writer.Rewrite<FieldList<L::KindField, &C::Fields>>(parents);
-    writer.Rewrite<FieldList<L::KindStaticField, &C::StaticFields>>(parents);
-    writer.Rewrite<PropertyList>(parents);
-    writer.Rewrite<IndexerList>(parents);
-    writer.Rewrite<RoutineList>(parents);
-    writer.Rewrite<StaticRoutineList>(parents);
-    writer.Rewrite<VirtualTable>(parents);
+    writer.AllLists(DirectParents(type), false);
     if (writer.Written() != index.Count()) throw EKUnexpectedExecutionPoint();
 }
 

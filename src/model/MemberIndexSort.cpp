@@ -569,14 +569,21 @@ private:
     bool PlaceParentRuns(int first, int end) {
         int k = first;
         while (k < end) {
-            int runStart = k;
-            const int copied = k;
-            for (; k < end && (from[k].Reuse & KeyKept) != 0; ++k)
-                if (from[k].SameNameAsPrevious != 1) runStart = k;
-            // The run of the first entry not kept (none at the end) is placed, the whole runs before it copied.
-            if (k == end || from[k].SameNameAsPrevious != 1) runStart = k;
-            if (!CopyRuns(copied, runStart)) return false;
+            // Copied while kept; at an entry that is not, its run is written again by placing.
+            int runStart = k, writtenRunStart = placed;
+            for (; k < end && (from[k].Reuse & KeyKept) != 0; ++k) {
+                if (from[k].SameNameAsPrevious != 1) {
+                    runStart = k;
+                    writtenRunStart = placed;
+                }
+                if (placed == outCount || !CopyKept(from[k], out[placed++])) return false;
+            }
             if (k == end) break;
+            if (from[k].SameNameAsPrevious != 1) {
+                runStart = k;
+                writtenRunStart = placed;
+            }
+            placed = writtenRunStart;
             const int runEnd = RunEnd(k);
             if (runEnd > end || !PlaceRun(runStart, runEnd, 0, 0)) return false;
             k = runEnd;
@@ -584,22 +591,27 @@ private:
         return true;
     }
 
-    // Whole runs whose every key is the one the parent sorted by: their order, marks and kept keys
-    // stay as the parent left them.
-    bool CopyRuns(int first, int end) {
-        if (end - first > outCount - placed) return false;
-        for (int k = first; k < end; ++k) {
-            C::KIndexedName &copy = out[placed++];
-            if (Map(from[k], copy) != 1) return false;
-            copy.SameNameAsPrevious = from[k].SameNameAsPrevious == 1 ? 1 : 0;
-            copy.Reuse = KeyKept;
+    // The class's entry for a kept entry of the parent: the same but for a static routine's place,
+    // the run start (the parent's first entry says more) and the kept key alone.
+    bool CopyKept(const C::KIndexedName &entry, C::KIndexedName &copy) const {
+        copy = entry;
+        const unsigned kind = entry.Kind;
+        if (kind >= unsigned(KindLimit) || entry.Position - lowest[kind] >= spread[kind]) return false;
+        if (kind == L::KindStaticMethod) {
+            if (entry.Position >= s.staticPlaces.size() || s.staticPlaces[entry.Position] < 0) return false;
+            copy.Position = uint32_t(s.staticPlaces[entry.Position]);
         }
-        return true;
+        copy.SameNameAsPrevious = entry.SameNameAsPrevious == 1 ? 1 : 0;
+        copy.Reuse = KeyKept;
+        return entry.Inherited != 0;
     }
+
+    // The parent's place of the kept entry k of the run being placed.
+    int KeptAt(int k) const { return keptContiguous ? keptFirst + k : s.keptAt[size_t(k)]; }
 
     // A parent's entry kept in order, as the class's entry, for comparing.
     SortKey KeptKey(int k, C::KIndexedName &entry) const {
-        Map(from[s.keptAt[size_t(k)]], entry);
+        CopyKept(from[KeptAt(k)], entry);
         return SortKey(&entry);
     }
 
@@ -607,25 +619,31 @@ private:
     // entries whose keys changed and the own ones are sorted and merged among the kept ones, which
     // stand in order already; every pair the merge makes neighbours must be strictly ordered.
     bool PlaceRun(int first, int end, size_t group, size_t groupEnd) {
-        std::vector<int> &keptAt = s.keptAt;
         std::vector<C::KIndexedName> &added = s.runEntries;
-        keptAt.clear();
         added.clear();
         C::KIndexedName copy;
+        int keptCount = 0, keptLast = -1;
+        keptFirst = -1;
         for (int k = first; k < end; ++k) {
+            if ((from[k].Reuse & KeyKept) != 0) {
+                if (keptFirst < 0) keptFirst = k;
+                keptLast = k;
+                ++keptCount;
+                continue;
+            }
             const int mapped = Map(from[k], copy);
             if (mapped < 0) return false;
-            if ((from[k].Reuse & KeyKept) != 0) {
-                if (mapped == 0) return false;
-                keptAt.push_back(k);
-            } else if (mapped == 1) {
-                added.push_back(copy);
-            }
+            if (mapped == 1) added.push_back(copy);
+        }
+        keptContiguous = keptCount == 0 || keptLast - keptFirst + 1 == keptCount;
+        if (!keptContiguous) {
+            s.keptAt.clear();
+            for (int k = first; k < end; ++k)
+                if ((from[k].Reuse & KeyKept) != 0) s.keptAt.push_back(k);
         }
         for (size_t o = group; o < groupEnd; ++o) added.push_back(s.ownEntries[size_t(s.ownOrder[o])]);
-        const int keptCount = int(keptAt.size()), addedCount = int(added.size());
-        const int count = keptCount + addedCount;
-        if (count > outCount - placed) return false;
+        const int addedCount = int(added.size());
+        if (keptCount + addedCount > outCount - placed) return false;
         KeyTable &keys = s.runKeys;
         keys.Reset(added.data(), addedCount);
         std::vector<int> &order = s.runOrder;
@@ -633,7 +651,7 @@ private:
         for (int k = 0; k < addedCount; ++k) order[size_t(k)] = k;
         std::sort(order.begin(), order.end(),
                   [&](int a, int b) { return rules.LessOfOneName(keys[size_t(a)], keys[size_t(b)]); });
-        // The last entry written, as a key for the strict test of the next one.
+        // The last added entry, as a key for the strict test of the next one.
         C::KIndexedName previousEntry, probeEntry;
         SortKey previous;
         bool previousAdded = false;
@@ -641,10 +659,11 @@ private:
         int kept = 0;
         const auto writeKept = [&](int until) {
             for (; kept < until; ++kept) {
-                C::KIndexedName &entry = out[placed++];
-                Map(from[keptAt[size_t(kept)]], entry);
-                entry.Reuse = KeyKept;
+                C::KIndexedName &entry = out[placed];
+                if (!CopyKept(from[KeptAt(kept)], entry)) return false;
+                entry.SameNameAsPrevious = placed++ != start ? 1 : 0;
             }
+            return true;
         };
         for (int a : order) {
             const SortKey &key = keys[size_t(a)];
@@ -661,16 +680,16 @@ private:
                 return false;
             }
             if (low < keptCount && !rules.StrictlyBefore(key, KeptKey(low, probeEntry), 0)) return false;
-            writeKept(low);
-            C::KIndexedName &entry = out[placed++];
+            if (!writeKept(low)) return false;
+            C::KIndexedName &entry = out[placed];
             entry = added[size_t(a)];
+            entry.SameNameAsPrevious = placed++ != start ? 1 : 0;
             entry.Reuse = entry.Inherited != 0 ? KeyKept : 0;
             previous = key;
             previousAdded = true;
         }
-        writeKept(keptCount);
-        for (int p = start; p < placed; ++p) out[p].SameNameAsPrevious = p != start ? 1 : 0;
-        if (count > 1) s.markedRuns.emplace_back(start, placed - 1);
+        if (!writeKept(keptCount)) return false;
+        if (placed - start > 1) s.markedRuns.emplace_back(start, placed - 1);
         return true;
     }
 
@@ -683,6 +702,9 @@ private:
     SortScratch &s;
     C::KIndexedName *out = nullptr;
     int outCount = 0, placed = 0;
+    // The kept entries of the run being placed: from keptFirst on, or where keptAt says.
+    int keptFirst = -1;
+    bool keptContiguous = true;
     uint32_t lowest[KindLimit] = {}, spread[KindLimit] = {};
 };
 }  // namespace

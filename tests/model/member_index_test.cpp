@@ -11,7 +11,34 @@ namespace {
 using Lines = std::vector<std::u16string>;
 using C = KScriptClass;
 
-class MemberIndexTest : public HierarchyTest {};
+class MemberIndexTest : public HierarchyTest {
+public:
+    enum class M { Field, PrivateField, StaticField, Plain, Virtual, Override, Static, Operator, Nested, HidingNested };
+    // One member of a class in a chain table.
+    struct Member {
+        const char16_t *name;
+        M what;
+    };
+
+protected:
+    void AddMembers(KScriptClass *type, const std::vector<Member> &members) {
+        using R = KScriptObjRoutine;
+        for (const Member &member : members) {
+            switch (member.what) {
+            case M::Field: Field(type, member.name); break;
+            case M::PrivateField: Field(type, member.name, C::AccessPrivate); break;
+            case M::StaticField: Field(type, member.name, C::AccessPublic, nullptr, 0, true); break;
+            case M::Plain: Method(type, member.name, {integer}); break;
+            case M::Virtual: Method(type, member.name, {integer}, R::DeclareVirtual); break;
+            case M::Override: Method(type, member.name, {integer}, R::DeclareOverride); break;
+            case M::Static: Method(type, member.name, {string}, R::DeclareStatic); break;
+            case M::Operator: Method(type, member.name, {type, type}, R::DeclareOperator); break;
+            case M::Nested: Nested(type, member.name); break;
+            case M::HidingNested: Nested(type, member.name, true); break;
+            }
+        }
+    }
+};
 
 TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberButSlotZero) {
     KScriptClass *base = Class(u"Base");
@@ -483,12 +510,8 @@ TEST_F(MemberIndexTest, FastSortAndLookupAnswerAsTheScansOnRandomHierarchies) {
 
 namespace {
 
-// One member of a class in a chain table.
-enum class M { Field, PrivateField, StaticField, Plain, Virtual, Override, Static, Operator, Nested, HidingNested };
-struct Member {
-    const char16_t *name;
-    M what;
-};
+using M = MemberIndexTest::M;
+using Member = MemberIndexTest::Member;
 // One class of a chain: its members, and whether it is an instance of a generic with parameter T.
 struct ChainClass {
     std::vector<Member> members;
@@ -526,7 +549,6 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
          {},
          {{{u"a", M::HidingNested}, {u"b", M::Field}, {u"c", M::Field}}},
          {}}};
-    using R = KScriptObjRoutine;
     int number = 0;
     for (size_t chain = 0; chain < chains.size(); ++chain) {
         KScriptClass *parent = nullptr;
@@ -539,20 +561,7 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
                 argument.Argument = integer;
                 type->TemplateParams.Add(argument);
             }
-            for (const Member &member : spec.members) {
-                switch (member.what) {
-                case M::Field: Field(type, member.name); break;
-                case M::PrivateField: Field(type, member.name, C::AccessPrivate); break;
-                case M::StaticField: Field(type, member.name, C::AccessPublic, nullptr, 0, true); break;
-                case M::Plain: Method(type, member.name, {integer}); break;
-                case M::Virtual: Method(type, member.name, {integer}, R::DeclareVirtual); break;
-                case M::Override: Method(type, member.name, {integer}, R::DeclareOverride); break;
-                case M::Static: Method(type, member.name, {string}, R::DeclareStatic); break;
-                case M::Operator: Method(type, member.name, {type, type}, R::DeclareOperator); break;
-                case M::Nested: Nested(type, member.name); break;
-                case M::HidingNested: Nested(type, member.name, true); break;
-                }
-            }
+            AddMembers(type, spec.members);
             BuildIndexedNames(type->IndexedNames, *type);
             std::vector<int> order;
             if (parent == nullptr) {
@@ -627,7 +636,6 @@ TEST_F(MemberIndexTest, ChainsTakeOverTheParentsRunsAsTheFullSortDoes) {
          {{{{u"a", M::Plain}, {u"b", M::Virtual}}}, {{{u"b", M::Override}}}, {{{u"a", M::Field}}}, {}},
          "-+-+", true},
     };
-    using R = KScriptObjRoutine;
     int number = 0;
     for (size_t chain = 0; chain < chains.size(); ++chain) {
         const Chain &spec = chains[chain];
@@ -653,20 +661,7 @@ TEST_F(MemberIndexTest, ChainsTakeOverTheParentsRunsAsTheFullSortDoes) {
                 argument.Argument = integer;
                 type->TemplateParams.Add(argument);
             }
-            for (const Member &member : shape.members) {
-                switch (member.what) {
-                case M::Field: Field(type, member.name); break;
-                case M::PrivateField: Field(type, member.name, C::AccessPrivate); break;
-                case M::StaticField: Field(type, member.name, C::AccessPublic, nullptr, 0, true); break;
-                case M::Plain: Method(type, member.name, {integer}); break;
-                case M::Virtual: Method(type, member.name, {integer}, R::DeclareVirtual); break;
-                case M::Override: Method(type, member.name, {integer}, R::DeclareOverride); break;
-                case M::Static: Method(type, member.name, {string}, R::DeclareStatic); break;
-                case M::Operator: Method(type, member.name, {type, type}, R::DeclareOperator); break;
-                case M::Nested: Nested(type, member.name); break;
-                case M::HidingNested: Nested(type, member.name, true); break;
-                }
-            }
+            AddMembers(type, shape.members);
             const bool answered = ExpectBothSortsAgree(type, int(chain));
             EXPECT_EQ(answered, spec.answers[k] == '+') << spec.what << ", class " << k;
             ExpectRunsRecorded(type, int(chain));
