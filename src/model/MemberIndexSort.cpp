@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -716,8 +717,47 @@ bool SortIndexedNamesFromParent(KScriptClass::KIndexedNames &index, KScriptClass
     return fromParent.Sort();
 }
 
+#ifndef NDEBUG
+namespace {
+// An index with the marks of the records its entries stand for (none for fields and properties).
+struct MarkedIndex {
+    MarkedIndex(const C::KIndexedNames &index, const C &type) : entries(index.begin(), index.end()) {
+        for (const C::KIndexedName &entry : entries) {
+            intptr_t *mark = entry.Member(type) != nullptr ? MarkOf(entry, type) : nullptr;
+            if (mark != nullptr) marks.emplace_back(mark, *mark);
+        }
+    }
+    void Restore(C::KIndexedNames &index) const {
+        std::copy(entries.begin(), entries.end(), index.Items());
+        for (const auto &[mark, value] : marks) *mark = value;
+    }
+    bool Same(const MarkedIndex &other, const C::KIndexedNames &index) const {
+        if (index.Count() != int(entries.size()) || marks != other.marks) return false;
+        const auto bytes = [](const C::KIndexedName &e) {
+            return std::make_tuple(e.Position, e.Kind, e.SameNameAsPrevious, e.Inherited, e.Reuse);
+        };
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (bytes(entries[k]) != bytes(other.entries[k])) return false;
+        return true;
+    }
+    std::vector<C::KIndexedName> entries;
+    std::vector<std::pair<intptr_t *, intptr_t>> marks;
+};
+}  // namespace
+#endif
+
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+#ifndef NDEBUG
+    // Debug builds sort every class both ways and expect one index and the same marks.
+    const MarkedIndex unsorted(index, type);
+    if (!SortIndexedNamesFromParent(index, type)) return SortIndexedNamesInFull(index, type);
+    const MarkedIndex fromParent(index, type);
+    unsorted.Restore(index);
+    SortIndexedNamesInFull(index, type);
+    if (!MarkedIndex(index, type).Same(fromParent, index)) throw EKUnexpectedExecutionPoint();
+#else
     if (!SortIndexedNamesFromParent(index, type)) SortIndexedNamesInFull(index, type);
+#endif
 }
 
 void SortIndexedNamesInFull(KScriptClass::KIndexedNames &index, KScriptClass &type) {
