@@ -558,7 +558,16 @@ private:
             const int place = int(at - from);
             if (!PlaceParentRuns(next, place)) return false;
             const int runEnd = place < fromCount && CompareMemberNames(from[place].Name(parent), name) == 0 ? RunEnd(place) : place;
-            if (!PlaceRun(place, runEnd, group, end)) return false;
+            if (runEnd == place && end == group + 1) {
+                // A name of its own alone: nothing to order, nothing to mark.
+                if (placed == outCount) return false;
+                C::KIndexedName &entry = out[placed++];
+                entry = own[size_t(ownOrder[group])];
+                entry.SameNameAsPrevious = 0;
+                entry.Reuse = 0;
+            } else if (!PlaceRun(place, runEnd, group, end)) {
+                return false;
+            }
             next = runEnd;
             group = end;
         }
@@ -620,6 +629,17 @@ private:
     // entries whose keys changed and the own ones are sorted and merged among the kept ones, which
     // stand in order already; every pair the merge makes neighbours must be strictly ordered.
     bool PlaceRun(int first, int end, size_t group, size_t groupEnd) {
+        if (end - first == 1 && group == groupEnd) {
+            // One entry alone: nothing to order, nothing to mark.
+            C::KIndexedName copy;
+            const int mapped = Map(from[first], copy);
+            if (mapped == 1) {
+                if (placed == outCount) return false;
+                copy.Reuse = KeyKept;
+                out[placed++] = copy;
+            }
+            return mapped >= 0;
+        }
         std::vector<C::KIndexedName> &added = s.runEntries;
         added.clear();
         C::KIndexedName copy;
