@@ -66,7 +66,8 @@ void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 // The two ways SortIndexedNames takes. From the one parent's sorted index: the runs whose entries
 // keep the keys the parent sorted them by are taken over as they stand, the rest placed by
 // comparing; false, nothing changed, where the parent's index cannot be used or a pair of entries
-// has no order. In full: every entry compared, from the parent's order where there is one.
+// has no order, and for a parent's index of fewer than 32 entries, where comparing costs less. In
+// full: every entry compared, from the parent's order where there is one.
 bool SortIndexedNamesFromParent(KScriptClass::KIndexedNames &index, KScriptClass &type);
 void SortIndexedNamesInFull(KScriptClass::KIndexedNames &index, KScriptClass &type);
 // The same by comparing every pair of entries; SortIndexedNames gives exactly its result.

@@ -500,9 +500,9 @@ std::u16string_view MemberRecordName(int kind, const void *record, const KScript
 }
 
 KScriptClass *SingleIndexedParent(KScriptClass &type) {
-    const Parents parents = DirectParents(type);
-    if (parents.size() != 1 || (parents[0]->Flags & C::FlagParentsResolved) == 0) return nullptr;
-    return parents[0];
+    if (type.Rttis.Count() != 1) return nullptr;
+    auto *parent = dynamic_cast<C *>(type.Rttis[0].Parent);
+    return parent != nullptr && (parent->Flags & C::FlagParentsResolved) != 0 ? parent : nullptr;
 }
 
 bool InheritedIndexMap(const KScriptClass::KIndexedNames &index, KScriptClass &type, KScriptClass &parent,

@@ -464,8 +464,13 @@ public:
         : index(index), type(type), parent(parent), from(parent.IndexedNames.Items()),
           fromCount(parent.IndexedNames.Count()), rules(type), s(scratch) {}
 
+    // A parent's index shorter than this is sorted with the class's in full: comparing a few
+    // entries costs less than setting the parent's runs up.
+    static constexpr int ShortestParentIndex = 32;
+    static bool Worthwhile(const C &parent) { return parent.IndexedNames.Count() >= ShortestParentIndex; }
+
     bool Sort() {
-        if (fromCount == 0 || from[0].SameNameAsPrevious != C::KIndexedName::SortedWithRuns ||
+        if (!Worthwhile(parent) || from[0].SameNameAsPrevious != C::KIndexedName::SortedWithRuns ||
             (from[0].Reuse & C::KIndexedName::OrderedStrictly) == 0)
             return false;
         if (!InheritedIndexMap(index, type, parent, s.staticPlaces, s.ownEntries)) return false;
@@ -732,7 +737,7 @@ private:
 
 bool SortIndexedNamesFromParent(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     C *parent = SingleIndexedParent(type);
-    if (parent == nullptr) return false;
+    if (parent == nullptr || !SortFromParent::Worthwhile(*parent)) return false;
     SortFromParent fromParent(index, type, *parent, Scratch());
     return fromParent.Sort();
 }

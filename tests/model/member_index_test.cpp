@@ -587,7 +587,8 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
 }
 
 // Along chains the index is sorted from the parent's sorted index wherever that index is in the one
-// order the rules give: runs whose keys the parent kept are taken over, the rest placed by comparing.
+// order the rules give and long enough (the first class of every chain has 32 more fields): runs
+// whose keys the parent kept are taken over, the rest placed by comparing.
 // Each class's index equals the full sort's and the exchange sort's, marks included; the sort from
 // the parent answers exactly where expected ('+'): not for the first class, not for a class whose own
 // entries include a pair without order (the exchanges decide), nor for its child, whose parent's
@@ -654,6 +655,14 @@ TEST_F(MemberIndexTest, ChainsTakeOverTheParentsRunsAsTheFullSortDoes) {
                 type = Class(name.c_str(), {parent, other});
             } else {
                 type = Class(name.c_str(), {parent});
+            }
+            if (k == 0) {
+                static const std::vector<std::u16string> fillers = [] {
+                    std::vector<std::u16string> names;
+                    for (int n = 0; n < 32; ++n) names.push_back(u"filler" + Text(UString(n)));
+                    return names;
+                }();
+                for (const std::u16string &filler : fillers) Field(type, filler.c_str());
             }
             if (shape.instance) {
                 type->TemplateOrigin = generic;
