@@ -21,6 +21,13 @@ public:
     };
 
 protected:
+    // Makes the class an instance of the generic with one argument.
+    void MakeInstance(KScriptClass *type, KScriptClass *generic) {
+        type->TemplateOrigin = generic;
+        C::KTemplateParam argument{};
+        argument.Argument = integer;
+        type->TemplateParams.Add(argument);
+    }
     void AddMembers(KScriptClass *type, const std::vector<Member> &members) {
         using R = KScriptObjRoutine;
         for (const Member &member : members) {
@@ -555,12 +562,7 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
         for (const ChainClass &spec : chains[chain]) {
             const std::u16string name = u"K" + Text(UString(number++));
             KScriptClass *type = parent == nullptr ? Class(name.c_str()) : Class(name.c_str(), {parent});
-            if (spec.instance) {
-                type->TemplateOrigin = generic;
-                C::KTemplateParam argument{};
-                argument.Argument = integer;
-                type->TemplateParams.Add(argument);
-            }
+            if (spec.instance) MakeInstance(type, generic);
             AddMembers(type, spec.members);
             BuildIndexedNames(type->IndexedNames, *type);
             std::vector<int> order;
@@ -664,12 +666,7 @@ TEST_F(MemberIndexTest, ChainsTakeOverTheParentsRunsAsTheFullSortDoes) {
                 }();
                 for (const std::u16string &filler : fillers) Field(type, filler.c_str());
             }
-            if (shape.instance) {
-                type->TemplateOrigin = generic;
-                C::KTemplateParam argument{};
-                argument.Argument = integer;
-                type->TemplateParams.Add(argument);
-            }
+            if (shape.instance) MakeInstance(type, generic);
             AddMembers(type, shape.members);
             const bool answered = ExpectBothSortsAgree(type, int(chain));
             EXPECT_EQ(answered, spec.answers[k] == '+') << spec.what << ", class " << k;
