@@ -249,8 +249,10 @@ bool HasDestructorSlot(C &type) { return type.Rttis[0].VirtualRoutines.Count() !
 // followed to the entry of its copy without comparing names.
 class InheritedLocator {
 public:
-    InheritedLocator(const C::KIndexedNames &index, C &type, C &parent, std::vector<int> &staticPlaces)
-        : index(index), type(type), parent(parent), staticPlaces(staticPlaces) {
+    // With `withOwn`, the places of the class's own entries are found too (OwnEntries).
+    InheritedLocator(const C::KIndexedNames &index, C &type, C &parent, std::vector<int> &staticPlaces,
+                     bool withOwn = false)
+        : index(index), type(type), parent(parent), collectOwn(withOwn), staticPlaces(staticPlaces) {
         // Operators are not inherited: the place of each other static routine among the inherited ones.
         const C::KRoutines &statics = parent.StaticRoutines;
         staticPlaces.clear();
@@ -259,7 +261,7 @@ public:
             staticPlaces.push_back(IsOperator(entry) ? -1 : inheritedStatics++);
         Span<NestedClassList>();
         if (type.TemplateOrigin != nullptr) {
-            AddOwnRange(next, next + type.TemplateParams.Count());
+            if (collectOwn) AddOwnRange(next, next + type.TemplateParams.Count());
             next += type.TemplateParams.Count();
         }
         Span<EventList>();
@@ -279,6 +281,7 @@ public:
     // class's own ones stand is a copy.
     bool OwnEntries(std::vector<C::KIndexedName> &own) const {
         own.clear();
+        if (!collectOwn) return false;
         for (int r = 0; r < ownRangeCount; ++r)
             for (int k = ownRanges[r][0]; k < ownRanges[r][1]; ++k) {
                 if (index.Items()[k].Inherited != 0) return false;
@@ -325,7 +328,7 @@ private:
         const int end = next + count - std::min(D::First, count);
         const int inherited = D::Kind == L::KindStaticMethod ? inheritedStatics : std::max(parentCount - D::First, 0);
         if (next + inherited > end) matches = false;
-        AddOwnRange(std::min(next + inherited, end), end);
+        if (collectOwn) AddOwnRange(std::min(next + inherited, end), end);
         next = end;
     }
     void AddOwnRange(int first, int end) {
@@ -346,6 +349,7 @@ private:
     int ownRangeCount = 0;
     int next = 0, inheritedStatics = 0;
     bool matches = true;
+    const bool collectOwn;
     std::vector<int> &staticPlaces;
 };
 
@@ -507,6 +511,6 @@ KScriptClass *SingleIndexedParent(KScriptClass &type) {
 
 bool InheritedIndexMap(const KScriptClass::KIndexedNames &index, KScriptClass &type, KScriptClass &parent,
                        std::vector<int> &staticPlaces, std::vector<KScriptClass::KIndexedName> &own) {
-    const InheritedLocator locator(index, type, parent, staticPlaces);
+    const InheritedLocator locator(index, type, parent, staticPlaces, true);
     return locator.Matches() && locator.OwnEntries(own);
 }
