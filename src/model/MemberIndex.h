@@ -63,6 +63,8 @@ bool InheritedIndexMap(const KScriptClass::KIndexedNames &index, KScriptClass &t
 // Within a run: fewer marks first, then the class's own members, then other declaring classes in
 // creation order, then a class's routines in creation order.
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
+// The same by comparing every pair of entries; SortIndexedNames gives exactly its result.
+void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type);
 // The two ways SortIndexedNames takes. From the one parent's sorted index: the runs whose entries
 // keep the keys the parent sorted them by are taken over as they stand, the rest placed by
 // comparing; false, nothing changed, where the parent's index cannot be used or a pair of entries
@@ -70,8 +72,6 @@ void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 // full: every entry compared, from the parent's order where there is one.
 bool SortIndexedNamesFromParent(KScriptClass::KIndexedNames &index, KScriptClass &type);
 void SortIndexedNamesInFull(KScriptClass::KIndexedNames &index, KScriptClass &type);
-// The same by comparing every pair of entries; SortIndexedNames gives exactly its result.
-void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type);
 
 // The rank of an entry in the indexed class: 0 unmarked, 1 ambiguous, 2 hidden by a member of the
 // class, 3 hidden elsewhere; fields, static fields and properties always 3.
