@@ -66,9 +66,13 @@ void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, K
     // A member hidden by one of the class's own stands behind it in its run of one name: where the
     // sort recorded the runs, the first entry of a run is passed over without reading its record.
     const bool runsKnown = count != 0 && entries[0].SameNameAsPrevious == C::KIndexedName::SortedWithRuns;
+    // Where the sort kept an inherited entry's mark as it found it, the mark names no member of the class.
+    const unsigned char kept =
+        runsKnown && (entries[0].Reuse & C::KIndexedName::OrderedStrictly) != 0 ? C::KIndexedName::KeyKept : 0;
     int i = 1;
     while (i < count) {
-        if ((runsKnown && entries[i].SameNameAsPrevious == 0) || IndexedNameRank(entries[i], type) != 2) {
+        if ((runsKnown && entries[i].SameNameAsPrevious == 0) || (entries[i].Reuse & kept) != 0 ||
+            IndexedNameRank(entries[i], type) != 2) {
             ++i;
             continue;
         }

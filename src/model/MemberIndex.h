@@ -46,12 +46,32 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order,
                          std::vector<char> *sameName = nullptr);
 
+// Writes the index of a class whose lists hold their inherited entries again as BuildIndexedNames
+// left it, unsorted.
+void RewriteUnsortedIndex(KScriptClass::KIndexedNames &index, KScriptClass &type);
+
+// The one parent of a class whose index is built; null for a class with several parents or none.
+KScriptClass *SingleIndexedParent(KScriptClass &type);
+// For a class whose one parent is `parent`, its unsorted index as BuildIndexedNames leaves it:
+// `staticPlaces` receives for each static routine of the parent the place of its copy among the
+// class's static routines (-1 for an operator, which is not inherited), `own` the class's own
+// entries in index order. False when the index does not describe the class's lists.
+bool InheritedIndexMap(const KScriptClass::KIndexedNames &index, KScriptClass &type, KScriptClass &parent,
+                       std::vector<int> &staticPlaces, std::vector<KScriptClass::KIndexedName> &own);
+
 // Sorts the index by name and writes the marks of the member records in runs of equal names.
 // Within a run: fewer marks first, then the class's own members, then other declaring classes in
 // creation order, then a class's routines in creation order.
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 // The same by comparing every pair of entries; SortIndexedNames gives exactly its result.
 void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type);
+// The two ways SortIndexedNames takes. From the one parent's sorted index: the runs whose entries
+// keep the keys the parent sorted them by are taken over as they stand, the rest placed by
+// comparing; false, nothing changed, where the parent's index cannot be used or a pair of entries
+// has no order, and for a parent's index of fewer than 32 entries, where comparing costs less. In
+// full: every entry compared, from the parent's order where there is one.
+bool SortIndexedNamesFromParent(KScriptClass::KIndexedNames &index, KScriptClass &type);
+void SortIndexedNamesInFull(KScriptClass::KIndexedNames &index, KScriptClass &type);
 
 // The rank of an entry in the indexed class: 0 unmarked, 1 ambiguous, 2 hidden by a member of the
 // class, 3 hidden elsewhere; fields, static fields and properties always 3.

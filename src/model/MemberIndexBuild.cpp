@@ -136,13 +136,25 @@ class IndexWriter {
 public:
     IndexWriter(C::KIndexedNames &index, C &type) : index(index), type(type) {}
 
-    void Write(int kind, int position, bool inherited) {
-        if (written >= index.Count()) throw EKUnexpectedExecutionPoint();
-        C::KIndexedName &entry = index.Items()[written++];
-        entry.Position = uint32_t(position);
-        entry.Kind = static_cast<unsigned char>(kind);
-        entry.SameNameAsPrevious = 0;  // unsorted
-        entry.Inherited = inherited ? 1 : 0;
+    // Entries for the places [first, end) of a list, those before `own` inherited.
+    void Write(int kind, int first, int own, int end) {
+        if (end <= first) return;
+        if (end - first > index.Count() - written) throw EKUnexpectedExecutionPoint();
+        C::KIndexedName *entry = index.Items() + written;
+        written += end - first;
+        C::KIndexedName value;  // unsorted: no runs, no kept keys
+        value.Kind = static_cast<unsigned char>(kind);
+        value.Inherited = 1;
+        const int copies = std::clamp(own, first, end);
+        for (int position = first; position < copies; ++position, ++entry) {
+            value.Position = uint32_t(position);
+            *entry = value;
+        }
+        value.Inherited = 0;
+        for (int position = copies; position < end; ++position, ++entry) {
+            value.Position = uint32_t(position);
+            *entry = value;
+        }
     }
 
     // Copies the parents' entries to the front of the list (behind slot 0 in the virtual table) and
@@ -170,15 +182,43 @@ public:
                 if (!D::KeepsPrivateAccess && copy.Access == C::AccessPrivate) copy.Flags = static_cast<unsigned char>(copy.Flags & ~1);
             }
         }
-        if constexpr (D::Kind != 0)
-            for (int i = at; i < total; ++i) Write(D::Kind, i, i < place);
+        if constexpr (D::Kind != 0) Write(D::Kind, at, place, total);
+    }
+
+    // The entries Inherit wrote, for lists that hold their inherited entries already.
+    template <class D> void Rewrite(const Parents &parents) {
+        const int total = D::Of(type).Count();
+        long long added = 0;
+        for (C *parent : parents) added += InheritedCount<D>(*parent);
+        const int at = std::min(D::First, total);
+        if (at + added > total) throw EKUnexpectedExecutionPoint();
+        if constexpr (D::Kind != 0) Write(D::Kind, at, at + int(added), total);
+    }
+
+    // Every list in index order, the template parameters behind the nested classes: the parents'
+    // entries copied (`copy`) or already in front.
+    void AllLists(const Parents &parents, bool copy) {
+        const auto list = [&](auto description) {
+            using D = decltype(description);
+            copy ? Inherit<D>(parents) : Rewrite<D>(parents);
+        };
+        list(NestedClassList{});
+        TemplateParameters();
+        list(EventList{});
+        list(EnumList{});
+        list(FieldList<L::KindField, &C::Fields>{});
+        list(FieldList<L::KindStaticField, &C::StaticFields>{});
+        list(PropertyList{});
+        list(IndexerList{});
+        list(RoutineList{});
+        list(StaticRoutineList{});
+        list(VirtualTable{});
     }
 
     // An instance's template parameters: named after the generic's, records the instance's own.
     void TemplateParameters() {
         if (type.TemplateOrigin == nullptr) return;
-        for (int i = 0; i < type.TemplateParams.Count(); ++i)
-            Write(L::KindTemplateParam, i, false);
+        Write(L::KindTemplateParam, 0, 0, type.TemplateParams.Count());
     }
 
     int Written() const noexcept { return written; }
@@ -209,9 +249,21 @@ bool HasDestructorSlot(C &type) { return type.Rttis[0].VirtualRoutines.Count() !
 // followed to the entry of its copy without comparing names.
 class InheritedLocator {
 public:
-    InheritedLocator(const C::KIndexedNames &index, C &type, C &parent) : index(index), type(type), parent(parent) {
+    // With `withOwn`, the places of the class's own entries are found too (OwnEntries).
+    InheritedLocator(const C::KIndexedNames &index, C &type, C &parent, std::vector<int> &staticPlaces,
+                     bool withOwn = false)
+        : index(index), type(type), parent(parent), collectOwn(withOwn), staticPlaces(staticPlaces) {
+        // Operators are not inherited: the place of each other static routine among the inherited ones.
+        const C::KRoutines &statics = parent.StaticRoutines;
+        staticPlaces.clear();
+        staticPlaces.reserve(size_t(statics.Count()));
+        for (const C::KRoutineEnvelop &entry : statics)
+            staticPlaces.push_back(IsOperator(entry) ? -1 : inheritedStatics++);
         Span<NestedClassList>();
-        if (type.TemplateOrigin != nullptr) next += type.TemplateParams.Count();
+        if (type.TemplateOrigin != nullptr) {
+            if (collectOwn) AddOwnRange(next, next + type.TemplateParams.Count());
+            next += type.TemplateParams.Count();
+        }
         Span<EventList>();
         Span<EnumList>();
         Span<FieldList<L::KindField, &C::Fields>>();
@@ -220,15 +272,23 @@ public:
         Span<RoutineList>();
         Span<StaticRoutineList>();
         Span<VirtualTable>();
-        matches = next == index.Count();
-        // Operators are not inherited: the place of each other static routine among the inherited ones.
-        const C::KRoutines &statics = parent.StaticRoutines;
-        int inherited = 0;
-        staticPlaces.reserve(size_t(statics.Count()));
-        for (const C::KRoutineEnvelop &entry : statics) staticPlaces.push_back(IsOperator(entry) ? -1 : inherited++);
+        matches = matches && next == index.Count();
     }
 
     bool Matches() const noexcept { return matches; }
+
+    // The class's own entries of its unsorted index, in index order; false when an entry where the
+    // class's own ones stand is a copy.
+    bool OwnEntries(std::vector<C::KIndexedName> &own) const {
+        own.clear();
+        if (!collectOwn) return false;
+        for (int r = 0; r < ownRangeCount; ++r)
+            for (int k = ownRanges[r][0]; k < ownRanges[r][1]; ++k) {
+                if (index.Items()[k].Inherited != 0) return false;
+                own.push_back(index.Items()[k]);
+            }
+        return true;
+    }
 
     // The position of the copy of the parent's index entry; -1 for an entry that is not inherited,
     // -2 when the entry is not where the parent's lists and the class's index put it. Along a chain
@@ -263,17 +323,34 @@ private:
         static_assert(D::Kind >= FirstKind && D::Kind < FirstKind + KindCount);
         const int count = D::Of(type).Count();
         if (count < D::First) matches = false;
-        spans[D::Kind - FirstKind] = {next, D::First, int(D::Of(parent).Count()), count};
-        next += count - std::min(D::First, count);
+        const int parentCount = int(D::Of(parent).Count());
+        spans[D::Kind - FirstKind] = {next, D::First, parentCount, count};
+        const int end = next + count - std::min(D::First, count);
+        const int inherited = D::Kind == L::KindStaticMethod ? inheritedStatics : std::max(parentCount - D::First, 0);
+        if (next + inherited > end) matches = false;
+        if (collectOwn) AddOwnRange(std::min(next + inherited, end), end);
+        next = end;
+    }
+    void AddOwnRange(int first, int end) {
+        if (ownRangeCount == MostOwnRanges || first > end || end > index.Count()) {
+            matches = false;
+            return;
+        }
+        ownRanges[ownRangeCount][0] = first;
+        ownRanges[ownRangeCount++][1] = end;
     }
 
     const C::KIndexedNames &index;
     C &type;
     C &parent;
+    static constexpr int MostOwnRanges = KindCount + 1;
     ListSpan spans[KindCount];
-    int next = 0;
+    int ownRanges[MostOwnRanges][2] = {};
+    int ownRangeCount = 0;
+    int next = 0, inheritedStatics = 0;
     bool matches = true;
-    std::vector<int> staticPlaces;
+    const bool collectOwn;
+    std::vector<int> &staticPlaces;
 };
 
 template <class... D> void CheckRooms(C &type, const Parents &parents) { (CheckRoom<D>(type, parents), ...); }
@@ -309,18 +386,14 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     index.SetCount(int(total));
 
     IndexWriter writer(index, type);
-    writer.Inherit<NestedClassList>(parents);
-    writer.TemplateParameters();
-    writer.Inherit<EventList>(parents);
-    writer.Inherit<EnumList>(parents);
-    writer.Inherit<FieldList<L::KindField, &C::Fields>>(parents);
-    writer.Inherit<FieldList<L::KindStaticField, &C::StaticFields>>(parents);
-    writer.Inherit<PropertyList>(parents);
-    writer.Inherit<IndexerList>(parents);
-    writer.Inherit<RoutineList>(parents);
-    writer.Inherit<StaticRoutineList>(parents);
-    writer.Inherit<VirtualTable>(parents);
+    writer.AllLists(parents, true);
     if (writer.Written() != total) throw EKUnexpectedExecutionPoint();
+}
+
+void RewriteUnsortedIndex(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+    IndexWriter writer(index, type);
+    writer.AllLists(DirectParents(type), false);
+    if (writer.Written() != index.Count()) throw EKUnexpectedExecutionPoint();
 }
 
 bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass &type, std::vector<int> &order,
@@ -328,7 +401,8 @@ bool InheritedIndexOrder(const KScriptClass::KIndexedNames &index, KScriptClass 
     const Parents parents = DirectParents(type);
     if (parents.size() != 1 || (parents[0]->Flags & C::FlagParentsResolved) == 0) return false;
     C &parent = *parents[0];
-    const InheritedLocator locator(index, type, parent);
+    std::vector<int> staticPlaces;
+    const InheritedLocator locator(index, type, parent, staticPlaces);
     if (!locator.Matches()) return false;
     order.clear();
     const C::KIndexedNames &from = parent.IndexedNames;
@@ -427,4 +501,16 @@ std::u16string_view MemberRecordName(int kind, const void *record, const KScript
     case L::KindTemplateParam: return TemplateParamText(indexed, static_cast<const C::KTemplateParam *>(record));
     default: return {};
     }
+}
+
+KScriptClass *SingleIndexedParent(KScriptClass &type) {
+    if (type.Rttis.Count() != 1) return nullptr;
+    auto *parent = dynamic_cast<C *>(type.Rttis[0].Parent);
+    return parent != nullptr && (parent->Flags & C::FlagParentsResolved) != 0 ? parent : nullptr;
+}
+
+bool InheritedIndexMap(const KScriptClass::KIndexedNames &index, KScriptClass &type, KScriptClass &parent,
+                       std::vector<int> &staticPlaces, std::vector<KScriptClass::KIndexedName> &own) {
+    const InheritedLocator locator(index, type, parent, staticPlaces, true);
+    return locator.Matches() && locator.OwnEntries(own);
 }

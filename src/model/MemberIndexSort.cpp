@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,15 @@ bool IsTheClassItself(const C::KIndexedName &entry, const C &type) {
            static_cast<const C::KClassEnvelop *>(entry.Member(type))->Class == &type;
 }
 
+// Writes the mark of the record behind an entry. A changed mark, and any mark naming the class,
+// clears the entry's KeyKept: a derived class must read that entry's rank again.
+void SetMark(C::KIndexedName &entry, const C &type, intptr_t mark) {
+    intptr_t *record = MarkOf(entry, type);
+    if (*record == mark && mark != MarkNaming(type)) return;
+    *record = mark;
+    entry.Reuse = static_cast<unsigned char>(entry.Reuse & ~C::KIndexedName::KeyKept);
+}
+
 // A run whose first entry the class declares: its own entries stand first and hide the others up
 // to the first entry hidden elsewhere.
 void MarkHiddenByOwn(C::KIndexedNames &index, int first, int last, C &type) {
@@ -105,7 +116,7 @@ void MarkHiddenByOwn(C::KIndexedNames &index, int first, int last, C &type) {
     for (; k <= last; ++k) {
         if (IndexedNameRank(entries[k], type) == 3) break;
         if (IsTheClassItself(entries[k], type)) continue;
-        *MarkOf(entries[k], type) = MarkNaming(type);
+        SetMark(entries[k], type, MarkNaming(type));
     }
 }
 
@@ -127,7 +138,7 @@ void MarkAmbiguousRun(C::KIndexedNames &index, int first, int last, const C &typ
     if (overloadSet) return;
     for (int k = first; k <= last; ++k) {
         if (IndexedNameRank(entries[k], type) == 3) break;
-        *MarkOf(entries[k], type) = C::KMemberCommon::MarkAmbiguous;
+        SetMark(entries[k], type, C::KMemberCommon::MarkAmbiguous);
     }
 }
 // The sort key of an entry: name, then rank, then the declaring class (the class itself first,
@@ -201,6 +212,10 @@ public:
     bool SameName(const SortKey &a, const SortKey &b) const {
         return SameText(a, b) || CompareMemberNames(a.name, b.name) == 0;
     }
+    std::u16string_view NameOf(const SortKey &key) const noexcept {
+        Name(key);
+        return key.name;
+    }
 
 private:
     // Groups are equal only after Group has filled both keys.
@@ -247,6 +262,11 @@ struct SortScratch {
     std::vector<int> inherited, own, order;
     std::vector<char> taken, sameName, runs;
     std::vector<signed char> known;
+    // The sort from the parent's index.
+    KeyTable ownKeys, runKeys;
+    std::vector<C::KIndexedName> ownEntries, runEntries;
+    std::vector<int> staticPlaces, ownOrder, runOrder, keptAt;
+    std::vector<std::pair<int, int>> markedRuns;
 };
 SortScratch &Scratch() {
     static thread_local SortScratch scratch;
@@ -428,23 +448,366 @@ template <class SameName> void WriteRuns(KScriptClass::KIndexedNames &index, con
 }
 }  // namespace
 
+namespace {
+constexpr unsigned char KeyKept = C::KIndexedName::KeyKept;
+
+// A class's index from its one parent's sorted index. Along a chain almost every run of one name is
+// the parent's run unchanged: its entries sort by the keys the parent sorted them by (inherited
+// there, their marks left as they were by the parent's marks), so the run keeps its order and its
+// marks without a comparison. Only the entries whose keys changed and the class's own ones are
+// placed by comparing, and each place so found is checked strictly against its neighbours: the
+// result is the one order the rules give. False, the index untouched, where the parent's index
+// cannot be used or a pair has no order: the general sort decides then.
+class SortFromParent {
+public:
+    SortFromParent(C::KIndexedNames &index, C &type, C &parent, SortScratch &scratch)
+        : index(index), type(type), parent(parent), from(parent.IndexedNames.Items()),
+          fromCount(parent.IndexedNames.Count()), rules(type), s(scratch) {}
+
+    // A parent's index shorter than this is sorted with the class's in full: comparing a few
+    // entries costs less than setting the parent's runs up.
+    static constexpr int ShortestParentIndex = 32;
+    static bool Worthwhile(const C &parent) { return parent.IndexedNames.Count() >= ShortestParentIndex; }
+
+    bool Sort() {
+        if (!Worthwhile(parent) || from[0].SameNameAsPrevious != C::KIndexedName::SortedWithRuns ||
+            (from[0].Reuse & C::KIndexedName::OrderedStrictly) == 0)
+            return false;
+        if (!InheritedIndexMap(index, type, parent, s.staticPlaces, s.ownEntries)) return false;
+        SetParentSpans();
+        // The own entries are kept apart: the sorted index is written over the unsorted one, which
+        // is written again should a pair turn out to have no order.
+        out = index.Items();
+        outCount = index.Count();
+        s.markedRuns.clear();
+        if (!PlaceAll() || placed != outCount) {
+            RewriteUnsortedIndex(index, type);
+            return false;
+        }
+        if (outCount == 0) return true;
+        out[0].SameNameAsPrevious = C::KIndexedName::SortedWithRuns;
+        for (const auto &[first, last] : s.markedRuns) MarkRun(index, first, last, type);
+        out[0].Reuse |= C::KIndexedName::OrderedStrictly;
+        return true;
+    }
+
+private:
+    static constexpr int KindLimit = 64;
+
+    // The places of each kind's records in the parent's lists: an entry outside them is not trusted.
+    void SetParentSpans() {
+        const C &p = parent;
+        const std::pair<int, int> lists[] = {
+            {L::KindNestedClass, p.Classes.Count()},
+            {L::KindEvent, p.Events.Count()},
+            {L::KindEnum, p.Enums.Count()},
+            {L::KindTemplateParam, p.TemplateParams.Count()},
+            {L::KindField, p.Fields.Count()},
+            {L::KindStaticField, p.StaticFields.Count()},
+            {L::KindProperty, p.Properties.Count()},
+            {L::KindMethod, p.Routines.Count()},
+            {L::KindStaticMethod, p.StaticRoutines.Count()},
+            {L::KindVirtualMethod, p.Rttis.Count() != 0 ? int(p.Rttis[0].VirtualRoutines.Count()) : 0},
+        };
+        for (const auto &[kind, count] : lists) {
+            lowest[kind] = kind == L::KindVirtualMethod ? 1 : 0;
+            spread[kind] = uint32_t(std::max(count - int(lowest[kind]), 0));
+        }
+    }
+
+    // The class's entry for the parent's entry `entry`: 1, 0 for an entry the class does not
+    // inherit (a template parameter, an operator), -1 for an entry outside the parent's lists.
+    int Map(const C::KIndexedName &entry, C::KIndexedName &copy) const {
+        const unsigned kind = entry.Kind;
+        if (kind >= unsigned(KindLimit) || entry.Position - lowest[kind] >= spread[kind]) return -1;
+        copy.Position = entry.Position;
+        copy.Kind = entry.Kind;
+        copy.SameNameAsPrevious = 0;
+        copy.Inherited = 1;
+        copy.Reuse = 0;
+        if (kind == L::KindTemplateParam) return 0;
+        if (kind == L::KindStaticMethod) {
+            if (entry.Position >= s.staticPlaces.size()) return -1;
+            const int place = s.staticPlaces[entry.Position];
+            if (place < 0) return 0;
+            copy.Position = uint32_t(place);
+        }
+        return 1;
+    }
+
+    int RunEnd(int first) const {
+        int end = first + 1;
+        while (end < fromCount && from[end].SameNameAsPrevious == 1) ++end;
+        return end;
+    }
+
+    // The own entries in order, each group of one name put where the parent's runs have its name.
+    bool PlaceAll() {
+        const std::vector<C::KIndexedName> &own = s.ownEntries;
+        KeyTable &keys = s.ownKeys;
+        keys.Reset(own.data(), int(own.size()));
+        std::vector<int> &ownOrder = s.ownOrder;
+        ownOrder.resize(own.size());
+        for (size_t k = 0; k < own.size(); ++k) ownOrder[k] = int(k);
+        std::sort(ownOrder.begin(), ownOrder.end(),
+                  [&](int a, int b) { return rules.Less(keys[size_t(a)], keys[size_t(b)]); });
+        int next = 0;
+        for (size_t group = 0; group < ownOrder.size();) {
+            const SortKey &first = keys[size_t(ownOrder[group])];
+            size_t end = group + 1;
+            while (end < ownOrder.size() && rules.SameName(first, keys[size_t(ownOrder[end])])) ++end;
+            const std::u16string_view name = rules.NameOf(first);
+            const C::KIndexedName *at = std::partition_point(from + next, from + fromCount, [&](const C::KIndexedName &e) {
+                return CompareMemberNames(e.Name(parent), name) < 0;
+            });
+            const int place = int(at - from);
+            if (!PlaceParentRuns(next, place)) return false;
+            const int runEnd = place < fromCount && CompareMemberNames(from[place].Name(parent), name) == 0 ? RunEnd(place) : place;
+            if (runEnd == place && end == group + 1) {
+                // A name of its own alone: nothing to order, nothing to mark.
+                if (placed == outCount) return false;
+                C::KIndexedName &entry = out[placed++];
+                entry = own[size_t(ownOrder[group])];
+                entry.SameNameAsPrevious = 0;
+                entry.Reuse = 0;
+            } else if (!PlaceRun(place, runEnd, group, end)) {
+                return false;
+            }
+            next = runEnd;
+            group = end;
+        }
+        return PlaceParentRuns(next, fromCount);
+    }
+
+    // The parent's runs in [first, end) (whole runs) without own entries of their names: the runs
+    // whose every entry is kept are copied as they stand, the others placed.
+    bool PlaceParentRuns(int first, int end) {
+        int k = first;
+        while (k < end) {
+            // Copied while kept; at an entry that is not, its run is written again by placing.
+            int runStart = k, writtenRunStart = placed;
+            for (; k < end && (from[k].Reuse & KeyKept) != 0; ++k) {
+                if (from[k].SameNameAsPrevious != 1) {
+                    runStart = k;
+                    writtenRunStart = placed;
+                }
+                if (placed == outCount || !CopyKept(from[k], out[placed++])) return false;
+            }
+            if (k == end) break;
+            if (from[k].SameNameAsPrevious != 1) {
+                runStart = k;
+                writtenRunStart = placed;
+            }
+            placed = writtenRunStart;
+            const int runEnd = RunEnd(k);
+            if (runEnd > end || !PlaceRun(runStart, runEnd, 0, 0)) return false;
+            k = runEnd;
+        }
+        return true;
+    }
+
+    // The class's entry for a kept entry of the parent: the same but for a static routine's place,
+    // the run start (the parent's first entry says more) and the kept key alone.
+    bool CopyKept(const C::KIndexedName &entry, C::KIndexedName &copy) const {
+        copy = entry;
+        const unsigned kind = entry.Kind;
+        if (kind >= unsigned(KindLimit) || entry.Position - lowest[kind] >= spread[kind]) return false;
+        if (kind == L::KindStaticMethod) {
+            if (entry.Position >= s.staticPlaces.size() || s.staticPlaces[entry.Position] < 0) return false;
+            copy.Position = uint32_t(s.staticPlaces[entry.Position]);
+        }
+        copy.SameNameAsPrevious = entry.SameNameAsPrevious == 1 ? 1 : 0;
+        copy.Reuse = KeyKept;
+        return entry.Inherited != 0;
+    }
+
+    // The parent's place of the kept entry k of the run being placed.
+    int KeptAt(int k) const { return keptContiguous ? keptFirst + k : s.keptAt[size_t(k)]; }
+
+    // A parent's entry kept in order, as the class's entry, for comparing.
+    SortKey KeptKey(int k, C::KIndexedName &entry) const {
+        CopyKept(from[KeptAt(k)], entry);
+        return SortKey(&entry);
+    }
+
+    // The parent's run [first, end) with the own entries ownOrder[group, groupEnd) of its name: the
+    // entries whose keys changed and the own ones are sorted and merged among the kept ones, which
+    // stand in order already; every pair the merge makes neighbours must be strictly ordered.
+    bool PlaceRun(int first, int end, size_t group, size_t groupEnd) {
+        if (end - first == 1 && group == groupEnd) {
+            // One entry alone: nothing to order, nothing to mark.
+            C::KIndexedName copy;
+            const int mapped = Map(from[first], copy);
+            if (mapped == 1) {
+                if (placed == outCount) return false;
+                copy.Reuse = KeyKept;
+                out[placed++] = copy;
+            }
+            return mapped >= 0;
+        }
+        std::vector<C::KIndexedName> &added = s.runEntries;
+        added.clear();
+        C::KIndexedName copy;
+        int keptCount = 0, keptLast = -1;
+        keptFirst = -1;
+        for (int k = first; k < end; ++k) {
+            if ((from[k].Reuse & KeyKept) != 0) {
+                if (keptFirst < 0) keptFirst = k;
+                keptLast = k;
+                ++keptCount;
+                continue;
+            }
+            const int mapped = Map(from[k], copy);
+            if (mapped < 0) return false;
+            if (mapped == 1) added.push_back(copy);
+        }
+        keptContiguous = keptCount == 0 || keptLast - keptFirst + 1 == keptCount;
+        if (!keptContiguous) {
+            s.keptAt.clear();
+            for (int k = first; k < end; ++k)
+                if ((from[k].Reuse & KeyKept) != 0) s.keptAt.push_back(k);
+        }
+        for (size_t o = group; o < groupEnd; ++o) added.push_back(s.ownEntries[size_t(s.ownOrder[o])]);
+        const int addedCount = int(added.size());
+        if (keptCount + addedCount > outCount - placed) return false;
+        KeyTable &keys = s.runKeys;
+        keys.Reset(added.data(), addedCount);
+        std::vector<int> &order = s.runOrder;
+        order.resize(size_t(addedCount));
+        for (int k = 0; k < addedCount; ++k) order[size_t(k)] = k;
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return rules.LessOfOneName(keys[size_t(a)], keys[size_t(b)]); });
+        // The last added entry, as a key for the strict test of the next one.
+        C::KIndexedName previousEntry, probeEntry;
+        SortKey previous;
+        bool previousAdded = false;
+        const int start = placed;
+        int kept = 0;
+        const auto writeKept = [&](int until) {
+            for (; kept < until; ++kept) {
+                C::KIndexedName &entry = out[placed];
+                if (!CopyKept(from[KeptAt(kept)], entry)) return false;
+                entry.SameNameAsPrevious = placed++ != start ? 1 : 0;
+            }
+            return true;
+        };
+        for (int a : order) {
+            const SortKey &key = keys[size_t(a)];
+            int low = kept, high = keptCount;
+            while (low < high) {
+                const int middle = low + (high - low) / 2;
+                if (rules.LessOfOneName(KeptKey(middle, probeEntry), key)) low = middle + 1; else high = middle;
+            }
+            // The entry before the place, kept or added, and the kept one after it must stand strictly
+            // before and after.
+            if (low > kept || !previousAdded) {
+                if (low > 0 && !rules.StrictlyBefore(KeptKey(low - 1, previousEntry), key, 0)) return false;
+            } else if (!rules.StrictlyBefore(previous, key, 0)) {
+                return false;
+            }
+            if (low < keptCount && !rules.StrictlyBefore(key, KeptKey(low, probeEntry), 0)) return false;
+            if (!writeKept(low)) return false;
+            C::KIndexedName &entry = out[placed];
+            entry = added[size_t(a)];
+            entry.SameNameAsPrevious = placed++ != start ? 1 : 0;
+            entry.Reuse = entry.Inherited != 0 ? KeyKept : 0;
+            previous = key;
+            previousAdded = true;
+        }
+        if (!writeKept(keptCount)) return false;
+        if (placed - start > 1) s.markedRuns.emplace_back(start, placed - 1);
+        return true;
+    }
+
+    C::KIndexedNames &index;
+    C &type;
+    C &parent;
+    const C::KIndexedName *from;
+    const int fromCount;
+    const KeyOrder rules;
+    SortScratch &s;
+    C::KIndexedName *out = nullptr;
+    int outCount = 0, placed = 0;
+    // The kept entries of the run being placed: from keptFirst on, or where keptAt says.
+    int keptFirst = -1;
+    bool keptContiguous = true;
+    uint32_t lowest[KindLimit] = {}, spread[KindLimit] = {};
+};
+}  // namespace
+
+bool SortIndexedNamesFromParent(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+    C *parent = SingleIndexedParent(type);
+    if (parent == nullptr || !SortFromParent::Worthwhile(*parent)) return false;
+    SortFromParent fromParent(index, type, *parent, Scratch());
+    return fromParent.Sort();
+}
+
+#ifndef NDEBUG
+namespace {
+// An index with the marks of the records its entries stand for (none for fields and properties).
+struct MarkedIndex {
+    MarkedIndex(const C::KIndexedNames &index, const C &type) : entries(index.begin(), index.end()) {
+        for (const C::KIndexedName &entry : entries) {
+            intptr_t *mark = entry.Member(type) != nullptr ? MarkOf(entry, type) : nullptr;
+            if (mark != nullptr) marks.emplace_back(mark, *mark);
+        }
+    }
+    void Restore(C::KIndexedNames &index) const {
+        std::copy(entries.begin(), entries.end(), index.Items());
+        for (const auto &[mark, value] : marks) *mark = value;
+    }
+    bool Same(const MarkedIndex &other, const C::KIndexedNames &index) const {
+        if (index.Count() != int(entries.size()) || marks != other.marks) return false;
+        const auto bytes = [](const C::KIndexedName &e) {
+            return std::make_tuple(e.Position, e.Kind, e.SameNameAsPrevious, e.Inherited, e.Reuse);
+        };
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (bytes(entries[k]) != bytes(other.entries[k])) return false;
+        return true;
+    }
+    std::vector<C::KIndexedName> entries;
+    std::vector<std::pair<intptr_t *, intptr_t>> marks;
+};
+}  // namespace
+#endif
+
 void SortIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
+#ifndef NDEBUG
+    // Debug builds sort every class both ways and expect one index and the same marks.
+    const MarkedIndex unsorted(index, type);
+    if (!SortIndexedNamesFromParent(index, type)) return SortIndexedNamesInFull(index, type);
+    const MarkedIndex fromParent(index, type);
+    unsorted.Restore(index);
+    SortIndexedNamesInFull(index, type);
+    if (!MarkedIndex(index, type).Same(fromParent, index)) throw EKUnexpectedExecutionPoint();
+#else
+    if (!SortIndexedNamesFromParent(index, type)) SortIndexedNamesInFull(index, type);
+#endif
+}
+
+void SortIndexedNamesInFull(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     std::vector<int> &order = Scratch().order;
     if (!TotalOrder(index, type, order)) return SortIndexedNamesByExchange(index, type);
-    // Position k receives entry order[k].
+    // Position k receives entry order[k]; an inherited entry keeps its key unless its mark changes.
     C::KIndexedName *entries = index.Items();
     std::vector<C::KIndexedName> &sorted = Scratch().sorted;
     sorted.resize(order.size());
-    for (size_t k = 0; k < order.size(); ++k) sorted[k] = entries[order[k]];
+    for (size_t k = 0; k < order.size(); ++k) {
+        sorted[k] = entries[order[k]];
+        sorted[k].Reuse = sorted[k].Inherited != 0 ? KeyKept : 0;
+    }
     std::copy(sorted.begin(), sorted.end(), entries);
     const std::vector<char> &sameName = Scratch().sameName;
     MarkRuns(index, type, sameName);
     WriteRuns(index, [&](int k) { return sameName[size_t(k)] != 0; });
+    if (index.Count() != 0) entries[0].Reuse |= C::KIndexedName::OrderedStrictly;
 }
 
 void SortIndexedNamesByExchange(KScriptClass::KIndexedNames &index, KScriptClass &type) {
     C::KIndexedName *entries = index.Items();
     const int count = index.Count();
+    // The exchanges leave ties as they fall: a derived class sorts this index's entries afresh.
+    for (int k = 0; k < count; ++k) entries[k].Reuse = 0;
     int runStart = 0;
     for (int i = 0; i < count; ++i) {
         bool sameFollows = false;

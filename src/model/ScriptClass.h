@@ -244,7 +244,13 @@ public:
         unsigned char SameNameAsPrevious = 0;
         // 1 for a copy of a parent's member: its declaring class is the record's; else the indexed class.
         unsigned char Inherited = 0;
+        // Written by the index's sort for a derived class's sort: KeyKept for an inherited entry
+        // whose record's mark the sort's marks left as it was (its place among the entries of its
+        // name holds in a derived class too); in the first entry also OrderedStrictly when the index
+        // is in the one order the rules give, every neighbour strictly before the next.
+        unsigned char Reuse = 0;
         static constexpr unsigned char SortedWithRuns = 2;
+        static constexpr unsigned char KeyKept = 1, OrderedStrictly = 2;
 
         // The record in `indexed`'s list; null for a kind that is not indexed or a place outside the list.
         void *Member(const KScriptClass &indexed) const noexcept;

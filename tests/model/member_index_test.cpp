@@ -11,7 +11,41 @@ namespace {
 using Lines = std::vector<std::u16string>;
 using C = KScriptClass;
 
-class MemberIndexTest : public HierarchyTest {};
+class MemberIndexTest : public HierarchyTest {
+public:
+    enum class M { Field, PrivateField, StaticField, Plain, Virtual, Override, Static, Operator, Nested, HidingNested };
+    // One member of a class in a chain table.
+    struct Member {
+        const char16_t *name;
+        M what;
+    };
+
+protected:
+    // Makes the class an instance of the generic with one argument.
+    void MakeInstance(KScriptClass *type, KScriptClass *generic) {
+        type->TemplateOrigin = generic;
+        C::KTemplateParam argument{};
+        argument.Argument = integer;
+        type->TemplateParams.Add(argument);
+    }
+    void AddMembers(KScriptClass *type, const std::vector<Member> &members) {
+        using R = KScriptObjRoutine;
+        for (const Member &member : members) {
+            switch (member.what) {
+            case M::Field: Field(type, member.name); break;
+            case M::PrivateField: Field(type, member.name, C::AccessPrivate); break;
+            case M::StaticField: Field(type, member.name, C::AccessPublic, nullptr, 0, true); break;
+            case M::Plain: Method(type, member.name, {integer}); break;
+            case M::Virtual: Method(type, member.name, {integer}, R::DeclareVirtual); break;
+            case M::Override: Method(type, member.name, {integer}, R::DeclareOverride); break;
+            case M::Static: Method(type, member.name, {string}, R::DeclareStatic); break;
+            case M::Operator: Method(type, member.name, {type, type}, R::DeclareOperator); break;
+            case M::Nested: Nested(type, member.name); break;
+            case M::HidingNested: Nested(type, member.name, true); break;
+            }
+        }
+    }
+};
 
 TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberButSlotZero) {
     KScriptClass *base = Class(u"Base");
@@ -360,9 +394,20 @@ void ExpectInheritedRunsFollowTheNames(KScriptClass *type, int hierarchy) {
     }
 }
 
-// Builds the class's index, sorts it both ways from the same start and expects one result; then
-// the class is indexed, as the class walker leaves it.
-void ExpectBothSortsAgreeOnBuiltIndex(KScriptClass *type, int hierarchy) {
+// Every stored part of each index entry.
+using RawEntry = std::tuple<uint32_t, int, int, int, int>;
+std::vector<RawEntry> RawEntries(const KScriptClass *type) {
+    std::vector<RawEntry> entries;
+    for (const C::KIndexedName &entry : type->IndexedNames)
+        entries.emplace_back(entry.Position, entry.Kind, entry.SameNameAsPrevious, entry.Inherited, entry.Reuse);
+    return entries;
+}
+
+// Builds the class's index, sorts it by exchanges, in full and from the parent's index from the same
+// start and expects one result (the last two alike in every stored part); the sort from the parent
+// that does not answer leaves the index and the marks as they were. Then the class is indexed, as
+// the class walker leaves it. Whether the sort from the parent answered.
+bool ExpectBothSortsAgreeOnBuiltIndex(KScriptClass *type, int hierarchy) {
     const std::vector<C::KIndexedName> unsorted(type->IndexedNames.begin(), type->IndexedNames.end());
     std::vector<int32_t> marks;
     for (const C::KIndexedName &entry : unsorted)
@@ -377,14 +422,30 @@ void ExpectBothSortsAgreeOnBuiltIndex(KScriptClass *type, int hierarchy) {
     ExpectRunsRecorded(type, hierarchy);
     const std::vector<IndexRow> expected = Rows(type);
     restore();
-    SortIndexedNames(type->IndexedNames, *type);
+    SortIndexedNamesInFull(type->IndexedNames, *type);
     EXPECT_EQ(Rows(type), expected) << "hierarchy " << hierarchy << ", class " << type->Serial;
+    const std::vector<RawEntry> inFull = RawEntries(type);
+    restore();
+    const std::vector<IndexRow> before = Rows(type);
+    const std::vector<RawEntry> unsortedEntries = RawEntries(type);
+    const bool fromParent = SortIndexedNamesFromParent(type->IndexedNames, *type);
+    if (fromParent) {
+        EXPECT_EQ(Rows(type), expected) << "hierarchy " << hierarchy << ", class " << type->Serial;
+        EXPECT_EQ(RawEntries(type), inFull) << "hierarchy " << hierarchy << ", class " << type->Serial;
+    } else {
+        EXPECT_EQ(Rows(type), before) << "hierarchy " << hierarchy << ", class " << type->Serial;
+        EXPECT_EQ(RawEntries(type), unsortedEntries) << "hierarchy " << hierarchy << ", class " << type->Serial;
+    }
+    restore();
+    SortIndexedNames(type->IndexedNames, *type);
+    EXPECT_EQ(RawEntries(type), inFull) << "hierarchy " << hierarchy << ", class " << type->Serial;
     type->Flags |= KScriptClass::FlagParentsResolved;
+    return fromParent;
 }
 
-void ExpectBothSortsAgree(KScriptClass *type, int hierarchy) {
+bool ExpectBothSortsAgree(KScriptClass *type, int hierarchy) {
     BuildIndexedNames(type->IndexedNames, *type);
-    ExpectBothSortsAgreeOnBuiltIndex(type, hierarchy);
+    return ExpectBothSortsAgreeOnBuiltIndex(type, hierarchy);
 }
 
 // The parent's index entries that a class inherits: all but template parameters and operators.
@@ -466,12 +527,8 @@ TEST_F(MemberIndexTest, FastSortAndLookupAnswerAsTheScansOnRandomHierarchies) {
 
 namespace {
 
-// One member of a class in a chain table.
-enum class M { Field, StaticField, Plain, Virtual, Override, Static, Operator, Nested, HidingNested };
-struct Member {
-    const char16_t *name;
-    M what;
-};
+using M = MemberIndexTest::M;
+using Member = MemberIndexTest::Member;
 // One class of a chain: its members, and whether it is an instance of a generic with parameter T.
 struct ChainClass {
     std::vector<Member> members;
@@ -509,32 +566,14 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
          {},
          {{{u"a", M::HidingNested}, {u"b", M::Field}, {u"c", M::Field}}},
          {}}};
-    using R = KScriptObjRoutine;
     int number = 0;
     for (size_t chain = 0; chain < chains.size(); ++chain) {
         KScriptClass *parent = nullptr;
         for (const ChainClass &spec : chains[chain]) {
             const std::u16string name = u"K" + Text(UString(number++));
             KScriptClass *type = parent == nullptr ? Class(name.c_str()) : Class(name.c_str(), {parent});
-            if (spec.instance) {
-                type->TemplateOrigin = generic;
-                C::KTemplateParam argument{};
-                argument.Argument = integer;
-                type->TemplateParams.Add(argument);
-            }
-            for (const Member &member : spec.members) {
-                switch (member.what) {
-                case M::Field: Field(type, member.name); break;
-                case M::StaticField: Field(type, member.name, C::AccessPublic, nullptr, 0, true); break;
-                case M::Plain: Method(type, member.name, {integer}); break;
-                case M::Virtual: Method(type, member.name, {integer}, R::DeclareVirtual); break;
-                case M::Override: Method(type, member.name, {integer}, R::DeclareOverride); break;
-                case M::Static: Method(type, member.name, {string}, R::DeclareStatic); break;
-                case M::Operator: Method(type, member.name, {type, type}, R::DeclareOperator); break;
-                case M::Nested: Nested(type, member.name); break;
-                case M::HidingNested: Nested(type, member.name, true); break;
-                }
-            }
+            if (spec.instance) MakeInstance(type, generic);
+            AddMembers(type, spec.members);
             BuildIndexedNames(type->IndexedNames, *type);
             std::vector<int> order;
             if (parent == nullptr) {
@@ -553,6 +592,94 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
                 ExpectInheritedRunsFollowTheNames(type, int(chain));
             }
             ExpectBothSortsAgreeOnBuiltIndex(type, int(chain));
+            ExpectRunsRecorded(type, int(chain));
+            parent = type;
+        }
+    }
+}
+
+// Along chains the index is sorted from the parent's sorted index wherever that index is in the one
+// order the rules give and long enough (the first class of every chain has 32 more fields): runs
+// whose keys the parent kept are taken over, the rest placed by comparing.
+// Each class's index equals the full sort's and the exchange sort's, marks included; the sort from
+// the parent answers exactly where expected ('+'): not for the first class, not for a class whose own
+// entries include a pair without order (the exchanges decide), nor for its child, whose parent's
+// index is then not in one order, nor for a class with two parents.
+TEST_F(MemberIndexTest, ChainsTakeOverTheParentsRunsAsTheFullSortDoes) {
+    auto *generic = new KScriptClass(Lex(u"G"), &root, false, true);
+    root.AddChild(generic);
+    generic->TemplateParams.Add({0, Lex(u"T"), nullptr, 0});
+    struct Chain {
+        const char *what;
+        std::vector<ChainClass> classes;
+        const char *answers;
+        bool secondParent = false;  // the last class also derives from a class of its own
+    };
+    using V = std::vector<Member>;
+    const V stepping = {{u"Step", M::Override}, {u"a", M::Field}, {u"Own", M::Plain}, {u"ctor", M::Plain}};
+    const std::vector<Chain> chains = {
+        {"overrides, a hidden field, a routine hidden in every class",
+         {{{{u"Step", M::Virtual}, {u"a", M::Field}, {u"Own", M::Plain}, {u"ctor", M::Plain}}},
+          {stepping}, {stepping}, {stepping}, {stepping}, {stepping}, {stepping}},
+         "-++++++"},
+        {"overloads, private fields, statics and operators",
+         {{{{u"f", M::Plain}, {u"f", M::Plain}, {u"p", M::PrivateField}, {u"g", M::Static}, {u"op", M::Operator}}},
+          {{{u"f", M::Plain}, {u"p", M::PrivateField}, {u"op", M::Operator}, {u"h", M::Static}}},
+          {{{u"g", M::Static}, {u"q", M::Field}}},
+          {},
+          {{{u"f", M::HidingNested}, {u"p", M::Plain}}},
+          {{{u"f", M::Plain}, {u"g", M::Static}}}},
+         "-+++++"},
+        {"a pair without order in one class",
+         {{{{u"x", M::Plain}}},
+          {{{u"y", M::Field}}},
+          {{{u"x", M::Nested}, {u"x", M::Nested}}},
+          {{{u"z", M::Field}}},
+          {{{u"x", M::Plain}}}},
+         "-+---"},
+        {"generic instances along the chain",
+         {{{{u"T", M::Plain}, {u"v", M::Virtual}}},
+          {{{u"v", M::Override}, {u"w", M::Field}}, true},
+          {{{u"T", M::Field}, {u"v", M::Override}}},
+          {{{u"U", M::Plain}}, true},
+          {{{u"w", M::Plain}, {u"T", M::Static}}},
+          {{{u"T", M::Plain}}, true}},
+         "-++++-"},
+        {"a class with two parents",
+         {{{{u"a", M::Plain}, {u"b", M::Virtual}}}, {{{u"b", M::Override}}}, {{{u"a", M::Field}}}, {}},
+         "-+-+", true},
+    };
+    int number = 0;
+    for (size_t chain = 0; chain < chains.size(); ++chain) {
+        const Chain &spec = chains[chain];
+        ASSERT_EQ(std::string(spec.answers).size(), spec.classes.size()) << spec.what;
+        KScriptClass *parent = nullptr;
+        for (size_t k = 0; k < spec.classes.size(); ++k) {
+            const ChainClass &shape = spec.classes[k];
+            const std::u16string name = u"C" + Text(UString(number++));
+            KScriptClass *type = nullptr;
+            if (parent == nullptr) {
+                type = Class(name.c_str());
+            } else if (spec.secondParent && k + 2 == spec.classes.size()) {
+                KScriptClass *other = Class((name + u"x").c_str());
+                Field(other, u"a");
+                Index(other);
+                type = Class(name.c_str(), {parent, other});
+            } else {
+                type = Class(name.c_str(), {parent});
+            }
+            if (k == 0) {
+                static const std::vector<std::u16string> fillers = [] {
+                    std::vector<std::u16string> names;
+                    for (int n = 0; n < 32; ++n) names.push_back(u"filler" + Text(UString(n)));
+                    return names;
+                }();
+                for (const std::u16string &filler : fillers) Field(type, filler.c_str());
+            }
+            if (shape.instance) MakeInstance(type, generic);
+            AddMembers(type, shape.members);
+            const bool answered = ExpectBothSortsAgree(type, int(chain));
+            EXPECT_EQ(answered, spec.answers[k] == '+') << spec.what << ", class " << k;
             ExpectRunsRecorded(type, int(chain));
             parent = type;
         }
