@@ -100,8 +100,8 @@ bool IsTheClassItself(const C::KIndexedName &entry, const C &type) {
 
 // Writes the mark of the record behind an entry. A changed mark, and any mark naming the class,
 // clears the entry's KeyKept: a derived class must read that entry's rank again.
-void SetMark(C::KIndexedName &entry, const C &type, intptr_t mark) {
-    intptr_t *record = MarkOf(entry, type);
+void SetMark(C::KIndexedName &entry, const C &type, int32_t mark) {
+    int32_t *record = MarkOf(entry, type);
     if (*record == mark && mark != MarkNaming(type)) return;
     *record = mark;
     entry.Reuse = static_cast<unsigned char>(entry.Reuse & ~C::KIndexedName::KeyKept);
@@ -748,7 +748,7 @@ namespace {
 struct MarkedIndex {
     MarkedIndex(const C::KIndexedNames &index, const C &type) : entries(index.begin(), index.end()) {
         for (const C::KIndexedName &entry : entries) {
-            intptr_t *mark = entry.Member(type) != nullptr ? MarkOf(entry, type) : nullptr;
+            int32_t *mark = entry.Member(type) != nullptr ? MarkOf(entry, type) : nullptr;
             if (mark != nullptr) marks.emplace_back(mark, *mark);
         }
     }
@@ -766,7 +766,7 @@ struct MarkedIndex {
         return true;
     }
     std::vector<C::KIndexedName> entries;
-    std::vector<std::pair<intptr_t *, intptr_t>> marks;
+    std::vector<std::pair<int32_t *, int32_t>> marks;
 };
 }  // namespace
 #endif
