@@ -569,11 +569,11 @@ TEST_F(MemberIndexTest, ChainsSortFromTheParentsIndexAsTheExchangeSortDoes) {
     int number = 0;
     for (size_t chain = 0; chain < chains.size(); ++chain) {
         KScriptClass *parent = nullptr;
-        for (const ChainClass &spec : chains[chain]) {
+        for (const ChainClass &shape : chains[chain]) {
             const std::u16string name = u"K" + Text(UString(number++));
             KScriptClass *type = parent == nullptr ? Class(name.c_str()) : Class(name.c_str(), {parent});
-            if (spec.instance) MakeInstance(type, generic);
-            AddMembers(type, spec.members);
+            if (shape.instance) MakeInstance(type, generic);
+            AddMembers(type, shape.members);
             BuildIndexedNames(type->IndexedNames, *type);
             std::vector<int> order;
             if (parent == nullptr) {
@@ -651,16 +651,16 @@ TEST_F(MemberIndexTest, ChainsTakeOverTheParentsRunsAsTheFullSortDoes) {
     };
     int number = 0;
     for (size_t chain = 0; chain < chains.size(); ++chain) {
-        const Chain &spec = chains[chain];
-        ASSERT_EQ(std::string(spec.answers).size(), spec.classes.size()) << spec.what;
+        const Chain &table = chains[chain];
+        ASSERT_EQ(std::string(table.answers).size(), table.classes.size()) << table.what;
         KScriptClass *parent = nullptr;
-        for (size_t k = 0; k < spec.classes.size(); ++k) {
-            const ChainClass &shape = spec.classes[k];
+        for (size_t k = 0; k < table.classes.size(); ++k) {
+            const ChainClass &shape = table.classes[k];
             const std::u16string name = u"C" + Text(UString(number++));
             KScriptClass *type = nullptr;
             if (parent == nullptr) {
                 type = Class(name.c_str());
-            } else if (spec.secondParent && k + 2 == spec.classes.size()) {
+            } else if (table.secondParent && k + 2 == table.classes.size()) {
                 KScriptClass *other = Class((name + u"x").c_str());
                 Field(other, u"a");
                 Index(other);
@@ -679,7 +679,7 @@ TEST_F(MemberIndexTest, ChainsTakeOverTheParentsRunsAsTheFullSortDoes) {
             if (shape.instance) MakeInstance(type, generic);
             AddMembers(type, shape.members);
             const bool answered = ExpectBothSortsAgree(type, int(chain));
-            EXPECT_EQ(answered, spec.answers[k] == '+') << spec.what << ", class " << k;
+            EXPECT_EQ(answered, table.answers[k] == '+') << table.what << ", class " << k;
             ExpectRunsRecorded(type, int(chain));
             parent = type;
         }
