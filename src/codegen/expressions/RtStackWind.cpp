@@ -73,13 +73,29 @@ void KRtStackWind::Relayout(long long newFront, long long newBack) {
     back = int(newBack);
 }
 
+void KRtStackWind::MoveRoomToFront(int newFront) noexcept {
+    KRtStackWindItem *block = records - front;
+    MovePlaces(block + newFront, records, count);
+    back -= newFront - front;
+    records = block + newFront;
+    front = newFront;
+}
+
 void KRtStackWind::OpenPlaces(int index, int k) {
     if (k <= 0) return;
     if (index < count - index) {
         // In the first half: the records in front of `index` move down into the room in front.
         // Room for half the records again (at least k): the next growth comes after as many
         // insertions as that, so each record moves a bounded number of times.
-        if (front < k) Relayout(std::max<long long>({MinGrowth, k, (count + 1LL) / 2 + k}), back);
+        if (front < k) {
+            const long long wanted = std::max<long long>({MinGrowth, k, (count + 1LL) / 2 + k});
+            // A wind that is cleared and refilled (one per routine) has its room behind the records:
+            // that room moves to the front instead of the block growing again.
+            if (front + (long long)back >= wanted)
+                MoveRoomToFront(int(wanted));
+            else
+                Relayout(wanted, back);
+        }
         MovePlaces(records - k, records, index);
         records -= k;
         front -= k;

@@ -121,6 +121,9 @@ private:
     // Opens k places at `index` (0..count) for records to be put there, moving the shorter side;
     // a failed growth leaves the list as it was.
     void OpenPlaces(int index, int k);
+    // Moves the records within their block so that `newFront` free places stand in front of them
+    // (at most the block's free places, taken from behind).
+    void MoveRoomToFront(int newFront) noexcept;
     // Moves the records to a new block with `newFront` free places in front and `newBack` behind.
     void Relayout(long long newFront, long long newBack);
 

@@ -385,4 +385,30 @@ TEST(RtStackWindTest, FreePlacesAndRelativePositionsReadAsAPlainList) {
     }
 }
 
+// One wind serves routine after routine: each fills it at the end, then the next is cleared and
+// takes its records in front, where the room the end left behind is moved to.
+TEST(RtStackWindTest, AClearedWindRefilledInFrontReadsAsAPlainList) {
+    KRtStackWind list;
+    for (int routine = 0; routine < 6; ++routine) {
+        PlainRoutes plain;
+        for (int32_t k = 0; k < 40 * (routine + 1); ++k) {
+            list.Append(4 * k, 4);
+            plain.records.emplace_back(4 * k, 4, N);
+        }
+        ASSERT_EQ(Read(list), plain.records) << "routine " << routine;
+        list.Clear();
+        plain.records.clear();
+        list.Append(0, 4);
+        plain.records.emplace_back(0, 4, N);
+        for (int k = 0; k < 100 + 50 * routine; ++k) {
+            list.InsertRoute(0, k % 2 == 0 ? 4 : -4, 2, r);
+            plain.InsertRecord({0, k % 2 == 0 ? 4 : -4, r}, 2);
+            list.InsertMark(0);
+            plain.InsertMark(0);
+        }
+        ASSERT_EQ(Read(list), plain.records) << "routine " << routine;
+        list.Clear();
+    }
+}
+
 }  // namespace
