@@ -515,23 +515,31 @@ private:
         }
     }
 
+    static constexpr long long OutsideParentLists = -1, NotInherited = -2;
+    // The place in the class's list of the copy of the parent's entry `entry`: OutsideParentLists
+    // for an entry outside the parent's lists, NotInherited for a static routine the class does not
+    // inherit (an operator).
+    long long InheritedPosition(const C::KIndexedName &entry) const {
+        const unsigned kind = entry.Kind;
+        if (kind >= unsigned(KindLimit) || entry.Position - lowest[kind] >= spread[kind]) return OutsideParentLists;
+        if (kind != L::KindStaticMethod) return entry.Position;
+        if (entry.Position >= s.staticPlaces.size()) return OutsideParentLists;
+        const int place = s.staticPlaces[entry.Position];
+        return place < 0 ? NotInherited : place;
+    }
+
     // The class's entry for the parent's entry `entry`: 1, 0 for an entry the class does not
     // inherit (a template parameter, an operator), -1 for an entry outside the parent's lists.
     int Map(const C::KIndexedName &entry, C::KIndexedName &copy) const {
-        const unsigned kind = entry.Kind;
-        if (kind >= unsigned(KindLimit) || entry.Position - lowest[kind] >= spread[kind]) return -1;
+        const long long position = InheritedPosition(entry);
+        if (position == OutsideParentLists) return -1;
         copy.Position = entry.Position;
         copy.Kind = entry.Kind;
         copy.SameNameAsPrevious = 0;
         copy.Inherited = 1;
         copy.Reuse = 0;
-        if (kind == L::KindTemplateParam) return 0;
-        if (kind == L::KindStaticMethod) {
-            if (entry.Position >= s.staticPlaces.size()) return -1;
-            const int place = s.staticPlaces[entry.Position];
-            if (place < 0) return 0;
-            copy.Position = uint32_t(place);
-        }
+        if (entry.Kind == L::KindTemplateParam || position == NotInherited) return 0;
+        copy.Position = uint32_t(position);
         return 1;
     }
 
@@ -610,12 +618,9 @@ private:
     // the run start (the parent's first entry says more) and the kept key alone.
     bool CopyKept(const C::KIndexedName &entry, C::KIndexedName &copy) const {
         copy = entry;
-        const unsigned kind = entry.Kind;
-        if (kind >= unsigned(KindLimit) || entry.Position - lowest[kind] >= spread[kind]) return false;
-        if (kind == L::KindStaticMethod) {
-            if (entry.Position >= s.staticPlaces.size() || s.staticPlaces[entry.Position] < 0) return false;
-            copy.Position = uint32_t(s.staticPlaces[entry.Position]);
-        }
+        const long long position = InheritedPosition(entry);
+        if (position < 0) return false;
+        copy.Position = uint32_t(position);
         copy.SameNameAsPrevious = entry.SameNameAsPrevious == 1 ? 1 : 0;
         copy.Reuse = KeyKept;
         return entry.Inherited != 0;
