@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -39,6 +40,11 @@ std::vector<std::string> ExpectedLines(const KEndToEndCase &c, KMessages message
     return lines;
 }
 
+bool ComparisonWanted() {
+    const char *directory = std::getenv("TOVIC_E2E_SOURCES");
+    return directory != nullptr && *directory != '\0';
+}
+
 // A compile that fails prints its errors first; it must leave no image, also under -Run.
 bool IsCompileError(const KEndToEndCase &c) {
     return c.ExitCode == 255 && !c.English.empty() && c.English.front().rfind("[Error]", 0) == 0;
@@ -46,7 +52,24 @@ bool IsCompileError(const KEndToEndCase &c) {
 
 }  // namespace
 
+bool WroteProgramForComparison(const std::string &name, const std::string &source, bool usesTestLibrary) {
+    if (!ComparisonWanted()) return false;
+    const char *directory = std::getenv("TOVIC_E2E_SOURCES");
+    std::string suite = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    suite = suite.substr(suite.find('/') + 1);  // "EndToEnd/Suite": the suite's own name
+    const std::string base = std::string(directory) + "/" + suite + "." + name;
+    std::ofstream(base + ".tovic", std::ios::binary) << source;
+    if (usesTestLibrary) std::ofstream(base + ".lib", std::ios::binary);
+    return true;
+}
+
 void RunEndToEndCase(const KEndToEndCase &c, KMessages messages) {
+    // The English test writes the program, the Russian one stands aside: the comparison runs each
+    // program in both languages.
+    if (ComparisonWanted()) {
+        if (messages == KMessages::English) WroteProgramForComparison(c.Name, c.Source, c.UsesTestLibrary);
+        GTEST_SKIP() << "program written for comparison";
+    }
     KTempDirectory directory;
     directory.Write("a.tovic", c.Source);
     if (c.UsesTestLibrary) {

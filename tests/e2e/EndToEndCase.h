@@ -46,6 +46,12 @@ std::string ReadWholeFile(const std::string &path);
 // stream, and that a compile which fails leaves no image.
 void RunEndToEndCase(const KEndToEndCase &c, KMessages messages);
 
+// With TOVIC_E2E_SOURCES naming a directory, a test writes its program there instead of running it
+// (scripts/compare-outputs compiles them with two builds of `tovic`): <suite>.<name>.tovic, and an
+// empty <suite>.<name>.lib beside it when the program needs the machine's test library. Returns
+// whether it wrote; the caller then skips the test.
+bool WroteProgramForComparison(const std::string &name, const std::string &source, bool usesTestLibrary);
+
 // Test names for parameterised suites over (case, language).
 std::string EndToEndCaseName(const KEndToEndCase &c, KMessages messages);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EndToEndCase.h"
 #include "RunHarness.h"
 #include "support/TovicProcess.h"
 #include "vm/Cage.h"
@@ -108,6 +109,7 @@ class HeapAfterRun : public RunTest, public ::testing::WithParamInterface<KHeapC
 
 TEST_P(HeapAfterRun, EndsWithItsResultAndNoLiveBlock) {
     const KHeapCase &c = GetParam();
+    if (WroteProgramForComparison(c.Name, c.Source, false)) GTEST_SKIP() << "program written for comparison";
     KTempDirectory directory;
     directory.Write("a.tovic", std::string(c.Source));
     const KProcessResult compile = RunTovic(directory, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "a.tovic"});
