@@ -126,6 +126,10 @@ TOVIC_ALWAYS_INLINE uint16_t TranslatedEntry(uintptr_t bias, const uint8_t *ip) 
     return *reinterpret_cast<const uint16_t *>(bias + 2 * reinterpret_cast<uintptr_t>(ip));
 }
 
+// Runs an instruction's handler. The ending instructions have none: the loop returns at them
+// without calling this, and the call being a template's keeps their rows from asking for one.
+template <KVMOp op> TOVIC_ALWAYS_INLINE void Handle(KRegs &r, const KRunContext &c) { Exec<op>(r, c); }
+
 // A failure inside a handler is reported with the offset of r.IP, which handlers move only once
 // they cannot fail any more. kTranslated: dispatch through the translated form (never traced);
 // otherwise on the opcode byte, writing the trace line first when there is a trace.
@@ -145,7 +149,7 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
     } else if constexpr (KVMOp::name == KVMOp::UnhandledExceptionExit) {                                               \
         return KLoopEnd{-1};                                                                                           \
     } else {                                                                                                           \
-        Exec<KVMOp::name>(r, c);                                                                                       \
+        Handle<KVMOp::name>(r, c);                                                                                     \
         next;                                                                                                          \
     }
 

@@ -184,8 +184,6 @@ UString DecimalText(int64_t value);
 // Message 79: "<what>: <the heap's text for the result>" (a free of something that is not a
 // live block ...).
 [[noreturn]] TOVIC_COLD void ThrowHeapFault(const char16_t *what, KHeapResult result);
-// Message 79 for an instruction that has no handler yet.
-[[noreturn]] TOVIC_COLD void ThrowNotImplemented(KVMOp op);
 
 // ---- Stack --------------------------------------------------------------------------------
 
@@ -264,8 +262,9 @@ TOVIC_ALWAYS_INLINE KRegs LoadRegs(const KRunContext &c) {
 
 // ---- Handlers -----------------------------------------------------------------------------
 
-// The handler of each opcode; the general one ends the run as "not implemented".
-template <KVMOp op> TOVIC_ALWAYS_INLINE void Exec(KRegs &, const KRunContext &) { ThrowNotImplemented(op); }
+// The handler of each opcode. There is no general one: a row of the instruction table that the loop
+// dispatches without its handler does not build.
+template <KVMOp op> void Exec(KRegs &, const KRunContext &) = delete;
 
 #define TOVIC_HANDLER(name)                                                                                            \
     template <> TOVIC_ALWAYS_INLINE void Exec<KVMOp::name>(KRegs & r, [[maybe_unused]] const KRunContext &c)

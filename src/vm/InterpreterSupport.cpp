@@ -33,10 +33,6 @@ void ThrowHeapFault(const char16_t *what, KHeapResult result) {
     ThrowInternal(UString(what) + UString(u": ") + UString(HeapResultText(result)));
 }
 
-void ThrowNotImplemented(KVMOp op) {
-    ThrowInternal(UString(u"Instruction is not implemented: ") + UString(VMOpInfo(op).Name16));
-}
-
 void ThrowBlockOutside(uint32_t address, uint64_t length) {
     ThrowInternal(UString(u"Memory block outside the machine's memory: address=") + DecimalText(address) +
                   UString(u", length=") + DecimalText(static_cast<int64_t>(length)));

@@ -18,13 +18,25 @@ template <typename T> KBytes BytesOf(T value) {
     return bytes;
 }
 
-// Every handler, by opcode byte.
+// One instruction's handler; the ending instructions have none, the run loop returns at them.
+template <KVMOp op> void ExecuteHandler(KRegs &r, const KRunContext &c) {
+    if constexpr (op == KVMOp::NormalExit || op == KVMOp::UnhandledExceptionExit) {
+        throw std::logic_error("an ending instruction has no handler: run it through the loop");
+    } else {
+        Exec<op>(r, c);
+    }
+}
+
+// Every handler, by opcode byte; an instruction that is never run has none.
 void ExecuteOp(KVMOp op, KRegs &r, const KRunContext &c) {
     switch (op) {
 #define TOVIC_OP(number, name, ...)                                                                                    \
     case KVMOp::name:                                                                                                  \
-        Exec<KVMOp::name>(r, c);                                                                                       \
+        ExecuteHandler<KVMOp::name>(r, c);                                                                             \
         break;
+#define TOVIC_OP_NOT_RUN(number, name, ...)                                                                            \
+    case KVMOp::name:                                                                                                  \
+        throw std::logic_error("an instruction that is never run has no handler");
 #include "vm/Opcodes.def"
     }
 }
