@@ -54,19 +54,9 @@ int32_t ClassLinkValue(const KScriptClass &type, uint32_t slot) {
 }
 }  // namespace
 
-void AddRttiDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
-                  KScriptClass *target) {
-    Put32(rtti, slot, RecordRttiDelta(links, slot, row, target));
-}
-
 int32_t RttiRowLinkWord(KRttiPostLink &links, uint32_t slot, const KScriptClass::KRtti &row, KScriptClass *target) {
     if (!FirstRowWritten(target)) return RecordRttiDelta(links, slot, row, target);
     return FirstRowPosition(*target) - WrittenRowPosition(row);
-}
-
-void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
-                 KScriptClass *target) {
-    Put32(rtti, slot, RttiRowLinkWord(links, slot, row, target));
 }
 
 void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
@@ -88,11 +78,6 @@ void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t 
     deltas.ForEach([&](uint32_t slot) { WriteI32(block + slot, int32_t(codeStart + uint32_t(ReadI32(block + slot)))); });
 }
 
-void AddClassDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type) {
-    Put32(rtti, slot, 0);
-    if (type != nullptr) links.ClassDeltas.Add({slot, type});
-}
-
 void ApplyClassDeltas(const KRttiPostLink &links, KMemStorage &rtti) {
     for (const KRttiPostLink::KClassDelta &delta : links.ClassDeltas)
         Put32(rtti, delta.Slot, ClassLinkValue(*delta.Class, delta.Slot));
@@ -102,10 +87,6 @@ int32_t ClassLinkWord(KRttiPostLink &links, uint32_t slot, KScriptClass *type) {
     if (FirstRowWritten(type)) return ClassLinkValue(*type, slot);
     if (type != nullptr) links.ClassDeltas.Add({slot, type});
     return 0;
-}
-
-void LinkClass(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type) {
-    Put32(rtti, slot, ClassLinkWord(links, slot, type));
 }
 
 int32_t WrittenClassPointer(const KScriptClass *type) {

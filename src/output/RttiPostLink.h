@@ -94,20 +94,12 @@ int32_t WrittenRowPosition(const KScriptClass::KRtti &row);
 // The RTTI offset of the first row of a class (WrittenRowPosition of its first record).
 int32_t FirstRowPosition(const KScriptClass &type);
 
-// Presets `slot` with the position of `row`, which holds it, and records a link to `target`.
-void AddRttiDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
-                  KScriptClass *target);
 // Every recorded row link: the target's first row position minus the preset.
 void ApplyRttiDeltas(const KRttiPostLink &links, KMemStorage &rtti);
-// A row link as AddRttiDelta records it, given its final distance at once when the target's first
-// row is already written (row positions never move), so that only links to later rows are kept: a
-// long inheritance chain links millions of rows to rows written before them.
-void LinkRttiRow(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, const KScriptClass::KRtti &row,
-                 KScriptClass *target);
-
-// The word a row link's slot holds once written, as LinkRttiRow gives it: the final distance when the
-// target's first row is written, otherwise the preset with the link recorded. A writer that places
-// many words at once stores it itself.
+// The word a row link's slot holds once written: the final distance when the target's first row is
+// written (row positions never move, so only links to later rows are kept: a long inheritance chain
+// links millions of rows to rows written before them), otherwise the preset, the position of `row`
+// that holds the slot, with the link to `target` recorded.
 int32_t RttiRowLinkWord(KRttiPostLink &links, uint32_t slot, const KScriptClass::KRtti &row, KScriptClass *target);
 
 // The word a code link's slot holds, as AddBytecodeDelta gives it, with the slot recorded.
@@ -125,14 +117,10 @@ void AddBytecodeDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, ui
 // makes RTTI size + objects size + code position - base. Run after the RTTI part is padded.
 void ApplyBytecodeDeltas(const KRttiPostLink &links, KMemStorage &rtti, int32_t objsSize);
 
-// Writes 0 into `slot`; a class (not null) is recorded for a link.
-void AddClassDelta(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type);
 // Every recorded class link: the class's class pointer (first row + 4) minus the slot's offset.
 void ApplyClassDeltas(const KRttiPostLink &links, KMemStorage &rtti);
-// A class link as AddClassDelta records it, given its final distance at once when the class's first
-// row is already written.
-void LinkClass(KRttiPostLink &links, KMemStorage &rtti, uint32_t slot, KScriptClass *type);
-// The word a class link's slot holds, as LinkClass gives it, with the link recorded when needed.
+// The word a class link's slot holds: the final distance when the class's first row is written,
+// otherwise 0 with the link recorded (none for a null class).
 int32_t ClassLinkWord(KRttiPostLink &links, uint32_t slot, KScriptClass *type);
 // The RTTI offset of the class pointer of a class whose first row is written; -1 for a class whose
 // first row is not written yet (or none). A class link's final word is this minus its slot.

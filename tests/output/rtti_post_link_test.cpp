@@ -20,6 +20,13 @@ protected:
         rtti.Expand(2000);
     }
     int32_t Word(uint32_t at) const { return ReadI32(rtti.Block() + at); }
+    // A row link of `row` and a class link written into their slots, as the RTTI writer does.
+    void LinkRow(uint32_t slot, const KScriptClass::KRtti &row, KScriptClass *target) {
+        WriteI32(rtti.Block() + slot, RttiRowLinkWord(links, slot, row, target));
+    }
+    void LinkClass(uint32_t slot, KScriptClass *type) {
+        WriteI32(rtti.Block() + slot, ClassLinkWord(links, slot, type));
+    }
 
     KMemStorage rtti;
     KRttiPostLink links;
@@ -27,11 +34,12 @@ protected:
 };
 
 TEST_F(RttiPostLinkTest, RowLinksLeadFromTheHoldingRowToTheTargetsFirstRow) {
-    target.Rttis[0].RttiRowPosition = 200;
     holder.Rttis[0].RttiRowPosition = 1000;
-    AddRttiDelta(links, rtti, 1000 + 40, holder.Rttis[0], &target);
-    AddRttiDelta(links, rtti, 1000 + 8, holder.Rttis[0], &holder);
+    LinkRow(1000 + 40, holder.Rttis[0], &target);
+    LinkRow(1000 + 8, holder.Rttis[0], &holder);
     EXPECT_EQ(Word(1040), 1000);  // the preset
+    EXPECT_EQ(links.RttiDeltas.Count(), 1);
+    target.Rttis[0].RttiRowPosition = 200;
     ApplyRttiDeltas(links, rtti);
     EXPECT_EQ(Word(1040), -800);
     EXPECT_EQ(Word(1008), 0);  // a row's link to its own class
@@ -87,10 +95,10 @@ TEST_F(RttiPostLinkTest, AlignmentPadsTheRttiPartBeforeCodeLinksAreApplied) {
 }
 
 TEST_F(RttiPostLinkTest, ClassLinksLeadFromTheSlotToTheClassPointer) {
-    target.Rttis[0].RttiRowPosition = 200;
-    AddClassDelta(links, rtti, 1500, &target);
-    AddClassDelta(links, rtti, 1504, nullptr);
+    LinkClass(1500, &target);
+    LinkClass(1504, nullptr);
     EXPECT_EQ(links.ClassDeltas.Count(), 1);
+    target.Rttis[0].RttiRowPosition = 200;
     ApplyClassDeltas(links, rtti);
     EXPECT_EQ(Word(1500), 204 - 1500);
     EXPECT_EQ(Word(1504), 0);
@@ -101,17 +109,17 @@ TEST_F(RttiPostLinkTest, ClassLinksLeadFromTheSlotToTheClassPointer) {
 TEST_F(RttiPostLinkTest, LinksToRowsAlreadyWrittenAreFinalAtOnce) {
     holder.Rttis[0].RttiRowPosition = 1000;
     target.Rttis[0].RttiRowPosition = 200;
-    LinkRttiRow(links, rtti, 1000 + 40, holder.Rttis[0], &target);
-    LinkClass(links, rtti, 1500, &target);
+    LinkRow(1000 + 40, holder.Rttis[0], &target);
+    LinkClass(1500, &target);
     EXPECT_EQ(links.RttiDeltas.Count(), 0);
     EXPECT_EQ(links.ClassDeltas.Count(), 0);
     EXPECT_EQ(Word(1040), -800);
     EXPECT_EQ(Word(1500), 204 - 1500);
 
     KScriptClass later(EmptyLexeme, nullptr, false, false);
-    LinkRttiRow(links, rtti, 1000 + 44, holder.Rttis[0], &later);
-    LinkClass(links, rtti, 1504, &later);
-    LinkClass(links, rtti, 1508, nullptr);
+    LinkRow(1000 + 44, holder.Rttis[0], &later);
+    LinkClass(1504, &later);
+    LinkClass(1508, nullptr);
     EXPECT_EQ(links.RttiDeltas.Count(), 1);
     EXPECT_EQ(links.ClassDeltas.Count(), 1);
     EXPECT_EQ(Word(1044), 1000);  // the preset
@@ -122,24 +130,24 @@ TEST_F(RttiPostLinkTest, LinksToRowsAlreadyWrittenAreFinalAtOnce) {
     EXPECT_EQ(Word(1504), 1804 - 1504);
     EXPECT_EQ(Word(1508), 0);
     EXPECT_EQ(Word(1040), -800);  // untouched by the post-link
-    EXPECT_THROW(LinkRttiRow(links, rtti, 40, target.Rttis[0], nullptr), EKUnexpectedExecutionPoint);
+    EXPECT_THROW(LinkRow(40, target.Rttis[0], nullptr), EKUnexpectedExecutionPoint);
 }
 
 TEST_F(RttiPostLinkTest, ARowNeverWrittenIsAnInternalError) {
     EXPECT_EQ(target.Rttis[0].RttiRowPosition, -1);
-    EXPECT_THROW(AddRttiDelta(links, rtti, 40, target.Rttis[0], &holder), EKInternalError);
+    EXPECT_THROW(LinkRow(40, target.Rttis[0], &holder), EKInternalError);
     holder.Rttis[0].RttiRowPosition = 0;
-    AddRttiDelta(links, rtti, 40, holder.Rttis[0], &target);
+    LinkRow(40, holder.Rttis[0], &target);
     EXPECT_THROW(ApplyRttiDeltas(links, rtti), EKInternalError);
-    EXPECT_THROW(LinkRttiRow(links, rtti, 40, target.Rttis[0], &holder), EKInternalError);
-    AddClassDelta(links, rtti, 44, &target);
+    EXPECT_THROW(LinkRow(40, target.Rttis[0], &holder), EKInternalError);
+    LinkClass(44, &target);
     EXPECT_THROW(ApplyClassDeltas(links, rtti), EKInternalError);
 }
 
 TEST_F(RttiPostLinkTest, ClearingKeepsTheCapacity) {
     holder.Rttis[0].RttiRowPosition = 0;
-    AddRttiDelta(links, rtti, 40, holder.Rttis[0], &target);
-    AddClassDelta(links, rtti, 44, &target);
+    LinkRow(40, holder.Rttis[0], &target);
+    LinkClass(44, &target);
     links.Clear();
     EXPECT_EQ(links.RttiDeltas.Count(), 0);
     EXPECT_EQ(links.ClassDeltas.Count(), 0);

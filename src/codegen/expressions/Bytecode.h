@@ -131,9 +131,6 @@ public:
         KList<int32_t, int> lists[PostLinkListCount];
     };
 
-    // Type records of the debug file; nothing in the compiler writes them yet.
-    class KDebugTypes : public KMemStorage {};
-
     KBytecode() noexcept : KMemStorage(KHeapOnly{}) {}
     KBytecode(const KBytecode &) = delete;
     KBytecode &operator=(const KBytecode &) = delete;
@@ -166,7 +163,6 @@ public:
     // Bytes that the image alignment appended at the end; the listing stops before them.
     int32_t TailPadding = 0;
     KPostLinks PostLinks;
-    KDebugTypes DebugTypes;
     KDebugPoints DebugPoints;
 
 private:
