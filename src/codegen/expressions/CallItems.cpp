@@ -83,7 +83,8 @@ private:
 
     // The object is built inside its owner, addressed through the constructor's this (frame offset 0
     // until the constructor places the initialiser). A class-typed field holds a whole object block:
-    // its count word (set to 1, the owner's hold) and then the object.
+    // its count word (set to 1, the owner's hold) and then the object, whose header words stay 0
+    // until its constructor sets them; its constructor's this is therefore pushed without a count.
     const Item *FieldInPlace(const KScriptClass::KField &field) {
         KScriptClass *type = ResolvedClass(field.Declaration->Type);
         if (IsValueClass(field.DeclaringClass()) && !IsValueClass(type))
@@ -93,12 +94,13 @@ private:
         Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)
                    .Set(KVMOp_BPOffDrfOff_SetDP::BPOff, 0)
                    .Set(KVMOp_BPOffDrfOff_SetDP::Off2, field.Offset));
-        if (!IsValueClass(type)) {
+        const bool embeddedObject = !IsValueClass(type);
+        if (embeddedObject) {
             Append(KInstruction(KVMOp::DPDrf_IntInc));
             Append(WithOperand(KVMOp::DPOff_SetDP, KVMOp_DPOff_SetDP::Off, kBlockToObject));
         }
         Append(KInstruction(KVMOp::DP_Push), KWindRecord::StackChange(4));
-        PushLocation(type, (field.Flags & KScriptClass::FieldByValue) != 0);
+        PushLocation(type, (field.Flags & KScriptClass::FieldByValue) != 0).Unconstructed = embeddedObject ? 1 : 0;
         const Item *after = Construct(type);
         Routes().InsertMark(Code().End());
         Append(KInstruction(KVMOp::E_SL_Remove), KWindRecord::Routed(-4));
@@ -116,13 +118,14 @@ private:
     }
 
     // The variable whose address is in DP, as the object of its constructor.
-    void PushLocation(KScriptClass *type, bool isValue) {
+    Operand &PushLocation(KScriptClass *type, bool isValue) {
         Operand &operand = compile.Push(Operand::OperandVariable, *opening);
         operand.StartPosition = -1;
         operand.CodePosition = Code().End();
         operand.StaticType = type;
         operand.IsValue = isValue ? 1 : 0;
         operand.LastDataPointerOp = -1;
+        return operand;
     }
 
     const Item *Construct(KScriptClass *type) {

@@ -41,7 +41,9 @@ bool PushStackedValue(KBuildParsingWork &work, KOperand &operand, int32_t thisOf
 void EmitOperandPush(KScriptEngine *engine, KBuildParsingWork &work, KOperand &operand, int32_t thisOffset) {
     if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
     if (!IsValueClass(operand.StaticType)) {
-        if (operand.IsValue) {
+        if (operand.Unconstructed) {
+            PushAddress(work, operand, thisOffset);
+        } else if (operand.IsValue) {
             PushDataPointer(work, operand, thisOffset, KVMOp::DP_PushRef, KVMOp::DPOff_PushRef,
                             KVMOp_DPOff_PushRef::Off);
         } else {

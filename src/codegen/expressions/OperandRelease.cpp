@@ -111,7 +111,9 @@ void InsertOperandRelease(KScriptEngine *engine, KBuildParsingWork &work, int32_
                           int32_t thisOffset) {
     (void)engine;
     KReleaser releaser(work, cursor, true);
-    if (!IsValueClass(operand.StaticType))
+    if (operand.Unconstructed)
+        releaser.Release(DropWord, 4);  // pushed without a count
+    else if (!IsValueClass(operand.StaticType))
         releaser.ReleaseWithTail(DropCountedReference);
     else if (operand.ObjectOffset != 0)
         releaser.ReleaseWithTail(DropOwnerCount, "Off", -(int64_t(operand.ObjectOffset) + thisOffset));

@@ -71,6 +71,11 @@ public:
         KScriptClass *StaticType = nullptr;
         uint8_t IsValue = 0;       // the data is held in place (a value, an embedded struct, this)
         int32_t ObjectOffset = 0;  // DP's offset inside an object that must stay alive; 0 none
+        // Kind 0: an object held in place whose constructor has not run yet. Its header words are
+        // still 0, so a count taken through it would land on its header instead of its count word;
+        // its owner's count keeps it, and it is pushed and released as its constructor's this
+        // without one.
+        uint8_t Unconstructed = 0;
 
         // Kind 6.
         KBuildParsingWork *ReleaseWork = nullptr;  // the pooled work with the index arguments' release

@@ -23,8 +23,9 @@ bool IsReference(const KScriptClass *type) { return !IsValueClass(type); }
 bool IsPointer(const KScriptClass *type) { return type->Pointee != nullptr; }
 bool IsEnum(const KScriptClass *type) { return type->ObjectKind == KScriptClass::KindEnum; }
 
-// The operand's value pushed and typed as `target`, its code unchanged otherwise.
-void BecomeValueOf(KScriptEngine *engine, KBuildParsingWork &work, int slot, KScriptClass *target) {
+// The operand's value pushed and typed as `target`, its code unchanged otherwise. Reading a
+// property or an indexer moves the value's record down to its object's slot: `slot` follows it.
+void BecomeValueOf(KScriptEngine *engine, KBuildParsingWork &work, int &slot, KScriptClass *target) {
     MaterializeOperand(engine, work, slot, ByValue);
     KOperand &operand = work.Operands[slot];
     operand.Kind = KOperand::OperandValue;

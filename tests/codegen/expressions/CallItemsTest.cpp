@@ -77,11 +77,13 @@ TEST_F(CallItemsTest, LocalsInConstructorForm) {
 }
 
 // The field is addressed through the constructor's this; an object held in place gets its count
-// word set to 1 (the owner's hold) and is passed counted. The initialiser of a derived class's
-// field reaches that field, not the inherited one at the same position of the own list.
+// word set to 1 (the owner's hold) and is passed to its constructor without a count, removed
+// again as a plain word: its header is not set before the constructor runs. The initialiser of a
+// derived class's field reaches that field, not the inherited one at the same position of the own
+// list.
 TEST_F(CallItemsTest, FieldsInConstructorForm) {
-    const std::string holderCode = "05 000000 00000000 %s 79 0A 000000 04000000 1B 19 3D 000000 05000000 56 000000 00000000 "
-                                   "54 000000 04000000 52 00000000 000000 21 00000000 000000 50 00000000 000000";
+    const std::string holderCode = "05 000000 00000000 %s 79 0A 000000 04000000 1B 1B 3D 000000 05000000 56 000000 00000000 "
+                                   "54 000000 04000000 50 00000000 000000 50 00000000 000000";
     auto expected = [&](const char *offset) {
         std::string code = holderCode;
         code.replace(code.find("%s"), 2, offset);
