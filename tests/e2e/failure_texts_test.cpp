@@ -1,5 +1,6 @@
 // What a failure says of its cause: an integer constant too large for 32 bits is refused as too
-// large, at the constant.
+// large, at the constant; an exception that nobody handles and that carries no message is named by
+// its class.
 #include "EndToEndCase.h"
 
 namespace {
@@ -22,5 +23,50 @@ const KEndToEndCase LargeIntegers[] = {
             7),
 };
 TOVIC_END_TO_END_SUITE(LargeIntegerConstants, LargeIntegers);
+
+const KEndToEndCase UnhandledExceptions[] = {
+    {"DivisionByZero",
+     "class Program { public static int Startup(string a) { int z = 0; double r = 5 / z; return (1); } }\n",
+     255,
+     {"[Unhandled exception] ExceptionDivideByZero"},
+     {"[Необработанное исключение] ExceptionDivideByZero"},
+     KRun::Program},
+    {"NullObject",
+     "class Box { public int v; }\n"
+     "class Program { public static int Startup(string a) { Box b = null; return (b.v); } }\n",
+     255,
+     {"[Unhandled exception] ExceptionNoObject"},
+     {"[Необработанное исключение] ExceptionNoObject"},
+     KRun::Program},
+    {"BadCast",
+     "class A { }\nclass B { }\n"
+     "class Program { public static int Startup(string a) { object o = A(); B b = (B) o; return (1); } }\n",
+     255,
+     {"[Unhandled exception] ExceptionInvalidCast"},
+     {"[Необработанное исключение] ExceptionInvalidCast"},
+     KRun::Program},
+    {"ThrownExceptionWithoutMessage",
+     "class Program { public static int Startup(string a) { throw (Exception()); } }\n", 255,
+     {"[Unhandled exception] Exception"},
+     {"[Необработанное исключение] Exception"},
+     KRun::Program},
+    {"OwnExceptionClassWithoutMessage",
+     "class Overdraft : Exception { }\n"
+     "class Program { public static int Startup(string a) { throw (Overdraft()); } }\n",
+     255,
+     {"[Unhandled exception] Overdraft"},
+     {"[Необработанное исключение] Overdraft"},
+     KRun::Program},
+    // A message, when set, is what the line shows.
+    {"ExceptionWithMessage",
+     "class Overdraft : Exception { }\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  Overdraft e = Overdraft(); e.Message = \"short by 5\"; throw (e); } }\n",
+     255,
+     {"[Unhandled exception] 'short by 5'"},
+     {"[Необработанное исключение] 'short by 5'"},
+     KRun::Program},
+};
+TOVIC_END_TO_END_SUITE(UnhandledExceptionTexts, UnhandledExceptions);
 
 }  // namespace
