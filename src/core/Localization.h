@@ -9,7 +9,7 @@
 
 template <class T, class N> class KList;
 
-inline constexpr int InternationalMessageCount = 84;
+inline constexpr int InternationalMessageCount = 85;
 
 // Russian text of message n at index 2n, English text at 2n + 1.
 using InternationalMessageTable = std::array<const char16_t *, 2 * InternationalMessageCount>;
@@ -29,7 +29,7 @@ void InitInternationalMessages();
 using InternationalMessageArgs = std::span<const UString *const>;
 
 // Message n in the current language, "%d" replaced by argument d and "%%" by "%".
-// Throws EKInternalError for a number outside 0..83 or a language other than 0 and 1, and
+// Throws EKInternalError for a number outside 0..84 or a language other than 0 and 1, and
 // KException for a placeholder without argument, a lone final "%" or "%" before anything else.
 UString GetInternationalMessage(int n, InternationalMessageArgs args);
 UString GetInternationalMessage(int n, const KList<const UString *, int> &args);

@@ -1,4 +1,4 @@
-// The 84 console messages of the system, each in Russian and in English.
+// The 85 console messages of the system, each in Russian and in English.
 // Every text stays byte for byte as shipped, its odd spellings included.
 
 #include "core/Localization.h"
@@ -207,6 +207,8 @@ constexpr MessagePair MessageTexts[InternationalMessageCount] = {
             u"Stack is corrupted"},
     /* 83 */ {u"Недопустимый параметр '%0'\n",
             u"Invalid parameter '%0'\n"},
+    /* 84 */ {u"Слишком большая целочисленная константа",
+            u"Integer constant is too large"},
 };
 
 constexpr InternationalMessageTable FlattenMessageTexts()

@@ -20,14 +20,21 @@ UString KindPrefix(int kind) {
 
 }  // namespace
 
+UString SourcePlaceText(const KSources &sources, const KSourcePosition &place) {
+    return sources[place.Source].FileName() + u" (" + UString(place.Line) + u", " + UString(place.Column) + u")";
+}
+
 UString DiagnosticLine(const KSources &sources, const KCode::KStoredMessage &message) {
     UString line = KindPrefix(message.Kind);
     const KSourcePosition &place = message.Lexeme.Begin;
-    if (place.Source >= 0) {
-        line += sources[place.Source].FileName();
-        line += u" (" + UString(place.Line) + u", " + UString(place.Column) + u"): ";
-    }
+    if (place.Source >= 0) line += SourcePlaceText(sources, place) + u": ";
     line += message.Text;
+    return line;
+}
+
+UString InternalErrorLine(const KSources &sources, const UString &error, const KSourcePosition &place) {
+    UString line = InternationalMessage(MessageInternalCompilerError, error);
+    if (place.Source >= 0) line += u" " + SourcePlaceText(sources, place);
     return line;
 }
 

@@ -34,7 +34,7 @@ std::optional<int> RunCompile(KSources &sources, KListObjects<UString, int> &sta
         PrintStoredDiagnostics(sources);
         return -1;
     } catch (const KException &error) {
-        PrintInternationalMessage(MessageInternalCompilerError, error.Message());
+        PrintLine(InternalErrorLine(sources, error.Message(), engine->CompilePlace));
         return -1;
     } catch (...) {
         PrintInternationalMessage(MessageUnknownCompilerError);

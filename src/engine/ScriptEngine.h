@@ -235,4 +235,10 @@ public:
     KList<KOverloadCase, int> OverloadCases;
     // The RTTI rows and routines that code operands name by index until the image is linked.
     KLinkTargets LinkTargets;
+
+    // --- Where the compile stands ---
+    // The begin of the declaration, statement or expression item being compiled, the no-position
+    // point outside every such item (KCompilePlace keeps it). An internal failure leaves it at the
+    // innermost item, where the driver reports it.
+    KSourcePosition CompilePlace = {nullptr, -1, 0, 0};
 };

@@ -19,6 +19,9 @@ int ExpectedMessage(int expected) {
     return MessageNumberExpected;
 }
 
+// An integer past 32 bits is refused as too large; a real past every double as not a real.
+int TooLargeMessage(int kind) { return kind == KCode::NumberInteger ? MessageIntegerTooLarge : MessageRealExpected; }
+
 const char16_t *PassDigits(const char16_t *p, const char16_t *end) {
     while (p < end && IsDigit(*p)) ++p;
     return p;
@@ -63,6 +66,6 @@ void KCode::ReadNumber(KNumber &number, int expected) {
     }
 
     if (expected != NumberAny && expected != number.Kind) ReportError(InternationalMessage(ExpectedMessage(expected)));
-    if (!fits) ReportErrorAt(InternationalMessage(ExpectedMessage(number.Kind)), {start, Position});
+    if (!fits) ReportErrorAt(InternationalMessage(TooLargeMessage(number.Kind)), {start, Position});
     LastToken.End = Position;
 }

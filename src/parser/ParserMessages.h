@@ -40,4 +40,5 @@ enum KParserMessage : int {
     MessageInvalidKeywordUse = 63,
     MessageKeywordExpected = 64,
     MessageInvalidKeywordPlace = 65,
+    MessageIntegerTooLarge = 84,
 };

@@ -4,6 +4,7 @@
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
+#include "engine/CompilePlace.h"
 #include "parser/Code.h"
 #include "parser/RoutineDeclaration.h"
 #include "semantics/IntrinsicMembers.h"
@@ -157,6 +158,7 @@ void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesCha
     const bool outermost = engine->ClassesUnderCompletion.Count() == 0 && !engine->DrainingCompletionQueue;
     try {
         KCompletionLevel level(*engine->Code, type);
+        const KCompilePlace place(*engine, type->Range());
         KUnderWay underWay(engine->ClassesUnderCompletion, type);
         if ((type->Flags & KScriptClass::FlagParentsResolved) == 0) ResolveParents(engine, type, chain);
         CompleteParentsFirst(engine, type, chain);

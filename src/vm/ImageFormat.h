@@ -117,6 +117,13 @@ inline constexpr int32_t kRttiVirtualEntries = 52;
 inline constexpr uint32_t kRttiHeaderWordValue = 4;
 inline constexpr uint32_t kRttiTypeValue = 2;
 
+// The class information record that the first row's kRttiClassInfoDelta leads to: its 48-byte
+// head holds, at kClassInfoNameAt, the offset from the record's first byte to the class's name, a
+// 32-bit count of UTF-16 units followed by the units.
+inline constexpr uint32_t kClassInfoHeadSize = 48;
+inline constexpr int32_t kClassInfoNameAt = 16;
+inline constexpr uint32_t kNameCountSize = 4;
+
 // A virtual routine entry: this-pointer delta, then a code link counted from the entry.
 inline constexpr uint32_t kVirtualEntrySize = 8;
 inline constexpr int32_t kVirtualThisDelta = 0;

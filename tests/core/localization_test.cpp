@@ -168,6 +168,7 @@ struct TableText {
 };
 
 TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
+    EXPECT_EQ(InternationalMessageCount, 85);
     const TableText texts[] = {
         {7, u"[Ошибка] ", u"[Error] "},
         {9, u"Внутренняя ошибка компилятора: '%0'", u"Internal compiler error: '%0'"},
@@ -185,6 +186,7 @@ TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
         {81, u"Стэк исчерпан, необходимо его увеличение", u"Stack is exhausted, it is necessary to increase"},
         {82, u"Стэк повреждён", u"Stack is corrupted"},
         {83, u"Недопустимый параметр '%0'\n", u"Invalid parameter '%0'\n"},
+        {84, u"Слишком большая целочисленная константа", u"Integer constant is too large"},
     };
     for (const TableText &t : texts) {
         EXPECT_EQ(std::u16string(InternationalMessages[2 * t.n]), t.russian) << t.n;

@@ -5,6 +5,7 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "engine/CompilePlace.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/Code.h"
@@ -127,8 +128,10 @@ const Item *CompileExpressionItems(KScriptEngine *engine, KBuildParsingWork *wor
     compile.InitialiserStart = expression->Target.Kind != Exp::KTarget::None && start == expression->First();
     work->CurrentItem = start;
 
+    KCompilePlace place(*engine, *expression);
     const Item *item = start;
     while (item != nullptr) {
+        place.MoveTo(*item);
         if (IsEndItem(item)) {
             work->EndItem = item;
             FinishExpression(compile);

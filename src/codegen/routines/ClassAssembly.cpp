@@ -5,6 +5,7 @@
 #include "codegen/routines/OperatorDeclarations.h"
 #include "codegen/routines/RoutineAssembly.h"
 #include "core/Kexceptions.h"
+#include "engine/CompilePlace.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
@@ -92,6 +93,7 @@ void VisitParentsFirst(KScriptEngine *engine, KScriptClass *type, ClassPassCallb
 
 void AssembleClass(KScriptEngine *engine, KScriptClass *type, const KClassAssemblySteps &steps) {
     if (IsDone(*type)) return;
+    const KCompilePlace place(*engine, type->Range());
     if (type->Pointee == nullptr) {
         CheckOperatorDeclarations(engine, type);
         engine->Assembly.TemplateLiteralIndex = 0;

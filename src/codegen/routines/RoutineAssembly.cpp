@@ -7,6 +7,7 @@
 #include "codegen/routines/RaiseEntries.h"
 #include "codegen/routines/RoutineCode.h"
 #include "core/Localization.h"
+#include "engine/CompilePlace.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
@@ -120,6 +121,7 @@ void EmitBody(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *rout
 }  // namespace
 
 void AssembleRoutine(KScriptEngine *engine, KScriptObjRoutine *routine, KScriptClass *type) {
+    const KCompilePlace place(*engine, routine->Range());
     KBytecode &code = engine->Assembly.AssemblyCode;
     const bool constructor = (routine->Flags & KScriptObjRoutine::FlagConstructor) != 0;
     const bool destructor = IsDestructor(*routine);

@@ -7,6 +7,7 @@
 #include "codegen/expressions/RtStackWind.h"
 #include "codegen/routines/StatementRules.h"
 #include "core/Kexceptions.h"
+#include "engine/CompilePlace.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/Statements.h"
@@ -154,6 +155,7 @@ void CompileFor(const KStatementScope &scope, KScriptObjFor *loop) {
 
 void CompileStatement(const KStatementScope &scope, KScriptObj *statement) {
     KScriptEngine *engine = scope.Engine;
+    const KCompilePlace place(*engine, *statement);
     const int kind = statement->ObjectKind;
     // A compiled expression has no source; a block announces itself unless it is a body.
     if (kind != KScriptObj::KindBuiltExp && kind != KScriptObjBlock::KindBlock) AnnouncePosition(engine, *statement);

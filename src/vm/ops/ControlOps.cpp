@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Localization.h"
+#include "vm/ClassNames.h"
 #include "vm/PrintableText.h"
 #include "vm/ops/TypeOps.h"
 
@@ -38,9 +39,12 @@ void ReportUnhandledException(const KRunContext &c, uint32_t exception) {
         const uint32_t classPointer = ClassOf(c, exception);
         if (classPointer == env.StringClass) {
             text = Quoted(StringText(c, exception));
-        } else if (FirstChainReaches(c, classPointer, env.ExceptionClass)) {
-            const uint32_t message = LoadU32(c, exception + kObjFields);
-            if (message != 0) text = Quoted(StringText(c, message));
+        } else {
+            // An exception with a message shows the message; any other object shows the name of
+            // its class, so that one failure without a message is told from another.
+            const bool hasMessageField = FirstChainReaches(c, classPointer, env.ExceptionClass);
+            const uint32_t message = hasMessageField ? LoadU32(c, exception + kObjFields) : 0;
+            text = message != 0 ? Quoted(StringText(c, message)) : PrintableText(ClassNameInImage(c, classPointer));
         }
     }
     PrintInternationalMessage(kMessageUnhandledException, text);

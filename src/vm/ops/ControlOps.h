@@ -6,7 +6,8 @@
 
 // One step of an event invocation (E_PrepareCallEvent).
 KRegs PrepareCallEvent(KRegs r, const KRunContext &c);
-// Prints message 76 for the pending exception (nothing pending: an empty text).
+// Prints message 76 for the pending exception: a string or the message of an exception between
+// apostrophes, else the name of the object's class; nothing pending: an empty text.
 void ReportUnhandledException(const KRunContext &c, uint32_t exception);
 // PushCallVirtualAdress on a null object: message 79.
 [[noreturn]] TOVIC_COLD void ThrowVirtualAddressOfNull();
