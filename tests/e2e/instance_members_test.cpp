@@ -1,7 +1,7 @@
 // Members of generic instances named through the instance in an expression, with the instance used
 // as a type nowhere else: the name makes the instance while the routines are compiled, and it (with
 // every instance made along the name's qualifiers and arguments, and the classes and events nested
-// in them) is complete before the member is used.
+// in them) is complete before the member is used. And the methods an event cannot be bound to.
 #include "EndToEndCase.h"
 
 namespace {
@@ -50,5 +50,30 @@ const KEndToEndCase StaticMembers[] = {
             12),
 };
 TOVIC_END_TO_END_SUITE(InstanceStaticMemberPrograms, StaticMembers);
+
+// A method with no code of its own (an intrinsic, a native library method) has no address an event
+// could call: refused at the method's name.
+const KEndToEndCase MethodsWithoutCode[] = {
+    {"EventBoundToAnIntrinsic",
+     "event Z(object* p, int n);\n"
+     "class Program\n{\n    public static int Startup(string args)\n    {\n"
+     "        Z e;\n        e = Memory.Zeroize;\n        return (1);\n    }\n}\n",
+     255,
+     {"[Error] a.tovic (7, 20): Событию нельзя присвоить метод 'Memory.Zeroize(объект*, целочисленное)', у него нет "
+      "кода в программе"},
+     {},
+     KRun::Program},
+    {"EventBoundToALibraryMethod",
+     "event int F(int a);\n"
+     "class Lib\n{\n    public static int Not(int b) library \"tovictestlib\" method \"Not\";\n}\n"
+     "class Program\n{\n    public static int Startup(string args)\n    {\n        F f = Lib.Not;\n"
+     "        return (1);\n    }\n}\n",
+     255,
+     {"[Error] a.tovic (10, 19): Событию нельзя присвоить метод 'целочисленное Lib.Not(целочисленное)', у него нет "
+      "кода в программе"},
+     {},
+     KRun::Program},
+};
+TOVIC_END_TO_END_SUITE(MethodWithoutCodeBindings, MethodsWithoutCode);
 
 }  // namespace
