@@ -218,6 +218,10 @@ public:
     int CompletedClassCount = 0;
     // Set once pass 1 has ended: a pointer class made later is completed at once.
     bool CompleteNewPointerClasses = false;
+    // The generic instances made since pass 1 or the expression compiler last completed them, in
+    // the order made: an instance first named in an expression (through a qualifier or a generic
+    // argument of the name) is made while pass 2 runs, and is completed before the name is used.
+    KList<KScriptClass *, int> InstancesToComplete;
 
     // --- Code generation ---
     // How many classes pass 2 has finished; pass 2 walks again until a walk finishes none (an

@@ -140,6 +140,7 @@ void CompleteAllClasses(KScriptEngine *engine) {
         ForEachClass(engine, engine->RootNamespace.get(), false, CompleteClassPass);
     } while (engine->CompletedClassCount != completed);
     engine->CompleteNewPointerClasses = true;
+    engine->InstancesToComplete.SetCount(0);  // every one is complete now
 }
 
 void CompleteClassPass(KScriptEngine *engine, KScriptClass *type) {

@@ -136,6 +136,7 @@ KScriptClass *FindOrMakeInstance(KScriptEngine *engine, KScriptClass *generic, c
     KScriptClass *instance = made.get();
     generic->Instances.Add(instance);
     made.release();
+    engine->InstancesToComplete.Add(instance);
     return instance;
 }
 

@@ -28,7 +28,8 @@ const KScriptParsedType::KSeqItem *ResolveGenericArguments(KScriptEngine *engine
                                                            KClassesChain &chain, KScriptLookup &result);
 
 // The instance of `generic` for the argument classes, in order: the first one made with exactly
-// these arguments, else a new one appended to the generic's instances.
+// these arguments, else a new one appended to the generic's instances and to the engine's instances
+// to complete.
 KScriptClass *FindOrMakeInstance(KScriptEngine *engine, KScriptClass *generic,
                                  const KList<KScriptDataType *, int> &arguments);
 

@@ -5,6 +5,7 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "semantics/ClassCompletion.h"
+#include "semantics/ClassWalker.h"
 
 namespace {
 
@@ -68,4 +69,12 @@ void CompleteUsedClasses(KScriptEngine *engine, KScriptClass *type) {
 void CompleteRoutineUsedClasses(KScriptEngine *engine, KScriptObjRoutine *routine) {
     CompleteVariableTypes(engine, *routine);
     CompleteVariableTypes(engine, routine->Locals);
+}
+
+void CompleteNamedInstances(KScriptEngine *engine, KScriptClass *named) {
+    CompleteIfIncompleteInstance(engine, named);
+    // Completing an instance may make more; they join the list and are taken in the same round.
+    KList<KScriptClass *, int> &made = engine->InstancesToComplete;
+    for (int i = 0; i < made.Count(); ++i) ForEachClass(engine, made[i], false, CompleteClassPass);
+    made.SetCount(0);
 }

@@ -14,3 +14,8 @@ void CompleteTemplateArguments(KScriptEngine *engine, KScriptClass *type);
 void CompleteUsedClasses(KScriptEngine *engine, KScriptClass *type);
 // The instances named by the routine's parameters (the implicit ones included) and locals.
 void CompleteRoutineUsedClasses(KScriptEngine *engine, KScriptObjRoutine *routine);
+// The instances a name in an expression brings in after pass 1: `named` (the class the name
+// denotes, or the class its member was found in) first when it is an instance not complete yet,
+// then every instance made since the last such completion (along the name's qualifiers and generic
+// arguments, or by the completions themselves), each with the classes and events nested in it.
+void CompleteNamedInstances(KScriptEngine *engine, KScriptClass *named);

@@ -18,6 +18,7 @@
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/NameResolution.h"
+#include "semantics/UsedClasses.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ public:
         : compile(compile), first(first), lookup(lookup), next(next) {}
 
     const Item *Compile() {
-        CompleteGenericInstance();
+        CompleteNamedInstances();
         CheckInitialiserMembers();
         if (NextIsCall() && compile.InitialiserStart && lookup.Kind != KScriptClass::KindClass)
             Report(UString(u"Ожидается имя инициализируемого родительского класса"));
@@ -90,12 +91,11 @@ private:
         return *compile.ThisParameter;
     }
 
-    // An instance of a generic named in an expression is completed before it is used.
-    void CompleteGenericInstance() {
-        KScriptClass *resolved = GetResolvedClass(lookup);
-        if (resolved != nullptr && resolved->ObjectKind == KScriptClass::KindClass && resolved->TemplateOrigin != nullptr &&
-            (resolved->Flags & KScriptClass::FlagPass1Done) == 0)
-            CompleteClass(Engine(), resolved);
+    // The instances the name made are completed before its entity is used: the class it denotes or
+    // the class its member was found in first, then those made along its qualifiers and arguments.
+    void CompleteNamedInstances() {
+        KScriptClass *named = GetResolvedClass(lookup);
+        ::CompleteNamedInstances(Engine(), named != nullptr ? named : lookup.Class);
     }
 
     // In an initialiser the object under construction is not ready: its members are refused, but for

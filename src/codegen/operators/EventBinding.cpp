@@ -84,6 +84,7 @@ public:
             Report(UString(u"Не найден подходящий по параметрам метод для присвоения событию типа '") +
                        type->GetText() + u"'",
                    Left());
+        RefuseMethodWithoutCode();
         throughObject = Right().ThroughObject != 0;
         thisOffset = cursor.Kind == Lookup::KindMethod ? Entry().PartOffset : 0;
         if (throughObject)
@@ -124,6 +125,17 @@ private:
                 return false;
             }
         }
+    }
+
+    // An intrinsic or a library method has no code address to hand to the event: refused at the
+    // method's own name (the last one of a qualified name).
+    void RefuseMethodWithoutCode() const {
+        if (Routine().NativeMarker == KScriptObjRoutine::NativeBody) return;
+        const KScriptParsedType::KSeqItem *name = Right().MethodLookup.LastNameItem;
+        const UString text = UString(u"Событию нельзя присвоить метод '") + RoutineSignatureText(Routine(), true) +
+                             u"', у него нет кода в программе";
+        if (name == nullptr) Report(text, Right());
+        engine->Code->ReportErrorAt(text, *name);
     }
 
     // M named alone: the handler's object is this (none for a static M).
