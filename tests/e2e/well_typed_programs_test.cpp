@@ -51,10 +51,22 @@ std::string InternalErrorText(const std::string &out) {
     return close == std::string::npos ? line : line.substr(0, close + 1);
 }
 
-// A diagnostic's text without its place, so that ends of one kind count together.
-std::string MessageWithoutPlace(const std::string &line) {
+// A diagnostic's text without its place and with each quoted name as '*', so that ends of one kind
+// count together.
+std::string MessageKind(const std::string &line) {
     const size_t colon = line.find("): ");
-    return colon == std::string::npos ? line : line.substr(colon + 3);
+    const std::string text = colon == std::string::npos ? line : line.substr(colon + 3);
+    std::string kind;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '\'') {
+            kind += quoted ? "*'" : "'";
+            quoted = !quoted;
+        } else if (!quoted) {
+            kind += c;
+        }
+    }
+    return kind;
 }
 
 KProgramEnd Classify(const KWellTypedProgram &program, const KProcessResult &result) {
@@ -64,12 +76,11 @@ KProgramEnd Classify(const KWellTypedProgram &program, const KProcessResult &res
     if (result.Out == expected && result.Err.empty() && result.ExitCode == (program.Expected & 255)) return {"ok", ""};
     if (result.Out.find("Internal compiler error") != std::string::npos)
         return {"internal error: " + InternalErrorText(result.Out), detail};
-    if (result.Out.rfind("[Error]", 0) == 0)
-        return {"diagnostic: " + MessageWithoutPlace(FirstLine(result.Out)), detail};
+    if (result.Out.rfind("[Error]", 0) == 0) return {"diagnostic: " + MessageKind(FirstLine(result.Out)), detail};
     if (result.Out.rfind("[Unhandled exception]", 0) == 0) return {"unhandled exception", detail};
     if (result.Out.rfind("[OK] Return code = ", 0) == 0 && result.Err.empty())
         return {"wrong result (expected " + std::to_string(program.Expected) + ")", detail};
-    return {"crash or other end", detail};
+    return {"crash or other end, exit " + std::to_string(result.ExitCode), detail};
 }
 
 KProgramEnd CompileAndRun(const KTempDirectory &directory, const KWellTypedProgram &program) {
