@@ -99,6 +99,76 @@ const KEndToEndCase BackEndPrograms[] = {
 };
 TOVIC_END_TO_END_SUITE(GuardedBackEndPrograms, BackEndPrograms);
 
+// "?" with two null branches is a null: it stands wherever a plain null does, and a null compared
+// with it is compared with null.
+const KEndToEndCase NullConditionals[] = {
+    Returns("NullConditionalAsAnArgument",
+            "class Program { static int Take(object o) { if (o == null) return (1); return (2); }\n"
+            "  public static int Startup(string a) { int k = 3; return (Take(k > 2 ? null : null)); } }\n",
+            1),
+    Returns("NullConditionalAssignedToAnObjectAndAString",
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 3; object o = Program(); string s = \"x\";\n"
+            "  o = k > 2 ? null : null; s = k < 2 ? null : null;\n"
+            "  int r = 0; if (o == null) r = r + 1; if (s == null) r = r + 10; return (r); } }\n",
+            11),
+    Returns("NullConditionalInitialisesALocal",
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 3; object o = k > 2 ? null : null; if (o == null) return (5); return (6); } }\n",
+            5),
+    Returns("NullConditionalReturned",
+            "class Program { static object F(int k) { return (k > 2 ? null : null); }\n"
+            "  public static int Startup(string a) { if (F(3) == null) return (5); return (6); } }\n",
+            5),
+    Returns("NullConditionalThroughSetters",
+            "class H { public object last = Program(); public string text = \"x\";\n"
+            "  public object P { read { return (last); } write { last = value; } }\n"
+            "  public string operator[int i] { read { return (text); } write { text = value; } } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 3; H h = H(); h.P = k > 2 ? null : null; h[1] = k > 2 ? null : null;\n"
+            "  int r = 0; if (h.last == null) r = r + 1; if (h.text == null) r = r + 10; return (r); } }\n",
+            11),
+    Returns("NullConditionalToAFieldAndAPointer",
+            "class H { public object f = Program(); public H(int k) { f = k > 2 ? null : null; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 1; int* p = &k; p = k > 2 ? null : (k > 0 ? null : null);\n"
+            "  H h = H(3); int r = 0; if (p == null) r = r + 1; if (h.f == null) r = r + 10; return (r); } }\n",
+            11),
+    Returns("ObjectComparedWithANullConditional",
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 1; object o = Program(); int r = 0;\n"
+            "  if (o == (k > 2 ? null : null)) r = r + 1; if (o != (k > 2 ? null : null)) r = r + 10;\n"
+            "  if ((k > 2 ? null : null) == o) r = r + 100; return (r); } }\n",
+            10),
+    // An exception of the condition leaves the variable as it was.
+    Returns("NullConditionalWhoseConditionThrows",
+            "class Boom : Exception { }\n"
+            "class Program { static bool Fail() { throw (Boom()); }\n"
+            "  public static int Startup(string a) { object o = Program(); int r = 0;\n"
+            "    try { o = Fail() ? null : null; } exception (Boom b) { r = 2; }\n"
+            "    if (o != null) r = r + 10; return (r); } }\n",
+            12),
+    {"NullConditionalToAnInt",
+     "class Program { public static int Startup(string a) {\n"
+     "  int k = 1; int i; i = k > 2 ? null : null; return (i); } }\n",
+     255,
+     {"[Error] a.tovic (2, 25): Значение 'null' присваивается только переменным ссылочного типа (экземплярам "
+      "классов)"},
+     {"[Ошибка] a.tovic (2, 25): Значение 'пусто' присваивается только переменным ссылочного типа (экземплярам "
+      "классов)"},
+     KRun::Program},
+    // Its value dropped, it is a null dropped.
+    {"NullConditionalAsAStatement",
+     "class Program { public static int Startup(string a) {\n"
+     "  int k = 1; k > 2 ? null : null; return (k); } }\n",
+     255,
+     {"[Error] a.tovic (2, 14): Expected assignment, increment, decrement, method call or constructor call"},
+     {"[Ошибка] a.tovic (2, 14): Ожидается присвоение, инкремент, декремент, вызов метода или вызов конструктора "
+      "объекта"},
+     KRun::Program},
+};
+TOVIC_END_TO_END_SUITE(NullConditionalPrograms, NullConditionals);
+
 // A compile with -WriteDisasm and the lines of its objects listing.
 struct KObjectsListingCase {
     const char *Name;
