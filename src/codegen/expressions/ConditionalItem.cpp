@@ -12,6 +12,10 @@
 // The route list models the code as one straight stack: the pad releases the first result, and
 // the false path's bool is recorded before RemoveBool, so both branches start from the same level
 // and an exception in either branch lands on the releases of what that branch has on the stack.
+//
+// Two null branches push nothing: the conditional is then a null literal of its own, pushed only
+// where it is used, so it stands wherever a plain null does (a store, a setter, an argument, a
+// comparison with null).
 #include <cstdint>
 
 #include "codegen/expressions/ExpressionCompiler.h"
@@ -43,6 +47,11 @@ public:
         CheckCondition();
         const Item *colon = CompileBranch(compile.Next(question), Exp::ItemConditionalIfElse, first);
         const Item *end = CompileBranch(compile.Next(colon), Exp::ItemConditionalIfEnd, second);
+        nullBranches = IsNullLiteral(Result(first)) && IsNullLiteral(Result(second));
+        if (!nullBranches) {
+            PushNullLiteral(*first);
+            PushNullLiteral(*second);
+        }
         if (OperandClass(Result(first)) != OperandClass(Result(second)))
             Report(u"Оба выражения для исполнения условного оператора '?' должны быть одного типа", *question);
         AddLandingPad();
@@ -59,6 +68,15 @@ private:
     }
     static Operand &Result(KBuildParsingWork *branch) { return branch->Operands.Last(); }
     static int32_t CodeSize(const KBuildParsingWork *branch) { return branch->Code->End(); }
+    bool IsNullLiteral(const Operand &operand) const {
+        return operand.Kind == Operand::OperandConstant && operand.StaticType == compile.Engine->ClassNull;
+    }
+
+    // A null branch beside a branch of another kind pushes its null after all.
+    void PushNullLiteral(KBuildParsingWork &branch) {
+        int slot = branch.Operands.Count() - 1;
+        if (IsNullLiteral(branch.Operands[slot])) MaterializeOperand(compile.Engine, branch, slot, -1);
+    }
 
     void CheckCondition() {
         KBuildParsingWork &work = *compile.Work;
@@ -80,7 +98,8 @@ private:
     }
 
     // Compiles the branch from `start` into a new pooled work, which must stop at an item of
-    // `endKind`; its result is made a value on the stack. Returns that end item.
+    // `endKind`; its result is made a value on the stack, but for a null literal, whose push waits
+    // until the other branch is known. Returns that end item.
     const Item *CompileBranch(const Item *start, int endKind, KBuildParsingWork *&branch) {
         if (start == nullptr) throw EKUnexpectedExecutionPoint();
         branch = compile.Engine->WorksPool.TakeWork();
@@ -101,7 +120,8 @@ private:
         case Operand::OperandValue:
             break;
         default:
-            // A null constant has no push until it is used; a literal's is there already.
+            if (IsNullLiteral(result)) break;
+            // A literal's push is there already.
             MaterializeOperand(compile.Engine, *branch, slot, -1);
             break;
         }
@@ -116,7 +136,7 @@ private:
         const int32_t pad = CodeSize(first);
         branch.Routes->InsertMark(pad);
         int32_t cursor = pad;
-        ReleaseOperand(compile.Engine, branch, cursor, branch.Operands.Count() - 1, true);
+        if (!nullBranches) ReleaseOperand(compile.Engine, branch, cursor, branch.Operands.Count() - 1, true);
         const int32_t padLength = cursor - pad;
         const int32_t overSecond = int32_t(KVMOp_ShortJump::OpLength) + padLength +
                                    int32_t(KVMOp_RemoveBool::OpLength) + CodeSize(second);
@@ -154,12 +174,13 @@ private:
         Splice(second);
     }
 
-    // The condition's record becomes the conditional's value.
+    // The condition's record becomes the conditional's value: a null literal when both branches
+    // are, whose push goes in at the end of the conditional's code.
     void BecomeResult() {
         Operand &condition = compile.Operands().Last();
         const Operand &taken = Result(first);
         Operand result;
-        result.Kind = Operand::OperandValue;
+        result.Kind = nullBranches ? Operand::OperandConstant : Operand::OperandValue;
         result.SourceRange = {condition.SourceRange.Begin, Result(second).SourceRange.End};
         result.StartPosition = condition.StartPosition;
         result.CodePosition = compile.Code().End();
@@ -174,6 +195,7 @@ private:
     const Item *question;
     KBuildParsingWork *first = nullptr;
     KBuildParsingWork *second = nullptr;
+    bool nullBranches = false;
 };
 
 }  // namespace

@@ -140,14 +140,37 @@ TEST_F(ConditionalItemTest, NestedConditionalsLeaveThePoolAsTheyFoundIt) {
     }
 }
 
-// A null branch is pushed when the branch ends; the result is a value, pushed once.
-TEST_F(ConditionalItemTest, NullBranchesArePushedOnce) {
-    const std::string code = CodeOf("class K { F() { true ? null : null; } }");
-    const std::string null = "3D 00 00 00 00 00 00 00";
-    EXPECT_EQ(code.find(null), 3 * 20u);  // the first branch, at byte 20
-    EXPECT_EQ(code.substr(code.size() - null.size()), null);
-    ASSERT_EQ(walk.Operands.size(), 1u);
-    EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandValue);
+// Two null branches push nothing: ConditionalIf over the bool's removal, a bare ShortJump over
+// RemoveBool, and the result is a null literal of its own, pushed where it is used, so that it
+// stands wherever a plain null does.
+TEST_F(ConditionalItemTest, TwoNullBranchesMakeANullLiteral) {
+    EXPECT_EQ(CodeOf("class K { F() { true ? null : null; } }"),
+              "40 00 00 00 01 00 00 00 B9 00 10 00 50 00 00 00 00 00 00 00 65 00 05 00 41");
+    EXPECT_EQ(Routes(), "0:+4 12:M 12:R-4 24:M 24:+4 24:-4");
+    bool nullClass = false;
+    ASSERT_EQ(Run("class K { F() { false ? (true ? null : null) : null; } }",
+                  [&](KScriptEngine &engine) {
+                      KScriptClass *type = FindClass(engine, u"K");
+                      KScriptObjRoutine *routine = FindRoutine(type, u"F");
+                      WalkIn(engine, type, routine, routine->Body, Statement(routine, -1), false);
+                      nullClass = walk.Operands.size() == 1 && walk.Operands[0].StaticType == engine.ClassNull;
+                  }),
+              u"pass 1 done");
+    EXPECT_TRUE(nullClass);
+    const Operand &result = walk.Operands[0];
+    EXPECT_EQ(result.Kind, Operand::OperandConstant);
+    EXPECT_EQ(result.StartPosition, 0);
+    EXPECT_EQ(result.CodePosition, int32_t(walk.Code.size() + 1) / 3);
+    EXPECT_EQ(result.AddressPushed, 0);
+    EXPECT_EQ(walk.Code.find("3D 00 00 00 00 00 00 00"), std::string::npos);  // no PushInt 0 anywhere
+}
+
+// A null beside a branch of another type is pushed in its own branch and refused with the types.
+TEST_F(ConditionalItemTest, ANullBesideAnotherTypeIsRefused) {
+    EXPECT_EQ(CodeOf("class K { F() { true ? null : 1; } }"),
+              "(1, 22): Оба выражения для исполнения условного оператора '?' должны быть одного типа");
+    EXPECT_EQ(CodeOf("class K { F() { object o; true ? o : null; } }"),
+              "(1, 32): Оба выражения для исполнения условного оператора '?' должны быть одного типа");
 }
 
 // An exception raised in the condition lands on the bool's routed removal; one raised in the first

@@ -1,0 +1,231 @@
+// Programs that show, each by its result, its message or its objects listing, a behaviour of the
+// back end that code-byte tests alone would let go unnoticed: the refusal of an assignment's result
+// as an operand of "++"/"--" or of another assignment, a program's own "&&", a value taken out of
+// an object that the assignment frees, the cast to object as a value, a null object behind an
+// event's handler, the literal room before the native tables, and the conditional operator whose
+// branches are both null.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "EndToEndCase.h"
+#include "support/TovicProcess.h"
+
+namespace {
+
+// An assignment's value has its address on the stack: nothing may change it in place or assign to
+// it again, through a variable, a property or an indexer.
+const KEndToEndCase AssignmentResults[] = {
+    {"PostfixIncrementOfAnAssignment",
+     "class Program { public static int Startup(string a) {\n"
+     "  int x = 1; int y = 5; (x = y)++; return (x * 10 + y); } }\n",
+     255,
+     {"[Error] a.tovic (2, 26): Поддержка такого синтаксиса будет добавлена в следующих версиях компилятора. "
+      "Пока используйте операцию '=' отдельно."},
+     {}, KRun::Program},
+    {"PrefixIncrementOfAnAssignment",
+     "class Program { public static int Startup(string a) {\n"
+     "  int x = 1; int y = 5; ++(x = y); return (x * 10 + y); } }\n",
+     255,
+     {"[Error] a.tovic (2, 28): Поддержка такого синтаксиса будет добавлена в следующих версиях компилятора. "
+      "Пока используйте операцию '=' отдельно."},
+     {}, KRun::Program},
+    {"PostfixDecrementOfAnAssignment",
+     "class Program { public static int Startup(string a) {\n"
+     "  int x = 1; int y = 5; (x = y)--; return (x * 10 + y); } }\n",
+     255,
+     {"[Error] a.tovic (2, 26): Поддержка такого синтаксиса будет добавлена в следующих версиях компилятора. "
+      "Пока используйте операцию '=' отдельно."},
+     {}, KRun::Program},
+    {"AssignmentToAnIndexerAssignment",
+     "class W { public int last;\n"
+     "  public int operator[int i] { read { return (last); } write { last = i * 100 + value; } } }\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  W w = W(); (w[0] = 1) = 2; return (w.last); } }\n",
+     255,
+     {"[Error] a.tovic (4, 16): Поддержка такого синтаксиса будет добавлена в следующих версиях компилятора. "
+      "Пока используйте операцию '=' отдельно."},
+     {}, KRun::Program},
+    {"AssignmentToAPropertyAssignment",
+     "class W { public int last; public int P { read { return (last); } write { last = value; } } }\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  W w = W(); (w.P = 1) = 2; return (w.last); } }\n",
+     255,
+     {"[Error] a.tovic (3, 17): Поддержка такого синтаксиса будет добавлена в следующих версиях компилятора. "
+      "Пока используйте операцию '=' отдельно."},
+     {}, KRun::Program},
+    // A reference cast to object is a value: nothing of another class is stored through it.
+    {"AssignmentToACastToObject",
+     "class Box { }\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  Box b = Box(); (object) b = \"text\"; return (1); } }\n",
+     255,
+     {"[Error] a.tovic (3, 29): Недопустимое выражение слева от оператора '=', требуется переменная или поле"},
+     {}, KRun::Program},
+};
+TOVIC_END_TO_END_SUITE(GuardedAssignmentResults, AssignmentResults);
+
+const KEndToEndCase BackEndPrograms[] = {
+    // A program's "&&" takes both operands whole, whatever the left one's first word holds.
+    Returns("ProgramAndOfStructsWithAZeroLeftWord",
+            "struct S { public int v;\n"
+            "  public static S operator &&(S x, S y) { S r; r.v = x.v * 10 + y.v; return (r); } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  S s1; s1.v = 0; S s2; s2.v = 4; S r = s1 && s2; return (r.v * 10 + s1.v + 50); } }\n",
+            90),
+    // s = s.b.inner: the Holder only s.b keeps alive goes with s's old value; inner's value is
+    // taken before its destructor changes it.
+    Returns("ValueTakenBeforeTheDestructorOfItsHolderChangesIt",
+            "struct S { public Holder b; public int n; }\n"
+            "class Holder { public S inner; ~Holder() { inner.n = 7; Program.freed = Program.freed + 1; } }\n"
+            "class Program {\n"
+            "  public static int freed;\n"
+            "  public static int Startup(string a) {\n"
+            "    S s; s.b = Holder(); s.b.inner.n = 42; s = s.b.inner; return (s.n + freed * 100); } }\n",
+            142),
+    // A null object would make an instance handler look static: the binding raises instead.
+    Returns("EventHandlerOfANullObject",
+            "event Notify(int v);\n"
+            "class H { public int n; public M(int v) { n = v; } }\n"
+            "class Program {\n"
+            "  static H Make() { return (null); }\n"
+            "  public static int Startup(string a) {\n"
+            "    Notify e; int r = 0;\n"
+            "    try { e = Make().M; r = 1; } exception (ExceptionNoObject x) { r = 2; }\n"
+            "    return (r); } }\n",
+            2),
+};
+TOVIC_END_TO_END_SUITE(GuardedBackEndPrograms, BackEndPrograms);
+
+// "?" with two null branches is a null: it stands wherever a plain null does, and a null compared
+// with it is compared with null.
+const KEndToEndCase NullConditionals[] = {
+    Returns("NullConditionalAsAnArgument",
+            "class Program { static int Take(object o) { if (o == null) return (1); return (2); }\n"
+            "  public static int Startup(string a) { int k = 3; return (Take(k > 2 ? null : null)); } }\n",
+            1),
+    Returns("NullConditionalAssignedToAnObjectAndAString",
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 3; object o = Program(); string s = \"x\";\n"
+            "  o = k > 2 ? null : null; s = k < 2 ? null : null;\n"
+            "  int r = 0; if (o == null) r = r + 1; if (s == null) r = r + 10; return (r); } }\n",
+            11),
+    Returns("NullConditionalInitialisesALocal",
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 3; object o = k > 2 ? null : null; if (o == null) return (5); return (6); } }\n",
+            5),
+    Returns("NullConditionalReturned",
+            "class Program { static object F(int k) { return (k > 2 ? null : null); }\n"
+            "  public static int Startup(string a) { if (F(3) == null) return (5); return (6); } }\n",
+            5),
+    Returns("NullConditionalThroughSetters",
+            "class H { public object last = Program(); public string text = \"x\";\n"
+            "  public object P { read { return (last); } write { last = value; } }\n"
+            "  public string operator[int i] { read { return (text); } write { text = value; } } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 3; H h = H(); h.P = k > 2 ? null : null; h[1] = k > 2 ? null : null;\n"
+            "  int r = 0; if (h.last == null) r = r + 1; if (h.text == null) r = r + 10; return (r); } }\n",
+            11),
+    Returns("NullConditionalToAFieldAndAPointer",
+            "class H { public object f = Program(); public H(int k) { f = k > 2 ? null : null; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 1; int* p = &k; p = k > 2 ? null : (k > 0 ? null : null);\n"
+            "  H h = H(3); int r = 0; if (p == null) r = r + 1; if (h.f == null) r = r + 10; return (r); } }\n",
+            11),
+    Returns("ObjectComparedWithANullConditional",
+            "class Program { public static int Startup(string a) {\n"
+            "  int k = 1; object o = Program(); int r = 0;\n"
+            "  if (o == (k > 2 ? null : null)) r = r + 1; if (o != (k > 2 ? null : null)) r = r + 10;\n"
+            "  if ((k > 2 ? null : null) == o) r = r + 100; return (r); } }\n",
+            10),
+    // An exception of the condition leaves the variable as it was.
+    Returns("NullConditionalWhoseConditionThrows",
+            "class Boom : Exception { }\n"
+            "class Program { static bool Fail() { throw (Boom()); }\n"
+            "  public static int Startup(string a) { object o = Program(); int r = 0;\n"
+            "    try { o = Fail() ? null : null; } exception (Boom b) { r = 2; }\n"
+            "    if (o != null) r = r + 10; return (r); } }\n",
+            12),
+    {"NullConditionalToAnInt",
+     "class Program { public static int Startup(string a) {\n"
+     "  int k = 1; int i; i = k > 2 ? null : null; return (i); } }\n",
+     255,
+     {"[Error] a.tovic (2, 25): Значение 'null' присваивается только переменным ссылочного типа (экземплярам "
+      "классов)"},
+     {"[Ошибка] a.tovic (2, 25): Значение 'пусто' присваивается только переменным ссылочного типа (экземплярам "
+      "классов)"},
+     KRun::Program},
+    // Its value dropped, it is a null dropped.
+    {"NullConditionalAsAStatement",
+     "class Program { public static int Startup(string a) {\n"
+     "  int k = 1; k > 2 ? null : null; return (k); } }\n",
+     255,
+     {"[Error] a.tovic (2, 14): Expected assignment, increment, decrement, method call or constructor call"},
+     {"[Ошибка] a.tovic (2, 14): Ожидается присвоение, инкремент, декремент, вызов метода или вызов конструктора "
+      "объекта"},
+     KRun::Program},
+};
+TOVIC_END_TO_END_SUITE(NullConditionalPrograms, NullConditionals);
+
+// A compile with -WriteDisasm and the lines of its objects listing.
+struct KObjectsListingCase {
+    const char *Name;
+    const char *Source;
+    std::vector<std::string> Lines;
+};
+
+void PrintTo(const KObjectsListingCase &c, std::ostream *out) { *out << c.Name; }
+
+// The listing's text (UTF-16LE, CR LF line ends) as lines of ASCII; a unit beyond ASCII stays '?'.
+std::vector<std::string> ListingLines(const std::string &bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (unit == '\r') continue;
+        if (unit == '\n') {
+            lines.push_back(line);
+            line.clear();
+            continue;
+        }
+        line += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Pass 2 places literals in class order, parents first, while the reader reserved them in source
+// order with other padding: the derived class's "a" was read first, its base's "" is placed
+// first. The literal room still ends before the library's table, with the padding between them.
+const KObjectsListingCase ObjectsListings[] = {
+    {"LiteralsPlacedInAnotherOrderBeforeALibraryTable",
+     "class D : B { public int F() { string s = \"a\"; return (1); } }\n"
+     "class B { public int G() { string t = \"\"; return (2); } }\n"
+     "class Program {\n"
+     "  static int Seven() library \"tovictestlib\" method \"Seven\";\n"
+     "  public static int Startup(string args) { return (D().F() + D().G()); } }\n",
+     {"// Assembly part 3", ":0  -160  ExceptionForBreak", ":12  -148  ExceptionForContinue",
+      ":24  -136  ExceptionReturn", ":36 (+4)-120  \"\"", ":56 (+4)-100  \"a\"",
+      ":78 -82  Library  Name=\"tovictestlib\"", ":124 -36  LibraryMethod  LibraryOffset=-46  Name=\"Seven\""}},
+};
+
+class GuardedObjectsListings : public testing::TestWithParam<KObjectsListingCase> {};
+
+TEST_P(GuardedObjectsListings, ListsTheAreaExactly) {
+    const KObjectsListingCase &c = GetParam();
+    KTempDirectory directory;
+    directory.Write("a.tovic", c.Source);
+    const KProcessResult result =
+        RunTovic(directory, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "-WriteDisasm", "a.tovic"});
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(ListingLines(directory.Read("a.objs.disasm")), c.Lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, GuardedObjectsListings, testing::ValuesIn(ObjectsListings),
+                         [](const testing::TestParamInfo<KObjectsListingCase> &info) { return info.param.Name; });
+
+}  // namespace
