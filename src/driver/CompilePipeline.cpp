@@ -129,9 +129,8 @@ void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCo
     ParsedType.reset();
     if (RootNamespace != nullptr) {
         // A compile that stopped before pass 1 was through may leave classes holding parsed types
-        // that only the release walk frees. The walk enters the table with the declaration
-        // parser, so without it no such type exists.
-        if (!pass1Done && steps.IsBuilt(KCompileStep::ReleaseTypes)) steps.Run(KCompileStep::ReleaseTypes, *this);
+        // that only the release walk frees.
+        if (!pass1Done) steps.Run(KCompileStep::ReleaseTypes, *this);
         if (finished && LeaveModelToExit)
             (void)RootNamespace.release();
         else

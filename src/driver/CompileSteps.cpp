@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "codegen/PendingSteps.h"
 #include "codegen/routines/ClassAssembly.h"
 #include "codegen/routines/ObjectsArea.h"
 #include "codegen/routines/Startup.h"
@@ -75,7 +74,6 @@ void SetOutputSteps(KCompileSteps &steps) {
 
 KCompileSteps MakeDefaultCompileSteps() {
     KCompileSteps steps;
-    // Each part of the compiler that builds a step fills its entry here.
     steps.Set(KCompileStep::BuiltinClasses,
               [](KScriptEngine &engine) { RegisterBuiltinClasses(&engine, engine.RootNamespace.get()); });
     // The declaration parser, pass 1 and the release walk go together: whatever the parser leaves
@@ -100,14 +98,9 @@ void KCompileSteps::Set(KCompileStep step, KCompileStepFunction function) {
     functions[StepIndex(step)] = std::move(function);
 }
 
-bool KCompileSteps::IsBuilt(KCompileStep step) const noexcept {
-    const int index = static_cast<int>(step);
-    return index >= 0 && index < CompileStepCount && functions[index] != nullptr;
-}
-
 void KCompileSteps::Run(KCompileStep step, KScriptEngine &engine) const {
     const KCompileStepFunction &function = functions[StepIndex(step)];
-    if (!function) ThrowStepNotBuilt(CompileStepText(step));
+    if (!function) throw EKInternalError(UString(u"compile step left out of the table: ") + CompileStepText(step));
     function(engine);
 }
 

@@ -1,8 +1,7 @@
 // The table of the steps that a compile calls in other parts of the compiler (CompileSteps.def).
-// An entry holds the function that runs its step; an entry whose step is not built yet is a
-// placeholder, and running it ends the compile with an internal error that names the step, so a
-// compile never claims a success it did not have. The part of the compiler that builds a step
-// fills its entry in DefaultCompileSteps; tests hand the pipeline tables of their own.
+// An entry holds the function that runs its step. The compiler's own table fills every entry;
+// tests hand the pipeline tables of their own, and running an entry such a table left out ends the
+// compile with an internal error that names the step.
 #pragma once
 
 #include <array>
@@ -26,14 +25,13 @@ using KCompileStepFunction = std::function<void(KScriptEngine &)>;
 
 class KCompileSteps {
 public:
-    // Every entry a placeholder.
+    // Every entry left out.
     KCompileSteps() = default;
 
-    // Fills the entry of a step; an empty function makes it a placeholder again.
+    // Fills the entry of a step; an empty function leaves it out again.
     void Set(KCompileStep step, KCompileStepFunction function);
-    bool IsBuilt(KCompileStep step) const noexcept;
-    // Runs the step on the engine. A placeholder throws EKInternalError
-    // "compile step not built yet: " followed by the step's text.
+    // Runs the step on the engine. An entry left out throws EKInternalError
+    // "compile step left out of the table: " followed by the step's text.
     void Run(KCompileStep step, KScriptEngine &engine) const;
 
 private:
@@ -44,5 +42,5 @@ private:
 // "built-in classes (RegisterBuiltinClasses)".
 UString CompileStepText(KCompileStep step);
 
-// The compiler's own table: the steps built so far, placeholders for the rest.
+// The compiler's own table: every step filled.
 const KCompileSteps &DefaultCompileSteps();

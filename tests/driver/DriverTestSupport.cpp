@@ -47,7 +47,6 @@ bool SkipText(std::string_view text, size_t &at, std::string_view expected) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Moves `at` past a run of characters of the class; false when there is none.
 bool SkipRun(std::string_view text, size_t &at, bool (*inClass)(char)) {
@@ -84,10 +83,4 @@ bool IsSuccessfulCompile(const std::string &out, bool run, int result) {
         if (!SkipTimeLine(out, at, "Run time = ", false)) return false;
     }
     return at == out.size();
-}
-
-bool IsPendingStep(const std::string &out) {
-    size_t at = 0;
-    return SkipText(out, at, "Internal compiler error: 'compile step not built yet: ") && SkipRun(out, at, IsLetter) &&
-           SkipText(out, at, "'\n") && at == out.size();
 }

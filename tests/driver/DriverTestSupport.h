@@ -28,5 +28,3 @@ bool IsTimeLine(std::string_view out, std::string_view label, bool exponent = fa
 // Whether `out` is what a compile that succeeded prints with -NoShowVer: its compile time, and with
 // -Run the result and the run time of a start procedure that returned `result`.
 bool IsSuccessfulCompile(const std::string &out, bool run = false, int result = 7);
-// Whether `out` is the one line of a compile that reached a step still to be built.
-bool IsPendingStep(const std::string &out);

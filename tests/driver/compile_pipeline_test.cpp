@@ -176,17 +176,6 @@ TEST_F(CompilePipeline, FailureAtAnyStepReleasesOnceAndRethrows) {
     }
 }
 
-// The release never runs a placeholder: without its walk it goes on, and the failure that ended
-// the compile is the one that comes out.
-TEST_F(CompilePipeline, ReleaseSkipsAPlaceholderWalk) {
-    steps.Set(Step::ReleaseTypes, nullptr);
-    failAt = Step::Declarations;
-    failure = [](KScriptEngine &) { throw EKInternalError(UString(u"injected")); };
-    KScriptEngine engine;
-    EXPECT_EQ(ThrownText<EKInternalError>([&] { Compile(engine); }), "injected");
-    EXPECT_EQ(engine.RootNamespace, nullptr);
-}
-
 // A compile error prints the stored messages in their order and empties the store; the release
 // has run before (the objects listing is gone).
 TEST_F(CompilePipeline, RequestPrintsStoredDiagnosticsOfACompileError) {

@@ -14,24 +14,27 @@
 
 namespace {
 
-
-// A placeholder never returns: it ends the compile naming its step and function.
-TEST(CompileSteps, PlaceholderEndsTheCompileNamingItsStep) {
+// A step a test's table left out never returns: it ends the compile naming its step and function.
+TEST(CompileSteps, AStepLeftOutEndsTheCompileNamingIt) {
     KCompileSteps steps;
     KScriptEngine engine;
-    try {
-        steps.Run(KCompileStep::BuiltinClasses, engine);
-        FAIL() << "a placeholder returned";
-    } catch (const EKInternalError &error) {
-        EXPECT_EQ(Text(error.Message()), u"compile step not built yet: built-in classes (RegisterBuiltinClasses)");
-    }
+    const auto leftOut = [&] {
+        try {
+            steps.Run(KCompileStep::BuiltinClasses, engine);
+        } catch (const EKInternalError &error) {
+            return Text(error.Message());
+        }
+        return std::u16string(u"returned");
+    };
+    const std::u16string failure = u"compile step left out of the table: built-in classes (RegisterBuiltinClasses)";
+    EXPECT_EQ(leftOut(), failure);
     int calls = 0;
     steps.Set(KCompileStep::BuiltinClasses, [&calls](KScriptEngine &) { ++calls; });
-    EXPECT_TRUE(steps.IsBuilt(KCompileStep::BuiltinClasses));
     steps.Run(KCompileStep::BuiltinClasses, engine);
     EXPECT_EQ(calls, 1);
     steps.Set(KCompileStep::BuiltinClasses, nullptr);
-    EXPECT_FALSE(steps.IsBuilt(KCompileStep::BuiltinClasses));
+    EXPECT_EQ(leftOut(), failure);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(CompileSteps, EveryStepHasATextNamingItsFunction) {

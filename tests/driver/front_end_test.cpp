@@ -1,6 +1,6 @@
 // The front end through the built `tovic`: a compile reads the declarations, completes every class,
 // chooses the start procedure and walks pass 2; a source error ends it with the stored diagnostics
-// and exit 255, a correct program runs up to the first part of the compiler that is not built yet.
+// and exit 255, a correct program compiles.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,14 +39,9 @@ TEST_F(FrontEnd, ACorrectProgramRunsThroughPassOne) {
     };
     for (const char *program : programs) {
         SCOPED_TRACE(program);
-        // A program whose code needs a compile step still to be built ends there, and says so.
         const KProcessResult result = Compile(std::string(StartProgram) + program);
-        if (IsPendingStep(result.Out)) {
-            EXPECT_EQ(result.ExitCode, 255);
-        } else {
-            EXPECT_TRUE(IsSuccessfulCompile(result.Out)) << result.Out;
-            EXPECT_EQ(result.ExitCode, 0);
-        }
+        EXPECT_TRUE(IsSuccessfulCompile(result.Out)) << result.Out;
+        EXPECT_EQ(result.ExitCode, 0);
         EXPECT_EQ(result.Err, "");
     }
     // without a start procedure the compile ends before pass 2, at the end of the last source

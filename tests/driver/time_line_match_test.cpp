@@ -1,4 +1,4 @@
-// The matchers of printed times and pending steps that the driver's tests check output with.
+// The matchers of printed times and successful compiles that the driver's tests check output with.
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
@@ -28,16 +28,12 @@ TEST(TimeLineMatch, AcceptsExactlyATimeInSeconds) {
     for (const auto &c : cases) EXPECT_EQ(IsTimeLine(c.Out, "Run time = ", c.Exponent), c.Matches) << c.Out;
 }
 
-TEST(TimeLineMatch, SuccessfulCompileAndPendingStep) {
+TEST(TimeLineMatch, SuccessfulCompile) {
     EXPECT_TRUE(IsSuccessfulCompile("Compile time = 0.25 sec.\n"));
     EXPECT_TRUE(IsSuccessfulCompile("Compile time = 0.25 sec.\n[OK] Return code = 7\nRun time = 3 sec.\n", true));
     EXPECT_FALSE(IsSuccessfulCompile("Compile time = 0.25 sec.\n[OK] Return code = 8\nRun time = 3 sec.\n", true));
     EXPECT_FALSE(IsSuccessfulCompile("Compile time = 0.25 sec.\n[OK] Return code = 7\nRun time = 3 sec.\n"));
     EXPECT_FALSE(IsSuccessfulCompile("Compile time = 0.25 sec.\n", true));
-    EXPECT_TRUE(IsPendingStep("Internal compiler error: 'compile step not built yet: LinkImage'\n"));
-    EXPECT_FALSE(IsPendingStep("Internal compiler error: 'compile step not built yet: '\n"));
-    EXPECT_FALSE(IsPendingStep("Internal compiler error: 'compile step not built yet: Link2'\n"));
-    EXPECT_FALSE(IsPendingStep("Internal compiler error: 'compile step not built yet: Link'\n\n"));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 #include "support/UText.h"
 
 namespace {
-const char16_t *const Pass1Placeholder = u"pass 1 ends before the member types";
+// The failure that ends the test's compile after pass 1.
+const char16_t *const EndAfterPass1 = u"pass 1 ends before the member types";
 }
 
 void Pass1Test::SetUp() {
@@ -29,7 +30,7 @@ void Pass1Test::SetUp() {
     steps.Set(KCompileStep::CompleteClasses, [this](KScriptEngine &engine) {
         CompleteAllClasses(&engine);
         if (inspect) inspect(engine);
-        throw EKInternalError(UString(Pass1Placeholder));
+        throw EKInternalError(UString(EndAfterPass1));
     });
     steps.Set(KCompileStep::ReleaseTypes, [](KScriptEngine &engine) {
         ForEachClass(&engine, engine.RootNamespace.get(), true,

@@ -1,7 +1,7 @@
 // Pass 1 over declared sources: a compile whose step table holds the built-in classes, the
-// declaration parser, the walk with CompleteClassPass and the release walk. The walk ends with a
-// placeholder failure for the completion steps that are not built yet, so the release walk frees
-// whatever stays unresolved.
+// declaration parser, the walk with CompleteClassPass and the release walk. The test's pass 1 step
+// ends the compile with an internal error of its own once the walk is through, so the compile stops
+// after pass 1 and the release walk frees whatever stays unresolved.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,5 @@
 #include "codegen/routines/ClassAssembly.h"
 
-#include "codegen/PendingSteps.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/routines/OperatorDeclarations.h"
 #include "codegen/routines/RoutineAssembly.h"

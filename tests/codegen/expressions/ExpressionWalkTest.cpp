@@ -1,5 +1,4 @@
-// The walk over an expression's items: literals, this, the end of an expression, the entries of
-// steps still to come.
+// The walk over an expression's items: literals, this, the end of an expression.
 #include "ExpressionTestSupport.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "core/Kexceptions.h"
@@ -167,33 +166,6 @@ TEST_F(ExpressionWalkTest, ThisIsRefusedInStaticRoutines) {
 TEST_F(ExpressionWalkTest, DroppedValueMustComeFromAnAssignmentOrCall) {
     EXPECT_EQ(Walk("class K { F() {\n  5; } }", u"K", u"F", -1, true),
               u"(2, 3): Expected assignment, increment, decrement, method call or constructor call");
-}
-
-// Each item kind whose step is reached through its own entry: while the step is pending the walk
-// ends with that step's name and nothing else; once it is built the statement compiles.
-TEST_F(ExpressionWalkTest, StepsStillToComeEndWithTheirName) {
-    struct Case {
-        const char *statement;
-        const char16_t *step;
-    };
-    const Case cases[] = {
-        {"a + 1;", u"CompileOperatorItem"},
-        {"b ? 1 : 2;", u"CompileConditionalItem"},
-        {"o[1];", u"CompileIndexerItem"},
-        {"Changed c; c();", u"CompileCallItem"},
-    };
-    const std::string classes = "namespace Service { struct EventHandler { object Target; int Code; } }\n"
-                                "class List<T> { public Service.EventHandler* Storage; public int _Quantity; }\n"
-                                "event Changed();\n"
-                                "class O { public int operator[int i] { read { return (i); } } }\n";
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.statement);
-        ASSERT_EQ(Walk(classes + "class K { int a; bool b; O o; F() { " + c.statement + " } }", u"K", u"F"),
-                  u"pass 1 done");
-        if (!walk.InternalError.empty()) {
-            EXPECT_EQ(walk.InternalError, std::u16string(u"compile step not built yet: ") + c.step);
-        }
-    }
 }
 
 TEST_F(ExpressionWalkTest, AnExpressionWithoutItemsIsAnInternalError) {

@@ -197,49 +197,21 @@ TEST_F(OperatorApplicationTest, TheLeftOperandIsFoundBeneathAMembersObject) {
     EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandValue);
 }
 
-// A bare instance method in a static routine has no object beneath it: the assignment gets the
-// variable and the method name as its two operands, and ends with a compile error, never an
-// internal one.
+// A bare instance method in a static routine has no object beneath it: the assignment of it to an
+// event ends with the compile error at the method's name, never an internal one.
 TEST_F(OperatorApplicationTest, ABareMethodNameInAStaticRoutineHasNoObject) {
     const std::string events = "namespace Service { class EventHandler { } }\nclass List<T> { }\nevent E();\n";
-    for (const char *statement : {"e = M;", "a = e = M;"}) {
-        SCOPED_TRACE(statement);
-        const std::string result = CodeOf(events + "class K { M() { } static F() { E a; E e; " + statement + " } }");
-        if (walk.InternalError.empty()) {
-            EXPECT_EQ(result.substr(0, 1), "(") << "a compile error";
-            continue;
-        }
-        EXPECT_EQ(walk.InternalError, u"compile step not built yet: AssignMethodToEvent");
-        ASSERT_GE(walk.Operands.size(), 2u);
-        EXPECT_EQ(walk.Operands[walk.Operands.size() - 2].Kind, Operand::OperandVariable);
-        EXPECT_EQ(walk.Operands.back().Kind, Operand::OperandMethodName);
-    }
-}
-
-// Each operator reaches its own branch; a branch not built yet names itself.
-TEST_F(OperatorApplicationTest, OperatorsReachTheirBranches) {
-    struct Case {
-        const char *expression;
-        const char16_t *branch;
+    const struct {
+        const char *Statement;
+        const char *Message;
+    } cases[] = {
+        {"e = M;", "(4, 46): Для обращения к члену класса методу 'K.M()' необходим объект"},
+        {"a = e = M;", "(4, 50): Для обращения к члену класса методу 'K.M()' необходим объект"},
     };
-    const Case cases[] = {
-        {"i = 1 + 2 * 3", u"ApplyAssignment"},   {"(double)i", u"ApplyCast"},
-        {"-i++", u"ApplyIncrementDecrement"},    {"--i", u"ApplyIncrementDecrement"},
-        {"&i", u"ApplyAddressOf"},               {"*p", u"ApplyDereference"},
-        {"!p", u"RejectPointerOperator"},        {"p + 1", u"ApplyPointerArithmetic"},
-        {"1 + p", u"ApplyPointerArithmetic"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.expression);
-        CodeOf(std::string("class K { F() { int i; int* p; ") + c.expression + "; } }");
-        if (!walk.InternalError.empty())
-            EXPECT_EQ(walk.InternalError, std::u16string(u"compile step not built yet: ") + c.branch);
-    }
-    // -i++: both at level 2 and right-associative, so "++" is applied first, to the variable itself.
-    CodeOf("class K { F() { int i; -i++; } }");
-    if (walk.InternalError == u"compile step not built yet: ApplyIncrementDecrement") {
-        ASSERT_EQ(walk.Operands.size(), 1u);
-        EXPECT_EQ(walk.Operands[0].Kind, Operand::OperandVariable);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Statement);
+        EXPECT_EQ(CodeOf(events + "class K { M() { } static F() { E a; E e; " + c.Statement + " } }"), c.Message);
+        EXPECT_TRUE(walk.InternalError.empty());
     }
 }
 

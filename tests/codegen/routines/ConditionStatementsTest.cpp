@@ -100,18 +100,9 @@ TEST_F(StatementCodeTest, ALoopConditionLeavesTheLoopPastTheBackwardJump) {
 }
 
 // A function's return assigns the result first (the expression's code), then throws the return
-// object along the routine's list. The assignment is the operator steps' work: while one of the
-// steps it passes through is pending, the compile ends naming that step and nothing else.
+// object along the routine's list.
 TEST_F(StatementCodeTest, AReturnWithAValueAssignsThenThrows) {
     const KCompiledBody body = CompileBody("class T { static int F() { return (1); } }");
-    const std::u16string pending = u"compile step not built yet: ";
-    if (body.Outcome.rfind(pending, 0) == 0) {
-        const std::u16string step = body.Outcome.substr(pending.size());
-        EXPECT_TRUE(step == u"CompileOperatorItem" || step == u"PopOperators" || step == u"ApplyOperator" ||
-                    step == u"ApplyAssignment")
-            << std::string(step.begin(), step.end());
-        return;
-    }
     ASSERT_EQ(body.Outcome, u"pass 1 done");
     const int32_t end = Size(body.Body);
     ASSERT_GT(end, 16);
