@@ -5,6 +5,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
+#include "output/ImageWriter.h"
 #include "output/RttiPostLink.h"
 #include "vm/ImageFormat.h"
 
@@ -92,7 +93,7 @@ void KLinker::LibraryTables() {
 }
 
 void KLinker::Run() {
-    const int32_t k = assembly.StaticPoolSize + parts.Rtti + parts.Objs;
+    const int32_t k = int32_t(CodePartOffset(*engine));
     Resolve(KBytecode::PostLinkData, [&](int32_t target, int32_t p) { return target - k - p; });
     Resolve(KBytecode::PostLinkClass, [&](int32_t index, int32_t p) {
         const KScriptClass::KRtti &row = *engine->LinkTargets.Rttis.At(index);

@@ -97,16 +97,19 @@ KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KS
     engine->Code->ReportErrorAt(text + UString(u")'"), EmptyLexeme);
 }
 
-uint64_t AssemblyImageSize(const KScriptEngine &engine) {
+uint64_t CodePartOffset(const KScriptEngine &engine) {
     const KScriptEngine::KAssembly &assembly = engine.Assembly;
     const uint64_t rtti = assembly.Rtti != nullptr ? assembly.Rtti->Size() : 0;
-    return uint64_t(uint32_t(assembly.StaticPoolSize)) + rtti + uint64_t(uint32_t(assembly.ObjsSize)) +
-           assembly.AssemblyCode.Size() + kFooterSize;
+    return uint64_t(uint32_t(assembly.StaticPoolSize)) + rtti + uint64_t(uint32_t(assembly.ObjsSize));
+}
+
+uint64_t AssemblyImageSize(const KScriptEngine &engine) {
+    return CodePartOffset(engine) + engine.Assembly.AssemblyCode.Size() + kFooterSize;
 }
 
 KImageFooter BuildImageFooter(KScriptEngine *engine) {
     const KScriptEngine::KAssembly &assembly = engine->Assembly;
-    const uint32_t k = uint32_t(assembly.StaticPoolSize) + assembly.Rtti->Size() + uint32_t(assembly.ObjsSize);
+    const uint32_t k = uint32_t(CodePartOffset(*engine));
     KImageFooter footer;
     footer.Words[kFooterOne] = 1;
     footer.Words[kFooterCodeOffset] = k;

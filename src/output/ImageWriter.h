@@ -20,6 +20,10 @@ KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KS
 // error).
 KImageFooter BuildImageFooter(KScriptEngine *engine);
 
+// Where the code part starts in the image (the footer's code offset): the sizes of the static
+// pool, the RTTI part and the objects area, summed in 64 bits; a missing RTTI part counts as empty.
+uint64_t CodePartOffset(const KScriptEngine &engine);
+
 // The image's size in bytes, footer included, in 64 bits.
 uint64_t AssemblyImageSize(const KScriptEngine &engine);
 

@@ -6,6 +6,7 @@
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "output/Disasm.h"
+#include "output/ImageWriter.h"
 #include "output/OutputFiles.h"
 #include "output/RttiPostLink.h"
 #include "parser/Sources.h"
@@ -189,8 +190,7 @@ void WriteAssemblyListing(KScriptEngine *engine) {
     file.Line(UString(u"// Assembly part 1 StaticPoolSize = ") + UnsignedText(uint32_t(assembly.StaticPoolSize)));
     file.Line(UString(u"// Assembly part 2 RttiSize = ") + UnsignedText(rttiSize));
     file.Line(UString(u"// Assembly part 3 ObjsSize = ") + SignedText(assembly.ObjsSize));
-    file.Line(UString(u"// Assembly part 4 +") +
-              UnsignedText(uint32_t(assembly.StaticPoolSize) + rttiSize + uint32_t(assembly.ObjsSize)) + u":");
+    file.Line(UString(u"// Assembly part 4 +") + UnsignedText(uint32_t(CodePartOffset(*engine))) + u":");
     if (!WriteDisasmListing(assembly.AssemblyCode, *engine->Sources, engine->DebugShared, stream)) file.Fail();
     file.Close();
 }

@@ -75,7 +75,7 @@ void ApplyIncrementDecrement(KScriptEngine *engine, KBuildParsingWork &work, int
         step = PointerStep(work, op.Operator, type);
     } else {
         // The selection first: a class without the operator is reported as such.
-        const KScriptLookup member = SelectUnaryOperatorMember(engine, work, index, type);
+        const KScriptLookup member = SelectOperatorMember(engine, work, index, {type});
         CheckChangeable(engine, work.Operands[slot], op);
         step = MemberStep(work, member);
     }

@@ -11,6 +11,7 @@
 #include "codegen/operators/MemberSelection.h"
 #include "codegen/operators/OperatorBranches.h"
 #include "codegen/operators/OperatorPrecedence.h"
+#include "codegen/operators/OperatorSupport.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
@@ -23,30 +24,8 @@ namespace {
 using KOperand = KBuildParsingWork::KEmulatorItem;
 using KOpEntry = KBuildParsingWork::KOpStackItem;
 
-// Operator members are looked up as from outside any class.
-constexpr int OperatorAccessMode = 3;
 // The longest forward distance a 16-bit jump operand holds.
 constexpr int32_t MaxShortJump = 0x7FFF;
-
-// A pooled argument work that stands for an operand of `type` while the member is selected.
-void AddOperandArgument(KScriptEngine *engine, KBuildParsingWork &work, KScriptClass *type) {
-    KBuildParsingWork *argument = engine->WorksPool.TakeWork();
-    work.SubWorks.Add(argument);
-    KOperand value;
-    value.Kind = KOperand::OperandValue;
-    value.StaticType = type;
-    value.IsValue = IsValueClass(type) ? 1 : 0;
-    argument->Operands.Add(value);
-}
-
-// Selects the operator member of `entry` for the classes of the argument works the caller added;
-// they go back to the pool.
-void SelectOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, const KOpEntry &entry,
-                          KScriptLookup &cursor) {
-    SelectMember(engine, work, *entry.Item, KWantedMember::Operator, OperatorAccessMode, nullptr, cursor, *entry.Item,
-                 *entry.Item);
-    engine->WorksPool.ReleaseWorks(work.SubWorks);
-}
 
 KScriptClass *ResultClass(const KScriptObjRoutine &routine) { return ResolvedClass(routine.At(0).Type); }
 
@@ -115,10 +94,8 @@ void ApplyBinaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, i
 
     const KOpEntry entry = work.Operators[index];
     const KScriptLexeme rightRange = work.Operands[right].SourceRange;
-    KScriptLookup cursor;
-    AddOperandArgument(engine, work, OperandClass(work.Operands[left]));
-    AddOperandArgument(engine, work, OperandClass(work.Operands[right]));
-    SelectOperatorMember(engine, work, entry, cursor);
+    const KScriptLookup cursor = SelectOperatorMember(
+        engine, work, index, {OperandClass(work.Operands[left]), OperandClass(work.Operands[right])});
     KScriptObjRoutine *member = SelectedRoutineEntry(cursor).Routine;
     const KCalleeParameters parameters = CalleeParameters(cursor);
     KScriptClass *rightClass = ResolvedClass(parameters.At(1).Type);
@@ -155,9 +132,7 @@ void ApplyBinaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, i
 
 void ApplyUnaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand) {
     MaterializeOperand(engine, work, operand, -1);
-    KScriptLookup cursor;
-    AddOperandArgument(engine, work, work.Operands[operand].StaticType);
-    SelectOperatorMember(engine, work, work.Operators[index], cursor);
+    const KScriptLookup cursor = SelectOperatorMember(engine, work, index, {work.Operands[operand].StaticType});
     KScriptObjRoutine *member = SelectedRoutineEntry(cursor).Routine;
     ApplyUnaryMemberCall(engine, work, operand, member, ResultClass(*member));
 }

@@ -16,15 +16,17 @@ int32_t PointerElementSize(const KScriptClass *pointer) {
     return StackSizeOf(pointer->Pointee);
 }
 
-KScriptLookup SelectUnaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, int index,
-                                        KScriptClass *type) {
-    KBuildParsingWork *argument = engine->WorksPool.TakeWork();
-    work.SubWorks.Add(argument);
-    KBuildParsingWork::KEmulatorItem operand;
-    operand.Kind = KBuildParsingWork::KEmulatorItem::OperandValue;
-    operand.StaticType = type;
-    operand.IsValue = IsValueClass(type) ? 1 : 0;
-    argument->Operands.Add(operand);
+KScriptLookup SelectOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, int index,
+                                   std::initializer_list<KScriptClass *> operandClasses) {
+    for (KScriptClass *type : operandClasses) {
+        KBuildParsingWork *argument = engine->WorksPool.TakeWork();
+        work.SubWorks.Add(argument);
+        KBuildParsingWork::KEmulatorItem operand;
+        operand.Kind = KBuildParsingWork::KEmulatorItem::OperandValue;
+        operand.StaticType = type;
+        operand.IsValue = IsValueClass(type) ? 1 : 0;
+        argument->Operands.Add(operand);
+    }
     const KScriptLexeme &at = *work.Operators[index].Item;
     KScriptLookup member;
     SelectMember(engine, work, at, KWantedMember::Operator, OperatorAccessMode, nullptr, member, at, at);
