@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "CompiledProgramTest.h"
+#include "CompiledProgramFixture.h"
 #include "codegen/expressions/CallWithTemporary.h"
 #include "codegen/operators/CallEmission.h"
 #include "codegen/operators/MemberSelection.h"

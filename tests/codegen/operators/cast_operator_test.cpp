@@ -1,7 +1,7 @@
 // The explicit cast: casts that change no bit, the cast to object as a value, up-casts, checked
 // down-casts with their RTTI reference for the link step, enum and pointer reinterpretations, and
 // the cast routines.
-#include "OwnCodeOperatorTest.h"
+#include "OwnCodeOperatorFixture.h"
 #include "engine/ScriptEngine.h"
 
 namespace {

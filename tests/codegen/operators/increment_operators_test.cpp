@@ -1,7 +1,7 @@
 // "++" and "--" in place through DP: the order of the change and the value's push, the lone
 // statement that pushes nothing, pointers stepping by their element size, and fields of an object
 // the stack holds, changed before the object goes.
-#include "OwnCodeOperatorTest.h"
+#include "OwnCodeOperatorFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CompiledProgramTest.h"
+#include "CompiledProgramFixture.h"
 #include "codegen/operators/MemberSelection.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"

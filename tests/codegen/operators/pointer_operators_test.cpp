@@ -1,6 +1,6 @@
 // The operators on pointers: arithmetic scaled by the element size, the address of a variable or
 // field, the dereference of a pointer with the fold of a following field offset, and the refusals.
-#include "OwnCodeOperatorTest.h"
+#include "OwnCodeOperatorFixture.h"
 #include "engine/ScriptEngine.h"
 
 namespace {

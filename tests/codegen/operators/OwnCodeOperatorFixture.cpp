@@ -1,4 +1,4 @@
-#include "OwnCodeOperatorTest.h"
+#include "OwnCodeOperatorFixture.h"
 
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"

@@ -1,4 +1,4 @@
-#include "CompiledProgramTest.h"
+#include "CompiledProgramFixture.h"
 
 #include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
