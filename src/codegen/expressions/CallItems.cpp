@@ -147,9 +147,7 @@ private:
         const KScriptLexeme name = MemberNameKey(type->Name);
         Lookup cursor;
         FindMember(cursor, type, name);
-        const Item *after = ResolveCall(compile.Engine, compile.Work, compile.Expression, opening, &name,
-                                        WantConstructor, AccessFromExpression, cursor, compile.Scope, compile.Routine,
-                                        compile.Class, compile.ThisParameter, false);
+        const Item *after = ResolveCall(compile, opening, &name, WantConstructor, AccessFromExpression, cursor, false);
         EmitMemberCall(compile.Engine, compile.Work, cursor, true);
         Append(KInstruction(KVMOp::SL_Assign2Ref_SLPDrf__SL_Nulling_1));
         Append(KInstruction(KVMOp::DestructorTail_2));
@@ -186,9 +184,7 @@ private:
         cursor.Kind = KScriptClass::KindEvent;
         cursor.Class = event;
         cursor.Found = event;
-        const Item *closing = ResolveCall(engine, &work, compile.Expression, opening, nullptr, KScriptClass::KindEvent,
-                                          0, cursor, compile.Scope, compile.Routine, compile.Class,
-                                          compile.ThisParameter, true);
+        const Item *closing = ResolveCall(compile, opening, nullptr, KScriptClass::KindEvent, 0, cursor, true);
         KScriptClass *resultType = ResultType(*event);
         const int32_t resultSize = resultType != nullptr ? StackSizeOf(resultType) : 0;
         const int32_t argumentsSize = CallArgumentsSize(event->Parameters);

@@ -1,6 +1,7 @@
 #include "codegen/expressions/CallWithTemporary.h"
 
 #include "codegen/expressions/CallTargets.h"
+#include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/InsertCursor.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/OperandEmission.h"
@@ -32,8 +33,14 @@ const KItem *BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *wo
                                     KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter) {
     work->Operands.Last();  // an empty operand stack is an internal error
     const int slot = work->Operands.Count() - 1;
-    const KItem *after = ResolveCall(engine, work, expression, opening, &name, wantedKind, 4, cursor, scope, routine,
-                                     type, thisParameter, false);
+    const KExpressionCompile compile{.Engine = engine,
+                                     .Work = work,
+                                     .Expression = expression,
+                                     .Scope = scope,
+                                     .Routine = routine,
+                                     .Class = type,
+                                     .ThisParameter = thisParameter};
+    const KItem *after = ResolveCall(compile, opening, &name, wantedKind, 4, cursor, false);
     const KScriptClass::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     const KScriptObjRoutine &called = *entry.Routine;
     KScriptClass *result = nullptr;

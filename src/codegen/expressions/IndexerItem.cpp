@@ -37,9 +37,7 @@ public:
         cursor.Kind = indexed->Indexers.Count() > 0 ? Lookup::KindIndexer : Lookup::KindNone;
         cursor.Class = indexed;
         cursor.Index = indexed->Indexers.Count() - 1;
-        const Item *closing = ResolveCall(compile.Engine, compile.Work, compile.Expression, opening, nullptr,
-                                          KWantedMember::Indexer, 0, cursor, compile.Scope, compile.Routine,
-                                          compile.Class, compile.ThisParameter, true);
+        const Item *closing = ResolveCall(compile, opening, nullptr, KWantedMember::Indexer, 0, cursor, true);
         KScriptClass::KIndexer &indexer = cursor.Class->Indexers[cursor.Index];
         if (indexed->Pointee == nullptr)
             IndexerAccess(indexer, cursor);

@@ -222,9 +222,8 @@ private:
     const Item *MethodCall() {
         const int32_t start = Code().End();
         const Item *opening = next;
-        const Item *after = ResolveCall(Engine(), compile.Work, compile.Expression, opening, &NameLexeme(), WantMethod,
-                                        AccessFromExpression, lookup, compile.Scope, compile.Routine, compile.Class,
-                                        compile.ThisParameter, false);
+        const Item *after =
+            ResolveCall(compile, opening, &NameLexeme(), WantMethod, AccessFromExpression, lookup, false);
         const auto &envelope = *static_cast<KScriptClass::KRoutineEnvelop *>(lookup.Found);
         const bool withObject = lookup.Kind != Lookup::KindStaticMethod;
         if (compile.ThisParameter == nullptr && withObject)
@@ -384,9 +383,7 @@ private:
         const KScriptLexeme &name = NameLexeme();
         Lookup cursor;
         FindMember(cursor, type, name);
-        const Item *after = ResolveCall(Engine(), compile.Work, compile.Expression, next, &name, WantConstructor,
-                                        AccessFromExpression, cursor, compile.Scope, compile.Routine, compile.Class,
-                                        compile.ThisParameter, false);
+        const Item *after = ResolveCall(compile, next, &name, WantConstructor, AccessFromExpression, cursor, false);
         EmitMemberCall(Engine(), compile.Work, cursor, !valueType && !parentPart);
         if (parentPart || valueType) RemoveObjectAddress();
         if (parentPart) {

@@ -1,6 +1,7 @@
 #include "codegen/operators/CallEmission.h"
 
 #include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandClasses.h"
@@ -121,15 +122,14 @@ const KItem *CompileCallArguments(KScriptEngine *engine, KBuildParsingWork *work
     }
 }
 
-const KItem *ResolveCall(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
-                         const KItem *opening, const KScriptLexeme *name, int wantedKind, int accessMode,
-                         KScriptLookup &cursor, KScriptContext *scope, KScriptObjRoutine *routine, KScriptClass *type,
-                         KScriptLocalVars::KLocalVar *thisParameter, bool returnClosing) {
-    const KItem *closing = CompileCallArguments(engine, work, expression, opening, scope, routine, type, thisParameter);
+const KItem *ResolveCall(const KExpressionCompile &compile, const KItem *opening, const KScriptLexeme *name,
+                         int wantedKind, int accessMode, KScriptLookup &cursor, bool returnClosing) {
+    const KItem *closing = CompileCallArguments(compile.Engine, compile.Work, compile.Expression, opening,
+                                                compile.Scope, compile.Routine, compile.Class, compile.ThisParameter);
     if (closing == nullptr) throw EKUnexpectedExecutionPoint();
-    SelectMember(engine, *work, name != nullptr ? *name : EmptyLexeme, wantedKind, accessMode, type, cursor, *opening,
-                 *closing);
-    return returnClosing ? closing : expression->Next(closing);
+    SelectMember(compile.Engine, *compile.Work, name != nullptr ? *name : EmptyLexeme, wantedKind, accessMode,
+                 compile.Class, cursor, *opening, *closing);
+    return returnClosing ? closing : compile.Next(closing);
 }
 
 void ConvertCallArguments(KScriptEngine *engine, KBuildParsingWork *work, const KScriptLookup &cursor) {

@@ -14,16 +14,16 @@
 class KScriptContext;
 class KScriptEngine;
 class KScriptObjRoutine;
+struct KExpressionCompile;
 
-// Compiles the arguments after `opening` (a "(" or "[" item) in the compile context (`scope`,
-// `routine`, `type`, `thisParameter`) and selects the member: SelectMember with `name` (null: the
-// empty range), the wanted kind, the access mode and the cursor preset. Returns the closing item
-// with `returnClosing`, else the item after it (null when it ends the expression).
-const KScriptParsedType::KSeqItem *ResolveCall(KScriptEngine *engine, KBuildParsingWork *work,
-                                               KScriptParsedExp *expression, const KScriptParsedType::KSeqItem *opening,
-                                               const KScriptLexeme *name, int wantedKind, int accessMode,
-                                               KScriptLookup &cursor, KScriptContext *scope, KScriptObjRoutine *routine,
-                                               KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter,
+// Compiles the arguments after `opening` (a "(" or "[" item) in the compile context of `compile`
+// (its engine, work, expression, scope, routine, class and this parameter) and selects the member:
+// SelectMember with `name` (null: the empty range), the wanted kind, the access mode and the cursor
+// preset. Returns the closing item with `returnClosing`, else the item after it (null when it ends
+// the expression).
+const KScriptParsedType::KSeqItem *ResolveCall(const KExpressionCompile &compile,
+                                               const KScriptParsedType::KSeqItem *opening, const KScriptLexeme *name,
+                                               int wantedKind, int accessMode, KScriptLookup &cursor,
                                                bool returnClosing);
 // Compiles each argument after `opening` into a pooled argument work appended to the work's
 // SubWorks, its value (or, with ref and out, its address) pushed; returns the closing item.

@@ -7,6 +7,7 @@
 
 #include "CompiledProgramFixture.h"
 #include "codegen/expressions/CallWithTemporary.h"
+#include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/operators/CallEmission.h"
 #include "codegen/operators/MemberSelection.h"
 #include "engine/ScriptEngine.h"
@@ -236,9 +237,10 @@ TEST_F(CallEmissionTest, ResolveCallCompilesEachArgumentInAWorkOfItsOwn) {
         L cursor;
         const KScriptLexeme name = RangeAt(u"D");
         FindMember(cursor, program, name);
+        const KExpressionCompile compile{
+            .Engine = &engine, .Work = calling.work, .Expression = &expression, .Class = program};
         const KScriptParsedType::KSeqItem *after =
-            ResolveCall(&engine, calling.work, &expression, expression.First(), &name, KWantedMember::Method, 3,
-                        cursor, nullptr, nullptr, program, nullptr, false);
+            ResolveCall(compile, expression.First(), &name, KWantedMember::Method, 3, cursor, false);
         EXPECT_EQ(after, nullptr);
         EXPECT_EQ(calling.Code(), "");
         ASSERT_EQ(calling.work->SubWorks.Count(), 1);
