@@ -1,6 +1,6 @@
-// The expression parser's loop: one 64-bit set of the tokens allowed next drives it, so a symbol
-// with two readings (prefix or infix, prefix or postfix, grouping or call) is read by the state
-// alone. Calls, indexers and conditionals recurse on the same expression object.
+// The expression parser's loop: one set of the tokens allowed next (a KOperatorSet) drives it, so
+// a symbol with two readings (prefix or infix, prefix or postfix, grouping or call) is read by the
+// state alone. Calls, indexers and conditionals recurse on the same expression object.
 #include <cstring>
 #include <optional>
 
@@ -20,28 +20,28 @@ namespace {
 using Request = KExpressionEngine::KParseRequest;
 using Exp = KScriptParsedExp;
 
-constexpr uint64_t Bit(int token) { return uint64_t(1) << token; }
-constexpr uint64_t Bits(int first, int last) { return (Bit(last) - Bit(first)) | Bit(last); }
+constexpr KOperatorSet Bit(int token) { return OperatorBit(token); }
+constexpr KOperatorSet Bits(int first, int last) { return (Bit(last) - Bit(first)) | Bit(last); }
 
 // The allowed sets.
-constexpr uint64_t Operand = Bit(OpPreIncrement) | Bit(OpPreDecrement) | Bit(OpNot) | Bit(OpUnaryPlus) |
-                             Bit(OpUnaryMinus) | Bit(OpDereference) | Bit(OpAddressOf) | Bit(OpOpenParen) |
-                             Bit(OpMetatype) | Bit(TokenName) | Bit(TokenConstant);
-constexpr uint64_t AfterName = Bits(OpEqual, OpLogicalOr) | Bit(OpPostIncrement) | Bit(OpPostDecrement) |
-                               Bit(OpMember) | Bit(OpIndex) | Bits(OpMultiply, OpAssign) | Bit(OpCloseParen) |
-                               Bit(OpConditional) | Bit(OpIs) | Bit(TokenCallBracket) | Bit(TokenEndWord);
-constexpr uint64_t AfterValue = AfterName & ~(Bit(OpPostIncrement) | Bit(OpPostDecrement));
-constexpr uint64_t AfterGeneric = Bit(OpMember) | Bit(TokenCallBracket);
-constexpr uint64_t NameOnly = Bit(TokenName);
-constexpr uint64_t CallOnly = Bit(TokenCallBracket);
-constexpr uint64_t EndOnly = Bit(TokenEndWord);
-constexpr uint64_t CloseOnly = Bit(OpCloseParen);
+constexpr KOperatorSet Operand = Bit(OpPreIncrement) | Bit(OpPreDecrement) | Bit(OpNot) | Bit(OpUnaryPlus) |
+                                 Bit(OpUnaryMinus) | Bit(OpDereference) | Bit(OpAddressOf) | Bit(OpOpenParen) |
+                                 Bit(OpMetatype) | Bit(TokenName) | Bit(TokenConstant);
+constexpr KOperatorSet AfterName = Bits(OpEqual, OpLogicalOr) | Bit(OpPostIncrement) | Bit(OpPostDecrement) |
+                                   Bit(OpMember) | Bit(OpIndex) | Bits(OpMultiply, OpAssign) | Bit(OpCloseParen) |
+                                   Bit(OpConditional) | Bit(OpIs) | Bit(TokenCallBracket) | Bit(TokenEndWord);
+constexpr KOperatorSet AfterValue = AfterName & ~(Bit(OpPostIncrement) | Bit(OpPostDecrement));
+constexpr KOperatorSet AfterGeneric = Bit(OpMember) | Bit(TokenCallBracket);
+constexpr KOperatorSet NameOnly = Bit(TokenName);
+constexpr KOperatorSet CallOnly = Bit(TokenCallBracket);
+constexpr KOperatorSet EndOnly = Bit(TokenEndWord);
+constexpr KOperatorSet CloseOnly = Bit(OpCloseParen);
 
 // How an operator token is taken.
-constexpr uint64_t Prefix = Bit(OpPreIncrement) | Bit(OpPreDecrement) | Bit(OpNot) | Bit(OpUnaryPlus) |
-                            Bit(OpUnaryMinus) | Bit(OpDereference) | Bit(OpAddressOf) | Bit(OpMetatype);
-constexpr uint64_t Postfix = Bit(OpPostIncrement) | Bit(OpPostDecrement);
-constexpr uint64_t Infix = Bits(OpEqual, OpLogicalOr) | Bits(OpMultiply, OpAssign) | Bit(OpIs);
+constexpr KOperatorSet Prefix = Bit(OpPreIncrement) | Bit(OpPreDecrement) | Bit(OpNot) | Bit(OpUnaryPlus) |
+                                Bit(OpUnaryMinus) | Bit(OpDereference) | Bit(OpAddressOf) | Bit(OpMetatype);
+constexpr KOperatorSet Postfix = Bit(OpPostIncrement) | Bit(OpPostDecrement);
+constexpr KOperatorSet Infix = Bits(OpEqual, OpLogicalOr) | Bits(OpMultiply, OpAssign) | Bit(OpIs);
 
 // The declaration test: whether the name just read, with its path and generic arguments, is the
 // type of a declaration, a variable's name following it. On true `afterName`, a copy of the reader,
@@ -82,10 +82,10 @@ private:
     void Start();
     [[noreturn]] void ReportEarlyEnd(int token);
     void UpdateMarks(int token);
-    uint64_t TokenBits(int token) const;
+    KOperatorSet TokenBits(int token) const;
     int Twin(int token) const { return engine.Operation(token).Twin; }
 
-    std::optional<const char16_t *> HandleSpecial(int token, uint64_t allowedBits);
+    std::optional<const char16_t *> HandleSpecial(int token, KOperatorSet allowedBits);
     void HandleInfix(int token);
     std::optional<const char16_t *> HandleName();
     std::optional<const char16_t *> HandleCloseParen();
@@ -122,7 +122,7 @@ const char16_t *ExpressionCall::Run() {
         }
         if (token == TokenEndWord || token == TokenNothing) ReportEarlyEnd(token);
         UpdateMarks(token);
-        const uint64_t allowedBits = TokenBits(token) & request.Allowed;
+        const KOperatorSet allowedBits = TokenBits(token) & request.Allowed;
         if (allowedBits == 0) ReportAtToken(MessageErrorInExpression);
 
         if ((allowedBits & Prefix) != 0) {
@@ -186,12 +186,12 @@ void ExpressionCall::UpdateMarks(int token) {
     if (token != TokenName && token != OpMember && token != OpCloseParen && token != OpMultiply) castMark = false;
 }
 
-uint64_t ExpressionCall::TokenBits(int token) const {
+KOperatorSet ExpressionCall::TokenBits(int token) const {
     if (token < OperationCount && Twin(token) != OpNone) return Bit(token) | Bit(Twin(token));
     return Bit(token);
 }
 
-std::optional<const char16_t *> ExpressionCall::HandleSpecial(int token, uint64_t allowedBits) {
+std::optional<const char16_t *> ExpressionCall::HandleSpecial(int token, KOperatorSet allowedBits) {
     switch (token) {
     case OpMember:
         Expression().AppendOperation(OpMember, reader.LastToken);

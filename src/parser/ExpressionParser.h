@@ -33,7 +33,7 @@ struct KExpressionEngine::KParseRequest {
     KScriptParsedExp **Holder = nullptr;
 
     // --- Working state of the parser ---
-    uint64_t Allowed = 0;               // the expression tokens allowed next, one bit each
+    KOperatorSet Allowed = 0;           // the expression tokens allowed next, one bit each
     int OpenBrackets = 0;               // grouping "(" of this call not yet closed
     const char16_t *EndWord = nullptr;  // the end word found by ReadExpressionToken
     // Groups that the calls enclosing a conditional's second branch still hold open: while there

@@ -53,15 +53,14 @@ constexpr struct {
     {u"metatype", 2, Op::KindPrefix, Op::RightToLeft, false, OpNone},
 };
 // The rows (bit id for row id) whose symbol begins with each ASCII unit; every symbol does.
-constexpr std::array<uint32_t, 128> RowsByFirstUnit = [] {
-    static_assert(OperationCount <= 32, "a row is one bit of a 32-bit set");
-    std::array<uint32_t, 128> table{};
+constexpr std::array<KOperatorSet, 128> RowsByFirstUnit = [] {
+    std::array<KOperatorSet, 128> table{};
     for (int id = 0; id < OperationCount; ++id) {
         const char16_t *symbol = Rows[id].Symbol;
         if (symbol == nullptr) continue;
         // A symbol outside the table would never be tried; a table holding one does not compile.
         if (symbol[0] == 0 || symbol[0] >= 128) throw "an operator symbol is empty or not ASCII";
-        table[symbol[0]] |= uint32_t(1) << id;
+        table[symbol[0]] |= OperatorBit(id);
     }
     return table;
 }();
@@ -84,7 +83,7 @@ int KExpressionEngine::MatchOperation(KCode &reader) const {
     const char16_t *at = reader.Position.Pointer;
     if (at >= reader.TextEnd || *at >= 128) return OpNone;
     // Only the rows whose symbol begins with the unit here can match; they are tried in id order.
-    for (uint32_t rows = RowsByFirstUnit[*at]; rows != 0; rows &= rows - 1) {
+    for (KOperatorSet rows = RowsByFirstUnit[*at]; rows != 0; rows &= rows - 1) {
         const int id = std::countr_zero(rows);
         const char16_t *symbol = operations[id].Symbol;
         const int length = ReaderUnits::TextLengthAt(at, reader.TextEnd, symbol);

@@ -1,9 +1,11 @@
 // The operator table: every operator of the language is one row of a fixed table of 32 rows, and
 // everywhere else (parsed expressions, operator declarations, the expression compiler's operator
-// stack) an operator is named by its row number, the operator id.
+// stack) an operator is named by its row number, the operator id. Sets of operators are
+// KOperatorSet, one bit per id.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "core/Klist.h"
 
@@ -52,6 +54,16 @@ enum KOperatorId : int {
     // No operator (also "no twin").
     OpNone = 38,
 };
+
+// A set of operator ids, bit `id` for the row `id`. The expression tokens beyond the operators share
+// the numbering, so a set of allowed expression tokens is one too: 64 bits leave room for rows
+// beyond the 32 of today and the tokens after them.
+using KOperatorSet = uint64_t;
+inline constexpr int OperatorSetBits = std::numeric_limits<KOperatorSet>::digits;
+static_assert(OperationCount <= TokenName && TokenEndWord < OperatorSetBits,
+              "the operator ids and expression tokens are distinct bits of a KOperatorSet");
+
+constexpr KOperatorSet OperatorBit(int id) noexcept { return KOperatorSet(1) << id; }
 
 // One row of the table.
 struct KExpOperation {
