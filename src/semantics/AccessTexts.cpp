@@ -124,3 +124,7 @@ UString StaticThroughValueText(KAccessSubject subject, const UString &text) {
 UString AmbiguousCopiesText(KAccessSubject subject, const UString &first, const UString &second) {
     return FillPattern(TextsOf(subject).ambiguous, u"", first, second);
 }
+
+UString AmbiguousMembersText(const UString &first, const UString &second) {
+    return FillPattern(AmbiguousMembers, u"", first, second);
+}

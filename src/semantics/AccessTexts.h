@@ -42,3 +42,6 @@ UString StaticThroughValueText(KAccessSubject subject, const UString &text);
 // The current class holds two copies of the member (fields, properties, methods, virtual and static
 // methods).
 UString AmbiguousCopiesText(KAccessSubject subject, const UString &first, const UString &second);
+// A name that reaches a class by two paths or parents, named by its first two members: the text of
+// two copies of a field or property.
+UString AmbiguousMembersText(const UString &first, const UString &second);

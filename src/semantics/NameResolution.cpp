@@ -15,6 +15,7 @@
 #include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
 #include "semantics/AccessRules.h"
+#include "semantics/AccessTexts.h"
 #include "semantics/GenericInstances.h"
 
 namespace {
@@ -161,10 +162,8 @@ private:
         const KScriptClass &indexed = *result.Class;
         if (EntryMark(*result.Entry, indexed) != KScriptClass::KMemberCommon::MarkAmbiguous) return;
         const KScriptClass::KIndexedName &next = indexed.IndexedNames[result.Index + 1];
-        code.ReportErrorAt(UString(u"Неоднозначность выбора между членами класса '") +
-                               IndexedNameText(*result.Entry, indexed) + u"' и '" + IndexedNameText(next, indexed) +
-                               u"'",
-                           *name);
+        code.ReportErrorAt(
+            AmbiguousMembersText(IndexedNameText(*result.Entry, indexed), IndexedNameText(next, indexed)), *name);
     }
 
     const Item *NameLoop() {

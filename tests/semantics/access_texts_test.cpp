@@ -86,6 +86,7 @@ TEST(AccessTexts, MissingObjectStaticOnValueAndTwoCopies) {
               u"Неоднозначность выбора между членами класса 'A.f' и 'B.f'");
     EXPECT_EQ(Text(AmbiguousCopiesText(S::Property, u"A.p", u"B.p")),
               u"Неоднозначность выбора между членами класса 'A.p' и 'B.p'");
+    EXPECT_EQ(Text(AmbiguousMembersText(u"A.f", u"B.g")), u"Неоднозначность выбора между членами класса 'A.f' и 'B.g'");
     EXPECT_EQ(Text(AmbiguousCopiesText(S::Method, u"A.M()", u"B.M()")),
               u"Неоднозначность выбора между членами класса методами 'A.M()' и 'B.M()'");
     EXPECT_EQ(Text(AmbiguousCopiesText(S::VirtualMethod, u"A.V()", u"B.V()")),

@@ -18,6 +18,7 @@
 #include "model/Routine.h"
 #include "model/ScriptEvent.h"
 #include "parser/Code.h"
+#include "semantics/AccessTexts.h"
 
 namespace {
 
@@ -146,9 +147,7 @@ private:
         }
         const Vars::KLocalVar *self = Right().ThisParameter;
         if (self == nullptr)
-            Report(UString(u"Для обращения к члену класса ") +
-                       (cursor.Kind == Lookup::KindVirtualMethod ? u"виртуальному " : u"") + u"методу '" +
-                       RoutineSignatureText(Routine(), true) + u"' необходим объект",
+            Report(ObjectNeededText(RoutineAccessSubject(cursor.Kind, false), RoutineSignatureText(Routine(), true)),
                    Right());
         if (thisOffset != 0)
             Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)
@@ -164,9 +163,7 @@ private:
     // the part of M's class.
     void PushObjectOperand() {
         if (cursor.Kind == Lookup::KindStaticMethod)
-            Report(UString(u"Нельзя обратиться к статическому члену класса методу через экземпляр, используйте "
-                           u"синтаксис '") +
-                       RoutineSignatureText(Routine(), false) + u"'",
+            Report(StaticThroughValueText(KAccessSubject::StaticMethod, RoutineSignatureText(Routine(), false)),
                    Right());
         int slot = ObjectSlot();
         Operand &object = work.Operands[slot];
