@@ -9,7 +9,7 @@
 // statement drops is released.
 #pragma once
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 #include "core/Kowners.h"
 #include "model/LocalVars.h"
 #include "parser/ParsedType.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 #include "core/Kstrings.h"
 #include "model/LocalVars.h"
 #include "parser/ParsedType.h"

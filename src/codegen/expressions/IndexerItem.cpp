@@ -7,14 +7,14 @@
 //                          becomes a variable operand (its address in DP).
 #include <cstdint>
 
-#include "codegen/expressions/CallTargets.h"
+#include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperatorSteps.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/operators/CallEmission.h"
-#include "codegen/operators/MemberSelection.h"
+#include "codegen/calls/CallEmission.h"
+#include "codegen/calls/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "codegen/expressions/ExpressionSteps.h"
-#include "codegen/expressions/CallWithTemporary.h"
-#include "codegen/operators/CallEmission.h"
+#include "codegen/calls/CallWithTemporary.h"
+#include "codegen/calls/CallEmission.h"
 #include "model/ScriptLookup.h"
 
 // Every operator item but "." and "?": precedence, stacking, the closing bracket.

@@ -6,7 +6,7 @@
 
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/operators/MemberSelection.h"
+#include "codegen/calls/MemberSelection.h"
 #include "codegen/operators/OperatorBranches.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
@@ -15,7 +15,7 @@
 #include "model/Routine.h"
 #include "parser/Code.h"
 #include "parser/OperatorTable.h"
-#include "semantics/IntrinsicEmission.h"
+#include "codegen/code/IntrinsicEmission.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/BuiltExp.h"
-#include "codegen/expressions/Instruction.h"
-#include "codegen/expressions/RtStackWind.h"
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/Instruction.h"
+#include "codegen/code/RtStackWind.h"
+#include "codegen/code/WorksPool.h"
 #include "codegen/routines/RoutineCode.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"

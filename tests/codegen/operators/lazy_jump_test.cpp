@@ -1,6 +1,6 @@
 // The jump of the lazy "&&" and "||" over the right operand: its distance, and a right operand too
 // long for its 16 bits.
-#include "CompiledProgramFixture.h"
+#include "calls/CompiledProgramFixture.h"
 #include "codegen/expressions/OperatorSteps.h"
 #include "codegen/operators/OperatorMembers.h"
 #include "engine/ScriptEngine.h"
