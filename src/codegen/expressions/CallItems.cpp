@@ -6,10 +6,11 @@
 // after another through the Return that follows it; after the last one (or a pending exception) it
 // takes its route, which lands on the release of the arguments, and the last handler's result moves
 // into the slot beneath the event reference.
+#include "codegen/expressions/CallItems.h"
+
 #include "codegen/calls/CallWithTemporary.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
-#include "codegen/expressions/OperatorSteps.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"

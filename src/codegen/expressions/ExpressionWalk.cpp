@@ -1,7 +1,11 @@
 // The walk over an expression's items and the end of an expression.
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
-#include "codegen/expressions/OperatorSteps.h"
+#include "codegen/expressions/CallItems.h"
+#include "codegen/expressions/IndexerItem.h"
+#include "codegen/operators/ApplyOperator.h"
+#include "codegen/operators/ConditionalItem.h"
+#include "codegen/operators/OperatorItems.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"

@@ -6,7 +6,7 @@
 // with the operand as its object.
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandClasses.h"
-#include "codegen/expressions/OperatorSteps.h"
+#include "codegen/calls/CallWithTemporary.h"
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandRelease.h"

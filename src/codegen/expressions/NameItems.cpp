@@ -4,7 +4,7 @@
 // followed by "(" constructs, and a type name elsewhere serves a cast, metatype or is.
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandClasses.h"
-#include "codegen/expressions/OperatorSteps.h"
+#include "codegen/calls/CallEmission.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"

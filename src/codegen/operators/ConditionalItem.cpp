@@ -16,11 +16,12 @@
 // Two null branches push nothing: the conditional is then a null literal of its own, pushed only
 // where it is used, so it stands wherever a plain null does (a store, a setter, an argument, a
 // comparison with null).
+#include "codegen/operators/ConditionalItem.h"
+
 #include <cstdint>
 
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
-#include "codegen/expressions/OperatorSteps.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"

@@ -1,7 +1,8 @@
 // The operator items of the walk other than "." and "?": "(" is stacked, ")" applies down to its
 // "(", every other operator first applies what binds tighter and is then stacked; "&&" and "||"
 // also lay down their lazy instruction, whose jump is written when the operator is applied.
-#include "codegen/expressions/OperatorSteps.h"
+#include "codegen/operators/OperatorItems.h"
+
 #include "codegen/operators/OperatorMembers.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "core/Localization.h"

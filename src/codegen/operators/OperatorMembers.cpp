@@ -9,7 +9,7 @@
 #include "codegen/calls/CallEmission.h"
 #include "codegen/expressions/Conversions.h"
 #include "codegen/calls/MemberSelection.h"
-#include "codegen/operators/OperatorBranches.h"
+#include "codegen/operators/PointerOperators.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "engine/ScriptEngine.h"
