@@ -17,6 +17,7 @@
 #include "parser/Code.h"
 #include "parser/KeywordTable.h"
 #include "parser/ParsedType.h"
+#include "semantics/RoutineFrames.h"
 #include "codegen/code/IntrinsicEmission.h"
 
 namespace {
@@ -184,4 +185,17 @@ void AppendRoutineCall(KScriptEngine *engine, KBuildParsingWork &work, KScriptOb
     default:
         throw EKUnexpectedExecutionPoint();
     }
+}
+
+int CallArgumentsSize(const KScriptLocalVars &parameters) {
+    const int count = parameters.Count();
+    if (count == 0) return 0;
+    int first;
+    if (parameters.At(0).Modifier == KScriptLocalVars::ModifierResult)
+        first = count >= 2 && parameters.At(1).Modifier == KScriptLocalVars::ModifierThis ? 2 : 1;
+    else
+        first = parameters.At(0).Modifier == KScriptLocalVars::ModifierThis ? 1 : 0;
+    int size = 0;
+    for (int i = first; i < count; ++i) size += ParameterSlotSize(parameters.At(i));
+    return size;
 }

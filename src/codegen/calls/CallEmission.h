@@ -47,3 +47,8 @@ void ConvertCallArguments(KScriptEngine *engine, KBuildParsingWork *work, const 
 // back to the pool.
 void ReleaseArgumentWorks(KScriptEngine *engine, KBuildParsingWork *receiving, KBuildParsingWork *owner,
                           bool exceptionCheck);
+
+// The stack bytes of the arguments of a call of a routine with these parameters: every declared
+// parameter after the result slot and the this parameter, each by its slot size. An empty list
+// takes 0.
+int CallArgumentsSize(const KScriptLocalVars &parameters);

@@ -1,6 +1,9 @@
 // The walk over an expression's items and the end of an expression.
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
+#include "codegen/expressions/LiteralItems.h"
+#include "codegen/expressions/MemberAccess.h"
+#include "codegen/expressions/NameItems.h"
 #include "codegen/expressions/CallItems.h"
 #include "codegen/expressions/IndexerItem.h"
 #include "codegen/operators/ApplyOperator.h"

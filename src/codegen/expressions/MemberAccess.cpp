@@ -4,6 +4,8 @@
 // reference becomes a field addressed through it, a field of a stacked value is copied out and the
 // value released; a property or a method name waits above its object, a method call is compiled
 // with the operand as its object.
+#include "codegen/expressions/MemberAccess.h"
+
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/calls/CallWithTemporary.h"

@@ -1,6 +1,6 @@
 #include "codegen/routines/ClassAssembly.h"
 
-#include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "semantics/OperatorDeclarations.h"
 #include "codegen/routines/RoutineAssembly.h"
 #include "core/Kexceptions.h"

@@ -1,6 +1,6 @@
 #include "codegen/routines/ConstructorDefaults.h"
 
-#include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/code/Instruction.h"
 #include "codegen/code/RtStackWind.h"

@@ -4,7 +4,7 @@
 // each part (test, Catch, cast, statements, release code, Jump to the end of the chain); the
 // finally part (save the pending exception, statements, release code, restore); E_ExceptionJump,
 // which passes whatever is still pending on to the enclosing block.
-#include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/StatementRules.h"
 #include "core/Kexceptions.h"

@@ -3,7 +3,7 @@
 #include "codegen/statements/StatementCode.h"
 
 #include "codegen/expressions/BuiltExp.h"
-#include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/StatementRules.h"
 #include "core/Kexceptions.h"

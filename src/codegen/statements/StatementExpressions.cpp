@@ -1,6 +1,8 @@
 // The entry points by which statements, initialisers and constructor prologues compile their
 // expressions: each takes works from the pool, compiles, checks what the statement needs of the
 // value, resolves the exception routes and hands the code on; the pool is empty again afterwards.
+#include "codegen/statements/StatementExpressions.h"
+
 #include <memory>
 
 #include "codegen/expressions/BuiltExp.h"
@@ -142,17 +144,4 @@ void AppendBuiltCode(KScriptEngine *engine, KBytecode &code, const KRtStackWind 
     const int32_t end = assembly.End();
     blockRoutes.AppendShifted(routes, end);
     assembly.InsertCode(end, code);
-}
-
-int CallArgumentsSize(const KScriptLocalVars &parameters) {
-    const int count = parameters.Count();
-    if (count == 0) return 0;
-    int first;
-    if (parameters.At(0).Modifier == KScriptLocalVars::ModifierResult)
-        first = count >= 2 && parameters.At(1).Modifier == KScriptLocalVars::ModifierThis ? 2 : 1;
-    else
-        first = parameters.At(0).Modifier == KScriptLocalVars::ModifierThis ? 1 : 0;
-    int size = 0;
-    for (int i = first; i < count; ++i) size += ParameterSlotSize(parameters.At(i));
-    return size;
 }

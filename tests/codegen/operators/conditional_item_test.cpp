@@ -5,6 +5,7 @@
 #include "expressions/ExpressionTestSupport.h"
 #include "RunHarness.h"
 #include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "codegen/code/RtStackWind.h"
 #include "engine/ScriptEngine.h"
 #include "model/Statements.h"

@@ -2,6 +2,7 @@
 // the walk leaves for the two sides.
 #include "expressions/ExpressionTestSupport.h"
 #include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "codegen/operators/EventBinding.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"

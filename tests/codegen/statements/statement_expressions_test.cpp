@@ -1,7 +1,8 @@
 // The entry points of statements and initialisers, and the argument size of a call.
 #include "expressions/ExpressionTestSupport.h"
 #include "codegen/expressions/BuiltExp.h"
-#include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/calls/CallEmission.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "support/UText.h"
