@@ -1,5 +1,6 @@
 #include "codegen/routines/RoutineAssembly.h"
 
+#include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/routines/ConstructorDefaults.h"

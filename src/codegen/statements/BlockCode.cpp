@@ -1,9 +1,12 @@
 // Blocks: their statements, the release code of their locals, and the patching that sends every
 // route recorded inside a block with locals to that release code.
+#include "codegen/statements/BlockCode.h"
+
 #include "codegen/expressions/StructFieldCode.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/StatementRules.h"
+#include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"

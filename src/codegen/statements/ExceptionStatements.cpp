@@ -4,9 +4,13 @@
 // each part (test, Catch, cast, statements, release code, Jump to the end of the chain); the
 // finally part (save the pending exception, statements, release code, restore); E_ExceptionJump,
 // which passes whatever is still pending on to the enclosing block.
+#include "codegen/statements/ExceptionStatements.h"
+
 #include "codegen/statements/StatementExpressions.h"
 #include "codegen/code/RtStackWind.h"
+#include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementRules.h"
+#include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"

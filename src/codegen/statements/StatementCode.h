@@ -41,14 +41,3 @@ struct KLoopContext {
 void BuildAssemblyMethodBody(KScriptEngine *engine, KScriptObj *parent, KScriptObj *statement,
                              KScriptObjBlock *scopeBlock, KScriptObjRoutine *routine, KScriptClass *type,
                              KRtStackWind *routeList, KLoopContext *loopContext, bool &hasReturn);
-
-// Compiles the statements of any block (a plain block, a body, a try block, an exception or a
-// finally part). With an own route list, the block's statements route into it, and the release
-// code of its locals follows, where every route of the list is patched to lead; without one, the
-// statements route into `enclosingRoutes` and no release code is written.
-void BuildBlockToAssembly(KScriptEngine *engine, KScriptObjBlock *block, KScriptObjRoutine *routine, KScriptClass *type,
-                          KRtStackWind *ownRoutes, KRtStackWind *enclosingRoutes, KLoopContext *loopContext,
-                          bool &hasReturn);
-
-// Patches every route of the list to the current end of the assembly code and empties the list.
-void BuildBlockWindToAssembly(KScriptEngine *engine, KRtStackWind &routes);

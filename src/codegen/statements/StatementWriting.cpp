@@ -1,6 +1,8 @@
 // How the statement rules write code: every instruction is appended at the end of the assembly
 // code, a forward jump is patched once its target is reached, and a jump that must reach an
 // enclosing block's release code goes through that block's route list.
+#include "codegen/statements/StatementWriting.h"
+
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/StatementRules.h"

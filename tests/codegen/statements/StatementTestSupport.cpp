@@ -3,6 +3,7 @@
 #include "codegen/expressions/StructFieldCode.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/RtStackWind.h"
+#include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
