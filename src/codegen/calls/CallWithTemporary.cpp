@@ -27,19 +27,12 @@ KSourcePosition CallEnd(const KScriptParsedExp &expression, const KItem *after) 
 }
 }  // namespace
 
-const KItem *BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
-                                    const KItem *opening, const KItem *first, const KScriptLexeme &name, int wantedKind,
-                                    KScriptLookup &cursor, KScriptContext *scope, KScriptObjRoutine *routine,
-                                    KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter) {
+const KItem *BuildCallWithTemporary(const KExpressionCompile &compile, const KItem *opening, const KItem *first,
+                                    const KScriptLexeme &name, int wantedKind, KScriptLookup &cursor) {
+    KScriptEngine *engine = compile.Engine;
+    KBuildParsingWork *work = compile.Work;
     work->Operands.Last();  // an empty operand stack is an internal error
     const int slot = work->Operands.Count() - 1;
-    const KExpressionCompile compile{.Engine = engine,
-                                     .Work = work,
-                                     .Expression = expression,
-                                     .Scope = scope,
-                                     .Routine = routine,
-                                     .Class = type,
-                                     .ThisParameter = thisParameter};
     const KItem *after = ResolveCall(compile, opening, &name, wantedKind, 4, cursor, false);
     const KScriptClass::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     const KScriptObjRoutine &called = *entry.Routine;
@@ -58,7 +51,7 @@ const KItem *BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *wo
     object.CodePosition = work->Code->End();
     work->Routes->InsertMark(object.CodePosition);
     InsertOperandRelease(engine, *work, object.CodePosition, object, thisOffset);
-    object.SourceRange = {(first != nullptr ? first : opening)->Begin, CallEnd(*expression, after)};
+    object.SourceRange = {(first != nullptr ? first : opening)->Begin, CallEnd(*compile.Expression, after)};
     if (result != nullptr) {
         object.Kind = KOperand::OperandValue;
         object.StaticType = result;

@@ -6,18 +6,15 @@
 #include "model/ScriptLookup.h"
 #include "parser/ParsedType.h"
 
-class KScriptContext;
-class KScriptEngine;
-class KScriptObjRoutine;
+struct KExpressionCompile;
 
 // Compiles the call of the member `name` (of the wanted kind, preset in `cursor`) on the object the
-// work's topmost operand holds, with the arguments after `opening`: the result slot goes beneath
+// topmost operand of the compile's work holds, with the arguments after `opening`: the result slot goes beneath
 // the object, the object is pushed as the this argument, the arguments and the call follow, and
 // the object is released routed (which also takes a pending exception of the call). The operand
 // becomes the call's result (a procedure call without one), its source range from `first` (the
 // opening item when null) to the end of the returned item. Returns what ResolveCall returns.
 const KScriptParsedType::KSeqItem *
-BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
-                       const KScriptParsedType::KSeqItem *opening, const KScriptParsedType::KSeqItem *first,
-                       const KScriptLexeme &name, int wantedKind, KScriptLookup &cursor, KScriptContext *scope,
-                       KScriptObjRoutine *routine, KScriptClass *type, KScriptLocalVars::KLocalVar *thisParameter);
+BuildCallWithTemporary(const KExpressionCompile &compile, const KScriptParsedType::KSeqItem *opening,
+                       const KScriptParsedType::KSeqItem *first, const KScriptLexeme &name, int wantedKind,
+                       KScriptLookup &cursor);

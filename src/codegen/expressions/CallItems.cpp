@@ -133,9 +133,7 @@ private:
         const KScriptLexeme name = MemberNameKey(type->Name);
         Lookup cursor;
         FindMember(cursor, type, name);
-        return BuildCallWithTemporary(compile.Engine, compile.Work, compile.Expression, opening, nullptr, name,
-                                      WantConstructor, cursor, compile.Scope, compile.Routine, compile.Class,
-                                      compile.ThisParameter);
+        return BuildCallWithTemporary(compile, opening, nullptr, name, WantConstructor, cursor);
     }
 
     // [variable's address] [new object] constructor call, then the object moves into the variable

@@ -181,9 +181,7 @@ private:
     }
 
     const Item *CallWithLeftAsObject() {
-        return BuildCallWithTemporary(compile.Engine, compile.Work, compile.Expression, after, name, NameLexeme(),
-                                      WantMethod, lookup, compile.Scope, compile.Routine, compile.Class,
-                                      compile.ThisParameter);
+        return BuildCallWithTemporary(compile, after, name, NameLexeme(), WantMethod, lookup);
     }
 
     // Room for `size` bytes beneath the value, inserted where the value's code starts.

@@ -204,9 +204,10 @@ TEST_F(CallEmissionTest, ACallOnAnObjectReservesItsResultBeneathTheObject) {
             L cursor;
             const KScriptLexeme member = RangeAt(function ? u"M" : u"P");
             FindMember(cursor, program, member);
+            const KExpressionCompile compile{
+                .Engine = &engine, .Work = ops.work, .Expression = &expression, .Class = program};
             const KScriptParsedType::KSeqItem *after =
-                BuildCallWithTemporary(&engine, ops.work, &expression, expression.First(), nullptr, member,
-                                       KWantedMember::Method, cursor, nullptr, nullptr, program, nullptr);
+                BuildCallWithTemporary(compile, expression.First(), nullptr, member, KWantedMember::Method, cursor);
             EXPECT_EQ(after, nullptr);
             const std::string call = CallOf(engine, program, function ? u"M" : u"P");
             const std::string body =
