@@ -11,11 +11,9 @@
 #pragma once
 
 #include "codegen/code/WorksPool.h"
-#include "core/Kowners.h"
 #include "model/LocalVars.h"
 #include "parser/ParsedType.h"
 
-class KRtStackWind;
 class KScriptClass;
 class KScriptContext;
 class KScriptEngine;

@@ -1,22 +1,13 @@
 // Inside statement code generation: the arguments every statement rule receives and the dispatch on
-// the statement kind. The rules of blocks and of the exception statements have their units'
-// headers, the ways the rules write code StatementWriting.h.
+// the statement kind. The rules of blocks and exception statements and the ways the rules write code
+// are declared by their own units (BlockCode.h, ExceptionStatements.h, StatementWriting.h).
 #pragma once
 
-#include <cstdint>
-
-#include "codegen/code/Instruction.h"
 #include "codegen/statements/StatementCode.h"
-#include "model/LocalVars.h"
 
 class KScriptObjBlock;
-class KScriptObjException;
-class KScriptObjFinally;
 class KScriptObjFor;
 class KScriptObjIf;
-class KScriptObjThrow;
-class KScriptObjTry;
-class KScriptLexeme;
 
 // The arguments of one statement's generation; the nested statements get copies with the fields
 // that change for them.
