@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "codegen/expressions/Bytecode.h"
-#include "codegen/expressions/LinkTargets.h"
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/Bytecode.h"
+#include "codegen/code/LinkTargets.h"
+#include "codegen/code/WorksPool.h"
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"

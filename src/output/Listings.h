@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "codegen/expressions/Bytecode.h"
+#include "codegen/code/Bytecode.h"
 #include "core/Kfiles.h"
 #include "core/Kstrings.h"
 

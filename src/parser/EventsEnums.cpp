@@ -14,7 +14,7 @@
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/RoutineDeclaration.h"
-#include "semantics/IntrinsicEmitters.h"
+#include "codegen/code/IntrinsicEmitters.h"
 #include "semantics/IntrinsicMembers.h"
 
 using namespace declarations;

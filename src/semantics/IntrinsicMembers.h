@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/ScriptClass.h"
-#include "semantics/IntrinsicEmitters.h"
+#include "codegen/code/IntrinsicEmitters.h"
 
 class KCode;
 class KScriptEngine;

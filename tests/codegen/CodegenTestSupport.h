@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Pass1TestSupport.h"
-#include "codegen/expressions/Bytecode.h"
-#include "codegen/expressions/RtStackWind.h"
+#include "codegen/code/Bytecode.h"
+#include "codegen/code/RtStackWind.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 

@@ -7,7 +7,7 @@
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"
-#include "semantics/IntrinsicEmitters.h"
+#include "codegen/code/IntrinsicEmitters.h"
 
 namespace {
 using Class = KScriptClass;

@@ -14,7 +14,7 @@
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
 #include "semantics/BuiltinClasses.h"
-#include "semantics/IntrinsicEmitters.h"
+#include "codegen/code/IntrinsicEmitters.h"
 #include "support/UText.h"
 
 // The built-in classes of one compile; the message language is restored when the test ends.

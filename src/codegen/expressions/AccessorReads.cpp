@@ -1,6 +1,6 @@
 #include "codegen/expressions/AccessorReads.h"
 
-#include "codegen/expressions/CallTargets.h"
+#include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "engine/ScriptEngine.h"

@@ -10,7 +10,7 @@
 // is moved into the result slot instead of calling the read accessor.
 #pragma once
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 
 class KScriptEngine;
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 
-#include "codegen/expressions/Bytecode.h"
-#include "codegen/expressions/RtStackWind.h"
+#include "codegen/code/Bytecode.h"
+#include "codegen/code/RtStackWind.h"
 #include "model/ScriptObj.h"
 
 class KScriptBuiltExp : public KScriptObj {

@@ -6,15 +6,16 @@
 // after another through the Return that follows it; after the last one (or a pending exception) it
 // takes its route, which lands on the release of the arguments, and the last handler's result moves
 // into the slot beneath the event reference.
-#include "codegen/expressions/CallWithTemporary.h"
+#include "codegen/expressions/CallItems.h"
+
+#include "codegen/calls/CallWithTemporary.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
-#include "codegen/expressions/OperatorSteps.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/operators/CallEmission.h"
-#include "codegen/operators/StructFieldCode.h"
+#include "codegen/calls/CallEmission.h"
+#include "codegen/expressions/StructFieldCode.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
@@ -132,9 +133,7 @@ private:
         const KScriptLexeme name = MemberNameKey(type->Name);
         Lookup cursor;
         FindMember(cursor, type, name);
-        return BuildCallWithTemporary(compile.Engine, compile.Work, compile.Expression, opening, nullptr, name,
-                                      WantConstructor, cursor, compile.Scope, compile.Routine, compile.Class,
-                                      compile.ThisParameter);
+        return BuildCallWithTemporary(compile, opening, nullptr, name, WantConstructor, cursor);
     }
 
     // [variable's address] [new object] constructor call, then the object moves into the variable

@@ -1,11 +1,11 @@
-// The steps of the expression walk, one per item kind, and what each is handed. Every step takes
-// the compile under way and its item and returns the item at which the walk goes on (null at the
-// end of the items).
+// What the steps of the expression walk are handed. There is one step per item kind, declared with
+// the unit that compiles the item; every step takes the compile under way and its item and returns
+// the item at which the walk goes on (null at the end of the items).
 #pragma once
 
 #include <cstdint>
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 #include "core/Kstrings.h"
 #include "model/LocalVars.h"
 #include "parser/ParsedType.h"
@@ -46,20 +46,3 @@ struct KExpressionCompile {
     // Pushes a new operand record (all fields zero but those given) and returns it.
     Operand &Push(int32_t kind, const KScriptLexeme &range);
 };
-
-// Kinds 48 to 52: char, int, double, string and bool literals.
-const KScriptParsedType::KSeqItem *CompileLiteralItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// Kind 53: null.
-const KScriptParsedType::KSeqItem *CompileNullItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// Kind 54: this, alone or followed by "." and a member name.
-const KScriptParsedType::KSeqItem *CompileThisItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// Kind 39: a name or a qualified name where an operand is expected.
-const KScriptParsedType::KSeqItem *CompileNameItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// The name after "this ." : a member of the this parameter's class, compiled as the bare member.
-const KScriptParsedType::KSeqItem *CompileThisMember(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *dot);
-// Operator "." (id 10): the member named after it, applied to the operand on top.
-const KScriptParsedType::KSeqItem *CompileMemberAccess(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *dot);
-
-// The offset at which a field's data lies in its owner: an object of a reference class held in
-// place starts with its count word, so its own data begin 4 bytes on.
-int32_t FieldDataOffset(const KScriptClass::KField &field);

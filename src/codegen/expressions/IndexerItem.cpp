@@ -5,16 +5,17 @@
 //                          is read or assigned, with the arguments' release kept in a pooled work;
 //   a pointer class        the element at pointer + index * element size is addressed at once and
 //                          becomes a variable operand (its address in DP).
+#include "codegen/expressions/IndexerItem.h"
+
 #include <cstdint>
 
-#include "codegen/expressions/CallTargets.h"
+#include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
-#include "codegen/expressions/OperatorSteps.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/operators/CallEmission.h"
-#include "codegen/operators/MemberSelection.h"
+#include "codegen/calls/CallEmission.h"
+#include "codegen/calls/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"

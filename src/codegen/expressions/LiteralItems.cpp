@@ -1,8 +1,11 @@
 // The literal and keyword items: char, int, double, string and bool literals push their constant
 // at once; null pushes nothing until it is used; this sets DP to the object of the routine.
+#include "codegen/expressions/LiteralItems.h"
+
 #include <cstring>
 
 #include "codegen/expressions/ExpressionSteps.h"
+#include "codegen/expressions/NameItems.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"

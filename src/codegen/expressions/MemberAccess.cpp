@@ -4,9 +4,11 @@
 // reference becomes a field addressed through it, a field of a stacked value is copied out and the
 // value released; a property or a method name waits above its object, a method call is compiled
 // with the operand as its object.
+#include "codegen/expressions/MemberAccess.h"
+
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandClasses.h"
-#include "codegen/expressions/OperatorSteps.h"
+#include "codegen/calls/CallWithTemporary.h"
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandRelease.h"
@@ -179,9 +181,7 @@ private:
     }
 
     const Item *CallWithLeftAsObject() {
-        return BuildCallWithTemporary(compile.Engine, compile.Work, compile.Expression, after, name, NameLexeme(),
-                                      WantMethod, lookup, compile.Scope, compile.Routine, compile.Class,
-                                      compile.ThisParameter);
+        return BuildCallWithTemporary(compile, after, name, NameLexeme(), WantMethod, lookup);
     }
 
     // Room for `size` bytes beneath the value, inserted where the value's code starts.

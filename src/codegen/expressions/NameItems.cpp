@@ -2,9 +2,12 @@
 // only the code that fixes where its entity lives. Variables set DP to themselves, a property waits
 // for its use, an enum item pushes its value, a method is called when "(" follows, a class name
 // followed by "(" constructs, and a type name elsewhere serves a cast, metatype or is.
+#include "codegen/expressions/NameItems.h"
+
 #include "codegen/expressions/ExpressionSteps.h"
+#include "codegen/expressions/MemberAccess.h"
 #include "codegen/expressions/OperandClasses.h"
-#include "codegen/expressions/OperatorSteps.h"
+#include "codegen/calls/CallEmission.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"

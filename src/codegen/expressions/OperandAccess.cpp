@@ -4,7 +4,7 @@
 
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/operators/StructFieldCode.h"
+#include "codegen/expressions/StructFieldCode.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptNamed.h"
 #include "parser/Code.h"

@@ -9,7 +9,7 @@
 // cannot be used again. What was pushed is released by the operand-release code.
 #pragma once
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 
 class KScriptEngine;
 

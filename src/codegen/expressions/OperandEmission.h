@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "codegen/expressions/InsertCursor.h"
+#include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/OperandClasses.h"
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 
 // The class of an operand's value: the property's type, the indexer's value type, else StaticType.
 KScriptClass *OperandClass(const KBuildParsingWork::KEmulatorItem &operand);

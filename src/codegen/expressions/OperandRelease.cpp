@@ -1,7 +1,7 @@
 #include "codegen/expressions/OperandRelease.h"
 
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/operators/StructFieldCode.h"
+#include "codegen/expressions/StructFieldCode.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 
 class KScriptEngine;
 

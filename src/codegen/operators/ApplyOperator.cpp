@@ -1,8 +1,12 @@
 // The common head of every operator application: which operand records the operator takes, the
 // operands no operator accepts, and the branch that writes the operator's code.
-#include "codegen/expressions/OperatorSteps.h"
+#include "codegen/operators/ApplyOperator.h"
+
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/operators/OperatorBranches.h"
+#include "codegen/operators/Assignment.h"
+#include "codegen/operators/CastOperator.h"
+#include "codegen/operators/IncrementOperators.h"
+#include "codegen/operators/PointerOperators.h"
 #include "codegen/operators/OperatorMembers.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "core/Kexceptions.h"

@@ -3,14 +3,16 @@
 // the left operand pushes. The left operand stays on the operand model as the assignment's value,
 // its address pushed, so that a = b = c stores through b's address; any other use of that value is
 // refused by the operand emitters.
-#include "codegen/expressions/InsertCursor.h"
+#include "codegen/operators/Assignment.h"
+
+#include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/operators/Conversions.h"
-#include "codegen/operators/OperatorBranches.h"
+#include "codegen/expressions/Conversions.h"
+#include "codegen/operators/EventBinding.h"
 #include "codegen/operators/SetterAssignment.h"
-#include "codegen/operators/StructFieldCode.h"
+#include "codegen/expressions/StructFieldCode.h"
 #include "codegen/routines/RoutineCode.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"

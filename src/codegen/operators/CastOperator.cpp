@@ -2,10 +2,11 @@
 // the root object class, enums to int and back, pointers to pointers and to int and back; an
 // up-cast moves the reference to the base class's part; a down-cast is checked by the machine
 // against T's RTTI row; everything else is a call of the cast routine from the operand's class to T.
+#include "codegen/operators/CastOperator.h"
+
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/operators/Conversions.h"
-#include "codegen/operators/OperatorBranches.h"
+#include "codegen/expressions/Conversions.h"
 #include "codegen/operators/OperatorMembers.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"

@@ -4,13 +4,14 @@
 // 8-byte pair {the handler's object, counted; the code address of its method}; after the call the
 // pair is removed again (the object's count given back) and the event variable stays as the
 // assignment's result.
-#include "codegen/expressions/CallTargets.h"
+#include "codegen/operators/EventBinding.h"
+
+#include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/operators/MemberSelection.h"
-#include "codegen/operators/OperatorBranches.h"
+#include "codegen/calls/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"

@@ -2,12 +2,13 @@
 // size, an int or double variable through the built-in increment members. The prefix forms change
 // the variable before its value is pushed, the postfix forms after; a lone statement "x++;" pushes
 // nothing.
+#include "codegen/operators/IncrementOperators.h"
+
 #include <functional>
 
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/operators/MemberSelection.h"
-#include "codegen/operators/OperatorBranches.h"
+#include "codegen/calls/MemberSelection.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
@@ -15,7 +16,7 @@
 #include "model/Routine.h"
 #include "parser/Code.h"
 #include "parser/OperatorTable.h"
-#include "semantics/IntrinsicEmission.h"
+#include "codegen/code/IntrinsicEmission.h"
 
 namespace {
 

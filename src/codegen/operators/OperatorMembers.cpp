@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "codegen/expressions/InsertCursor.h"
+#include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/operators/CallEmission.h"
-#include "codegen/operators/Conversions.h"
-#include "codegen/operators/MemberSelection.h"
-#include "codegen/operators/OperatorBranches.h"
+#include "codegen/calls/CallEmission.h"
+#include "codegen/expressions/Conversions.h"
+#include "codegen/calls/MemberSelection.h"
+#include "codegen/operators/PointerOperators.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "engine/ScriptEngine.h"
@@ -17,7 +17,7 @@
 #include "model/Routine.h"
 #include "parser/Code.h"
 #include "parser/OperatorTable.h"
-#include "semantics/IntrinsicEmitters.h"
+#include "codegen/code/IntrinsicEmitters.h"
 
 namespace {
 

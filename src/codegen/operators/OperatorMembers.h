@@ -6,7 +6,7 @@
 // operand's code, the member is called and the operands are released, the last one routed.
 #pragma once
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 #include "parser/OperatorTable.h"
 #include "vm/Opcodes.h"
 

@@ -1,6 +1,6 @@
 #include "codegen/operators/OperatorPrecedence.h"
 
-#include "codegen/expressions/OperatorSteps.h"
+#include "codegen/operators/ApplyOperator.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"

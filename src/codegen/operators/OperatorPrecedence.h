@@ -3,7 +3,7 @@
 // fit its 16 bits.
 #pragma once
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 #include "core/Kstrings.h"
 
 class KScriptEngine;

@@ -1,7 +1,7 @@
 #include "codegen/operators/OperatorSupport.h"
 
 #include "codegen/expressions/OperandClasses.h"
-#include "codegen/operators/MemberSelection.h"
+#include "codegen/calls/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"

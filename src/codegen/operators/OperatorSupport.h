@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 #include "model/ScriptLookup.h"
 
 class KScriptClass;

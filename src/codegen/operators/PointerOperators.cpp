@@ -1,11 +1,12 @@
 // The operators on pointers and variables that write their own code: pointer arithmetic scaled by
 // the element size, the address of a variable or field, the dereference of a pointer, and the
 // refusal of every other unary operator on a pointer.
-#include "codegen/expressions/InsertCursor.h"
+#include "codegen/operators/PointerOperators.h"
+
+#include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/operators/OperatorBranches.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"

@@ -1,7 +1,7 @@
 #include "codegen/operators/SetterAssignment.h"
 
 #include "codegen/expressions/AccessorReads.h"
-#include "codegen/expressions/CallTargets.h"
+#include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"

@@ -3,7 +3,7 @@
 // The assignment's own checks and the conversion of the right operand come first.
 #pragma once
 
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 
 class KScriptEngine;
 

@@ -1,7 +1,7 @@
 #include "codegen/routines/ClassAssembly.h"
 
-#include "codegen/expressions/ExpressionCompiler.h"
-#include "codegen/routines/OperatorDeclarations.h"
+#include "codegen/statements/StatementExpressions.h"
+#include "semantics/OperatorDeclarations.h"
 #include "codegen/routines/RoutineAssembly.h"
 #include "core/Kexceptions.h"
 #include "engine/CompilePlace.h"

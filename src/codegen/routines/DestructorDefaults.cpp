@@ -1,6 +1,6 @@
 #include "codegen/routines/DestructorDefaults.h"
 
-#include "codegen/operators/StructFieldCode.h"
+#include "codegen/expressions/StructFieldCode.h"
 #include "codegen/routines/RoutineCode.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"

@@ -1,7 +1,8 @@
 #include "codegen/routines/RoutineAssembly.h"
 
-#include "codegen/routines/StatementCode.h"
-#include "codegen/expressions/RtStackWind.h"
+#include "codegen/statements/BlockCode.h"
+#include "codegen/statements/StatementCode.h"
+#include "codegen/code/RtStackWind.h"
 #include "codegen/routines/ConstructorDefaults.h"
 #include "codegen/routines/DestructorDefaults.h"
 #include "codegen/routines/RaiseEntries.h"

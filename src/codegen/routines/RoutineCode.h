@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "codegen/expressions/Bytecode.h"
+#include "codegen/code/Bytecode.h"
 #include "model/ScriptClass.h"
 
 class KScriptEngine;

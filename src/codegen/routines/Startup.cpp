@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "codegen/CodegenMessages.h"
-#include "codegen/expressions/Bytecode.h"
+#include "codegen/code/Bytecode.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"

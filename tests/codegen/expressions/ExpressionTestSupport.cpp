@@ -5,6 +5,7 @@
 
 #include "CodegenTestSupport.h"
 #include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
 #include "core/Kstorage.h"
 #include "engine/ScriptEngine.h"

@@ -10,7 +10,7 @@
 
 #include "CodegenTestSupport.h"
 #include "Pass1TestSupport.h"
-#include "codegen/expressions/WorksPool.h"
+#include "codegen/code/WorksPool.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 

@@ -3,7 +3,7 @@
 
 #include "CodegenTestSupport.h"
 #include "codegen/expressions/AccessorReads.h"
-#include "codegen/expressions/CallTargets.h"
+#include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "engine/ScriptEngine.h"
 #include "support/UText.h"

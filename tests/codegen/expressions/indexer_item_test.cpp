@@ -2,6 +2,7 @@
 // kept in a pooled work until the read) and pointer elements (a variable addressed at once).
 #include "ExpressionTestSupport.h"
 #include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "engine/ScriptEngine.h"
 #include "model/Statements.h"

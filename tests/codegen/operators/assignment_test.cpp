@@ -4,9 +4,9 @@
 
 #include "CodegenTestSupport.h"
 #include "expressions/ExpressionTestSupport.h"
-#include "codegen/expressions/CallTargets.h"
-#include "codegen/operators/OperatorBranches.h"
-#include "codegen/operators/StructFieldCode.h"
+#include "codegen/calls/CallTargets.h"
+#include "codegen/operators/Assignment.h"
+#include "codegen/expressions/StructFieldCode.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "support/UText.h"

@@ -2,7 +2,8 @@
 // the walk leaves for the two sides.
 #include "expressions/ExpressionTestSupport.h"
 #include "codegen/expressions/ExpressionCompiler.h"
-#include "codegen/operators/OperatorBranches.h"
+#include "codegen/statements/StatementExpressions.h"
+#include "codegen/operators/EventBinding.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Statements.h"

@@ -5,6 +5,7 @@
 
 #include "expressions/ExpressionTestSupport.h"
 #include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "support/UText.h"

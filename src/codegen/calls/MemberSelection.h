@@ -1,0 +1,54 @@
+// Member selection: which method, constructor, indexer, event invocation or operator routine a use
+// in an expression means, chosen among the overloads by the arguments already compiled.
+//
+// The candidates are walked in the order of the member index (for indexers from the cursor's index
+// down to the first). A candidate whose every argument fits exactly is taken at once; the others
+// that fit are kept with the number of arguments they convert, and the fewest conversions win (two
+// with that number are ambiguous). The winner is checked for access, static use and virtual
+// dispatch. Nothing is emitted: the choice is left in the caller's cursor, and the arguments are
+// converted to its parameters when the call is emitted.
+#pragma once
+
+#include "codegen/code/WorksPool.h"
+#include "model/ScriptLookup.h"
+
+class KScriptEngine;
+
+// The wanted kinds of a selection (keyword rows).
+struct KWantedMember {
+    enum : int { Operator = 27, EventInvocation = 30, Indexer = 52, Constructor = 62, Method = 69 };
+};
+
+// Chooses the member named `name` (an operator's source item for operators) for the argument works
+// of `work`, in the code of `context` (null for operators), and leaves it in `cursor`. Access mode 3
+// for a method or constructor named without an object and for operators, 4 for a method called
+// through an object, 0 for indexers and event invocations. Cursor presets: methods and
+// constructors, the first member of the name (FindMember); indexers, kind 52 with the class and the
+// index of the first indexer to try (kind -1 when the class has none); events, the event; operators,
+// nothing. `opening` and `closing` bound the call range of the messages. A virtual method called
+// non-virtually comes back as kind 59. Every refusal is a compile error (KScriptParseError).
+void SelectMember(KScriptEngine *engine, KBuildParsingWork &work, const KScriptLexeme &name, int wantedKind,
+                  int accessMode, KScriptClass *context, KScriptLookup &cursor, const KScriptLexeme &opening,
+                  const KScriptLexeme &closing);
+
+// The parameters of a selected member that its arguments pair with: entries [First, End) of List
+// (null without parameters). The implicit result and this are skipped; a write-only indexer's
+// implicit value is left out at the end.
+struct KCalleeParameters {
+    const KScriptLocalVars *List = nullptr;
+    int First = 0;
+    int End = 0;
+
+    int Arity() const noexcept { return End - First; }
+    const KScriptLocalVars::KLocalVar &At(int argument) const { return List->At(First + argument); }
+};
+// The parameters of the member a cursor holds: a routine entry (kinds 27, 59, 60, 61), an indexer
+// of the cursor's class (52) or an event (30). Any other kind throws EKUnexpectedExecutionPoint.
+KCalleeParameters CalleeParameters(const KScriptLookup &cursor);
+// The routine entry a cursor of kind 27, 59, 60 or 61 holds (for 61 the start of the slot).
+inline KScriptClass::KRoutineEnvelop &SelectedRoutineEntry(const KScriptLookup &cursor) {
+    return *static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found);
+}
+// The routine whose parameter list CalleeParameters reads for an indexer: the read accessor, else
+// the write accessor.
+KScriptObjRoutine *IndexerAccessor(const KScriptClass::KIndexer &indexer);

@@ -1,0 +1,7 @@
+// The walk's step for "[" after an operand: an indexer applied to it.
+#pragma once
+
+#include "codegen/expressions/ExpressionSteps.h"
+
+// "[" (item 44): an indexer applied to the operand on top.
+const KScriptParsedType::KSeqItem *CompileIndexerItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);

@@ -1,0 +1,203 @@
+// The dispatch on the statement kind and the rules of expression statements, return, break,
+// continue, the if chain and the for loop.
+#include "codegen/statements/StatementCode.h"
+
+#include "codegen/expressions/BuiltExp.h"
+#include "codegen/statements/StatementExpressions.h"
+#include "codegen/code/RtStackWind.h"
+#include "codegen/statements/BlockCode.h"
+#include "codegen/statements/ExceptionStatements.h"
+#include "codegen/statements/StatementRules.h"
+#include "codegen/statements/StatementWriting.h"
+#include "core/Kexceptions.h"
+#include "engine/CompilePlace.h"
+#include "engine/ScriptEngine.h"
+#include "model/Routine.h"
+#include "model/Statements.h"
+#include "parser/ParsedType.h"
+
+namespace {
+
+// Statement contexts of the expression compiler (the keyword rows of the statements).
+enum : int { ContextReturn = 7, ContextFor = 8, ContextIf = 11, ContextStatement = 71 };
+
+void CompileExpression(const KStatementScope &scope, KScriptObj *expression, int context) {
+    auto *parsed = dynamic_cast<KScriptParsedExp *>(expression);
+    if (parsed == nullptr) throw EKUnexpectedExecutionPoint();
+    if (scope.Routes == nullptr) throw EKUnexpectedExecutionPoint();
+    BuildStatementExpression(scope.Engine, parsed, context, scope.ScopeBlock, scope.Routine, scope.Type, *scope.Routes);
+}
+
+void CompileExpressionStatement(const KStatementScope &scope, KScriptParsedExp *expression) {
+    // An explicit parent-constructor initialiser is compiled by the constructor's defaults.
+    if (expression->Target.Kind == KScriptParsedExp::KTarget::ParentClass) return;
+    CompileExpression(scope, expression, ContextStatement);
+}
+
+void CompileReturn(const KStatementScope &scope, KScriptObjReturn *statement) {
+    *scope.HasReturn = true;
+    if (statement->Expression) CompileExpression(scope, statement->Expression.get(), ContextReturn);
+    EmitThrowPrebuilt(scope.Engine, scope.Engine->Assembly.ExceptionReturnObj, scope.Routes);
+}
+
+// break and continue belong to the innermost loop, which the statement parser guarantees.
+void CompileLoopExit(const KStatementScope &scope, bool isBreak) {
+    if (scope.Loop == nullptr) throw EKUnexpectedExecutionPoint();
+    const KScriptEngine::KAssembly &assembly = scope.Engine->Assembly;
+    if (isBreak) {
+        scope.Loop->HasBreak = true;
+        EmitThrowPrebuilt(scope.Engine, assembly.ExceptionForBreakObj, scope.Routes);
+    } else {
+        scope.Loop->HasContinue = true;
+        EmitThrowPrebuilt(scope.Engine, assembly.ExceptionForContinueObj, scope.Routes);
+    }
+}
+
+// The links of an else-if chain are walked in a loop, so a chain of any length costs no depth.
+// Each link: its condition, its statement, a Jump to the end of the whole chain; the condition's
+// false jump leads behind that Jump, to the next link's condition or the final else part.
+void CompileIfChain(const KStatementScope &scope, KScriptObjIf *first) {
+    KScriptEngine *engine = scope.Engine;
+    KList<int32_t, int> exits;
+    for (KScriptObjIf *link = first;;) {
+        CompileExpression(scope, link->Condition.get(), ContextIf);
+        const int32_t condition = ClosingFalseJump(engine);
+        if (link->Then) CompileStatement(scope.InParent(link), link->Then.get());
+        exits.Add(Emit(engine, KVMOp::Jump));
+        PatchToHere(engine, condition, KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump);
+        if (link->NextCondition) {
+            KScriptObjIf *next = link->NextCondition.get();
+            AnnouncePosition(engine, next->Range());
+            link = next;
+            continue;
+        }
+        if (KScriptObjElse *otherwise = link->ElsePart.get()) {
+            AnnouncePosition(engine, otherwise->Range());
+            if (otherwise->Statement) CompileStatement(scope.InParent(link), otherwise->Statement.get());
+        }
+        break;
+    }
+    PatchAllToHere(engine, exits, KVMOp_Jump::Jump);
+}
+
+// The tests of a loop whose body threw break or continue objects, at the point where the body's
+// routes lead: a break object is dropped and leaves the loop (the returned Jump, patched at the
+// loop end), a continue object is dropped and goes on to the step; any other pending exception
+// takes a Jump routed to the enclosing block's release code. Returns the break Jump, or -1.
+int32_t CompileLoopHandlers(const KStatementScope &scope, const KLoopContext &loop) {
+    KScriptEngine *engine = scope.Engine;
+    const int32_t noException = Emit(engine, KVMOp::NoExceptionJump);
+    int32_t breakJump = -1;
+    if (loop.HasBreak) {
+        AnnounceStep(engine, u"/* For HasBreak */");
+        EmitExceptionClassTest(engine, engine->ClassExceptionForBreak);
+        const int32_t notBreak = Emit(engine, KVMOp::SLBoolDrf_FalseJump__Remove);
+        Emit(engine, KVMOp::Exception_Drop);
+        breakJump = Emit(engine, KVMOp::Jump);
+        PatchToHere(engine, notBreak, KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump);
+        if (!loop.HasContinue) EmitRouted(engine, KInstruction(KVMOp::Jump), scope.Routes);
+    }
+    if (loop.HasContinue) {
+        AnnounceStep(engine, u"/* For HasContinue */");
+        EmitExceptionClassTest(engine, engine->ClassExceptionForContinue);
+        const int32_t notContinue = Emit(engine, KVMOp::SLBoolDrf_FalseJump__Remove);
+        Emit(engine, KVMOp::Exception_Drop);
+        const int32_t toStep = Emit(engine, KVMOp::Jump);
+        PatchToHere(engine, notContinue, KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump);
+        EmitRouted(engine, KInstruction(KVMOp::Jump), scope.Routes);
+        PatchToHere(engine, toStep, KVMOp_Jump::Jump);
+    }
+    PatchToHere(engine, noException, KVMOp_NoExceptionJump::Jump);
+    return breakJump;
+}
+
+// init; condition; body; the handlers (only when the body breaks or continues); step; a Jump back
+// to the condition. The body's routes lead to the handlers, or, without handlers, join the
+// enclosing block's list.
+void CompileFor(const KStatementScope &scope, KScriptObjFor *loop) {
+    KScriptEngine *engine = scope.Engine;
+    if (loop->Init) {
+        AnnounceStep(engine, u"/* For init */");
+        CompileExpression(scope, loop->Init.get(), ContextFor);
+    }
+    KLoopContext context;
+    context.LoopStart = engine->Assembly.AssemblyCode.End();
+    int32_t condition = -1;
+    if (loop->Condition) {
+        AnnounceStep(engine, u"/* For continue condition */");
+        CompileExpression(scope, loop->Condition.get(), ContextFor);
+        condition = ClosingFalseJump(engine);
+    }
+    int32_t breakJump = -1;
+    if (loop->Body) {
+        KRtStackWind bodyRoutes;
+        KStatementScope body = scope.InParent(loop);
+        body.Routes = &bodyRoutes;
+        body.Loop = &context;
+        CompileStatement(body, loop->Body.get());
+        if (context.HasBreak || context.HasContinue) {
+            AnnounceStep(engine, u"/* For BuildBlockWindToAssembly */");
+            BuildBlockWindToAssembly(engine, bodyRoutes);
+            breakJump = CompileLoopHandlers(scope, context);
+        } else {
+            if (scope.Routes == nullptr) throw EKUnexpectedExecutionPoint();
+            scope.Routes->AppendShifted(bodyRoutes, 0);
+        }
+    }
+    if (loop->Step) {
+        AnnounceStep(engine, u"/* For step */");
+        CompileExpression(scope, loop->Step.get(), ContextFor);
+    }
+    const int32_t back = engine->Assembly.AssemblyCode.End();
+    Emit(engine, KInstruction(KVMOp::Jump).Set(KVMOp_Jump::Jump, int64_t(context.LoopStart) - back));
+    if (condition >= 0) PatchToHere(engine, condition, KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump);
+    if (breakJump >= 0) PatchToHere(engine, breakJump, KVMOp_Jump::Jump);
+}
+
+}  // namespace
+
+void CompileStatement(const KStatementScope &scope, KScriptObj *statement) {
+    KScriptEngine *engine = scope.Engine;
+    const KCompilePlace place(*engine, *statement);
+    const int kind = statement->ObjectKind;
+    // A compiled expression has no source; a block announces itself unless it is a body.
+    if (kind != KScriptObj::KindBuiltExp && kind != KScriptObjBlock::KindBlock) AnnouncePosition(engine, *statement);
+    switch (kind) {
+    case KScriptObj::KindParsedExp:
+        return CompileExpressionStatement(scope, static_cast<KScriptParsedExp *>(statement));
+    case KScriptObj::KindBuiltExp: {
+        if (scope.Routes == nullptr) throw EKUnexpectedExecutionPoint();
+        auto *built = static_cast<KScriptBuiltExp *>(statement);
+        return AppendBuiltCode(engine, *built->Code, *built->Routes, *scope.Routes);
+    }
+    case KScriptObjReturn::KindReturn:
+        return CompileReturn(scope, static_cast<KScriptObjReturn *>(statement));
+    case KScriptObjBreak::KindBreak:
+        return CompileLoopExit(scope, true);
+    case KScriptObjContinue::KindContinue:
+        return CompileLoopExit(scope, false);
+    case KScriptObjIf::KindIf:
+        return CompileIfChain(scope, static_cast<KScriptObjIf *>(statement));
+    case KScriptObjFor::KindFor:
+        return CompileFor(scope, static_cast<KScriptObjFor *>(statement));
+    case KScriptObjBlock::KindBlock:
+        return CompileBlockStatement(scope, static_cast<KScriptObjBlock *>(statement));
+    case KScriptObjBlock::KindTry:
+        return CompileTry(scope, static_cast<KScriptObjTry *>(statement));
+    case KScriptObjBlock::KindException:
+        return CompileExceptionChain(scope, static_cast<KScriptObjException *>(statement));
+    case KScriptObjBlock::KindFinally:
+        return CompileFinally(scope, static_cast<KScriptObjFinally *>(statement));
+    case KScriptObjThrow::KindThrow:
+        return CompileThrow(scope, static_cast<KScriptObjThrow *>(statement));
+    default:
+        throw EKUnexpectedExecutionPoint();
+    }
+}
+
+void BuildAssemblyMethodBody(KScriptEngine *engine, KScriptObj *parent, KScriptObj *statement,
+                             KScriptObjBlock *scopeBlock, KScriptObjRoutine *routine, KScriptClass *type,
+                             KRtStackWind *routeList, KLoopContext *loopContext, bool &hasReturn) {
+    const KStatementScope scope{engine, parent, scopeBlock, routine, type, routeList, loopContext, &hasReturn};
+    CompileStatement(scope, statement);
+}

@@ -1,0 +1,147 @@
+// The entry points by which statements, initialisers and constructor prologues compile their
+// expressions: each takes works from the pool, compiles, checks what the statement needs of the
+// value, resolves the exception routes and hands the code on; the pool is empty again afterwards.
+#include "codegen/statements/StatementExpressions.h"
+
+#include <memory>
+
+#include "codegen/expressions/BuiltExp.h"
+#include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/expressions/ExpressionSteps.h"
+#include "codegen/expressions/OperandClasses.h"
+#include "codegen/expressions/OperandAccess.h"
+#include "core/Kexceptions.h"
+#include "engine/ScriptEngine.h"
+#include "model/Routine.h"
+#include "model/ScriptClass.h"
+#include "parser/Code.h"
+#include "semantics/RoutineFrames.h"
+
+namespace {
+
+using Exp = KScriptParsedExp;
+using Operand = KBuildParsingWork::KEmulatorItem;
+
+// Runs `compile` with works from the pool and gives every work back afterwards, also on failure.
+template <class F> void WithPooledWorks(KScriptEngine *engine, F compile) {
+    try {
+        compile();
+    } catch (...) {
+        engine->WorksPool.ReleaseAll();
+        throw;
+    }
+    engine->WorksPool.ReleaseAll();
+}
+
+// The value of a statement that uses it: a method name or a procedure call has none; anything
+// else is brought onto the stack.
+Operand *UsedValue(KScriptEngine *engine, KBuildParsingWork *work) {
+    Operand *value = &work->Operands.Last();
+    if (value->Kind == Operand::OperandMethodName)
+        engine->Code->ReportErrorAt(UString(u"Недопустимое использование имени метода"), value->SourceRange);
+    if (value->Kind == Operand::OperandProcedureCall)
+        engine->Code->ReportErrorAt(UString(u"Процедура не возвращает необходимое значение"), value->SourceRange);
+    if (value->Kind == Operand::OperandValue) return value;
+    int slot = work->Operands.Count() - 1;
+    MaterializeOperand(engine, *work, slot, -1);
+    return &work->Operands[slot];
+}
+
+// An if or for condition: a bool, taken off the stack by the false jump, whose jump the statement
+// code writes and whose route lands on the release of nothing but the block's.
+void FinishCondition(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
+    if (value.StaticType != engine->ClassBool)
+        engine->Code->ReportErrorAt(UString(u"Для условия необходимо выражение возвращающее логический тип"),
+                                    *expression->First());
+    work->Routes->InsertMark(work->Code->End());
+    AppendInstruction(*work->Code, work->Routes.get(), KInstruction(KVMOp::E_SLBoolDrf_FalseJump__Remove),
+                      KWindRecord::Routed(-4));
+}
+
+// A thrown object. The throw that the statement code emits next replaces any pending exception,
+// so an exception raised while the object is on the stack must not reach it: it lands on a pad
+// that releases the object, which the normal path jumps over to the throw.
+void FinishThrownValue(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
+    if (IsValueClass(value.StaticType))
+        engine->Code->ReportErrorAt(UString(u"Для генерации исключения необходим объект класса, а не структуры"),
+                                    *expression->First());
+    KBytecode &code = *work->Code;
+    KRtStackWind *routes = work->Routes.get();
+    const KInstruction release(KVMOp::E_SL_SafeRefRemove_1);
+    const KInstruction tail(KVMOp::E_DestructorTail_2);
+    KInstruction jump(KVMOp::ShortJump);
+    jump.Set(KVMOp_ShortJump::ShortJump, jump.Length() + release.Length() + tail.Length());
+    AppendInstruction(code, routes, jump);
+    routes->InsertMark(code.End());
+    AppendInstruction(code, routes, release, KWindRecord::Routed(-4));
+    AppendInstruction(code, routes, tail, KWindRecord::Routed());
+}
+
+}  // namespace
+
+KScriptLocalVars::KLocalVar *FindThisParameter(KScriptObjRoutine *routine) {
+    if (routine == nullptr) return nullptr;
+    const int count = routine->Count();
+    if (count == 0) return nullptr;
+    int at = 0;
+    if (routine->At(0).Modifier == KScriptLocalVars::ModifierResult) {
+        if (count < 2) return nullptr;
+        at = 1;
+    }
+    KScriptLocalVars::KLocalVar &candidate = routine->At(at);
+    return candidate.Modifier == KScriptLocalVars::ModifierThis ? &candidate : nullptr;
+}
+
+void BuildExpression(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
+                     KScriptContext *scope, KScriptObjRoutine *routine, KScriptClass *type, bool resolve) {
+    CompileExpressionItems(engine, work, expression, expression->First(), scope, routine, type,
+                           FindThisParameter(routine), expression->ValueDiscarded, -1);
+    if (resolve) ResolveWindRoutes(*work->Code, *work->Routes);
+}
+
+void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expression, int context, KScriptContext *scope,
+                              KScriptObjRoutine *routine, KScriptClass *type, KRtStackWind &blockRoutes) {
+    WithPooledWorks(engine, [&] {
+        KBuildParsingWork *work = engine->WorksPool.TakeWork();
+        BuildExpression(engine, work, expression, scope, routine, type, false);
+        if (!expression->ValueDiscarded) {
+            const Operand *value = UsedValue(engine, work);
+            switch (context) {
+            case StatementFor:
+            case StatementIf:
+                FinishCondition(engine, work, expression, *value);
+                break;
+            case StatementThrow:
+                FinishThrownValue(engine, work, expression, *value);
+                break;
+            default:
+                throw EKUnexpectedExecutionPoint();
+            }
+        }
+        ResolveWindRoutes(*work->Code, *work->Routes);
+        AppendBuiltCode(engine, *work->Code, *work->Routes, blockRoutes);
+    });
+}
+
+void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj *> *holder, bool deleteParsed,
+                               KScriptClass *scope, KScriptObjRoutine *routine, KScriptClass *type) {
+    if (holder == nullptr) throw EKUnexpectedExecutionPoint();
+    KScriptObj *held = holder->Get();
+    if (held == nullptr || held->ObjectKind != KScriptObj::KindParsedExp) throw EKUnexpectedExecutionPoint();
+    WithPooledWorks(engine, [&] {
+        KBuildParsingWork *work = engine->WorksPool.TakeWork();
+        BuildExpression(engine, work, static_cast<KScriptParsedExp *>(held), scope, routine, type, true);
+        auto built = std::make_unique<KScriptBuiltExp>(std::move(work->Code), std::move(work->Routes));
+        // An instance's copy of a generic's field starts with the generic's expression, which the
+        // generic keeps.
+        if (!deleteParsed) holder->Release();
+        holder->Reset(built.release());
+    });
+}
+
+void AppendBuiltCode(KScriptEngine *engine, KBytecode &code, const KRtStackWind &routes, KRtStackWind &blockRoutes) {
+    KBytecode &assembly = engine->Assembly.AssemblyCode;
+    const int32_t end = assembly.End();
+    blockRoutes.AppendShifted(routes, end);
+    assembly.InsertCode(end, code);
+}

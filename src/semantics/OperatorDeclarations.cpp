@@ -1,0 +1,149 @@
+#include "semantics/OperatorDeclarations.h"
+
+#include "core/Kexceptions.h"
+#include "engine/ScriptEngine.h"
+#include "model/EntityTexts.h"
+#include "model/MemberLookup.h"
+#include "model/Routine.h"
+#include "model/ScriptClass.h"
+#include "parser/Code.h"
+#include "parser/KeywordTable.h"
+
+namespace {
+
+using KLocalVar = KScriptLocalVars::KLocalVar;
+
+bool IsByReference(const KLocalVar &parameter) {
+    return parameter.Modifier == KScriptLocalVars::ModifierRef || parameter.Modifier == KScriptLocalVars::ModifierOut;
+}
+
+// The resolved class of parameter i; pass 1 leaves no other type behind.
+KScriptClass *ParameterClass(const KScriptObjRoutine &routine, int i) {
+    auto *type = dynamic_cast<KScriptClass *>(routine.At(i).Type);
+    if (type == nullptr) throw EKUnexpectedExecutionPoint();
+    return type;
+}
+
+UString Quoted(const UString &text) { return UString(u"'") + text + u"'"; }
+
+class KOperatorRules {
+public:
+    KOperatorRules(KScriptEngine *engine, KScriptClass *type) : reporter(*engine->Code), type(type) {}
+
+    void Check(const KScriptClass::KRoutineEnvelop &entry) {
+        const KScriptObjRoutine *routine = entry.Routine;
+        if (routine == nullptr) return;
+        if (routine->Name.IsEmpty()) {
+            CastRules(entry);
+        } else if ((routine->Flags & KScriptObjRoutine::FlagOperator) != 0) {
+            if (routine->Count() == 2) {
+                UnaryRules(*routine);
+            } else {
+                BinaryRules(entry);
+            }
+        }
+    }
+
+private:
+    void CastRules(const KScriptClass::KRoutineEnvelop &entry) {
+        const KScriptObjRoutine &cast = *entry.Routine;
+        KScriptClass *result = ParameterClass(cast, 0);
+        KScriptClass *source = ParameterClass(cast, 1);
+        const KLocalVar &parameter = cast.At(1);
+        if (result == type && source == type)
+            reporter.ReportErrorAt(
+                UString(u"Только параметр или только возвращаемое значение оператора приведения должно быть типа ") +
+                    Quoted(type->Name),
+                parameter.Range);
+        if (result != type && source != type)
+            reporter.ReportErrorAt(
+                UString(u"Возвращаемое значение или параметр оператора приведения должен быть типа ") +
+                    Quoted(type->Name),
+                parameter.Range);
+        if (IsByReference(parameter))
+            reporter.ReportErrorAt(UString(u"Параметр оператора приведения не может иметь модификатор ") +
+                                       Quoted(KeywordText(parameter.Modifier)),
+                                   parameter.Range);
+        if (result->InheritsFrom(source))
+            reporter.ReportErrorAt(UString(u"Нельзя создать оператор приведения родительского класса ") +
+                                       Quoted(source->GetText()) + u" к классу наследнику " +
+                                       Quoted(result->GetText()),
+                                   cast.Range());
+        if (source->InheritsFrom(result))
+            reporter.ReportErrorAt(UString(u"Нельзя создать оператор приведения класса наследника ") +
+                                       Quoted(source->GetText()) + u" к родительскому классу " +
+                                       Quoted(result->GetText()),
+                                   cast.Range());
+        KScriptClass *other = result == type ? source : result;
+        if (const KScriptClass::KRoutineEnvelop *twin = FindTwin(other, EmptyLexeme, 2, 0, result, 1, source))
+            ReportTwins(*twin, entry);
+    }
+
+    void UnaryRules(const KScriptObjRoutine &routine) {
+        const KLocalVar &operand = routine.At(1);
+        if (ParameterClass(routine, 1) != type)
+            reporter.ReportErrorAt(UString(u"Параметр перегруженного оператора должен быть типа ") +
+                                       Quoted(type->Name),
+                                   operand.Range);
+        CheckOperandPassedByValue(operand);
+    }
+
+    void BinaryRules(const KScriptClass::KRoutineEnvelop &entry) {
+        const KScriptObjRoutine &routine = *entry.Routine;
+        KScriptClass *left = ParameterClass(routine, 1);
+        KScriptClass *right = ParameterClass(routine, 2);
+        if (left != type && right != type)
+            reporter.ReportErrorAt(UString(u"Хотя бы один параметр перегруженного оператора должен быть типа ") +
+                                       Quoted(type->Name),
+                                   routine.At(1).Range);
+        CheckOperandPassedByValue(routine.At(1));
+        CheckOperandPassedByValue(routine.At(2));
+        if (left == right) return;
+        KScriptClass *other = left == type ? right : left;
+        if (const KScriptClass::KRoutineEnvelop *twin = FindTwin(other, routine.Range(), 3, 1, left, 2, right))
+            ReportTwins(*twin, entry);
+    }
+
+    void CheckOperandPassedByValue(const KLocalVar &operand) {
+        if (IsByReference(operand))
+            reporter.ReportErrorAt(UString(u"Параметр перегруженного оператора не может иметь модификатор ") +
+                                       Quoted(KeywordText(operand.Modifier)),
+                                   operand.Range);
+    }
+
+    // The first routine among the members of `other` named like `name` that has `count`
+    // parameters, parameter i of class a and parameter j of class b; null when there is none.
+    static const KScriptClass::KRoutineEnvelop *FindTwin(KScriptClass *other, const KScriptLexeme &name, int count,
+                                                         int i, const KScriptClass *a, int j, const KScriptClass *b) {
+        KScriptLookup cursor;
+        for (bool hit = FindMember(cursor, other, name); hit; hit = FindNextMember(cursor, name)) {
+            if (cursor.Kind != KScriptLookup::KindMethod && cursor.Kind != KScriptLookup::KindStaticMethod &&
+                cursor.Kind != KScriptLookup::KindVirtualMethod)
+                continue;
+            const auto *envelope = static_cast<const KScriptClass::KRoutineEnvelop *>(cursor.Found);
+            const KScriptObjRoutine *routine = envelope->Routine;
+            if (routine != nullptr && routine->Count() == count && routine->At(i).Type == a && routine->At(j).Type == b)
+                return envelope;
+        }
+        return nullptr;
+    }
+
+    // The other class's declaration is the error, this one the note.
+    [[noreturn]] void ReportTwins(const KScriptClass::KRoutineEnvelop &twin, const KScriptClass::KRoutineEnvelop &own) {
+        reporter.StoreError(UString(u"Дубликат перегруженного оператора ") + RoutineEnvelopText(twin),
+                            twin.Routine->Range());
+        reporter.StoreInfo(UString(u"Перегруженный оператор ") + RoutineEnvelopText(own), own.Routine->Range());
+        KCode::ThrowParseError();
+    }
+
+    KCode &reporter;
+    KScriptClass *type;
+};
+
+}  // namespace
+
+void CheckOperatorDeclarations(KScriptEngine *engine, KScriptClass *type) {
+    KOperatorRules rules(engine, type);
+    // Entries are only read; a report ends the walk.
+    for (int i = 0; i < type->StaticRoutines.Count(); ++i) rules.Check(type->StaticRoutines[i]);
+}
