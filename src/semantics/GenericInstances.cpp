@@ -33,8 +33,8 @@ KScriptClass *GenericNamedBefore(KScriptEngine *engine, const KScriptLookup &res
 
 bool IsParentNameContext(int mode, const KScriptContext *scope, const KScriptNamed *current) noexcept {
     // A parent name is read in the scope that declares its class; an argument list nested in it is
-    // read there too, which is the only mode-2 resolution whose scope is not the current class.
-    return mode == 1 || (mode == 2 && scope != current);
+    // read there too, which is the only type-name resolution whose scope is not the current class.
+    return mode == ResolveModeParent || (mode == ResolveModeType && scope != current);
 }
 
 const Item *SkipAsterisk(const Items &items, const Item *item, KScriptClass *&type, KScriptEngine *engine) {

@@ -16,6 +16,7 @@ struct KScriptLookup;
 
 // What a name is and who asks.
 enum : int {
+    ResolveModeNone = 0,     // a member chosen without a name under access rules: an indexer, an event invocation
     ResolveModeParent = 1,   // a parent-class name in a class declaration
     ResolveModeType = 2,     // the type of a member, parameter, local or event parameter; a generic argument
     ResolveModeOperand = 3,  // the name that begins an operand of an expression

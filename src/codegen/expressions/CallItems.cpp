@@ -14,11 +14,13 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "codegen/operators/CallEmission.h"
+#include "codegen/operators/MemberSelection.h"
 #include "codegen/operators/StructFieldCode.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
 #include "model/ScriptEvent.h"
+#include "semantics/NameResolution.h"
 #include "vm/ImageFormat.h"
 
 namespace {
@@ -133,7 +135,7 @@ private:
         Lookup cursor;
         FindMember(cursor, type, name);
         return BuildCallWithTemporary(compile.Engine, compile.Work, compile.Expression, opening, nullptr, name,
-                                      WantConstructor, cursor, compile.Scope, compile.Routine, compile.Class,
+                                      KWantedMember::Constructor, cursor, compile.Scope, compile.Routine, compile.Class,
                                       compile.ThisParameter);
     }
 
@@ -147,7 +149,8 @@ private:
         const KScriptLexeme name = MemberNameKey(type->Name);
         Lookup cursor;
         FindMember(cursor, type, name);
-        const Item *after = ResolveCall(compile, opening, &name, WantConstructor, AccessFromExpression, cursor, false);
+        const Item *after =
+            ResolveCall(compile, opening, &name, KWantedMember::Constructor, ResolveModeOperand, cursor, false);
         EmitMemberCall(compile.Engine, compile.Work, cursor, true);
         Append(KInstruction(KVMOp::SL_Assign2Ref_SLPDrf__SL_Nulling_1));
         Append(KInstruction(KVMOp::DestructorTail_2));
@@ -184,7 +187,8 @@ private:
         cursor.Kind = KScriptClass::KindEvent;
         cursor.Class = event;
         cursor.Found = event;
-        const Item *closing = ResolveCall(compile, opening, nullptr, KScriptClass::KindEvent, 0, cursor, true);
+        const Item *closing =
+            ResolveCall(compile, opening, nullptr, KWantedMember::EventInvocation, ResolveModeNone, cursor, true);
         KScriptClass *resultType = ResultType(*event);
         const int32_t resultSize = resultType != nullptr ? StackSizeOf(resultType) : 0;
         const int32_t argumentsSize = CallArgumentsSize(event->Parameters);

@@ -12,6 +12,7 @@
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "parser/ParsedType.h"
+#include "semantics/NameResolution.h"
 
 namespace {
 using KItem = KScriptParsedType::KSeqItem;
@@ -40,7 +41,7 @@ const KItem *BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *wo
                                      .Routine = routine,
                                      .Class = type,
                                      .ThisParameter = thisParameter};
-    const KItem *after = ResolveCall(compile, opening, &name, wantedKind, 4, cursor, false);
+    const KItem *after = ResolveCall(compile, opening, &name, wantedKind, ResolveModeMember, cursor, false);
     const KScriptClass::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     const KScriptObjRoutine &called = *entry.Routine;
     KScriptClass *result = nullptr;

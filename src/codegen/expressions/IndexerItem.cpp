@@ -18,6 +18,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
+#include "semantics/NameResolution.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ public:
         cursor.Kind = indexed->Indexers.Count() > 0 ? Lookup::KindIndexer : Lookup::KindNone;
         cursor.Class = indexed;
         cursor.Index = indexed->Indexers.Count() - 1;
-        const Item *closing = ResolveCall(compile, opening, nullptr, KWantedMember::Indexer, 0, cursor, true);
+        const Item *closing =
+            ResolveCall(compile, opening, nullptr, KWantedMember::Indexer, ResolveModeNone, cursor, true);
         KScriptClass::KIndexer &indexer = cursor.Class->Indexers[cursor.Index];
         if (indexed->Pointee == nullptr)
             IndexerAccess(indexer, cursor);

@@ -10,6 +10,7 @@
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandRelease.h"
+#include "codegen/operators/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
@@ -180,7 +181,7 @@ private:
 
     const Item *CallWithLeftAsObject() {
         return BuildCallWithTemporary(compile.Engine, compile.Work, compile.Expression, after, name, NameLexeme(),
-                                      WantMethod, lookup, compile.Scope, compile.Routine, compile.Class,
+                                      KWantedMember::Method, lookup, compile.Scope, compile.Routine, compile.Class,
                                       compile.ThisParameter);
     }
 

@@ -5,6 +5,7 @@
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/OperatorSteps.h"
+#include "codegen/operators/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
@@ -223,7 +224,7 @@ private:
         const int32_t start = Code().End();
         const Item *opening = next;
         const Item *after =
-            ResolveCall(compile, opening, &NameLexeme(), WantMethod, AccessFromExpression, lookup, false);
+            ResolveCall(compile, opening, &NameLexeme(), KWantedMember::Method, ResolveModeOperand, lookup, false);
         const auto &envelope = *static_cast<KScriptClass::KRoutineEnvelop *>(lookup.Found);
         const bool withObject = lookup.Kind != Lookup::KindStaticMethod;
         if (compile.ThisParameter == nullptr && withObject)
@@ -383,7 +384,8 @@ private:
         const KScriptLexeme &name = NameLexeme();
         Lookup cursor;
         FindMember(cursor, type, name);
-        const Item *after = ResolveCall(compile, next, &name, WantConstructor, AccessFromExpression, cursor, false);
+        const Item *after =
+            ResolveCall(compile, next, &name, KWantedMember::Constructor, ResolveModeOperand, cursor, false);
         EmitMemberCall(Engine(), compile.Work, cursor, !valueType && !parentPart);
         if (parentPart || valueType) RemoveObjectAddress();
         if (parentPart) {

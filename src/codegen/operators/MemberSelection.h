@@ -20,9 +20,10 @@ struct KWantedMember {
 };
 
 // Chooses the member named `name` (an operator's source item for operators) for the argument works
-// of `work`, in the code of `context` (null for operators), and leaves it in `cursor`. Access mode 3
-// for a method or constructor named without an object and for operators, 4 for a method called
-// through an object, 0 for indexers and event invocations. Cursor presets: methods and
+// of `work`, in the code of `context` (null for operators), and leaves it in `cursor`. Access mode
+// ResolveModeOperand for a method or constructor named without an object and for operators,
+// ResolveModeMember for a method called through an object, ResolveModeNone for indexers and event
+// invocations. Cursor presets: methods and
 // constructors, the first member of the name (FindMember); indexers, kind 52 with the class and the
 // index of the first indexer to try (kind -1 when the class has none); events, the event; operators,
 // nothing. `opening` and `closing` bound the call range of the messages. A virtual method called
