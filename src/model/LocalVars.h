@@ -10,6 +10,7 @@
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "model/ScriptObj.h"
+#include "parser/KeywordTable.h"
 
 class KCode;
 class KScriptClass;
@@ -18,13 +19,13 @@ class KScriptObjRoutine;
 
 class KScriptLocalVars {
 public:
-    // Keyword rows of the modifiers.
+    // The modifiers are the keyword rows of their words: messages print a modifier's word.
     enum : int {
         ModifierNone = -1,
-        ModifierResult = 7,  // the implicit result of a function
-        ModifierRef = 37,
-        ModifierOut = 38,
-        ModifierThis = 41,  // the implicit this parameter
+        ModifierResult = keyword_rows::RowReturn,  // the implicit result of a function
+        ModifierRef = keyword_rows::RowRef,
+        ModifierOut = keyword_rows::RowOut,
+        ModifierThis = keyword_rows::RowThis,  // the implicit this parameter
     };
 
     // A plain record: lists relocate it and copies take it byte for byte.

@@ -12,8 +12,6 @@ namespace {
 using C = KScriptClass;
 using L = KScriptLookup;
 
-constexpr int RowHide = 26;
-
 bool IsRoutineKind(int kind) noexcept { return kind >= L::KindMethod && kind <= L::KindVirtualMethod; }
 
 const C::KRoutineEnvelop &EnvelopOf(const C::KIndexedName &entry, const C &type) {
@@ -26,7 +24,7 @@ UString TextOf(const KScriptObj *object) { return object != nullptr ? object->Ge
 [[noreturn]] void ReportHiding(const C::KIndexedName &hiding, const C::KIndexedName &hidden, const C &type,
                                KCode &code) {
     const UString text = InternationalMessage(51, IndexedNameText(hiding, type), IndexedNameText(hidden, type),
-                                              GetKeywordText(RowHide, MessageLanguage));
+                                              GetKeywordText(keyword_rows::RowHide, MessageLanguage));
     code.ReportErrorAt(text, *IndexedNameLexeme(hiding, type));
 }
 

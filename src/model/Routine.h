@@ -20,9 +20,9 @@ public:
     // Declaration kinds of NewRoutine (keyword rows where they are rows).
     enum : int {
         DeclarePlain = -1,
-        DeclareStatic = 23,
-        DeclareVirtual = 24,
-        DeclareOverride = 25,
+        DeclareStatic = keyword_rows::RowStatic,
+        DeclareVirtual = keyword_rows::RowVirtual,
+        DeclareOverride = keyword_rows::RowOverride,
         DeclareIndexerAccessor = 52,
         DeclareConstructor = 62,
         DeclareImplicitConstructor = 63,

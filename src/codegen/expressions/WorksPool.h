@@ -108,7 +108,7 @@ public:
     KEmulator Operands;                        // bottom first
     const KItem *CurrentItem = nullptr;        // where the compile of the work started; null when released
     const KItem *EndItem = nullptr;            // where the expression stopped; null when released
-    int32_t ArgumentModifier = -1;             // -1 none, 37 ref, 38 out: written before the argument
+    int32_t ArgumentModifier = -1;             // ModifierNone, ModifierRef or ModifierOut: written before the argument
     KList<KBuildParsingWork *, int> SubWorks;  // works taken for the arguments of a call; not owned
     std::unique_ptr<KBytecode> Code;           // null until first use, or after a built expression took it
     std::unique_ptr<KRtStackWind> Routes;      // likewise
