@@ -42,7 +42,7 @@ UString IndexerText(const KScriptClass::KIndexer &indexer) {
 UString RoutineSignatureText(const KScriptObjRoutine &routine, bool withParameters) {
     const bool named = !routine.Name.IsEmpty();
     UString text;
-    if (routine.ObjectKind == KScriptObjRoutine::KindFunction && named) text = ResultText(routine) + UString(u" ");
+    if (routine.ObjectKind == KindFunction && named) text = ResultText(routine) + UString(u" ");
     if (routine.Scope != nullptr) text += routine.Scope->GetText();
     text += UString(u".");
     if (!named) {

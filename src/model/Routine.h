@@ -15,8 +15,6 @@ struct KIntrinsicEmitter;  // the emitter of a built-in routine; defined with th
 
 class KScriptObjRoutine : public KScriptNamed, public KScriptObjRoutineParameters {
 public:
-    enum : int { KindFunction = 5, KindProcedure = 6 };
-
     // Declaration kinds of NewRoutine (keyword rows where they are rows).
     enum : int {
         DeclarePlain = -1,

@@ -26,8 +26,6 @@ class KScriptObjRoutine;
 
 class KScriptClass : public KScriptDataType {
 public:
-    enum : int { KindClass = 1, KindEnum = 29, KindEvent = 30 };
-
     // Bits of the flag byte.
     enum : unsigned char {
         FlagPartial = 0x01,          // further declarations of the name may extend the class

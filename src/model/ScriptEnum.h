@@ -9,8 +9,6 @@ public:
     // An item, stored in place in the enum's item list; its enclosing scope is the enum.
     class KEnumPair : public KScriptNamed {
     public:
-        enum : int { KindEnumItem = 48 };
-
         KEnumPair(const KScriptLexeme &nameRange, KScriptEnum *owner, int value);
         KEnumPair(KEnumPair &&) = default;  // the item list relocates its items
 

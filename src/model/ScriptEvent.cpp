@@ -121,6 +121,6 @@ void ReleaseEventParsedTypes(KScriptClass &owner) noexcept {
         if (entry.DeclaringClass != &owner) break;
         ReleaseOwnParameterTypes(entry.Event);
     }
-    if (owner.ObjectKind == KScriptClass::KindEvent && owner.Scope != nullptr && owner.Scope->ObjectKind == 0)
+    if (owner.ObjectKind == KindEvent && owner.Scope != nullptr && owner.Scope->ObjectKind == KindNamespace)
         ReleaseOwnParameterTypes(&owner);
 }

@@ -22,15 +22,15 @@ struct NestedEntry {
 
 NestedEntry ReadNestedEntry(int kind, const void *found) {
     switch (kind) {
-    case Lookup::KindNestedClass: {
+    case KindNestedClass: {
         const auto &entry = *static_cast<const C::KClassEnvelop *>(found);
         return {entry.Class, entry.Access, entry.Flags};
     }
-    case Lookup::KindEvent: {
+    case KindNestedEvent: {
         const auto &entry = *static_cast<const C::KEventEnvelop *>(found);
         return {entry.Event, entry.Access, entry.Flags};
     }
-    case Lookup::KindEnum: {
+    case KindNestedEnum: {
         const auto &entry = *static_cast<const C::KEnumEnvelop *>(found);
         return {entry.Enum, entry.Access, entry.Flags};
     }
@@ -41,7 +41,7 @@ NestedEntry ReadNestedEntry(int kind, const void *found) {
 
 bool IsClassLike(const KScriptContext *context) noexcept {
     const int kind = context->ObjectKind;
-    return kind == C::KindClass || kind == C::KindEnum || kind == C::KindEvent;
+    return kind == KindClass || kind == KindEnum || kind == KindEvent;
 }
 
 // The entry of `current`'s members that holds `entity` under `kind`: accessible or not. A class
@@ -77,11 +77,11 @@ bool MayUseNested(int kind, const NestedEntry &entry, C *scope, KScriptNamed *cu
     const UString text = entry.entity->GetText();
     UString error, info;
     switch (kind) {
-    case Lookup::KindNestedClass:
+    case KindNestedClass:
         error = UString(closed ? u"Закрытый" : u"Защищенный") + u" класс '" + text + u"' недоступен";
         info = UString(u"Класс '") + text + u"' объявлен " + (closed ? u"закрытым" : u"защищенным");
         break;
-    case Lookup::KindEvent:
+    case KindNestedEvent:
         error = UString(closed ? u"Закрытое" : u"Защищенное") + u" событие недоступно '" + text + u"'";
         info = UString(u"Событие объявлено ") + (closed ? u"закрытым '" : u"защищенным '") + text + u"'";
         break;
@@ -113,7 +113,7 @@ MemberView ViewMember(int kind, void *record) {
     MemberView view;
     view.kind = kind;
     view.record = record;
-    if (kind == Lookup::KindProperty) {
+    if (kind == KindProperty) {
         const auto &property = *static_cast<C::KProperty *>(record);
         view.declaring = property.DeclaringClass();
         view.name = property.Declaration->Name;
@@ -121,13 +121,13 @@ MemberView ViewMember(int kind, void *record) {
         view.flags = property.Flags;
         view.isStatic = (property.Flags & C::PropertyStatic) != 0;
         view.position = property.Declaration->Position;
-    } else if (kind == Lookup::KindField || kind == Lookup::KindStaticField) {
+    } else if (kind == KindField || kind == KindStaticField) {
         const auto &field = *static_cast<C::KField *>(record);
         view.declaring = field.DeclaringClass();
         view.name = field.Declaration->Name;
         view.access = field.Access;
         view.flags = field.Flags;
-        view.isStatic = kind == Lookup::KindStaticField;
+        view.isStatic = kind == KindStaticField;
         view.position = field.Declaration->Position;
     } else {
         throw EKUnexpectedExecutionPoint();
@@ -138,7 +138,7 @@ MemberView ViewMember(int kind, void *record) {
 
 // The accessible flag has the value 1 in fields and properties alike.
 bool IsAccessible(const MemberView &member) noexcept { return (member.flags & C::FieldAccessible) != 0; }
-bool IsProperty(const MemberView &member) noexcept { return member.kind == Lookup::KindProperty; }
+bool IsProperty(const MemberView &member) noexcept { return member.kind == KindProperty; }
 
 UString MemberText(const MemberView &member) {
     return IsProperty(member) ? PropertyText(*static_cast<C::KProperty *>(member.record))

@@ -15,9 +15,7 @@ using namespace keyword_rows;
 using KSlot = KScriptClass::KRtti::KVirtualRoutineEnvelop;
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
-bool IsFunction(const KScriptObjRoutine &routine) noexcept {
-    return routine.ObjectKind == KScriptObjRoutine::KindFunction;
-}
+bool IsFunction(const KScriptObjRoutine &routine) noexcept { return routine.ObjectKind == KindFunction; }
 
 UString Text(const KSlot &slot) { return RoutineEnvelopText(slot); }
 

@@ -93,7 +93,7 @@ protected:
     // An event of `type`: a class of the event kind stands in for the event.
     void Event(KScriptClass *type, const char16_t *name) {
         KScriptClass::KEventEnvelop entry;
-        entry.Event = KScriptClass::ConstructWithKind(KScriptClass::KindEvent, Lex(name), type, nullptr, 0, false);
+        entry.Event = KScriptClass::ConstructWithKind(KindEvent, Lex(name), type, nullptr, 0, false);
         entry.DeclaringClass = type;
         entry.Access = KScriptClass::AccessPublic;
         entry.Flags = KScriptClass::EnvelopAccessible;

@@ -168,7 +168,7 @@ TEST_F(MemberIndexTest, EntriesReadRecordAndDeclaringClassThroughTheIndexedClass
     Method(base, u"v", {}, KScriptObjRoutine::DeclareVirtual);
     Nested(base, u"N");
     C::KEnumEnvelop color;
-    color.Enum = KScriptClass::ConstructWithKind(KScriptClass::KindEnum, Lex(u"E"), base, nullptr, 4, true);
+    color.Enum = KScriptClass::ConstructWithKind(KindEnum, Lex(u"E"), base, nullptr, 4, true);
     color.HolderClass = color.OwnerClass = base;
     color.Access = C::AccessPublic;
     base->Enums.Add(color);

@@ -291,7 +291,7 @@ TEST_F(RoutineTest, ReleasingParsedTypesDeletesOnlyParsedOnes) {
     int released = 0;
     std::unique_ptr<KScriptObjRoutine> routine(Routine(box, u"F", -1, new CountedType(released)));
     AddParameter(*routine, Lex(u"a"), new CountedType(released));
-    AddParameter(*routine, Lex(u"b"), new CountedType(released, u"E", KScriptObj::KindParsedExp));
+    AddParameter(*routine, Lex(u"b"), new CountedType(released, u"E", KindParsedExp));
     AddParameter(*routine, Lex(u"c"), box);
     KScriptObjBlock body(Lex(u"{"), routine.get(), *routine);
     PrepareBlockForLocal(body);

@@ -174,7 +174,7 @@ private:
             compile.Report(UString(u"Процедура не возвращает необходимое значение"), *opening);
         KScriptClass *type = OperandClass(top);
         if (type == nullptr) throw EKUnexpectedExecutionPoint();
-        if (type->ObjectKind != KScriptClass::KindEvent)
+        if (type->ObjectKind != KindEvent)
             compile.Report(UString(u"Недопустимое обращение к переменной типа '") + type->GetText() + u"' как к событию",
                            *opening);
         KScriptEngine *engine = compile.Engine;
@@ -184,7 +184,7 @@ private:
         CheckHandlerList(*event, Operands()[slot].SourceRange);
 
         Lookup cursor;
-        cursor.Kind = KScriptClass::KindEvent;
+        cursor.Kind = KindEvent;
         cursor.Class = event;
         cursor.Found = event;
         const Item *closing =

@@ -45,14 +45,14 @@ const KItem *BuildCallWithTemporary(KScriptEngine *engine, KBuildParsingWork *wo
     const KScriptClass::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     const KScriptObjRoutine &called = *entry.Routine;
     KScriptClass *result = nullptr;
-    if (called.ObjectKind == KScriptObjRoutine::KindFunction) {
+    if (called.ObjectKind == KindFunction) {
         result = ResolvedClass(called.At(0).Type);
         const int32_t size = StackSizeOf(result);
         KInsertCursor::AtStart(work->Operands[slot])
             .Insert(*work, WithOperand(KVMOp::PushNulls, KVMOp_PushNulls::Length, size),
                     KWindRecord::StackChange(size));
     }
-    const int32_t thisOffset = cursor.Kind == KScriptLookup::KindMethod ? entry.PartOffset : 0;
+    const int32_t thisOffset = cursor.Kind == KindMethod ? entry.PartOffset : 0;
     EmitOperandPush(engine, *work, work->Operands[slot], thisOffset);
     EmitMemberCall(engine, work, cursor, false);
     KOperand &object = work->Operands[slot];

@@ -35,7 +35,7 @@ public:
     const Item *Compile() {
         KScriptClass *indexed = IndexedClass(compile.Operands().Last());
         Lookup cursor;
-        cursor.Kind = indexed->Indexers.Count() > 0 ? Lookup::KindIndexer : Lookup::KindNone;
+        cursor.Kind = indexed->Indexers.Count() > 0 ? KindIndexer : KindNone;
         cursor.Class = indexed;
         cursor.Index = indexed->Indexers.Count() - 1;
         const Item *closing =

@@ -27,9 +27,7 @@ using Exp = KScriptParsedExp;
 using Operand = KBuildParsingWork::KEmulatorItem;
 using Lookup = KScriptLookup;
 
-bool IsMethodKind(int kind) {
-    return kind == Lookup::KindMethod || kind == Lookup::KindStaticMethod || kind == Lookup::KindVirtualMethod;
-}
+bool IsMethodKind(int kind) { return kind == KindMethod || kind == KindStaticMethod || kind == KindVirtualMethod; }
 
 // The instructions whose last operand is an offset that a field offset can be added to.
 bool IsFoldable(int32_t op) {
@@ -103,13 +101,13 @@ private:
                                    u"используйте операцию '=' отдельно."),
                            *name);
         switch (lookup.Kind) {
-        case Lookup::KindField:
+        case KindField:
             if (location)
                 FieldOfLocation(Left());
             else
                 FieldOfValue(Left());
             return after;
-        case Lookup::KindProperty:
+        case KindProperty:
             PushProperty();
             return after;
         default:

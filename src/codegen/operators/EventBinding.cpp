@@ -29,7 +29,7 @@ const char16_t AssignName[] = u"Assign";
 const char16_t EventHandlerName[] = u"EventHandler";
 
 bool IsMethodKind(int kind) noexcept {
-    return kind == Lookup::KindMethod || kind == Lookup::KindStaticMethod || kind == Lookup::KindVirtualMethod;
+    return kind == KindMethod || kind == KindStaticMethod || kind == KindVirtualMethod;
 }
 
 bool HasResult(const Vars &parameters) { return parameters.Count() > 0 && parameters.At(0).Modifier == Vars::ModifierResult; }
@@ -53,7 +53,7 @@ bool FitsEvent(const Vars &event, const Vars &method) {
 // List<T>.Assign(ref List<T> target, T handler) with T named "EventHandler": static, without result,
 // with a body of code.
 bool IsAssignMember(const Lookup &cursor, const KScriptClass *base) {
-    if (cursor.Kind != Lookup::KindStaticMethod) return false;
+    if (cursor.Kind != KindStaticMethod) return false;
     const KScriptObjRoutine &routine = *SelectedRoutineEntry(cursor).Routine;
     if (routine.NativeMarker != KScriptObjRoutine::NativeBody || HasResult(routine)) return false;
     const int first = ImplicitParameterCount(routine);
@@ -73,7 +73,7 @@ public:
         if (Left().Kind != Operand::OperandVariable && Left().Kind != Operand::OperandField)
             throw EKUnexpectedExecutionPoint();
         KScriptClass *type = Left().StaticType;
-        if (type == nullptr || type->ObjectKind != KScriptClass::KindEvent)
+        if (type == nullptr || type->ObjectKind != KindEvent)
             Report(UString(u"Для присвоения метода необходимо событие слева от оператора '='"), Left());
         auto &event = static_cast<KScriptEvent &>(*type);
         cursor = Right().MethodLookup;
@@ -86,7 +86,7 @@ public:
                    Left());
         RefuseMethodWithoutCode();
         throughObject = Right().ThroughObject != 0;
-        thisOffset = cursor.Kind == Lookup::KindMethod ? Entry().PartOffset : 0;
+        thisOffset = cursor.Kind == KindMethod ? Entry().PartOffset : 0;
         if (throughObject)
             PushObjectOperand();
         else
@@ -121,7 +121,7 @@ private:
             const UString &name = Routine().Name;
             if (!FindNextMember(cursor, MemberNameKey(name)) || !IsMethodKind(cursor.Kind) ||
                 Entry().DeclaringClass() != declaring) {
-                cursor.Kind = Lookup::KindNone;
+                cursor.Kind = KindNone;
                 return false;
             }
         }
@@ -140,14 +140,14 @@ private:
 
     // M named alone: the handler's object is this (none for a static M).
     void PushOwnObject() {
-        if (cursor.Kind == Lookup::KindStaticMethod) {
+        if (cursor.Kind == KindStaticMethod) {
             Append(WithOperand(KVMOp::PushInt, KVMOp_PushInt::Value, 0), KWindRecord::StackChange(4));
             return;
         }
         const Vars::KLocalVar *self = Right().ThisParameter;
         if (self == nullptr)
             Report(UString(u"Для обращения к члену класса ") +
-                       (cursor.Kind == Lookup::KindVirtualMethod ? u"виртуальному " : u"") + u"методу '" +
+                       (cursor.Kind == KindVirtualMethod ? u"виртуальному " : u"") + u"методу '" +
                        RoutineSignatureText(Routine(), true) + u"' необходим объект",
                    Right());
         if (thisOffset != 0)
@@ -163,7 +163,7 @@ private:
     // is tested for null (a null object would make an instance handler look static), then moved to
     // the part of M's class.
     void PushObjectOperand() {
-        if (cursor.Kind == Lookup::KindStaticMethod)
+        if (cursor.Kind == KindStaticMethod)
             Report(UString(u"Нельзя обратиться к статическому члену класса методу через экземпляр, используйте "
                            u"синтаксис '") +
                        RoutineSignatureText(Routine(), false) + u"'",
@@ -181,7 +181,7 @@ private:
     }
 
     void PushCodeAddress() {
-        if (cursor.Kind == Lookup::KindVirtualMethod) {
+        if (cursor.Kind == KindVirtualMethod) {
             const auto &slot = static_cast<const KScriptClass::KRtti::KVirtualRoutineEnvelop &>(Entry());
             Append(WithOperand(KVMOp::PushCallVirtualAdress, KVMOp_PushCallVirtualAdress::Index, slot.SlotIndex),
                    KWindRecord::StackChange(4));
@@ -228,7 +228,7 @@ private:
             work.Operands.Decrease();  // the method name; the object goes with the common step
             return;
         }
-        if (cursor.Kind == Lookup::KindStaticMethod) {
+        if (cursor.Kind == KindStaticMethod) {
             Append(WithOperand(KVMOp::E_Remove, KVMOp_E_Remove::Length, 8), KWindRecord::Routed(-8));
             return;
         }

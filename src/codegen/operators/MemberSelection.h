@@ -14,20 +14,20 @@
 
 class KScriptEngine;
 
-// The wanted kinds of a selection (keyword rows).
+// What a selection looks for: it chooses the candidates and the message when none fits.
 struct KWantedMember {
-    enum : int { Operator = 27, EventInvocation = 30, Indexer = 52, Constructor = 62, Method = 69 };
+    enum : int { Operator, EventInvocation, Indexer, Constructor, Method };
 };
 
 // Chooses the member named `name` (an operator's source item for operators) for the argument works
 // of `work`, in the code of `context` (null for operators), and leaves it in `cursor`. Access mode
 // ResolveModeOperand for a method or constructor named without an object and for operators,
 // ResolveModeMember for a method called through an object, ResolveModeNone for indexers and event
-// invocations. Cursor presets: methods and
-// constructors, the first member of the name (FindMember); indexers, kind 52 with the class and the
-// index of the first indexer to try (kind -1 when the class has none); events, the event; operators,
-// nothing. `opening` and `closing` bound the call range of the messages. A virtual method called
-// non-virtually comes back as kind 59. Every refusal is a compile error (KScriptParseError).
+// invocations. Cursor presets: methods and constructors, the first member of the name
+// (FindMember); indexers, KindIndexer with the class and the index of the first indexer to try
+// (KindNone when the class has none); events, the event; operators, nothing. `opening` and
+// `closing` bound the call range of the messages. A virtual method called non-virtually comes back
+// as KindMethod. Every refusal is a compile error (KScriptParseError).
 void SelectMember(KScriptEngine *engine, KBuildParsingWork &work, const KScriptLexeme &name, int wantedKind,
                   int accessMode, KScriptClass *context, KScriptLookup &cursor, const KScriptLexeme &opening,
                   const KScriptLexeme &closing);

@@ -50,9 +50,9 @@ UString Signature(const C::KRoutineEnvelop &entry, bool withParameters) {
 
 [[noreturn]] void ReportHeldTwice(KScriptEngine *engine, int kind, const ContextEntries &entries,
                                   const KScriptLexeme &name) {
-    const char16_t *what = kind == L::KindVirtualMethod  ? u"виртуальными методами '"
-                           : kind == L::KindStaticMethod ? u"статическими методами '"
-                                                         : u"методами '";
+    const char16_t *what = kind == KindVirtualMethod  ? u"виртуальными методами '"
+                           : kind == KindStaticMethod ? u"статическими методами '"
+                                                      : u"методами '";
     engine->Code->ReportErrorAt(UString(u"Неоднозначность выбора между членами класса ") + what +
                                     Signature(*entries.first, true) + u"' и '" + Signature(*entries.second, true) +
                                     u"'",
@@ -64,16 +64,16 @@ UString Signature(const C::KRoutineEnvelop &entry, bool withParameters) {
     const bool closed = entry.Access == C::AccessPrivate;
     const bool constructor = IsConstructor(*entry.Routine);
     const UString text = RoutineEnvelopText(entry);
-    const char16_t *modifier = kind == L::KindVirtualMethod  ? u"виртуальный "
-                               : kind == L::KindStaticMethod ? u"статический "
-                                                             : u"";
+    const char16_t *modifier = kind == KindVirtualMethod  ? u"виртуальный "
+                               : kind == KindStaticMethod ? u"статический "
+                                                          : u"";
     const char16_t *what = constructor ? u"конструктор" : u"метод";
     engine->Code->StoreError(UString(closed ? u"Закрытый " : u"Защищенный ") + modifier + what +
                                  u" класса недоступен '" + text + u"'",
                              name);
-    const char16_t *declared = kind == L::KindVirtualMethod  ? u"Виртуальный "
-                               : kind == L::KindStaticMethod ? u"Статический "
-                                                             : u"";
+    const char16_t *declared = kind == KindVirtualMethod  ? u"Виртуальный "
+                               : kind == KindStaticMethod ? u"Статический "
+                                                          : u"";
     engine->Code->StoreInfo(CapitalizeFirst(UString(declared) + what + u" класса объявлен " +
                                             (closed ? u"закрытым '" : u"защищенным '") + text + u"'"),
                             entry.Routine->Range());
@@ -126,7 +126,7 @@ bool MethodWithoutObjectAccessible(KScriptEngine *engine, C *context, L &cursor,
     const ContextEntries held = FindContextEntries(context, cursor.Kind, entry.Routine);
     if (held.first == nullptr)
         engine->Code->ReportErrorAt(UString(u"Для обращения к члену класса ") +
-                                        (cursor.Kind == L::KindVirtualMethod ? u"виртуальному " : u"") + u"методу '" +
+                                        (cursor.Kind == KindVirtualMethod ? u"виртуальному " : u"") + u"методу '" +
                                         Signature(entry, true) + u"' необходим объект",
                                     name);
     if (held.second != nullptr) ReportHeldTwice(engine, cursor.Kind, held, name);
@@ -160,11 +160,11 @@ bool StaticMethodAccessible(KScriptEngine *engine, C *context, const L &cursor, 
 void CheckSelectedMember(KScriptEngine *engine, int accessMode, KScriptClass *context, KScriptLookup &cursor,
                          const KScriptLexeme &name, const KScriptLexeme &callRange) {
     switch (cursor.Kind) {
-    case L::KindIndexer:
+    case KindIndexer:
         if (!IndexerAccessible(context, cursor)) DenyIndexer(engine, cursor.Class->Indexers[cursor.Index], callRange);
         return;
-    case L::KindMethod:
-    case L::KindVirtualMethod: {
+    case KindMethod:
+    case KindVirtualMethod: {
         bool accessible = true;
         bool direct = false;
         if (IsConstructor(*SelectedRoutineEntry(cursor).Routine)) {
@@ -176,10 +176,10 @@ void CheckSelectedMember(KScriptEngine *engine, int accessMode, KScriptClass *co
         }
         if ((cursor.Class->Flags & C::FlagValueType) != 0) direct = true;
         if (!accessible) DenyRoutine(engine, cursor.Kind, SelectedRoutineEntry(cursor), name);
-        if (direct && cursor.Kind == L::KindVirtualMethod) cursor.Kind = L::KindMethod;
+        if (direct && cursor.Kind == KindVirtualMethod) cursor.Kind = KindMethod;
         return;
     }
-    case L::KindStaticMethod:
+    case KindStaticMethod:
         if (accessMode == 4)
             engine->Code->ReportErrorAt(UString(u"Нельзя обратиться к статическому члену класса методу через "
                                                 u"экземпляр, используйте синтаксис '") +

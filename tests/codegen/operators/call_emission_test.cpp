@@ -114,8 +114,8 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
         {
             KHandOperands calling(engine);
             Arguments(calling, {{engine.ClassInt, 1}});
-            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, 4);
-            ASSERT_EQ(cursor.Kind, L::KindVirtualMethod);
+            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, ResolveModeMember);
+            ASSERT_EQ(cursor.Kind, KindVirtualMethod);
             const auto &slot = *static_cast<KScriptClass::KRtti::KVirtualRoutineEnvelop *>(
                 static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found));
             const KScriptObjRoutine *virtualMethod = slot.Routine;
@@ -129,8 +129,8 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
         {
             KHandOperands calling(engine);
             Arguments(calling, {{engine.ClassInt, 1}});
-            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, 3, true);
-            ASSERT_EQ(cursor.Kind, L::KindMethod);
+            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, ResolveModeOperand, true);
+            ASSERT_EQ(cursor.Kind, KindMethod);
             EmitMemberCall(&engine, calling.work, cursor, true);
             KScriptObjRoutine *direct = static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)->Routine;
             EXPECT_EQ(calling.Code(),
@@ -178,7 +178,7 @@ TEST_F(CallEmissionTest, AWriteOnlyIndexerConvertsItsIndexArguments) {
         KHandOperands calling(engine);
         Arguments(calling, {{engine.ClassInt, 3}});
         L cursor;
-        cursor.Kind = L::KindIndexer;
+        cursor.Kind = KindIndexer;
         cursor.Class = w;
         cursor.Index = w->Indexers.Count() - 1;
         const std::u16string none;

@@ -49,11 +49,11 @@ protected:
             KBuildParsingWork *work = CallingWork(engine, use.Arguments);
             KScriptLookup cursor;
             if (use.Wanted == KWantedMember::EventInvocation) {
-                cursor.Kind = KWantedMember::EventInvocation;
+                cursor.Kind = KindEvent;
                 cursor.Class = searched;
                 cursor.Found = searched->Events[0].Event;
             } else if (use.Wanted == KWantedMember::Indexer) {
-                cursor.Kind = searched->Indexers.Count() != 0 ? int(KScriptLookup::KindIndexer) : -1;
+                cursor.Kind = searched->Indexers.Count() != 0 ? int(KindIndexer) : int(KindNone);
                 cursor.Class = searched;
                 cursor.Index = searched->Indexers.Count() - 1;
             } else {
@@ -64,9 +64,9 @@ protected:
                          use.Context.empty() ? nullptr : ClassNamed(engine, use.Context), cursor, RangeAt(u"(", 5),
                          RangeAt(u")", 12));
             chosen = Text(UString(int(cursor.Kind))) + u" ";
-            if (cursor.Kind == KWantedMember::EventInvocation)
+            if (cursor.Kind == KindEvent)
                 chosen += Text(static_cast<KScriptClass *>(cursor.Found)->GetText());
-            else if (cursor.Kind == KScriptLookup::KindIndexer)
+            else if (cursor.Kind == KindIndexer)
                 chosen += Text(IndexerText(cursor.Class->Indexers[cursor.Index]));
             else
                 chosen += Text(RoutineEnvelopText(*static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)));
@@ -277,9 +277,9 @@ TEST_F(MemberSelectionTest, EventInvocations) {
                                "class K { public event Changed(object o, int n); }\n"
                                "class Program { }\n";
     const std::vector<Case> cases = {
-        {source, {u"K", u"", {u"string", u"int"}, KWantedMember::EventInvocation, 0}, u"30 K.Changed"},
+        {source, {u"K", u"", {u"string", u"int"}, KWantedMember::EventInvocation, ResolveModeNone}, u"30 K.Changed"},
         {source,
-         {u"K", u"", {u"int", u"int"}, KWantedMember::EventInvocation, 0},
+         {u"K", u"", {u"int", u"int"}, KWantedMember::EventInvocation, ResolveModeNone},
          u"(9, 5): Несовместимые параметры вызова события типа 'K.Changed'"},
     };
     Run(cases);
