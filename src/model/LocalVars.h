@@ -32,7 +32,7 @@ public:
     struct KLocalVar {
         KScriptLexeme Range;  // the declared name; implicit parameters have the empty range
         int FrameOffset;      // set by the frame layout
-        KScriptObj *Type;     // a parsed type (kind 70 or 71) until resolved, then the class
+        KScriptObj *Type;     // a parsed type (KindParsedType or KindParsedExp) until resolved, then the class
         KScriptObj *Owner;    // the routine or event (parameters), the block (locals)
         UString *Name;        // freed by a list that owns its names
         int Modifier;
@@ -67,8 +67,8 @@ static_assert(std::is_trivially_copyable_v<KScriptLocalVars::KLocalVar>, "lists 
 // The parameter list of a routine (or an event).
 class KScriptObjRoutineParameters : public KScriptLocalVars {
 public:
-    // The first parameter whose name is the text of `name`: kind 54, index 0, found = the entry;
-    // none: kind -1 and found null; without parameters kind -1 only.
+    // The first parameter whose name is the text of `name`: KindLocal, index 0, found = the entry;
+    // none: KindNone and found null; without parameters KindNone only.
     bool FindName(const KScriptLexeme &name, KScriptLookup &lookup);
 };
 
@@ -130,8 +130,8 @@ void CheckDuplicateLocal(KScriptObjBlock &block, const KScriptLocalVars::KLocalV
 // then the parameters of the routine, where the walk ends.
 void CheckLocalDeclaration(KScriptObjBlock &block, const KScriptLocalVars::KLocalVar *entry, KCode &reader);
 
-// Deletes the types of kind 70 or 71 of every entry; the entries keep the dangling pointers, so the
-// list must go (or be left alone) right after.
+// Deletes the parsed types (KindParsedType, KindParsedExp) of every entry; the entries keep the
+// dangling pointers, so the list must go (or be left alone) right after.
 void ReleaseParameterTypes(KScriptLocalVars &holder) noexcept;
 // ReleaseParameterTypes on the routine's parameters and locals.
 void ReleaseRoutineParsedTypes(KScriptClass *owner, KScriptObjRoutine *routine) noexcept;

@@ -1,6 +1,6 @@
 // Routines: every callable thing — methods, static methods, constructors and destructors (declared
 // or implicit), operators and casts, accessors, the built-in operators and routines, and methods of
-// native libraries. A function (kind 5) has a result, a procedure (kind 6) none; code tells them
+// native libraries. A function (KindFunction) has a result, a procedure (KindProcedure) none; code tells them
 // apart by the object kind. Every routine is made by NewRoutine.
 #pragma once
 

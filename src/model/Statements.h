@@ -1,5 +1,5 @@
 // Statement objects: a routine body is a tree of blocks, which hold lists of statements, and one
-// object per statement keyword. Expressions stay parsed (kind 71) until the body is compiled; a
+// object per statement keyword. Expressions stay parsed (KindParsedExp) until the body is compiled; a
 // parsed expression standing in a block is an expression statement. Every object owns what its
 // fields point to and deletes it with itself.
 #pragma once
@@ -22,7 +22,7 @@ public:
     // Appends a statement, which the block owns from then on.
     void AddChild(KScriptObj *child) override;
     // A block is searched through FindLocal; FindName is refused.
-    // The first local of the block named like the token: kind 54, index 0, found = the entry. The
+    // The first local of the block named like the token: KindLocal, index 0, found = the entry. The
     // entries come from `routine`'s list, or from the block's own routine's when null.
     virtual bool FindLocal(const KScriptLexeme &name, KScriptObjRoutine *routine, KScriptLookup &lookup);
 

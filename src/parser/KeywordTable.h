@@ -1,7 +1,8 @@
 // The bilingual keyword table. A row number is the identity of a word throughout the system: the
-// lexer matches words by row, messages print a row's word in the message language, and the program
-// model uses rows as the kinds of its objects. Rows 0 to 38 are reserved words; 39 to 47 value
-// words; 48 to 61 only name kinds of entities in messages.
+// lexer matches words by row and messages print a row's word in the message language (a kind of
+// the program model names its row through KindKeywordRow). The reserved words come first (up to
+// LastReservedKeywordRow), then the value words (RowValue to RowNull), then the words that only
+// name kinds of entities in messages (RowKindEnumItem to RowKindVirtualMethod).
 #pragma once
 
 #include <cstdint>

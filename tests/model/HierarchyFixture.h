@@ -124,7 +124,7 @@ protected:
         for (const KScriptClass::KIndexedName &entry : type->IndexedNames) {
             std::u16string line = std::u16string(entry.Name(*type)) + u" " + Text(entry.DeclaringClass(*type)->Name) + u" " +
                                   Text(UString(entry.Kind)) + u" ";
-            if (entry.Kind == 49 || entry.Kind == 50 || entry.Kind == 51) {
+            if (entry.Kind == KindField || entry.Kind == KindStaticField || entry.Kind == KindProperty) {
                 line += u"-";
             } else {
                 // Every record with a mark starts with it.

@@ -76,7 +76,7 @@ TEST_F(DestructionTest, AGenericDeletesItsParsedTypesAndThoseOfItsNestedClassesA
     auto *deeper = new KScriptClass(Lex(u"D"), nested, false, false);
     nested->Classes.Add({{}, deeper, nested, 1, 1});
     FillWithParsedTypes(deeper);
-    KScriptClass *event = KScriptClass::ConstructWithKind(30, Lex(u"E"), generic, nullptr, 0, false);
+    KScriptClass *event = KScriptClass::ConstructWithKind(KindEvent, Lex(u"E"), generic, nullptr, 0, false);
     event->Rttis[0].Parent = Parsed();
     generic->Events.Add({{}, event, generic, 1, 1});
 

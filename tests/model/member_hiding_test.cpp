@@ -187,7 +187,7 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
     EXPECT_EQ(texts, (std::vector<std::u16string>{name + u".T", name + u".T()", name + u".count", name + u".total"}));
 
     C::KIndexedName odd;
-    odd.Kind = 52;
+    odd.Kind = KindIndexer;
     EXPECT_THROW(IndexedNameText(odd, *instance), EKUnexpectedExecutionPoint);
     EXPECT_THROW(IndexedNameLexeme(odd, *instance), EKUnexpectedExecutionPoint);
     EXPECT_THROW(HasHideModifier(odd, *instance), EKUnexpectedExecutionPoint);

@@ -103,7 +103,7 @@ TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes
     cart->Events.Add(event);
     cart->Events.Add(C::KEventEnvelop());  // an event still being parsed
     C::KEnumEnvelop enumeration;
-    enumeration.Enum = KScriptClass::ConstructWithKind(29, x, cart, nullptr, 4, true);
+    enumeration.Enum = KScriptClass::ConstructWithKind(KindEnum, x, cart, nullptr, 4, true);
     enumeration.HolderClass = enumeration.OwnerClass = cart;
     cart->Enums.Add(C::KEnumEnvelop());
     cart->Enums.Add(enumeration);
@@ -128,7 +128,7 @@ TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes
     // An exhausted cursor, or a hand-started operator cursor, is no list-mode cursor.
     EXPECT_THROW(FindNextMember(cursor, x), EKUnexpectedExecutionPoint);
     KScriptLookup operatorCursor;
-    operatorCursor.Kind = 27;
+    operatorCursor.Kind = KindOperator;
     operatorCursor.Class = cart;
     operatorCursor.Index = -1;
     EXPECT_THROW(FindNextMember(operatorCursor, x), EKUnexpectedExecutionPoint);
@@ -172,14 +172,14 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
         entry->Position = 0;
     }
     KScriptLookup cursor;
-    cursor.Kind = 49;  // index mode ignores the kind the caller left
+    cursor.Kind = KindField;  // index mode ignores the kind the caller left
     EXPECT_EQ(Hits(cart, Lex(u"b"), cursor), (std::vector<std::pair<int, int>>{{59, 1}, {60, 2}}));
     EXPECT_FALSE(FindNextMember(cursor, Lex(u"b")));  // exhausted: false again
     for (const char16_t *miss : {u"bb", u"d", u"", u"A"}) EXPECT_TRUE(Hits(cart, Lex(miss), cursor).empty());
 
     // An operator cursor keeps kind 27; the index entry tells the member's own kind.
     KScriptLookup operators;
-    operators.Kind = 27;
+    operators.Kind = KindOperator;
     operators.Class = cart;
     operators.Index = -1;
     ASSERT_TRUE(FindNextMember(operators, Lex(u"c")));

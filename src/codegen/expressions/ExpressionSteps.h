@@ -44,13 +44,13 @@ struct KExpressionCompile {
     Operand &Push(int32_t kind, const KScriptLexeme &range);
 };
 
-// Kinds 48 to 52: char, int, double, string and bool literals.
+// ItemChar, ItemInt, ItemDouble, ItemString and ItemBool: the literals.
 const KScriptParsedType::KSeqItem *CompileLiteralItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// Kind 53: null.
+// ItemNull: null.
 const KScriptParsedType::KSeqItem *CompileNullItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// Kind 54: this, alone or followed by "." and a member name.
+// ItemThis: this, alone or followed by "." and a member name.
 const KScriptParsedType::KSeqItem *CompileThisItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// Kind 39: a name or a qualified name where an operand is expected.
+// ItemName: a name or a qualified name where an operand is expected.
 const KScriptParsedType::KSeqItem *CompileNameItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
 // The name after "this ." : a member of the this parameter's class, compiled as the bare member.
 const KScriptParsedType::KSeqItem *CompileThisMember(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *dot);

@@ -11,9 +11,9 @@
 const KScriptParsedType::KSeqItem *CompileOperatorItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
 // "?": the whole conditional expression.
 const KScriptParsedType::KSeqItem *CompileConditionalItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// "[" (item 44): an indexer applied to the operand on top.
+// "[" (ItemIndexerArgsBegin): an indexer applied to the operand on top.
 const KScriptParsedType::KSeqItem *CompileIndexerItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// "(" (item 43) where no name calls it: a call of the operand on top, or constructor arguments.
+// "(" (ItemMethodArgsBegin) where no name calls it: a call of the operand on top, or constructor arguments.
 const KScriptParsedType::KSeqItem *CompileCallItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
 // Applies the operator at `index` of the work's operator stack; `final` at the end of the expression.
 void ApplyOperator(KScriptEngine *engine, KBuildParsingWork *work, bool discard, int index, bool final);

@@ -43,10 +43,12 @@ struct KCalleeParameters {
     int Arity() const noexcept { return End - First; }
     const KScriptLocalVars::KLocalVar &At(int argument) const { return List->At(First + argument); }
 };
-// The parameters of the member a cursor holds: a routine entry (kinds 27, 59, 60, 61), an indexer
-// of the cursor's class (52) or an event (30). Any other kind throws EKUnexpectedExecutionPoint.
+// The parameters of the member a cursor holds: a routine entry (KindOperator or a routine kind), an
+// indexer of the cursor's class (KindIndexer) or an event (KindEvent). Any other kind throws
+// EKUnexpectedExecutionPoint.
 KCalleeParameters CalleeParameters(const KScriptLookup &cursor);
-// The routine entry a cursor of kind 27, 59, 60 or 61 holds (for 61 the start of the slot).
+// The routine entry a cursor of a routine kind or KindOperator holds (for KindVirtualMethod the start
+// of the slot).
 inline KScriptClass::KRoutineEnvelop &SelectedRoutineEntry(const KScriptLookup &cursor) {
     return *static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found);
 }
