@@ -135,7 +135,7 @@ std::vector<std::pair<int, std::u16string>> OwnRoutines(KScriptClass *type) {
         auto *entry = static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found);
         met.emplace_back(cursor.Kind, Text(entry->Routine->Name));
     }
-    EXPECT_EQ(cursor.Kind, -1);
+    EXPECT_EQ(cursor.Kind, KindNone);
     return met;
 }
 

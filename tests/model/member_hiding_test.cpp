@@ -137,7 +137,7 @@ TEST_F(MemberHidingTest, AnInheritedOverrideIsFoundInTheGrandchildWithoutAmbigui
     EXPECT_EQ(Check(grandchild), u"");
     KScriptLookup cursor;
     ASSERT_TRUE(FindMember(cursor, grandchild, Lex(u"f")));
-    EXPECT_EQ(cursor.Kind, 61);
+    EXPECT_EQ(cursor.Kind, KindVirtualMethod);
     auto *found = static_cast<C::KRoutineEnvelop *>(cursor.Found);
     EXPECT_EQ(found->Routine, override);
     EXPECT_EQ(found->Mark, 0);

@@ -55,7 +55,7 @@ protected:
             hits.emplace_back(cursor.Kind, cursor.Index);
             if (hits.size() > 20) break;
         }
-        EXPECT_EQ(cursor.Kind, -1);
+        EXPECT_EQ(cursor.Kind, KindNone);
         return hits;
     }
 };
@@ -71,23 +71,23 @@ TEST_F(MemberLookupTest, OverloadsComeOutLastDeclaredFirstAndLengthsMustMatch) {
     KScriptLookup cursor;
     ASSERT_TRUE(FindMember(cursor, cart, Lex(u"f")));
     EXPECT_EQ(cursor.Class, cart);
-    EXPECT_EQ(cursor.Kind, 59);
+    EXPECT_EQ(cursor.Kind, KindMethod);
     EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(cursor.Found)->Routine, second);
     EXPECT_EQ(cursor.Entry, nullptr);
     ASSERT_TRUE(FindNextMember(cursor, Lex(u"f")));
     EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(cursor.Found)->Routine, first);
     EXPECT_FALSE(FindNextMember(cursor, Lex(u"f")));
-    EXPECT_EQ(cursor.Kind, -1);
+    EXPECT_EQ(cursor.Kind, KindNone);
 
     for (const char16_t *name : {u"ab", u"abcd", u"Abc", u"g"}) {
         KScriptLookup miss;
         EXPECT_FALSE(FindMember(miss, cart, Lex(name)));
-        EXPECT_EQ(miss.Kind, -1);
+        EXPECT_EQ(miss.Kind, KindNone);
     }
     // Scope lookup through the virtual operation.
     KScriptLookup viaScope;
     EXPECT_TRUE(static_cast<KScriptContext *>(cart)->FindName(Lex(u"abc"), viaScope));
-    EXPECT_EQ(viaScope.Kind, 49);
+    EXPECT_EQ(viaScope.Kind, KindField);
 }
 
 TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes) {
@@ -183,7 +183,7 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     operators.Class = cart;
     operators.Index = -1;
     ASSERT_TRUE(FindNextMember(operators, Lex(u"c")));
-    EXPECT_EQ(operators.Kind, 27);
+    EXPECT_EQ(operators.Kind, KindOperator);
     EXPECT_EQ(operators.Entry->Kind, 51);
     EXPECT_EQ(operators.Found, records[3]);
 }
