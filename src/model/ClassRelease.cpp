@@ -34,8 +34,7 @@ template <class List, class Visit> void ForOwnTail(List &list, const KScriptClas
 }
 
 bool IsParsed(const KScriptObj *type) noexcept {
-    return type != nullptr &&
-           (type->ObjectKind == KScriptObj::KindParsedType || type->ObjectKind == KScriptObj::KindParsedExp);
+    return type != nullptr && (type->ObjectKind == KindParsedType || type->ObjectKind == KindParsedExp);
 }
 
 void ReleaseType(KScriptObj *type) noexcept {
@@ -155,7 +154,7 @@ void KScriptClass::ReleaseParsedTypes() noexcept {
         return;
     }
     KScriptLookup cursor;
-    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Kind = KindMethod;
     cursor.Class = this;
     cursor.Index = Routines.Count();
     while (NextRoutine(cursor)) releaseRoutine(*static_cast<KRoutineEnvelop *>(cursor.Found));

@@ -9,16 +9,14 @@ namespace {
 constexpr int MessageCannotDeclare = 48;
 constexpr int MessagePrevious = 49;
 
-bool IsRoutineKind(int kind) noexcept {
-    return kind == KScriptLookup::KindMethod || kind == KScriptLookup::KindStaticMethod ||
-           kind == KScriptLookup::KindVirtualMethod;
-}
+// The word that names a kind in the message language of the moment.
+UString KindWord(int kind) { return GetKeywordText(KindKeywordRow(kind), MessageLanguage); }
 }  // namespace
 
 void CheckDuplicateMember(KScriptContext &scope, int kind, KCode &code) {
     KScriptLookup lookup;
     scope.FindName(code.LastToken, lookup);
-    if (lookup.Kind == KScriptLookup::KindNone) return;
+    if (lookup.Kind == KindNone) return;
     if (IsRoutineKind(kind) && IsRoutineKind(lookup.Kind)) return;
     ReportDuplicateMember(scope, kind, lookup, code);
 }
@@ -26,9 +24,8 @@ void CheckDuplicateMember(KScriptContext &scope, int kind, KCode &code) {
 void ReportDuplicateMember(KScriptContext &scope, int kind, const KScriptLookup &lookup, KCode &code) {
     (void)scope;
     const UString name = LexemeText(code.LastToken);
-    const UString foundWord = GetKeywordText(lookup.Kind, MessageLanguage);
-    code.StoreError(InternationalMessage(MessageCannotDeclare, GetKeywordText(kind, MessageLanguage), name, foundWord),
-                    code.LastToken);
+    const UString foundWord = KindWord(lookup.Kind);
+    code.StoreError(InternationalMessage(MessageCannotDeclare, KindWord(kind), name, foundWord), code.LastToken);
     code.StoreInfo(InternationalMessage(MessagePrevious, foundWord, name), MemberLookupLexeme(lookup));
     KCode::ThrowParseError();
 }

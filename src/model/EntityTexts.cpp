@@ -6,8 +6,6 @@
 #include "parser/KeywordTable.h"
 
 namespace {
-constexpr int RowOperator = 27;
-
 UString KeywordWord(int row) { return GetKeywordText(row, MessageLanguage); }
 
 UString TypeText(const KScriptObj *type) { return type != nullptr ? type->GetText() : UString(); }
@@ -44,15 +42,15 @@ UString IndexerText(const KScriptClass::KIndexer &indexer) {
 UString RoutineSignatureText(const KScriptObjRoutine &routine, bool withParameters) {
     const bool named = !routine.Name.IsEmpty();
     UString text;
-    if (routine.ObjectKind == KScriptObjRoutine::KindFunction && named) text = ResultText(routine) + UString(u" ");
+    if (routine.ObjectKind == KindFunction && named) text = ResultText(routine) + UString(u" ");
     if (routine.Scope != nullptr) text += routine.Scope->GetText();
     text += UString(u".");
     if (!named) {
-        text += KeywordWord(RowOperator) + UString(u" ") + ResultText(routine);
+        text += KeywordWord(keyword_rows::RowOperator) + UString(u" ") + ResultText(routine);
     } else if (IsNameLetter(routine.Name.c_str()[0])) {
         text += routine.Name;
     } else {
-        text += KeywordWord(RowOperator) + UString(u" ") + routine.Name;
+        text += KeywordWord(keyword_rows::RowOperator) + UString(u" ") + routine.Name;
     }
     if (withParameters) text += UString(u"(") + ParameterListText(routine) + UString(u")");
     return text;

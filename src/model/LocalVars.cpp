@@ -30,16 +30,16 @@ KScriptLocalVars::KLocalVars &KScriptLocalVars::Ensure() {
 
 bool KScriptObjRoutineParameters::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
     if (Count() == 0) {
-        lookup.Kind = KScriptLookup::KindNone;
+        lookup.Kind = KindNone;
         return false;
     }
     KLocalVar *entry = FindParameterByLexeme(*this, name, 0, Count());
     lookup.Found = entry;
     if (entry == nullptr) {
-        lookup.Kind = KScriptLookup::KindNone;
+        lookup.Kind = KindNone;
         return false;
     }
-    lookup.Kind = KScriptLookup::KindLocal;
+    lookup.Kind = KindLocal;
     lookup.Index = 0;
     return true;
 }
@@ -162,13 +162,13 @@ bool KScriptObjBlock::FindLocal(const KScriptLexeme &name, KScriptObjRoutine *ro
     if (Locals->List) {
         for (bool more = FirstBlockLocal(cursor, this, routine); more; more = NextBlockLocal(cursor)) {
             if (!TextEqualsLexeme(*cursor.Variable->Name, name)) continue;
-            lookup.Kind = KScriptLookup::KindLocal;
+            lookup.Kind = KindLocal;
             lookup.Index = 0;
             lookup.Found = cursor.Variable;
             return true;
         }
     }
-    lookup.Kind = KScriptLookup::KindNone;
+    lookup.Kind = KindNone;
     return false;
 }
 
@@ -202,16 +202,16 @@ void CheckDuplicateLocal(KScriptObjBlock &block, const KLocalVar *entry, KCode &
 void CheckLocalDeclaration(KScriptObjBlock &block, const KLocalVar *entry, KCode &reader) {
     for (KScriptContext *scope = &block; scope != nullptr; scope = scope->Scope) {
         switch (scope->ObjectKind) {
-        case KScriptObjBlock::KindBlock:
-        case KScriptObjBlock::KindTry:
-        case KScriptObjBlock::KindException:
-        case KScriptObjBlock::KindFinally: {
+        case KindBlock:
+        case KindTry:
+        case KindException:
+        case KindFinally: {
             auto &enclosing = static_cast<KScriptObjBlock &>(*scope);
             if (enclosing.LocalCount != 0) CheckDuplicateLocal(enclosing, entry, reader);
             break;
         }
-        case KScriptObjRoutine::KindFunction:
-        case KScriptObjRoutine::KindProcedure: {
+        case KindFunction:
+        case KindProcedure: {
             auto &routine = static_cast<KScriptObjRoutine &>(*scope);
             if (routine.Count() != 0) CheckDuplicateParameter(routine, entry, reader);
             return;
@@ -226,9 +226,7 @@ void ReleaseParameterTypes(KScriptLocalVars &holder) noexcept {
     if (!holder.List) return;
     for (KLocalVar &entry : *holder.List) {
         KScriptObj *type = entry.Type;
-        if (type != nullptr &&
-            (type->ObjectKind == KScriptObj::KindParsedType || type->ObjectKind == KScriptObj::KindParsedExp))
-            delete type;
+        if (type != nullptr && (type->ObjectKind == KindParsedType || type->ObjectKind == KindParsedExp)) delete type;
     }
 }
 

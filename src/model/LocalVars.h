@@ -10,6 +10,7 @@
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "model/ScriptObj.h"
+#include "parser/KeywordTable.h"
 
 class KCode;
 class KScriptClass;
@@ -18,20 +19,20 @@ class KScriptObjRoutine;
 
 class KScriptLocalVars {
 public:
-    // Keyword rows of the modifiers.
+    // The modifiers are the keyword rows of their words: messages print a modifier's word.
     enum : int {
         ModifierNone = -1,
-        ModifierResult = 7,  // the implicit result of a function
-        ModifierRef = 37,
-        ModifierOut = 38,
-        ModifierThis = 41,  // the implicit this parameter
+        ModifierResult = keyword_rows::RowReturn,  // the implicit result of a function
+        ModifierRef = keyword_rows::RowRef,
+        ModifierOut = keyword_rows::RowOut,
+        ModifierThis = keyword_rows::RowThis,  // the implicit this parameter
     };
 
     // A plain record: lists relocate it and copies take it byte for byte.
     struct KLocalVar {
         KScriptLexeme Range;  // the declared name; implicit parameters have the empty range
         int FrameOffset;      // set by the frame layout
-        KScriptObj *Type;     // a parsed type (kind 70 or 71) until resolved, then the class
+        KScriptObj *Type;     // a parsed type (KindParsedType or KindParsedExp) until resolved, then the class
         KScriptObj *Owner;    // the routine or event (parameters), the block (locals)
         UString *Name;        // freed by a list that owns its names
         int Modifier;
@@ -66,8 +67,8 @@ static_assert(std::is_trivially_copyable_v<KScriptLocalVars::KLocalVar>, "lists 
 // The parameter list of a routine (or an event).
 class KScriptObjRoutineParameters : public KScriptLocalVars {
 public:
-    // The first parameter whose name is the text of `name`: kind 54, index 0, found = the entry;
-    // none: kind -1 and found null; without parameters kind -1 only.
+    // The first parameter whose name is the text of `name`: KindLocal, index 0, found = the entry;
+    // none: KindNone and found null; without parameters KindNone only.
     bool FindName(const KScriptLexeme &name, KScriptLookup &lookup);
 };
 
@@ -129,8 +130,8 @@ void CheckDuplicateLocal(KScriptObjBlock &block, const KScriptLocalVars::KLocalV
 // then the parameters of the routine, where the walk ends.
 void CheckLocalDeclaration(KScriptObjBlock &block, const KScriptLocalVars::KLocalVar *entry, KCode &reader);
 
-// Deletes the types of kind 70 or 71 of every entry; the entries keep the dangling pointers, so the
-// list must go (or be left alone) right after.
+// Deletes the parsed types (KindParsedType, KindParsedExp) of every entry; the entries keep the
+// dangling pointers, so the list must go (or be left alone) right after.
 void ReleaseParameterTypes(KScriptLocalVars &holder) noexcept;
 // ReleaseParameterTypes on the routine's parameters and locals.
 void ReleaseRoutineParsedTypes(KScriptClass *owner, KScriptObjRoutine *routine) noexcept;

@@ -12,10 +12,6 @@ namespace {
 using C = KScriptClass;
 using L = KScriptLookup;
 
-constexpr int RowHide = 26;
-
-bool IsRoutineKind(int kind) noexcept { return kind >= L::KindMethod && kind <= L::KindVirtualMethod; }
-
 const C::KRoutineEnvelop &EnvelopOf(const C::KIndexedName &entry, const C &type) {
     return *static_cast<const C::KRoutineEnvelop *>(entry.Member(type));
 }
@@ -26,7 +22,7 @@ UString TextOf(const KScriptObj *object) { return object != nullptr ? object->Ge
 [[noreturn]] void ReportHiding(const C::KIndexedName &hiding, const C::KIndexedName &hidden, const C &type,
                                KCode &code) {
     const UString text = InternationalMessage(51, IndexedNameText(hiding, type), IndexedNameText(hidden, type),
-                                              GetKeywordText(RowHide, MessageLanguage));
+                                              GetKeywordText(keyword_rows::RowHide, MessageLanguage));
     code.ReportErrorAt(text, *IndexedNameLexeme(hiding, type));
 }
 
@@ -45,7 +41,7 @@ void CheckPair(const C::KIndexedName *entries, int own, const C::KIndexedName &h
         const C::KIndexedName &candidate = entries[k];
         if (candidate.DeclaringClass(type) != &type || !IsRoutineKind(candidate.Kind)) continue;
         if (!IsSameParameterList(*EnvelopOf(candidate, type).Routine, *hiddenRoutine)) continue;
-        if (candidate.Kind == L::KindVirtualMethod && hidden.Kind == L::KindVirtualMethod) return;
+        if (candidate.Kind == KindVirtualMethod && hidden.Kind == KindVirtualMethod) return;
         break;
     }
     ReportHiding(hiding, hidden, type, code);
@@ -84,22 +80,22 @@ void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, K
 bool HasHideModifier(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed) {
     const void *member = entry.Member(indexed);
     switch (entry.Kind) {
-    case L::KindField:
-    case L::KindStaticField:
+    case KindField:
+    case KindStaticField:
         return (static_cast<const C::KField *>(member)->Flags & C::FieldHide) != 0;
-    case L::KindProperty:
+    case KindProperty:
         return (static_cast<const C::KProperty *>(member)->Flags & C::PropertyHide) != 0;
-    case L::KindNestedClass:
+    case KindNestedClass:
         return (static_cast<const C::KClassEnvelop *>(member)->Flags & C::EnvelopHide) != 0;
-    case L::KindEvent:
+    case KindNestedEvent:
         return (static_cast<const C::KEventEnvelop *>(member)->Flags & C::EnvelopHide) != 0;
-    case L::KindEnum:
+    case KindNestedEnum:
         return (static_cast<const C::KEnumEnvelop *>(member)->Flags & C::EnvelopHide) != 0;
-    case L::KindTemplateParam:
+    case KindTemplateParam:
         return (static_cast<const C::KTemplateParam *>(member)->Flags & 1) != 0;
-    case L::KindMethod:
-    case L::KindStaticMethod:
-    case L::KindVirtualMethod:
+    case KindMethod:
+    case KindStaticMethod:
+    case KindVirtualMethod:
         return (static_cast<const C::KRoutineEnvelop *>(member)->Flags & C::EnvelopHide) != 0;
     default:
         throw EKUnexpectedExecutionPoint();
@@ -109,25 +105,24 @@ bool HasHideModifier(const KScriptClass::KIndexedName &entry, const KScriptClass
 UString IndexedNameText(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed) {
     const void *member = entry.Member(indexed);
     switch (entry.Kind) {
-    case L::KindField:
-    case L::KindStaticField:
+    case KindField:
+    case KindStaticField:
         return FieldText(*static_cast<const C::KField *>(member));
-    case L::KindProperty:
+    case KindProperty:
         return PropertyText(*static_cast<const C::KProperty *>(member));
-    case L::KindNestedClass:
+    case KindNestedClass:
         return TextOf(static_cast<const C::KClassEnvelop *>(member)->Class);
-    case L::KindEvent:
+    case KindNestedEvent:
         return TextOf(static_cast<const C::KEventEnvelop *>(member)->Event);
-    case L::KindEnum:
+    case KindNestedEnum:
         return TextOf(static_cast<const C::KEnumEnvelop *>(member)->Enum);
-    case L::KindTemplateParam:
-    {
+    case KindTemplateParam: {
         const std::u16string_view name = entry.Name(indexed);
         return TextOf(entry.DeclaringClass(indexed)) + UString(u".") + UString(name.data(), int(name.size()));
     }
-    case L::KindMethod:
-    case L::KindStaticMethod:
-    case L::KindVirtualMethod:
+    case KindMethod:
+    case KindStaticMethod:
+    case KindVirtualMethod:
         return RoutineEnvelopText(EnvelopOf(entry, indexed));
     default:
         throw EKUnexpectedExecutionPoint();
@@ -136,22 +131,22 @@ UString IndexedNameText(const KScriptClass::KIndexedName &entry, const KScriptCl
 
 const KScriptLexeme *MemberRecordLexeme(int kind, const void *record) {
     switch (kind) {
-    case L::KindField:
-    case L::KindStaticField:
+    case KindField:
+    case KindStaticField:
         return &static_cast<const C::KField *>(record)->Declaration->Position.Get();
-    case L::KindProperty:
+    case KindProperty:
         return &static_cast<const C::KProperty *>(record)->Declaration->Position.Get();
-    case L::KindNestedClass:
+    case KindNestedClass:
         return RangeOf(static_cast<const C::KClassEnvelop *>(record)->Class);
-    case L::KindEvent:
+    case KindNestedEvent:
         return RangeOf(static_cast<const C::KEventEnvelop *>(record)->Event);
-    case L::KindEnum:
+    case KindNestedEnum:
         return RangeOf(static_cast<const C::KEnumEnvelop *>(record)->Enum);
-    case L::KindTemplateParam:
+    case KindTemplateParam:
         return RangeOf(static_cast<const C::KTemplateParam *>(record)->Argument);
-    case L::KindMethod:
-    case L::KindStaticMethod:
-    case L::KindVirtualMethod:
+    case KindMethod:
+    case KindStaticMethod:
+    case KindVirtualMethod:
         return RangeOf(static_cast<const C::KRoutineEnvelop *>(record)->Routine);
     default:
         return nullptr;

@@ -34,7 +34,8 @@ int CountNamedMembers(const KScriptClass &type, bool asParent);
 // hold the destructor of every class involved, is never indexed; an inherited copy of a private
 // member loses flag value 1 except in the virtual table; operators and casts are not inherited.
 // An entry stands for its record by its place in the class's list of the entry's kind (the own
-// virtual table for kind 61, whose record is the slot's KRoutineEnvelop part, as for kinds 59 and 60).
+// virtual table for KindVirtualMethod, whose record is the slot's KRoutineEnvelop part, as for
+// KindMethod and KindStaticMethod).
 void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
 
 // For a class with one parent whose index is built: the positions in the class's unsorted index
@@ -86,8 +87,9 @@ void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, K
 bool HasHideModifier(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed);
 
 // The text of the member behind an entry of the index of `indexed` for messages, and the position of
-// its declaration (inside the model; the empty range for a member without one). Kinds outside 49 to
-// 51 and 55 to 61 raise EKUnexpectedExecutionPoint.
+// its declaration (inside the model; the empty range for a member without one). Kinds outside
+// KindField to KindProperty and KindNestedClass to KindVirtualMethod raise
+// EKUnexpectedExecutionPoint.
 UString IndexedNameText(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed);
 const KScriptLexeme *IndexedNameLexeme(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed);
 // The primary name of a member record of a lookup kind in the lists of `indexed` (see

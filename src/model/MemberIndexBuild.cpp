@@ -20,7 +20,7 @@ bool IsOperator(const C::KRoutineEnvelop &entry) {
 
 // One member list as inheritance and the index see it: where the list is, from which place of a
 // parent's list its entries are inherited and where they go (1 in the virtual table, behind slot 0),
-// whether a private copy keeps its access, which entries are inherited, the index kind (0 for none),
+// whether a private copy keeps its access, which entries are inherited, the index kind (KindNone for none),
 // and how a copy is marked. Most lists inherit every entry from the first.
 template <class ListType, int kind> struct MemberList {
     using List = ListType;
@@ -33,15 +33,15 @@ template <class ListType, int kind> struct MemberList {
 template <class ListType, int kind> struct RoutineMemberList : MemberList<ListType, kind> {
     static void MarkCopy(C::KRoutineEnvelop &entry) { entry.Inherited = 1; }
 };
-struct NestedClassList : MemberList<C::KClasses, L::KindNestedClass> {
+struct NestedClassList : MemberList<C::KClasses, KindNestedClass> {
     using Entry = C::KClassEnvelop;
     static List &Of(C &type) { return type.Classes; }
 };
-struct EventList : MemberList<C::KEvents, L::KindEvent> {
+struct EventList : MemberList<C::KEvents, KindNestedEvent> {
     using Entry = C::KEventEnvelop;
     static List &Of(C &type) { return type.Events; }
 };
-struct EnumList : MemberList<C::KEnums, L::KindEnum> {
+struct EnumList : MemberList<C::KEnums, KindNestedEnum> {
     using Entry = C::KEnumEnvelop;
     static List &Of(C &type) { return type.Enums; }
 };
@@ -49,25 +49,25 @@ template <int kind, C::KFields C::*list> struct FieldList : MemberList<C::KField
     using Entry = C::KField;
     static C::KFields &Of(C &type) { return type.*list; }
 };
-struct PropertyList : MemberList<C::KProperties, L::KindProperty> {
+struct PropertyList : MemberList<C::KProperties, KindProperty> {
     using Entry = C::KProperty;
     static List &Of(C &type) { return type.Properties; }
 };
-struct IndexerList : MemberList<C::KIndexers, 0> {  // an indexer has no name
+struct IndexerList : MemberList<C::KIndexers, KindNone> {  // an indexer has no name
     using Entry = C::KIndexer;
     static List &Of(C &type) { return type.Indexers; }
 };
-struct RoutineList : RoutineMemberList<C::KRoutines, L::KindMethod> {
+struct RoutineList : RoutineMemberList<C::KRoutines, KindMethod> {
     using Entry = C::KRoutineEnvelop;
     static List &Of(C &type) { return type.Routines; }
 };
 struct StaticRoutineList : RoutineList {
-    static constexpr int Kind = L::KindStaticMethod;
+    static constexpr int Kind = KindStaticMethod;
     static List &Of(C &type) { return type.StaticRoutines; }
     static bool Inherited(const Entry &entry) { return !IsOperator(entry); }
 };
 // The own virtual table; slot 0, the class's destructor, is neither inherited nor indexed.
-struct VirtualTable : RoutineMemberList<C::KRtti::KVirtualRoutines, L::KindVirtualMethod> {
+struct VirtualTable : RoutineMemberList<C::KRtti::KVirtualRoutines, KindVirtualMethod> {
     using Entry = C::KRtti::KVirtualRoutineEnvelop;
     static constexpr int First = 1;
     static constexpr bool KeepsPrivateAccess = true;
@@ -75,7 +75,7 @@ struct VirtualTable : RoutineMemberList<C::KRtti::KVirtualRoutines, L::KindVirtu
 };
 
 // An instance's template parameters: indexed as the class's own, never inherited.
-struct TemplateParamList : MemberList<C::KTemplateParams, L::KindTemplateParam> {
+struct TemplateParamList : MemberList<C::KTemplateParams, KindTemplateParam> {
     using Entry = C::KTemplateParam;
     static List &Of(C &type) { return type.TemplateParams; }
 };
@@ -98,16 +98,26 @@ template <class D> typename D::Entry *EntryAt(C &type, uint32_t position) noexce
 // its type), or with nullptr for a kind the index does not hold.
 template <class Visit> decltype(auto) WithListOfKind(int kind, Visit &&visit) {
     switch (kind) {
-    case L::KindNestedClass: return visit(NestedClassList{});
-    case L::KindEvent: return visit(EventList{});
-    case L::KindEnum: return visit(EnumList{});
-    case L::KindTemplateParam: return visit(TemplateParamList{});
-    case L::KindField: return visit(FieldList<L::KindField, &C::Fields>{});
-    case L::KindStaticField: return visit(FieldList<L::KindStaticField, &C::StaticFields>{});
-    case L::KindProperty: return visit(PropertyList{});
-    case L::KindMethod: return visit(RoutineList{});
-    case L::KindStaticMethod: return visit(StaticRoutineList{});
-    case L::KindVirtualMethod: return visit(VirtualTable{});
+    case KindNestedClass:
+        return visit(NestedClassList{});
+    case KindNestedEvent:
+        return visit(EventList{});
+    case KindNestedEnum:
+        return visit(EnumList{});
+    case KindTemplateParam:
+        return visit(TemplateParamList{});
+    case KindField:
+        return visit(FieldList<KindField, &C::Fields>{});
+    case KindStaticField:
+        return visit(FieldList<KindStaticField, &C::StaticFields>{});
+    case KindProperty:
+        return visit(PropertyList{});
+    case KindMethod:
+        return visit(RoutineList{});
+    case KindStaticMethod:
+        return visit(StaticRoutineList{});
+    case KindVirtualMethod:
+        return visit(VirtualTable{});
     default: return visit(nullptr);
     }
 }
@@ -182,7 +192,7 @@ public:
                 if (!D::KeepsPrivateAccess && copy.Access == C::AccessPrivate) copy.Flags = static_cast<unsigned char>(copy.Flags & ~1);
             }
         }
-        if constexpr (D::Kind != 0) Write(D::Kind, at, place, total);
+        if constexpr (D::Kind != KindNone) Write(D::Kind, at, place, total);
     }
 
     // The entries Inherit wrote, for lists that hold their inherited entries already.
@@ -192,7 +202,7 @@ public:
         for (C *parent : parents) added += InheritedCount<D>(*parent);
         const int at = std::min(D::First, total);
         if (at + added > total) throw EKUnexpectedExecutionPoint();
-        if constexpr (D::Kind != 0) Write(D::Kind, at, at + int(added), total);
+        if constexpr (D::Kind != KindNone) Write(D::Kind, at, at + int(added), total);
     }
 
     // Every list in index order, the template parameters behind the nested classes: the parents'
@@ -206,8 +216,8 @@ public:
         TemplateParameters();
         list(EventList{});
         list(EnumList{});
-        list(FieldList<L::KindField, &C::Fields>{});
-        list(FieldList<L::KindStaticField, &C::StaticFields>{});
+        list(FieldList<KindField, &C::Fields>{});
+        list(FieldList<KindStaticField, &C::StaticFields>{});
         list(PropertyList{});
         list(IndexerList{});
         list(RoutineList{});
@@ -218,7 +228,7 @@ public:
     // An instance's template parameters: named after the generic's, records the instance's own.
     void TemplateParameters() {
         if (type.TemplateOrigin == nullptr) return;
-        Write(L::KindTemplateParam, 0, 0, type.TemplateParams.Count());
+        Write(KindTemplateParam, 0, 0, type.TemplateParams.Count());
     }
 
     int Written() const noexcept { return written; }
@@ -266,8 +276,8 @@ public:
         }
         Span<EventList>();
         Span<EnumList>();
-        Span<FieldList<L::KindField, &C::Fields>>();
-        Span<FieldList<L::KindStaticField, &C::StaticFields>>();
+        Span<FieldList<KindField, &C::Fields>>();
+        Span<FieldList<KindStaticField, &C::StaticFields>>();
         Span<PropertyList>();
         Span<RoutineList>();
         Span<StaticRoutineList>();
@@ -297,11 +307,11 @@ public:
         const unsigned slot = unsigned(entry.Kind) - unsigned(FirstKind);
         if (slot >= KindCount) return -2;
         const ListSpan &span = spans[slot];
-        if (span.parentCount < 0) return entry.Kind == L::KindTemplateParam ? -1 : -2;  // an instance's own
+        if (span.parentCount < 0) return entry.Kind == KindTemplateParam ? -1 : -2;  // an instance's own
         const uint32_t item = entry.Position;
         if (item >= uint32_t(span.parentCount) || item < uint32_t(span.first)) return -2;
         int place = int(item) - span.first;
-        if (entry.Kind == L::KindStaticMethod) place = staticPlaces[item];
+        if (entry.Kind == KindStaticMethod) place = staticPlaces[item];
         if (place < 0) return -1;
         const int copy = span.first + place;
         const int position = span.base + place;
@@ -312,7 +322,7 @@ public:
     }
 
 private:
-    static constexpr int FirstKind = L::KindField, KindCount = L::KindVirtualMethod - L::KindField + 1;
+    static constexpr int FirstKind = KindField, KindCount = KindVirtualMethod - KindField + 1;
     // One member list: where its index entries begin in the class's unsorted index, where its
     // inherited entries begin in the list, and the counts of the parent's list and the class's.
     struct ListSpan {
@@ -326,7 +336,7 @@ private:
         const int parentCount = int(D::Of(parent).Count());
         spans[D::Kind - FirstKind] = {next, D::First, parentCount, count};
         const int end = next + count - std::min(D::First, count);
-        const int inherited = D::Kind == L::KindStaticMethod ? inheritedStatics : std::max(parentCount - D::First, 0);
+        const int inherited = D::Kind == KindStaticMethod ? inheritedStatics : std::max(parentCount - D::First, 0);
         if (next + inherited > end) matches = false;
         if (collectOwn) AddOwnRange(std::min(next + inherited, end), end);
         next = end;
@@ -379,9 +389,9 @@ void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
         if (!HasDestructorSlot(*parent)) throw EKUnexpectedExecutionPoint();
         total += CountNamedMembers(*parent, true) - 1;
     }
-    CheckRooms<NestedClassList, EventList, EnumList, FieldList<L::KindField, &C::Fields>,
-               FieldList<L::KindStaticField, &C::StaticFields>, PropertyList, IndexerList, RoutineList,
-               StaticRoutineList, VirtualTable>(type, parents);
+    CheckRooms<NestedClassList, EventList, EnumList, FieldList<KindField, &C::Fields>,
+               FieldList<KindStaticField, &C::StaticFields>, PropertyList, IndexerList, RoutineList, StaticRoutineList,
+               VirtualTable>(type, parents);
     if (total > C::KIndexedNames::MaxCount) index.SetCapacity(total);  // throws
     index.SetCount(int(total));
 
@@ -469,15 +479,21 @@ KScriptClass *KScriptClass::KIndexedName::DeclaringClass(const KScriptClass &ind
 KScriptClass *MemberRecordDeclaringClass(int kind, const void *record) noexcept {
     if (record == nullptr) return nullptr;
     switch (kind) {
-    case L::KindNestedClass: return static_cast<const C::KClassEnvelop *>(record)->DeclaringClass;
-    case L::KindEvent: return static_cast<const C::KEventEnvelop *>(record)->DeclaringClass;
-    case L::KindEnum: return static_cast<const C::KEnumEnvelop *>(record)->HolderClass;
-    case L::KindField:
-    case L::KindStaticField: return static_cast<const C::KField *>(record)->DeclaringClass();
-    case L::KindProperty: return static_cast<const C::KProperty *>(record)->DeclaringClass();
-    case L::KindMethod:
-    case L::KindStaticMethod:
-    case L::KindVirtualMethod: return static_cast<const C::KRoutineEnvelop *>(record)->DeclaringClass();
+    case KindNestedClass:
+        return static_cast<const C::KClassEnvelop *>(record)->DeclaringClass;
+    case KindNestedEvent:
+        return static_cast<const C::KEventEnvelop *>(record)->DeclaringClass;
+    case KindNestedEnum:
+        return static_cast<const C::KEnumEnvelop *>(record)->HolderClass;
+    case KindField:
+    case KindStaticField:
+        return static_cast<const C::KField *>(record)->DeclaringClass();
+    case KindProperty:
+        return static_cast<const C::KProperty *>(record)->DeclaringClass();
+    case KindMethod:
+    case KindStaticMethod:
+    case KindVirtualMethod:
+        return static_cast<const C::KRoutineEnvelop *>(record)->DeclaringClass();
     default: return nullptr;
     }
 }
@@ -489,16 +505,23 @@ std::u16string_view KScriptClass::KIndexedName::Name(const KScriptClass &indexed
 std::u16string_view MemberRecordName(int kind, const void *record, const KScriptClass &indexed) noexcept {
     if (record == nullptr) return {};
     switch (kind) {
-    case L::KindNestedClass: return NamedText(static_cast<const C::KClassEnvelop *>(record)->Class);
-    case L::KindEvent: return NamedText(static_cast<const C::KEventEnvelop *>(record)->Event);
-    case L::KindEnum: return NamedText(static_cast<const C::KEnumEnvelop *>(record)->Enum);
-    case L::KindField:
-    case L::KindStaticField: return Text(static_cast<const C::KField *>(record)->Declaration->Name);
-    case L::KindProperty: return Text(static_cast<const C::KProperty *>(record)->Declaration->Name);
-    case L::KindMethod:
-    case L::KindStaticMethod:
-    case L::KindVirtualMethod: return NamedText(static_cast<const C::KRoutineEnvelop *>(record)->Routine);
-    case L::KindTemplateParam: return TemplateParamText(indexed, static_cast<const C::KTemplateParam *>(record));
+    case KindNestedClass:
+        return NamedText(static_cast<const C::KClassEnvelop *>(record)->Class);
+    case KindNestedEvent:
+        return NamedText(static_cast<const C::KEventEnvelop *>(record)->Event);
+    case KindNestedEnum:
+        return NamedText(static_cast<const C::KEnumEnvelop *>(record)->Enum);
+    case KindField:
+    case KindStaticField:
+        return Text(static_cast<const C::KField *>(record)->Declaration->Name);
+    case KindProperty:
+        return Text(static_cast<const C::KProperty *>(record)->Declaration->Name);
+    case KindMethod:
+    case KindStaticMethod:
+    case KindVirtualMethod:
+        return NamedText(static_cast<const C::KRoutineEnvelop *>(record)->Routine);
+    case KindTemplateParam:
+        return TemplateParamText(indexed, static_cast<const C::KTemplateParam *>(record));
     default: return {};
     }
 }

@@ -21,23 +21,21 @@ namespace {
 using C = KScriptClass;
 using L = KScriptLookup;
 
-bool IsRoutineKind(int kind) noexcept { return kind >= L::KindMethod && kind <= L::KindVirtualMethod; }
-
 // The mark of a member record of a lookup kind; null for fields and properties, which carry
 // none.
 int32_t *MarkOfRecord(int kind, void *record) {
     switch (kind) {
-    case L::KindNestedClass:
+    case KindNestedClass:
         return &static_cast<C::KClassEnvelop *>(record)->Mark;
-    case L::KindEvent:
+    case KindNestedEvent:
         return &static_cast<C::KEventEnvelop *>(record)->Mark;
-    case L::KindEnum:
+    case KindNestedEnum:
         return &static_cast<C::KEnumEnvelop *>(record)->Mark;
-    case L::KindTemplateParam:
+    case KindTemplateParam:
         return &static_cast<C::KTemplateParam *>(record)->Mark;
-    case L::KindMethod:
-    case L::KindStaticMethod:
-    case L::KindVirtualMethod:
+    case KindMethod:
+    case KindStaticMethod:
+    case KindVirtualMethod:
         return &static_cast<C::KRoutineEnvelop *>(record)->Mark;
     default:
         return nullptr;
@@ -94,8 +92,7 @@ bool HiddenInAncestor(const C::KIndexedName &entry, const C &type) {
 
 // The nested-class entry of the class itself, which a class nested in its own parent inherits.
 bool IsTheClassItself(const C::KIndexedName &entry, const C &type) {
-    return entry.Kind == L::KindNestedClass &&
-           static_cast<const C::KClassEnvelop *>(entry.Member(type))->Class == &type;
+    return entry.Kind == KindNestedClass && static_cast<const C::KClassEnvelop *>(entry.Member(type))->Class == &type;
 }
 
 // Writes the mark of the record behind an entry. A changed mark, and any mark naming the class,
@@ -492,25 +489,23 @@ public:
     }
 
 private:
-    static constexpr int KindLimit = 64;
-
     // The places of each kind's records in the parent's lists: an entry outside them is not trusted.
     void SetParentSpans() {
         const C &p = parent;
         const std::pair<int, int> lists[] = {
-            {L::KindNestedClass, p.Classes.Count()},
-            {L::KindEvent, p.Events.Count()},
-            {L::KindEnum, p.Enums.Count()},
-            {L::KindTemplateParam, p.TemplateParams.Count()},
-            {L::KindField, p.Fields.Count()},
-            {L::KindStaticField, p.StaticFields.Count()},
-            {L::KindProperty, p.Properties.Count()},
-            {L::KindMethod, p.Routines.Count()},
-            {L::KindStaticMethod, p.StaticRoutines.Count()},
-            {L::KindVirtualMethod, p.Rttis.Count() != 0 ? int(p.Rttis[0].VirtualRoutines.Count()) : 0},
+            {KindNestedClass, p.Classes.Count()},
+            {KindNestedEvent, p.Events.Count()},
+            {KindNestedEnum, p.Enums.Count()},
+            {KindTemplateParam, p.TemplateParams.Count()},
+            {KindField, p.Fields.Count()},
+            {KindStaticField, p.StaticFields.Count()},
+            {KindProperty, p.Properties.Count()},
+            {KindMethod, p.Routines.Count()},
+            {KindStaticMethod, p.StaticRoutines.Count()},
+            {KindVirtualMethod, p.Rttis.Count() != 0 ? int(p.Rttis[0].VirtualRoutines.Count()) : 0},
         };
         for (const auto &[kind, count] : lists) {
-            lowest[kind] = kind == L::KindVirtualMethod ? 1 : 0;
+            lowest[kind] = kind == KindVirtualMethod ? 1 : 0;
             spread[kind] = uint32_t(std::max(count - int(lowest[kind]), 0));
         }
     }
@@ -522,7 +517,7 @@ private:
     long long InheritedPosition(const C::KIndexedName &entry) const {
         const unsigned kind = entry.Kind;
         if (kind >= unsigned(KindLimit) || entry.Position - lowest[kind] >= spread[kind]) return OutsideParentLists;
-        if (kind != L::KindStaticMethod) return entry.Position;
+        if (kind != KindStaticMethod) return entry.Position;
         if (entry.Position >= s.staticPlaces.size()) return OutsideParentLists;
         const int place = s.staticPlaces[entry.Position];
         return place < 0 ? NotInherited : place;
@@ -538,7 +533,7 @@ private:
         copy.SameNameAsPrevious = 0;
         copy.Inherited = 1;
         copy.Reuse = 0;
-        if (entry.Kind == L::KindTemplateParam || position == NotInherited) return 0;
+        if (entry.Kind == KindTemplateParam || position == NotInherited) return 0;
         copy.Position = uint32_t(position);
         return 1;
     }

@@ -77,25 +77,25 @@ bool WalkListStep(Lookup &cursor, const KScriptLexeme &name) {
     KScriptClass &owner = *cursor.Class;
     using C = KScriptClass;
     switch (cursor.Kind) {
-    case Lookup::KindNestedClass:
+    case KindNestedClass:
         return WalkDown(cursor, owner.Classes, name, [](C::KClassEnvelop &e) { return NamedName(e.Class); });
-    case Lookup::KindEvent:
+    case KindNestedEvent:
         return WalkDown(cursor, owner.Events, name, [](C::KEventEnvelop &e) { return NamedName(e.Event); });
-    case Lookup::KindEnum:
+    case KindNestedEnum:
         return WalkDown(cursor, owner.Enums, name, [](C::KEnumEnvelop &e) { return NamedName(e.Enum); });
-    case Lookup::KindTemplateParam:
+    case KindTemplateParam:
         return owner.TemplateOrigin != nullptr && WalkTemplateParams(cursor, owner, name);
-    case Lookup::KindField:
+    case KindField:
         return WalkDown(cursor, owner.Fields, name, [](const C::KField &e) { return e.Declaration->Name; });
-    case Lookup::KindStaticField:
+    case KindStaticField:
         return WalkDown(cursor, owner.StaticFields, name, [](const C::KField &e) { return e.Declaration->Name; });
-    case Lookup::KindProperty:
+    case KindProperty:
         return WalkDown(cursor, owner.Properties, name, [](const C::KProperty &e) { return e.Declaration->Name; });
-    case Lookup::KindMethod:
+    case KindMethod:
         return WalkDown(cursor, owner.Routines, name, RoutineName);
-    case Lookup::KindVirtualMethod:
+    case KindVirtualMethod:
         return WalkDown(cursor, owner.Rttis[0].VirtualRoutines, name, RoutineName);
-    case Lookup::KindStaticMethod:
+    case KindStaticMethod:
         return WalkDown(cursor, owner.StaticRoutines, name, RoutineName);
     default:
         throw EKUnexpectedExecutionPoint();
@@ -108,16 +108,16 @@ struct ListStep {
     int (*start)(const KScriptClass &owner);
 };
 constexpr ListStep ListSteps[] = {
-    {Lookup::KindNestedClass, [](const KScriptClass &c) { return int(c.Classes.Count()) - 1; }},
-    {Lookup::KindEvent, [](const KScriptClass &c) { return int(c.Events.Count()) - 1; }},
-    {Lookup::KindEnum, [](const KScriptClass &c) { return int(c.Enums.Count()) - 1; }},
-    {Lookup::KindTemplateParam, [](const KScriptClass &) { return 0; }},
-    {Lookup::KindField, [](const KScriptClass &c) { return int(c.Fields.Count()) - 1; }},
-    {Lookup::KindStaticField, [](const KScriptClass &c) { return int(c.StaticFields.Count()) - 1; }},
-    {Lookup::KindProperty, [](const KScriptClass &c) { return int(c.Properties.Count()) - 1; }},
-    {Lookup::KindMethod, [](const KScriptClass &c) { return int(c.Routines.Count()) - 1; }},
-    {Lookup::KindVirtualMethod, [](const KScriptClass &c) { return int(c.Rttis[0].VirtualRoutines.Count()) - 1; }},
-    {Lookup::KindStaticMethod, [](const KScriptClass &c) { return int(c.StaticRoutines.Count()) - 1; }},
+    {KindNestedClass, [](const KScriptClass &c) { return int(c.Classes.Count()) - 1; }},
+    {KindNestedEvent, [](const KScriptClass &c) { return int(c.Events.Count()) - 1; }},
+    {KindNestedEnum, [](const KScriptClass &c) { return int(c.Enums.Count()) - 1; }},
+    {KindTemplateParam, [](const KScriptClass &) { return 0; }},
+    {KindField, [](const KScriptClass &c) { return int(c.Fields.Count()) - 1; }},
+    {KindStaticField, [](const KScriptClass &c) { return int(c.StaticFields.Count()) - 1; }},
+    {KindProperty, [](const KScriptClass &c) { return int(c.Properties.Count()) - 1; }},
+    {KindMethod, [](const KScriptClass &c) { return int(c.Routines.Count()) - 1; }},
+    {KindVirtualMethod, [](const KScriptClass &c) { return int(c.Rttis[0].VirtualRoutines.Count()) - 1; }},
+    {KindStaticMethod, [](const KScriptClass &c) { return int(c.StaticRoutines.Count()) - 1; }},
 };
 constexpr int ListStepCount = int(sizeof ListSteps / sizeof ListSteps[0]);
 
@@ -132,8 +132,7 @@ int ListStepOf(int kind) {
 // Only an instance of a generic has the template-parameter step.
 bool EnterNextListStep(Lookup &cursor) {
     int step = ListStepOf(cursor.Kind) + 1;
-    if (step < ListStepCount && ListSteps[step].kind == Lookup::KindTemplateParam &&
-        cursor.Class->TemplateOrigin == nullptr)
+    if (step < ListStepCount && ListSteps[step].kind == KindTemplateParam && cursor.Class->TemplateOrigin == nullptr)
         ++step;
     if (step == ListStepCount) return false;
     cursor.Kind = ListSteps[step].kind;
@@ -145,11 +144,11 @@ bool FindNextListedMember(Lookup &cursor, const KScriptLexeme &name) {
     cursor.Entry = nullptr;
     ListStepOf(cursor.Kind);
     // A cursor resumes after its hit: downwards, except in the template parameters.
-    cursor.Index += cursor.Kind == Lookup::KindTemplateParam ? 1 : -1;
+    cursor.Index += cursor.Kind == KindTemplateParam ? 1 : -1;
     do {
         if (WalkListStep(cursor, name)) return true;
     } while (EnterNextListStep(cursor));
-    cursor.Kind = Lookup::KindNone;
+    cursor.Kind = KindNone;
     return false;
 }
 
@@ -189,13 +188,13 @@ bool FindNextIndexedMember(Lookup &cursor, const KScriptLexeme &name) {
         const int order = CompareWithLexeme(MemberRecordName(entry.Kind, record, owner), name);
         if (order < 0) continue;
         if (order > 0) break;
-        if (cursor.Kind != Lookup::KindOperator) cursor.Kind = entry.Kind;
+        if (cursor.Kind != KindOperator) cursor.Kind = entry.Kind;
         cursor.Entry = &entry;
         cursor.Found = record;
         return true;
     }
     if (cursor.Index > index.Count()) cursor.Index = index.Count();
-    cursor.Kind = Lookup::KindNone;
+    cursor.Kind = KindNone;
     return false;
 }
 
@@ -214,7 +213,7 @@ bool FindMember(KScriptLookup &lookup, KScriptClass *owner, const KScriptLexeme 
     if (IsIndexed(*owner)) {
         lookup.Index = -1;
     } else {
-        lookup.Kind = KScriptLookup::KindNestedClass;
+        lookup.Kind = KindNestedClass;
         lookup.Index = owner->Classes.Count();
     }
     return FindNextMember(lookup, name);
@@ -231,10 +230,10 @@ KScriptLexeme MemberLookupLexeme(const KScriptLookup &lookup) {
     using C = KScriptClass;
     switch (lookup.Kind) {
     case 0:
-    case C::KindClass:
-    case C::KindEnum:
-    case C::KindEvent:
-    case KScriptLookup::KindEnumItem:
+    case KindClass:
+    case KindEnum:
+    case KindEvent:
+    case KindEnumItem:
         return RangeOf(static_cast<const KScriptNamed *>(lookup.Found));
     default: {
         const KScriptLexeme *member = MemberRecordLexeme(lookup.Kind, lookup.Found);
@@ -244,11 +243,11 @@ KScriptLexeme MemberLookupLexeme(const KScriptLookup &lookup) {
 }
 
 bool FindTemplateArgument(const KScriptClass *instance, const KScriptLexeme &name, KScriptLookup &lookup) {
-    lookup.Kind = KScriptLookup::KindNone;
+    lookup.Kind = KindNone;
     if (instance->TemplateOrigin == nullptr) return false;
     const int hit = FindTemplateParam(*instance, 0, name);
     if (hit < 0) return false;
     lookup.Found = instance->TemplateParams.Items()[hit].Argument;
-    lookup.Kind = KScriptClass::KindClass;
+    lookup.Kind = KindClass;
     return true;
 }

@@ -23,21 +23,23 @@ KScriptLexeme MemberNameKey(const UString &name) noexcept;
 
 // Starts a cursor on `owner` and returns its first member named like `name` (see FindNextMember).
 // List mode starts at the last nested class; index mode at the first index entry, keeping the
-// cursor's kind (a caller's kind 27 stays on every hit).
+// cursor's kind (a caller's KindOperator stays on every hit).
 bool FindMember(KScriptLookup &lookup, KScriptClass *owner, const KScriptLexeme &name);
 
 // The cursor's next member named like `name`: true with the kind, index and found record of the
-// hit (in index mode also its index entry); false with kind -1. Successive calls return every such
-// member once. In list mode a cursor kind the walk does not know (an exhausted cursor, kind 27)
+// hit (in index mode also its index entry); false with KindNone. Successive calls return every such
+// member once. In list mode a cursor kind the walk does not know (an exhausted cursor, KindOperator)
 // raises EKUnexpectedExecutionPoint; in index mode an exhausted cursor answers false again.
 bool FindNextMember(KScriptLookup &lookup, const KScriptLexeme &name);
 
-// The declaration position of what the lookup found: the object or record itself for kinds 0, 1,
-// 29, 30 and 48 to 51, the held class, event or enum for 55 to 57, the argument class for 58, the
-// routine for 59 to 61; the empty range for -1 and every other kind.
+// The declaration position of what the lookup found: the object or record itself for KindNamespace,
+// KindClass, KindEnum, KindEvent, KindEnumItem and KindField to KindProperty, the held class, event
+// or enum for KindNestedClass, KindNestedEvent and KindNestedEnum, the argument class for
+// KindTemplateParam, the routine for the routine kinds; the empty range for KindNone and every other
+// kind.
 KScriptLexeme MemberLookupLexeme(const KScriptLookup &lookup);
 
 // The template argument that the instance `instance` holds for the parameter of its generic named
-// like `name`: kind 1 and found = the argument class; no such parameter, kind -1 and false. Only
+// like `name`: KindClass and found = the argument class; no such parameter, KindNone and false. Only
 // the parameters the instance has arguments for are compared. The cursor's class and index stay.
 bool FindTemplateArgument(const KScriptClass *instance, const KScriptLexeme &name, KScriptLookup &lookup);

@@ -9,7 +9,7 @@ namespace {
 // own range is the source's, so messages about the copy land where they land for the source.
 std::unique_ptr<KScriptParsedType> CopyParsedType(const KScriptParsedType &source) {
     std::unique_ptr<KScriptParsedType> copy;
-    if (source.ObjectKind == KScriptObj::KindParsedExp)
+    if (source.ObjectKind == KindParsedExp)
         copy = std::make_unique<KScriptParsedExp>(source.Range());
     else
         copy = std::make_unique<KScriptParsedType>(source.Range());
@@ -18,8 +18,7 @@ std::unique_ptr<KScriptParsedType> CopyParsedType(const KScriptParsedType &sourc
 }
 
 bool IsParsedType(const KScriptObj *type) noexcept {
-    return type != nullptr &&
-           (type->ObjectKind == KScriptObj::KindParsedType || type->ObjectKind == KScriptObj::KindParsedExp);
+    return type != nullptr && (type->ObjectKind == KindParsedType || type->ObjectKind == KindParsedExp);
 }
 }  // namespace
 

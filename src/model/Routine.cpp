@@ -20,8 +20,6 @@ KScriptObjRoutine::~KScriptObjRoutine() {
 KScriptClass *KScriptObjRoutine::Owner() const noexcept { return static_cast<KScriptClass *>(Scope); }
 
 namespace {
-constexpr int ThisKeywordRow = 41;
-
 struct KRoutineKindTraits {
     uint16_t Flags;
     bool HasThis;
@@ -59,8 +57,8 @@ KRoutineKindTraits TraitsOf(int kind, const KScriptClass *owner, const KScriptCl
 // The name of the implicit this parameter in the message language, borrowing the keyword table's
 // static text (every routine has one: no copy each).
 UString ThisText() {
-    const KCode::KKeywordDefinition &row = KCode::Keywords[ThisKeywordRow];
-    if (row.SecondWords != nullptr) return GetKeywordText(ThisKeywordRow, MessageLanguage);
+    const KCode::KKeywordDefinition &row = KCode::Keywords[keyword_rows::RowThis];
+    if (row.SecondWords != nullptr) return GetKeywordText(keyword_rows::RowThis, MessageLanguage);
     const char16_t *word = row.Words[MessageLanguage];
     return UString::Borrowed(word, UString::TextLength(word));
 }

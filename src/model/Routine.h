@@ -1,6 +1,6 @@
 // Routines: every callable thing — methods, static methods, constructors and destructors (declared
 // or implicit), operators and casts, accessors, the built-in operators and routines, and methods of
-// native libraries. A function (kind 5) has a result, a procedure (kind 6) none; code tells them
+// native libraries. A function (KindFunction) has a result, a procedure (KindProcedure) none; code tells them
 // apart by the object kind. Every routine is made by NewRoutine.
 #pragma once
 
@@ -15,14 +15,12 @@ struct KIntrinsicEmitter;  // the emitter of a built-in routine; defined with th
 
 class KScriptObjRoutine : public KScriptNamed, public KScriptObjRoutineParameters {
 public:
-    enum : int { KindFunction = 5, KindProcedure = 6 };
-
     // Declaration kinds of NewRoutine (keyword rows where they are rows).
     enum : int {
         DeclarePlain = -1,
-        DeclareStatic = 23,
-        DeclareVirtual = 24,
-        DeclareOverride = 25,
+        DeclareStatic = keyword_rows::RowStatic,
+        DeclareVirtual = keyword_rows::RowVirtual,
+        DeclareOverride = keyword_rows::RowOverride,
         DeclareIndexerAccessor = 52,
         DeclareConstructor = 62,
         DeclareImplicitConstructor = 63,

@@ -31,7 +31,7 @@ KScriptLocalVars::KLocalVar *ThisParameter(KLocalVars &parameters) {
 }
 
 std::unique_ptr<KScriptObjRoutine> NewOfKind(const KScriptObjRoutine &source, KScriptClass *owner) {
-    if (source.ObjectKind == KScriptObjRoutine::KindFunction)
+    if (source.ObjectKind == KindFunction)
         return std::make_unique<KScriptObjRoutineFunc>(source.Range(), owner, source.Name);
     auto routine = std::make_unique<KScriptObjRoutineProc>(source.Range(), owner, source.Name);
     routine->ObjectKind = source.ObjectKind;

@@ -111,12 +111,12 @@ bool NextRoutine(KScriptLookup &lookup) {
     KScriptClass &type = *lookup.Class;
     --lookup.Index;
     switch (lookup.Kind) {
-    case KScriptLookup::KindMethod:
+    case KindMethod:
         if (TakeOwnEntry(lookup, type.Routines)) return true;
-        lookup.Kind = KScriptLookup::KindVirtualMethod;
+        lookup.Kind = KindVirtualMethod;
         lookup.Index = type.Rttis[0].VirtualRoutines.Count() - 1;
         [[fallthrough]];
-    case KScriptLookup::KindVirtualMethod: {
+    case KindVirtualMethod: {
         if (lookup.Index >= 0) {
             KScriptClass::KRtti::KVirtualRoutines &table = type.Rttis[0].VirtualRoutines;
             if (lookup.Index >= 1 && TakeOwnEntry(lookup, table)) return true;
@@ -124,13 +124,13 @@ bool NextRoutine(KScriptLookup &lookup) {
             lookup.Found = &table.Items()[0];
             return true;
         }
-        lookup.Kind = KScriptLookup::KindStaticMethod;
+        lookup.Kind = KindStaticMethod;
         lookup.Index = type.StaticRoutines.Count() - 1;
         [[fallthrough]];
     }
-    case KScriptLookup::KindStaticMethod:
+    case KindStaticMethod:
         if (TakeOwnEntry(lookup, type.StaticRoutines)) return true;
-        lookup.Kind = KScriptLookup::KindNone;
+        lookup.Kind = KindNone;
         return false;
     default:
         throw EKUnexpectedExecutionPoint();

@@ -26,8 +26,6 @@ class KScriptObjRoutine;
 
 class KScriptClass : public KScriptDataType {
 public:
-    enum : int { KindClass = 1, KindEnum = 29, KindEvent = 30 };
-
     // Bits of the flag byte.
     enum : unsigned char {
         FlagPartial = 0x01,          // further declarations of the name may extend the class
@@ -105,10 +103,10 @@ public:
     // Field flag values.
     enum : unsigned char { FieldAccessible = 1, FieldByValue = 2, FieldHide = 4 };
 
-    // What every copy of a field shares with its declaration. The type is a parsed type (kind 70 or
-    // 71) until pass 1 resolves it to a KScriptDataType. The declaring class is the class whose
-    // entry made the declaration (a generic instance makes its own). The name owner owns and deletes
-    // the name and the initialiser holder (with what it holds).
+    // What every copy of a field shares with its declaration. The type is a parsed type
+    // (KindParsedType or KindParsedExp) until pass 1 resolves it to a KScriptDataType. The declaring
+    // class is the class whose entry made the declaration (a generic instance makes its own). The
+    // name owner owns and deletes the name and the initialiser holder (with what it holds).
     struct KFieldDeclaration {
         KSharedLexeme Position;
         KScriptObj *Type = nullptr;
@@ -199,7 +197,7 @@ public:
         KScriptLexeme Position = EmptyLexeme;  // the first name of the parent's qualified name
         int PartOffsetPlus4 = 0;
         KScriptClass *OwningClass = nullptr;
-        // A parsed type (kind 70) until resolved, then the KScriptClass; null without a parent.
+        // A parsed type (KindParsedType) until resolved, then the KScriptClass; null without a parent.
         KScriptObj *Parent = nullptr;
         // 1 for a direct parent. A row starts direct, so that before the rows are flattened a class
         // inherits from the parents its declaration names.
@@ -214,7 +212,7 @@ public:
 
     struct KPartialAncestor {
         KScriptLexeme Position = EmptyLexeme;
-        KScriptObj *Parent = nullptr;  // a parsed type (kind 70) until resolved, then the class
+        KScriptObj *Parent = nullptr;  // a parsed type (KindParsedType) until resolved, then the class
     };
     // The parent list of one further declaration of a partial class.
     struct KPartial {
@@ -231,10 +229,11 @@ public:
     };
 
     // An entry of the member-name index: the place of the member's record in the indexed class's
-    // own list of the entry's lookup kind (the own virtual table for kind 61, where the record is
-    // the slot's KRoutineEnvelop part; the template parameters for kind 58), whether the class took
-    // the member over from a parent, and the kind. A long inheritance chain holds millions of
-    // entries, so the record, its name and its declaring class are read through the indexed class.
+    // own list of the entry's lookup kind (the own virtual table for KindVirtualMethod, where the
+    // record is the slot's KRoutineEnvelop part; the template parameters for KindTemplateParam),
+    // whether the class took the member over from a parent, and the kind. A long inheritance chain
+    // holds millions of entries, so the record, its name and its declaring class are read through
+    // the indexed class.
     struct KIndexedName {
         uint32_t Position = 0;
         unsigned char Kind = 0;
@@ -334,7 +333,7 @@ public:
     // is followed, afterwards only the direct ones (the parts of each parent follow from it); a row
     // that does not yet hold a resolved class is passed over.
     bool InheritsFrom(const KScriptClass *base) const;
-    // Deletes the parsed types (kinds 70, 71) still held by the class's own records; the references
+    // Deletes the parsed types (KindParsedType, KindParsedExp) still held by the class's own records; the references
     // are left as they are. Generic classes (and the classes nested in them) run it when they are
     // destroyed, the others after a pass 1 that did not finish.
     void ReleaseParsedTypes() noexcept;
@@ -392,6 +391,6 @@ private:
 // The routines the class of a cursor declares itself, one per call: own routines from the last down
 // to the first entry declared elsewhere, own virtual routines likewise but before slot 0, slot 0
 // (the destructor slot, whoever declared it), own static routines likewise. Start the cursor with
-// kind 59, the class and the index at the routine list's count; false at the end (kind -1). Any
+// KindMethod, the class and the index at the routine list's count; false at the end (KindNone). Any
 // other kind raises EKUnexpectedExecutionPoint; a class without parent records the records' index error.
 bool NextRoutine(KScriptLookup &lookup);

@@ -21,11 +21,11 @@ KScriptEnum::KEnumPair &KScriptEnum::AddItem(const KScriptLexeme &nameRange, int
 bool KScriptEnum::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
     for (KEnumPair &item : Items) {
         if (!MemberNameMatches(item.Name, name)) continue;
-        lookup.Kind = KScriptLookup::KindEnumItem;
+        lookup.Kind = KindEnumItem;
         lookup.Found = static_cast<KScriptNamed *>(&item);
         lookup.Index = 0;
         return true;
     }
-    lookup.Kind = KScriptLookup::KindNone;
+    lookup.Kind = KindNone;
     return false;
 }

@@ -1,5 +1,5 @@
-// Enums: value types of 4 bytes (object kind 29) whose parent is the root object class, holding
-// named items (object kind 48) with 32-bit values, in declaration order.
+// Enums: value types of 4 bytes (object kind KindEnum) whose parent is the root object class, holding
+// named items (object kind KindEnumItem) with 32-bit values, in declaration order.
 #pragma once
 
 #include "model/ScriptClass.h"
@@ -9,8 +9,6 @@ public:
     // An item, stored in place in the enum's item list; its enclosing scope is the enum.
     class KEnumPair : public KScriptNamed {
     public:
-        enum : int { KindEnumItem = 48 };
-
         KEnumPair(const KScriptLexeme &nameRange, KScriptEnum *owner, int value);
         KEnumPair(KEnumPair &&) = default;  // the item list relocates its items
 
@@ -28,7 +26,7 @@ public:
     // Appends an item named by `nameRange` and returns it.
     KEnumPair &AddItem(const KScriptLexeme &nameRange, int value);
 
-    // The first item named like `name`: kind 48, index 0, found the item; else kind -1.
+    // The first item named like `name`: KindEnumItem, index 0, found the item; else KindNone.
     bool FindName(const KScriptLexeme &name, KScriptLookup &lookup) override;
 
     KPairs Items;

@@ -6,9 +6,6 @@
 #include "parser/ParsedType.h"
 
 namespace {
-constexpr int RowReturn = 7;
-constexpr int RowThis = 41;
-
 // The parent of every event, the framework's List<Service.EventHandler>, as the parent name
 // global.List<global.Service.EventHandler>: looked up from Root, so that nothing a user declares
 // next to the event (a List, a Service) can capture it.
@@ -25,11 +22,12 @@ template <size_t N> void AppendName(KScriptParsedType &parsed, const char16_t (&
     parsed.Append<KScriptParsedType::KSeqItemName>(range).Name = range;
 }
 
-// Appends an implicit parameter (empty range, ordinal -1) named by a keyword row's word in the
-// message language of the moment.
-void AppendImplicitParameter(KScriptLocalVars::KLocalVars &list, KScriptObj *type, KScriptObj *owner, int row) {
-    auto name = std::make_unique<UString>(GetKeywordText(row, MessageLanguage));
-    list.Add(KScriptLocalVars::KLocalVar{EmptyLexeme, 0, type, owner, name.get(), row, -1});
+// Appends an implicit parameter (empty range, ordinal -1) with `modifier`, named by the word of
+// keyword row `nameRow` in the message language of the moment.
+void AppendImplicitParameter(KScriptLocalVars::KLocalVars &list, KScriptObj *type, KScriptObj *owner, int modifier,
+                             int nameRow) {
+    auto name = std::make_unique<UString>(GetKeywordText(nameRow, MessageLanguage));
+    list.Add(KScriptLocalVars::KLocalVar{EmptyLexeme, 0, type, owner, name.get(), modifier, -1});
     name.release();
 }
 }  // namespace
@@ -44,7 +42,8 @@ KScriptEvent::KScriptEvent(const KScriptLexeme &nameRange, KScriptNamed *scope,
                            std::unique_ptr<KScriptParsedType> &result)
     : KScriptClass(nameRange, scope, false, false) {
     ObjectKind = KindEvent;
-    AppendImplicitParameter(Parameters.Ensure(), result.get(), this, RowReturn);
+    AppendImplicitParameter(Parameters.Ensure(), result.get(), this, KScriptLocalVars::ModifierResult,
+                            keyword_rows::RowReturn);
     KScriptObj *resultType = result.release();
     try {
         AddEventHandlerParameter();
@@ -60,7 +59,7 @@ KScriptEvent *KScriptEvent::ConstructWithResult(const KScriptLexeme &nameRange, 
 }
 
 void KScriptEvent::AddEventHandlerParameter() {
-    AppendImplicitParameter(Parameters.Ensure(), this, this, RowThis);
+    AppendImplicitParameter(Parameters.Ensure(), this, this, KScriptLocalVars::ModifierThis, keyword_rows::RowThis);
     auto parent = std::make_unique<KScriptParsedType>();
     const KScriptLexeme &at = Range();
     AppendName(*parent, GlobalName, at);
@@ -122,6 +121,6 @@ void ReleaseEventParsedTypes(KScriptClass &owner) noexcept {
         if (entry.DeclaringClass != &owner) break;
         ReleaseOwnParameterTypes(entry.Event);
     }
-    if (owner.ObjectKind == KScriptClass::KindEvent && owner.Scope != nullptr && owner.Scope->ObjectKind == 0)
+    if (owner.ObjectKind == KindEvent && owner.Scope != nullptr && owner.Scope->ObjectKind == KindNamespace)
         ReleaseOwnParameterTypes(&owner);
 }

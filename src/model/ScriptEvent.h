@@ -1,4 +1,4 @@
-// Events: classes (object kind 30) that stand for a list of handlers sharing one signature. An
+// Events: classes (object kind KindEvent) that stand for a list of handlers sharing one signature. An
 // event's only parent is the framework class List<Service.EventHandler>; its parameters are, in
 // order, the implicit result (for an event with a result type), the implicit handler parameter,
 // whose type is the event itself, and the parameters written in the declaration.

@@ -6,25 +6,6 @@
 #include "parser/ParsedType.h"
 
 struct KScriptLookup {
-    // Lookup kinds that are not object kinds (keyword rows naming kinds of members).
-    enum : int {
-        KindNone = -1,
-        KindOperator = 27,
-        KindEnumItem = 48,
-        KindField = 49,
-        KindStaticField = 50,
-        KindProperty = 51,
-        KindIndexer = 52,
-        KindLocal = 54,
-        KindNestedClass = 55,
-        KindEvent = 56,
-        KindEnum = 57,
-        KindTemplateParam = 58,
-        KindMethod = 59,
-        KindStaticMethod = 60,
-        KindVirtualMethod = 61,
-    };
-
     // The kind of the hit, or the cursor's current list; -1 for nothing found or an exhausted cursor.
     int Kind = KindNone;
     KScriptClass *Class = nullptr;  // the class whose members the cursor walks

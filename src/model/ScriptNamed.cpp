@@ -32,8 +32,7 @@ void BuildFullName(const KScriptNamed *entity, UString &text) {
     BuildFullName(static_cast<const KScriptNamed *>(entity->Scope), text);
     if (!text.IsEmpty()) text += UString(u".");
     text += entity->Name;
-    if (entity->ObjectKind == KScriptClass::KindClass)
-        AppendTemplateText(*static_cast<const KScriptClass *>(entity), text);
+    if (entity->ObjectKind == KindClass) AppendTemplateText(*static_cast<const KScriptClass *>(entity), text);
 }
 
 bool MatchLocaleNames(const KScriptLexeme &name, const KLocaleNames &names) {

@@ -12,7 +12,7 @@ void KScriptNamespace::AddChild(KScriptObj *child) {
 bool KScriptNamespace::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
     const int position = nameIndex.FindFirst(Members, name);
     if (position < 0) {
-        lookup.Kind = -1;
+        lookup.Kind = KindNone;
         return false;
     }
     KScriptNamed *member = Members.Items()[position];

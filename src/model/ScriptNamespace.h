@@ -10,8 +10,6 @@
 
 class KScriptNamespace : public KScriptNamed {
 public:
-    enum : int { KindNamespace = 0 };
-
     // Not added to its scope: the caller hands it over with the scope's AddChild.
     KScriptNamespace(const KScriptLexeme &range, KScriptNamed *scope, UString name)
         : KScriptNamed(KindNamespace, range, scope, static_cast<UString &&>(name)) {}

@@ -1,23 +1,17 @@
 // KScriptObj: the root of the program model and of the parser's parsed types and expressions.
-// Every object carries its source range (messages about it are placed there) and its object kind,
-// a row number of the keyword table (70, 71 and 72 lie beyond it: parsed type, parsed expression,
-// built expression), so the kind's word in either message language is that row's text.
+// Every object carries its source range (messages about it are placed there) and its object kind
+// (model/EntityKinds.h), whose word in messages is its keyword row's text (KindKeywordRow).
 #pragma once
 
 #include "core/Kexceptions.h"
 #include "core/Kstrings.h"
+#include "model/EntityKinds.h"
 #include "parser/SourcePosition.h"
 
 struct KScriptLookup;  // model/ScriptLookup.h
 
 class KScriptObj : public KScriptLexeme {
 public:
-    enum : int {
-        KindParsedType = 70,
-        KindParsedExp = 71,
-        KindBuiltExp = 72,
-    };
-
     explicit KScriptObj(int kind, const KScriptLexeme &range = EmptyLexeme) noexcept
         : KScriptLexeme(range), ObjectKind(kind) {}
     KScriptObj(const KScriptObj &) = default;

@@ -1,5 +1,5 @@
 // Statement objects: a routine body is a tree of blocks, which hold lists of statements, and one
-// object per statement keyword. Expressions stay parsed (kind 71) until the body is compiled; a
+// object per statement keyword. Expressions stay parsed (KindParsedExp) until the body is compiled; a
 // parsed expression standing in a block is an expression statement. Every object owns what its
 // fields point to and deletes it with itself.
 #pragma once
@@ -14,8 +14,6 @@ class KScriptObjRoutine;
 
 class KScriptObjBlock : public KScriptContext {
 public:
-    enum : int { KindBlock = 14, KindTry = 16, KindException = 17, KindFinally = 18 };
-
     // A braced block (or a body, whose scope is the routine) of `routine`'s body: it takes the
     // routine's next block number.
     KScriptObjBlock(const KScriptLexeme &range, KScriptContext *scope, KScriptObjRoutine &routine)
@@ -24,7 +22,7 @@ public:
     // Appends a statement, which the block owns from then on.
     void AddChild(KScriptObj *child) override;
     // A block is searched through FindLocal; FindName is refused.
-    // The first local of the block named like the token: kind 54, index 0, found = the entry. The
+    // The first local of the block named like the token: KindLocal, index 0, found = the entry. The
     // entries come from `routine`'s list, or from the block's own routine's when null.
     virtual bool FindLocal(const KScriptLexeme &name, KScriptObjRoutine *routine, KScriptLookup &lookup);
 
@@ -75,7 +73,6 @@ class KScriptObjElse;
 // One condition of an "if", "else if", ..., "else" chain; only the first stands in its block.
 class KScriptObjIf : public KScriptObj {
 public:
-    enum : int { KindIf = 11 };
     explicit KScriptObjIf(const KScriptLexeme &range) noexcept : KScriptObj(KindIf, range) {}
     // The else part, the rest of the chain (in a loop, however long), the then-statement, the condition.
     ~KScriptObjIf() override;
@@ -91,7 +88,6 @@ public:
 
 class KScriptObjElse : public KScriptObj {
 public:
-    enum : int { KindElse = 13 };
     explicit KScriptObjElse(const KScriptLexeme &range) noexcept : KScriptObj(KindElse, range) {}
 
     void AddChild(KScriptObj *child) override { Statement.reset(child); }
@@ -102,7 +98,6 @@ public:
 // A loop with three clauses (each a parsed expression, null when empty) and a body.
 class KScriptObjFor : public KScriptObj {
 public:
-    enum : int { KindFor = 8 };
     explicit KScriptObjFor(const KScriptLexeme &range) noexcept : KScriptObj(KindFor, range) {}
 
     void AddChild(KScriptObj *child) override { Body.reset(child); }
@@ -116,20 +111,17 @@ public:
 
 class KScriptObjBreak : public KScriptObj {
 public:
-    enum : int { KindBreak = 9 };
     explicit KScriptObjBreak(const KScriptLexeme &range) noexcept : KScriptObj(KindBreak, range) {}
 };
 
 class KScriptObjContinue : public KScriptObj {
 public:
-    enum : int { KindContinue = 10 };
     explicit KScriptObjContinue(const KScriptLexeme &range) noexcept : KScriptObj(KindContinue, range) {}
 };
 
 // In a function the expression assigns the returned value to the result variable; null in a procedure.
 class KScriptObjReturn : public KScriptObj {
 public:
-    enum : int { KindReturn = 7 };
     explicit KScriptObjReturn(const KScriptLexeme &range) noexcept : KScriptObj(KindReturn, range) {}
 
     std::unique_ptr<KScriptObj> Expression;
@@ -138,7 +130,6 @@ public:
 // The thrown object's expression; null for a rethrow.
 class KScriptObjThrow : public KScriptObj {
 public:
-    enum : int { KindThrow = 19 };
     explicit KScriptObjThrow(const KScriptLexeme &range) noexcept : KScriptObj(KindThrow, range) {}
 
     std::unique_ptr<KScriptObj> Expression;

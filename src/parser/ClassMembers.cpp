@@ -228,7 +228,7 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
         if (modifier != ModifierNone && modifier != RowStatic)
             Error(UString(u"Недопустимый модификатор '") + KeywordText(modifier) + UString(u"' для поля класса"));
         const bool isStatic = modifier == RowStatic;
-        CheckDuplicateMember(*owner, isStatic ? KScriptLookup::KindStaticField : KScriptLookup::KindField, reader);
+        CheckDuplicateMember(*owner, isStatic ? KindStaticField : KindField, reader);
 
         std::unique_ptr<KScriptParsedType> copy;
         if (previousType != nullptr) copy = CopyParsedType(static_cast<const KScriptParsedType &>(*previousType));

@@ -17,7 +17,7 @@ class KSources;
 class KCode {
 public:
     // One row of the keyword table: the row's word, [0] Russian and [1] English, and a second word
-    // that must follow it (only the "else if" row). Value words are rows 39 to 47.
+    // that must follow it (only the "else if" row). Value words are the rows RowValue to RowNull.
     struct KKeywordDefinition {
         const char16_t *const *Words;
         const char16_t *const *SecondWords;
@@ -86,7 +86,8 @@ public:
     bool MatchKeyword(int row);
     // One keyword with the word-boundary rules; `second` (or null) must follow after blanks.
     bool MatchKeywordRow(const char16_t *word, const char16_t *second);
-    // The first of rows 0 to 38 whose keyword stands at the position, consumed; -1 when none.
+    // The first reserved row (up to LastReservedKeywordRow) whose keyword stands at the position,
+    // consumed; -1 when none.
     int FindReservedKeyword();
     // A name: a name letter, then letters and digits, and no reserved word; its range is the last
     // token. With `keepStart` reading starts at the position without skipping, and the last token's

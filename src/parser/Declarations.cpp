@@ -30,14 +30,14 @@ void DeclareNamespace(KScriptEngine *engine, KScriptNamed *scope) {
     KScriptLookup lookup;
     scope->FindName(reader.LastToken, lookup);
     KScriptNamed *space = nullptr;
-    if (lookup.Kind == KScriptLookup::KindNone) {
+    if (lookup.Kind == KindNone) {
         auto created = std::make_unique<KScriptNamespace>(reader.LastToken, scope, LexemeText(reader.LastToken));
         space = created.get();
         scope->AddChild(created.release());
-    } else if (lookup.Kind == KScriptNamespace::KindNamespace) {
+    } else if (lookup.Kind == KindNamespace) {
         space = static_cast<KScriptNamed *>(lookup.Found);
     } else {
-        ReportDuplicateMember(*scope, KScriptNamespace::KindNamespace, lookup, reader);
+        ReportDuplicateMember(*scope, KindNamespace, lookup, reader);
     }
     if (!reader.MatchLiteral(OpenBrace, true)) reader.ReportExpected(OpenBrace);
     ParseDeclarations(engine, space, -1, 0);
@@ -163,15 +163,15 @@ KScriptClass *DeclareClassHeader(KScriptEngine *engine, KScriptNamed *scope, int
     const bool generic = reader.MatchLiteral(Less, false);
 
     KScriptClass *type = nullptr;
-    if (lookup.Kind == KScriptLookup::KindNone) {
+    if (lookup.Kind == KindNone) {
         type = CreateClass(scope, name, isStruct, generic, partial, atNamespaceLevel, access);
     } else {
-        if (lookup.Kind == KScriptClass::KindClass)
+        if (lookup.Kind == KindClass)
             type = static_cast<KScriptClass *>(lookup.Found);
-        else if (lookup.Kind == KScriptLookup::KindNestedClass)
+        else if (lookup.Kind == KindNestedClass)
             type = static_cast<KScriptClass::KClassEnvelop *>(lookup.Found)->Class;
         else
-            ReportDuplicateMember(*scope, KScriptClass::KindClass, lookup, reader);
+            ReportDuplicateMember(*scope, KindClass, lookup, reader);
         CheckFurtherPart(reader, *type, isStruct, partial);
     }
     if (generic) {

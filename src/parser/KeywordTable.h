@@ -1,7 +1,8 @@
 // The bilingual keyword table. A row number is the identity of a word throughout the system: the
-// lexer matches words by row, messages print a row's word in the message language, and the program
-// model uses rows as the kinds of its objects. Rows 0 to 38 are reserved words; 39 to 47 value
-// words; 48 to 61 only name kinds of entities in messages.
+// lexer matches words by row and messages print a row's word in the message language (a kind of
+// the program model names its row through KindKeywordRow). The reserved words come first (up to
+// LastReservedKeywordRow), then the value words (RowValue to RowNull), then the words that only
+// name kinds of entities in messages (RowKindEnumItem to RowKindVirtualMethod).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,9 @@ enum : int {
     RowClass = 1,
     RowPartial = 2,
     RowStruct = 3,
+    RowSealed = 4,
+    RowFunction = 5,
+    RowProcedure = 6,
     RowReturn = 7,
     RowFor = 8,
     RowBreak = 9,
@@ -33,10 +37,12 @@ enum : int {
     RowFinally = 18,
     RowThrow = 19,
     RowPrivate = 20,
+    RowProtected = 21,
     RowPublic = 22,
     RowStatic = 23,
     RowVirtual = 24,
     RowOverride = 25,
+    RowHide = 26,
     RowOperator = 27,
     RowExplicit = 28,
     RowEnum = 29,
@@ -50,11 +56,27 @@ enum : int {
     RowValue = 39,
     RowGlobal = 40,
     RowThis = 41,
+    RowResult = 42,
     RowTrue = 43,
     RowFalse = 44,
     RowYes = 45,
     RowNo = 46,
     RowNull = 47,
+    // The words that name kinds of entities in messages.
+    RowKindEnumItem = 48,
+    RowKindField = 49,
+    RowKindStaticField = 50,
+    RowKindProperty = 51,
+    RowKindIndexer = 52,
+    RowKindTemplate = 53,
+    RowKindLocal = 54,
+    RowKindNestedClass = 55,
+    RowKindNestedEvent = 56,
+    RowKindNestedEnum = 57,
+    RowKindTemplateParam = 58,
+    RowKindMethod = 59,
+    RowKindStaticMethod = 60,
+    RowKindVirtualMethod = 61,
 };
 }  // namespace keyword_rows
 

@@ -115,7 +115,7 @@ const char16_t *DeclareLocals(KExpressionEngine &engine, Request &request, const
     reader.LastToken = afterName.LastToken;
     if (request.Parent == nullptr || !HoldsStatementList(request.Parent->ObjectKind))
         reader.ReportErrorAtToken(InternationalMessage(MessageCannotDeclareHere));
-    (*request.Holder)->ObjectKind = KScriptObj::KindParsedType;  // from here on the first variable's type
+    (*request.Holder)->ObjectKind = KindParsedType;  // from here on the first variable's type
     return Declaration(engine, request, static_cast<KScriptObjBlock &>(*request.Parent)).Run();
 }
 

@@ -173,7 +173,7 @@ public:
             Text = nullptr;
         }
     };
-    // The value words true and false (rows 43, 45: true; rows 44, 46: false).
+    // The value words true and false (RowTrue, RowYes: true; RowFalse, RowNo: false).
     struct KSeqItemBool : KSeqItemOf<ItemBool> {
         bool Value;
     };

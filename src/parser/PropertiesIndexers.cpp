@@ -76,7 +76,7 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
     if (modifier != ModifierNone && modifier != RowStatic)
         reader.ReportErrorAtToken(UString(u"Недопустимый модификатор '") + KeywordText(modifier) +
                                   UString(u"' для свойства"));
-    CheckDuplicateMember(*owner, KScriptLookup::KindProperty, reader);
+    CheckDuplicateMember(*owner, KindProperty, reader);
     const bool isStatic = modifier == RowStatic;
     KScriptClass::KProperty property;
     property.Declaration->Position = reader.LastToken;

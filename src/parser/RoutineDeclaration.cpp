@@ -31,14 +31,14 @@ constexpr char16_t Quote[] = u"\"";
 int DuplicateLookupKind(int kind) {
     switch (kind) {
     case R::DeclarePlain:
-        return KScriptLookup::KindMethod;
+        return KindMethod;
     case R::DeclareStatic:
-        return KScriptLookup::KindStaticMethod;
+        return KindStaticMethod;
     case R::DeclareVirtual:
     case R::DeclareOverride:
-        return KScriptLookup::KindVirtualMethod;
+        return KindVirtualMethod;
     default:
-        return KScriptLookup::KindNone;
+        return KindNone;
     }
 }
 
@@ -72,7 +72,7 @@ private:
 
 KRoutineEnvelop *RoutineDeclaration::Run(std::unique_ptr<KScriptParsedType> *resultType, int operatorId) {
     const int lookupKind = DuplicateLookupKind(kind);
-    if (lookupKind != KScriptLookup::KindNone) CheckDuplicateMember(owner, lookupKind, reader);
+    if (lookupKind != KindNone) CheckDuplicateMember(owner, lookupKind, reader);
     if (kind == R::DeclareVirtual) CheckSealedClass();
     KRoutineEnvelop *entry = File(resultType);
     if (kind == R::DeclareImplicitConstructor || kind == R::DeclareImplicitDestructor) return entry;

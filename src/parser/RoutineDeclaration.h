@@ -22,8 +22,9 @@ class KScriptParsedType;
 // `access` is 0 (none written, stored as private), 1 private, 2 protected or 3 public.
 // `resultType`, when set, becomes the type of the routine's result: it is taken out at the moment
 // the routine owns it, so an error before stays with the caller's holder and one after with the
-// class. `operatorId` names an overloaded operator's row (kind 66). Returns the routine's entry (for
-// virtual-table kinds a KScriptClass::KRtti::KVirtualRoutineEnvelop), valid until its list grows.
+// class. `operatorId` names an overloaded operator's row of the operator table (DeclareOperator).
+// Returns the routine's entry (for virtual-table kinds a KScriptClass::KRtti::KVirtualRoutineEnvelop),
+// valid until its list grows.
 KScriptClass::KRoutineEnvelop *DeclareRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, int access,
                                               std::unique_ptr<KScriptParsedType> &resultType, int operatorId);
 // The same without a result type, for procedures, constructors and destructors.

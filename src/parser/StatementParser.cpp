@@ -188,7 +188,7 @@ void StatementReader::ReadExpressionStatement(KScriptObj *parent) {
 // In a function the value is assigned to the result variable: "result" "=" goes in front of it.
 void StatementReader::ReadReturn(KScriptObj *parent) {
     auto *statement = Attach(parent, std::make_unique<KScriptObjReturn>(reader.LastToken));
-    if (routine.ObjectKind == KScriptObjRoutine::KindFunction) {
+    if (routine.ObjectKind == KindFunction) {
         Require(OpenParen);
         Exp *value = Install(statement->Expression, true);
         Read(value, SetCloseParenOnly);
@@ -307,12 +307,10 @@ void StatementReader::ReadThrow(KScriptObj *parent, KScriptObjBlock *block) {
         if (value->IsEmpty()) ReportAtToken(ThrownExpressionMissing);
     } else {
         const KScriptContext *scope = block;
-        while (scope != nullptr && scope->ObjectKind != KScriptObjRoutine::KindFunction &&
-               scope->ObjectKind != KScriptObjRoutine::KindProcedure &&
-               scope->ObjectKind != KScriptObjBlock::KindException)
+        while (scope != nullptr && scope->ObjectKind != KindFunction && scope->ObjectKind != KindProcedure &&
+               scope->ObjectKind != KindException)
             scope = scope->Scope;
-        if (scope == nullptr || scope->ObjectKind != KScriptObjBlock::KindException)
-            ReportAtToken(RethrowOutsideHandler);
+        if (scope == nullptr || scope->ObjectKind != KindException) ReportAtToken(RethrowOutsideHandler);
     }
     Require(Semicolon);
 }
@@ -344,8 +342,7 @@ const char16_t *StatementReader::Read(Exp *expression, const KCode::KLexemeSet &
 }  // namespace
 
 bool HoldsStatementList(int kind) {
-    return kind == KScriptObjBlock::KindBlock || kind == KScriptObjBlock::KindTry ||
-           kind == KScriptObjBlock::KindException || kind == KScriptObjBlock::KindFinally;
+    return kind == KindBlock || kind == KindTry || kind == KindException || kind == KindFinally;
 }
 
 void ParseStatements(KScriptEngine *engine, KScriptObj *parent, KScriptObjBlock *block, KScriptObjRoutine *routine,

@@ -123,15 +123,15 @@ struct NestedEntry {
 
 NestedEntry ReadNestedEntry(int kind, const void *found) {
     switch (kind) {
-    case Lookup::KindNestedClass: {
+    case KindNestedClass: {
         const auto &entry = *static_cast<const C::KClassEnvelop *>(found);
         return {entry.Class, entry.Access, entry.Flags};
     }
-    case Lookup::KindEvent: {
+    case KindNestedEvent: {
         const auto &entry = *static_cast<const C::KEventEnvelop *>(found);
         return {entry.Event, entry.Access, entry.Flags};
     }
-    case Lookup::KindEnum: {
+    case KindNestedEnum: {
         const auto &entry = *static_cast<const C::KEnumEnvelop *>(found);
         return {entry.Enum, entry.Access, entry.Flags};
     }
@@ -142,9 +142,9 @@ NestedEntry ReadNestedEntry(int kind, const void *found) {
 
 KAccessSubject NestedSubject(int kind) {
     switch (kind) {
-    case Lookup::KindNestedClass:
+    case KindNestedClass:
         return KAccessSubject::NestedClass;
-    case Lookup::KindEvent:
+    case KindNestedEvent:
         return KAccessSubject::Event;
     default:
         return KAccessSubject::Enum;
@@ -153,7 +153,7 @@ KAccessSubject NestedSubject(int kind) {
 
 bool IsClassLike(const KScriptContext *context) noexcept {
     const int kind = context->ObjectKind;
-    return kind == C::KindClass || kind == C::KindEnum || kind == C::KindEvent;
+    return kind == KindClass || kind == KindEnum || kind == KindEvent;
 }
 
 // Whether `current` holds `entity` under `kind` in an accessible entry. A class whose member index is
@@ -198,7 +198,7 @@ MemberView ViewMember(int kind, void *record) {
     MemberView view;
     view.kind = kind;
     view.record = record;
-    if (kind == Lookup::KindProperty) {
+    if (kind == KindProperty) {
         const auto &property = *static_cast<C::KProperty *>(record);
         view.declaring = property.DeclaringClass();
         view.name = property.Declaration->Name;
@@ -206,13 +206,13 @@ MemberView ViewMember(int kind, void *record) {
         view.flags = property.Flags;
         view.isStatic = (property.Flags & C::PropertyStatic) != 0;
         view.position = property.Declaration->Position;
-    } else if (kind == Lookup::KindField || kind == Lookup::KindStaticField) {
+    } else if (kind == KindField || kind == KindStaticField) {
         const auto &field = *static_cast<C::KField *>(record);
         view.declaring = field.DeclaringClass();
         view.name = field.Declaration->Name;
         view.access = field.Access;
         view.flags = field.Flags;
-        view.isStatic = kind == Lookup::KindStaticField;
+        view.isStatic = kind == KindStaticField;
         view.position = field.Declaration->Position;
     } else {
         throw EKUnexpectedExecutionPoint();
@@ -221,7 +221,7 @@ MemberView ViewMember(int kind, void *record) {
     return view;
 }
 
-bool IsProperty(const MemberView &member) noexcept { return member.kind == Lookup::KindProperty; }
+bool IsProperty(const MemberView &member) noexcept { return member.kind == KindProperty; }
 
 UString MemberText(const MemberView &member) {
     return IsProperty(member) ? PropertyText(*static_cast<C::KProperty *>(member.record))
@@ -354,7 +354,7 @@ void ApplyMemberAccessRules(KScriptEngine *engine, int mode, KScriptLookup &look
 
 bool ApplyRoutineAccessRules(KScriptEngine *engine, int mode, KScriptClass *context, KScriptLookup &cursor,
                              const KScriptLexeme &name) {
-    if (cursor.Kind == Lookup::KindStaticMethod) {
+    if (cursor.Kind == KindStaticMethod) {
         ApplyStaticMethodRules(engine, mode, context, cursor, name);
         return false;
     }

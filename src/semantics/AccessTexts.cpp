@@ -93,9 +93,9 @@ UString FillPattern(const char16_t *pattern, const char16_t *access, const UStri
 
 KAccessSubject RoutineAccessSubject(int kind, bool constructor) {
     switch (kind) {
-    case KScriptLookup::KindVirtualMethod:
+    case KindVirtualMethod:
         return constructor ? KAccessSubject::VirtualConstructor : KAccessSubject::VirtualMethod;
-    case KScriptLookup::KindStaticMethod:
+    case KindStaticMethod:
         return constructor ? KAccessSubject::StaticConstructor : KAccessSubject::StaticMethod;
     default:
         return constructor ? KAccessSubject::Constructor : KAccessSubject::Method;

@@ -1,11 +1,13 @@
 #include "semantics/BuiltinClasses.h"
 
 #include "core/Kexceptions.h"
+#include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
+#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/IntrinsicMembers.h"
@@ -20,9 +22,6 @@ constexpr int IntValueSize = 4;
 constexpr int DoubleValueSize = 8;
 constexpr int NullValueSize = 4;  // the null constant is a 32-bit reference
 constexpr int ObjectAlignment = 4;
-
-constexpr int NullWordRow = 47;
-constexpr int RussianWords = 0;
 
 // The built-in classes that members name, read through the engine's fields.
 enum class B : unsigned char {
@@ -319,7 +318,7 @@ void MakeValueClasses(KScriptEngine *engine, KScriptNamespace *root) {
     engine->ClassDouble = MakeTwoNamed(u"вещественное", u"double", root, object, DoubleValueSize, true, false);
     engine->ClassString = MakeTwoNamed(u"строка", u"string", root, object, 0, false, false);
     // The null class is named by the keyword table's Russian word for the null constant.
-    const char16_t *nullWord = KCode::Keywords[NullWordRow].Words[RussianWords];
+    const char16_t *nullWord = KCode::Keywords[keyword_rows::RowNull].Words[LanguageRussian];
     engine->ClassNull = MakeTwoNamed(nullWord, u"null", root, object, NullValueSize, true, true);
 }
 

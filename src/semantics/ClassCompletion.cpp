@@ -227,17 +227,17 @@ UString ClassCycleText(KClassesChain &chain, const KScriptClass *type) {
 
 KScriptClass *GetResolvedClass(const KScriptLookup &lookup) {
     switch (lookup.Kind) {
-    case KScriptClass::KindClass:
-    case KScriptClass::KindEnum:
-    case KScriptClass::KindEvent:
+    case KindClass:
+    case KindEnum:
+    case KindEvent:
         return static_cast<KScriptClass *>(lookup.Found);
-    case KScriptLookup::KindNestedClass:
+    case KindNestedClass:
         return static_cast<const KScriptClass::KClassEnvelop *>(lookup.Found)->Class;
-    case KScriptLookup::KindEvent:
+    case KindNestedEvent:
         return static_cast<const KScriptClass::KEventEnvelop *>(lookup.Found)->Event;
-    case KScriptLookup::KindEnum:
+    case KindNestedEnum:
         return static_cast<const KScriptClass::KEnumEnvelop *>(lookup.Found)->Enum;
-    case KScriptLookup::KindTemplateParam:
+    case KindTemplateParam:
         return dynamic_cast<KScriptClass *>(static_cast<const KScriptClass::KTemplateParam *>(lookup.Found)->Argument);
     default:
         return nullptr;

@@ -46,6 +46,7 @@ UString ClassChainText(const KClassesChain &chain, const KScriptClass *type);
 // The cycle message for `type`, found in the chain while the chain's last class is completed.
 UString ClassCycleText(KClassesChain &chain, const KScriptClass *type);
 
-// The class behind a name lookup: the found object for kinds 1, 29 and 30, the class an entry holds
-// for 55 to 58 (for 58 the argument class of an instance's template parameter); null otherwise.
+// The class behind a name lookup: the found object for KindClass, KindEnum and KindEvent, the class
+// an entry holds for KindNestedClass, KindNestedEvent, KindNestedEnum and KindTemplateParam (for
+// the last the argument class of an instance's template parameter); null otherwise.
 KScriptClass *GetResolvedClass(const KScriptLookup &lookup);

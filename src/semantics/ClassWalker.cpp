@@ -39,7 +39,7 @@ void VisitClass(KScriptEngine *engine, KScriptClass &type, bool skipInstances, C
 }  // namespace
 
 void ForEachClass(KScriptEngine *engine, KScriptContext *scope, bool skipInstances, ClassPassCallback callback) {
-    if (scope->ObjectKind == KScriptNamespace::KindNamespace) {
+    if (scope->ObjectKind == KindNamespace) {
         auto &members = static_cast<KScriptNamespace *>(scope)->Members;
         const int count = members.Count();
         for (int i = 0; i < count; ++i)

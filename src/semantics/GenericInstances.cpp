@@ -9,7 +9,6 @@
 #include "semantics/NameResolution.h"
 
 namespace {
-constexpr int KScriptNamespaceKind = 0;
 using Item = KScriptParsedType::KSeqItem;
 using Items = KScriptParsedType::KItems;
 using Arguments = KList<KScriptDataType *, int>;
@@ -18,9 +17,9 @@ using Lookup = KScriptLookup;
 // The generic that the name before "<" denotes; anything but a generic class is refused at `open`.
 KScriptClass *GenericNamedBefore(KScriptEngine *engine, const KScriptLookup &result, const Item &open) {
     KScriptClass *named;
-    if (result.Kind == KScriptClass::KindClass)
+    if (result.Kind == KindClass)
         named = static_cast<KScriptClass *>(result.Found);
-    else if (result.Kind == Lookup::KindNestedClass)
+    else if (result.Kind == KindNestedClass)
         named = static_cast<const KScriptClass::KClassEnvelop *>(result.Found)->Class;
     else
         engine->Code->ReportErrorAt(u"Параметры могут применяться только к обобщенным классам", open);
@@ -33,8 +32,8 @@ KScriptClass *GenericNamedBefore(KScriptEngine *engine, const KScriptLookup &res
 
 bool IsParentNameContext(int mode, const KScriptContext *scope, const KScriptNamed *current) noexcept {
     // A parent name is read in the scope that declares its class; an argument list nested in it is
-    // read there too, which is the only mode-2 resolution whose scope is not the current class.
-    return mode == 1 || (mode == 2 && scope != current);
+    // read there too, which is the only type-name resolution whose scope is not the current class.
+    return mode == ResolveModeParent || (mode == ResolveModeType && scope != current);
 }
 
 const Item *SkipAsterisk(const Items &items, const Item *item, KScriptClass *&type, KScriptEngine *engine) {
@@ -48,8 +47,7 @@ const Item *SkipAsterisk(const Items &items, const Item *item, KScriptClass *&ty
 // the instance's own argument: true with the argument's class and the item after it.
 bool ReadOwnArgument(KScriptEngine *engine, const Items &items, const Item *first, KScriptNamed *current,
                      KScriptClass *&type, const Item *&next) {
-    if (first->Kind != KScriptParsedType::ItemName || current == nullptr ||
-        current->ObjectKind == KScriptNamespaceKind)
+    if (first->Kind != KScriptParsedType::ItemName || current == nullptr || current->ObjectKind == KindNamespace)
         return false;
     const auto *instance = static_cast<const KScriptClass *>(current);
     if (instance->TemplateOrigin == nullptr) return false;
@@ -115,7 +113,7 @@ bool HasArguments(const KScriptClass &instance, const Arguments &arguments) noex
 int GenericNestingDepth(const KScriptDataType *type) noexcept {
     if (type == nullptr) return 0;
     const int kind = type->ObjectKind;
-    if (kind != KScriptClass::KindClass && kind != KScriptClass::KindEnum && kind != KScriptClass::KindEvent) return 0;
+    if (kind != KindClass && kind != KindEnum && kind != KindEvent) return 0;
     const auto *level = static_cast<const KScriptClass *>(type);
     int depth = 0;
     for (; level->Pointee != nullptr && depth <= MaxGenericNestingDepth; level = level->Pointee) ++depth;
@@ -157,7 +155,7 @@ const KScriptParsedType::KSeqItem *ResolveGenericArguments(KScriptEngine *engine
             ReportArgumentError(engine, item, *open);
     }
     CheckArguments(engine, generic, arguments, *open);
-    result.Kind = KScriptClass::KindClass;
+    result.Kind = KindClass;
     result.Found = FindOrMakeInstance(engine, generic, arguments);
     return items.Next(item);
 }

@@ -19,7 +19,7 @@ constexpr int MaxGenericNestingDepth = 32;
 // The argument-list step: `open` is the "<" after the name whose lookup `result` holds. Resolves the
 // arguments (from `current` outward; in a parent name from `scope`, the scope the name is read in,
 // where a parameter name of `current`'s generic stands for `current`'s own argument), finds or makes
-// the instance, and leaves kind 1 with the instance in `result`. Returns the item after the ">".
+// the instance, and leaves KindClass with the instance in `result`. Returns the item after the ">".
 // `mode`, `scope`, `current` and `chain` are those of the ResolveName call that met the "<".
 const KScriptParsedType::KSeqItem *ResolveGenericArguments(KScriptEngine *engine, int mode,
                                                            const KScriptParsedType::KItems &items,

@@ -38,7 +38,7 @@ KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, int kind, KSc
 // denote the class only through a lookup is not taken for it.
 bool NamesClass(const KScriptObj *parameterType, const KScriptClass &type) {
     if (parameterType == &type) return true;
-    if (parameterType == nullptr || parameterType->ObjectKind != KScriptObj::KindParsedType) return false;
+    if (parameterType == nullptr || parameterType->ObjectKind != KindParsedType) return false;
     const auto &parsed = *static_cast<const KScriptParsedType *>(parameterType);
     std::vector<const KScriptParsedType::KSeqItem *> names;
     for (const KScriptParsedType::KSeqItem *item = parsed.First(); item != nullptr; item = parsed.Next(item)) {

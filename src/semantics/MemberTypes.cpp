@@ -26,8 +26,7 @@ enum : int {
 };
 
 bool IsParsed(const KScriptObj *slot) noexcept {
-    return slot != nullptr &&
-           (slot->ObjectKind == KScriptObj::KindParsedType || slot->ObjectKind == KScriptObj::KindParsedExp);
+    return slot != nullptr && (slot->ObjectKind == KindParsedType || slot->ObjectKind == KindParsedExp);
 }
 
 // A class that shares the parsed types of its members with a generic: an instance, or a class copied
@@ -91,7 +90,7 @@ KScriptObjRoutine *RoutineAt(const KScriptLookup &cursor) {
 void CheckRoutinePairs(KScriptEngine *engine, C *type) {
     std::vector<const KScriptObjRoutine *> walk;
     KScriptLookup cursor;
-    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Kind = KindMethod;
     cursor.Class = type;
     cursor.Index = type->Routines.Count();
     while (NextRoutine(cursor))
@@ -178,11 +177,11 @@ void ResolveMemberTypes(KScriptEngine *engine, KScriptClass *type) {
         ResolveSlot(engine, indexer.ValueType, type);
         ResolveAccessorTypes(engine, indexer.Read, indexer.Write, type);
     });
-    if (type->ObjectKind == C::KindEvent)
+    if (type->ObjectKind == KindEvent)
         ResolveParameterTypes(engine, static_cast<KScriptEvent *>(type)->Parameters,
                               static_cast<KScriptNamed *>(type->Scope));
     KScriptLookup cursor;
-    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Kind = KindMethod;
     cursor.Class = type;
     cursor.Index = type->Routines.Count();
     while (NextRoutine(cursor))

@@ -37,10 +37,10 @@ bool IsMemberOperation(const Item *item) noexcept {
 
 bool IsBlock(const KScriptContext *scope) noexcept {
     switch (scope->ObjectKind) {
-    case KScriptObjBlock::KindBlock:
-    case KScriptObjBlock::KindTry:
-    case KScriptObjBlock::KindException:
-    case KScriptObjBlock::KindFinally:
+    case KindBlock:
+    case KindTry:
+    case KindException:
+    case KindFinally:
         return true;
     default:
         return false;
@@ -48,7 +48,7 @@ bool IsBlock(const KScriptContext *scope) noexcept {
 }
 
 bool IsRoutine(const KScriptContext *scope) noexcept {
-    return scope->ObjectKind == KScriptObjRoutine::KindFunction || scope->ObjectKind == KScriptObjRoutine::KindProcedure;
+    return scope->ObjectKind == KindFunction || scope->ObjectKind == KindProcedure;
 }
 
 bool IsGenericInstance(const KScriptNamed *current) noexcept {
@@ -60,14 +60,14 @@ bool IsGenericInstance(const KScriptNamed *current) noexcept {
 // properties have none that the index sets.
 int32_t EntryMark(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed) {
     switch (entry.Kind) {
-    case Lookup::KindNestedClass:
-    case Lookup::KindEvent:
-    case Lookup::KindEnum:
-    case Lookup::KindMethod:
-    case Lookup::KindStaticMethod:
-    case Lookup::KindVirtualMethod:
+    case KindNestedClass:
+    case KindNestedEvent:
+    case KindNestedEnum:
+    case KindMethod:
+    case KindStaticMethod:
+    case KindVirtualMethod:
         return static_cast<const KScriptClass::KMemberCommon *>(entry.Member(indexed))->Mark;
-    case Lookup::KindTemplateParam:
+    case KindTemplateParam:
         return static_cast<const KScriptClass::KTemplateParam *>(entry.Member(indexed))->Mark;
     default:
         return 0;
@@ -93,7 +93,7 @@ public:
             if (LexemeIsKeyword(*name, keyword_rows::RowGlobal)) start = AfterGlobal();
             WalkOutward(start);
         }
-        if (result.Kind == Lookup::KindNone) {
+        if (result.Kind == KindNone) {
             const bool typeWanted = mode == ResolveModeParent || mode == ResolveModeType;
             code.ReportErrorAt(
                 InternationalMessage(typeWanted ? MessageUnknownType : MessageUnknownName, LexemeText(*name)), *name);
@@ -114,7 +114,7 @@ private:
 
     // Looks the current name up in one scope (a block through its locals).
     bool LookUp(KScriptContext *scope) {
-        result.Kind = Lookup::KindNone;
+        result.Kind = KindNone;
         result.Entry = nullptr;
         if (IsBlock(scope)) {
             KScriptObjRoutine *owner = IsGenericInstance(current) ? routine : nullptr;
@@ -125,11 +125,11 @@ private:
 
     void WalkOutward(KScriptContext *scope) {
         for (KScriptContext *s = scope; s != nullptr;) {
-            if (s->ObjectKind == KScriptClass::KindClass &&
+            if (s->ObjectKind == KindClass &&
                 (static_cast<KScriptClass *>(s)->Flags & KScriptClass::FlagParentsResolved) == 0)
                 ResolveParentsWithNewChain(&engine, static_cast<KScriptClass *>(s));
             if (LookUp(s)) {
-                if (result.Kind == Lookup::KindMethod) TakeConstructorAsClass();
+                if (result.Kind == KindMethod) TakeConstructorAsClass();
                 return;
             }
             KScriptContext *outer = s->Scope;
@@ -147,11 +147,11 @@ private:
         KScriptClass *owner = entry->Routine->Owner();
         KScriptContext *outer = owner->Scope;
         if (owner->TemplateOrigin == nullptr) {
-            result.Kind = KScriptClass::KindClass;
+            result.Kind = KindClass;
             result.Found = owner;
             result.Entry = nullptr;
         } else {
-            result.Kind = Lookup::KindNone;
+            result.Kind = KindNone;
             result.Entry = nullptr;
             outer->FindName(*name, result);
         }
@@ -184,34 +184,34 @@ private:
     // name has been looked up and the loop goes on.
     bool StepOfKind() {
         switch (result.Kind) {
-        case KScriptNamespace::KindNamespace:
+        case KindNamespace:
             return StepNamespace(static_cast<KScriptNamespace *>(result.Found));
-        case KScriptClass::KindClass:
+        case KindClass:
             return StepClass(static_cast<KScriptClass *>(result.Found));
-        case Lookup::KindNestedClass:
+        case KindNestedClass:
             return StepClass(static_cast<KScriptClass::KClassEnvelop *>(result.Found)->Class);
-        case Lookup::KindTemplateParam:
+        case KindTemplateParam:
             return StepTemplateArgument(GetResolvedClass(result));
-        case KScriptClass::KindEnum:
-        case Lookup::KindEnum:
+        case KindEnum:
+        case KindNestedEnum:
             return StepEnum(GetResolvedClass(result));
-        case KScriptClass::KindEvent:
-        case Lookup::KindEvent:
+        case KindEvent:
+        case KindNestedEvent:
             return StepEvent(GetResolvedClass(result));
-        case Lookup::KindEnumItem:
+        case KindEnumItem:
             return StepEnumItem(static_cast<KScriptNamed *>(result.Found));
-        case Lookup::KindField:
-        case Lookup::KindStaticField:
+        case KindField:
+        case KindStaticField:
             if (!TypeWanted()) return MemberAccess();
             return DataWanted(FieldText(*static_cast<const KScriptClass::KField *>(result.Found)));
-        case Lookup::KindProperty:
+        case KindProperty:
             if (!TypeWanted()) return MemberAccess();
             return DataWanted(PropertyText(*static_cast<const KScriptClass::KProperty *>(result.Found)));
-        case Lookup::KindLocal:
+        case KindLocal:
             return DataWanted(*static_cast<const KScriptLocalVars::KLocalVar *>(result.Found)->Name);
-        case Lookup::KindMethod:
-        case Lookup::KindStaticMethod:
-        case Lookup::KindVirtualMethod:
+        case KindMethod:
+        case KindStaticMethod:
+        case KindVirtualMethod:
             if (TypeWanted())
                 ReportAtName(UString(u"Ожидается тип, а не метод '") +
                              RoutineEnvelopText(*static_cast<const KScriptClass::KRoutineEnvelop *>(result.Found)) +
@@ -253,8 +253,7 @@ private:
         if (next != nullptr) {
             // The argument's members are found through its member index, in declaration order
             // otherwise: it gets its parents first, as a class named before a member does.
-            if (argument->ObjectKind == KScriptClass::KindClass &&
-                (argument->Flags & KScriptClass::FlagParentsResolved) == 0)
+            if (argument->ObjectKind == KindClass && (argument->Flags & KScriptClass::FlagParentsResolved) == 0)
                 ResolveParentsOnDemand(argument);
             LookUpNext(argument);
             return true;
@@ -267,7 +266,7 @@ private:
         if (mode == ResolveModeMember) ReportTypeNotData(type);
         if ((type->Flags & KScriptClass::FlagParentsResolved) == 0 && next != nullptr) CompleteClass(&engine, type);
         CheckEntryAccess();
-        if (next == nullptr) return EndAt(KScriptClass::KindEnum, type);
+        if (next == nullptr) return EndAt(KindEnum, type);
         LookUpNext(type);
         return true;
     }
@@ -275,7 +274,7 @@ private:
     bool StepEvent(KScriptClass *event) {
         if (mode == ResolveModeMember) ReportTypeNotData(event);
         CheckEntryAccess();
-        if (next == nullptr) return EndAt(KScriptClass::KindEvent, event);
+        if (next == nullptr) return EndAt(KindEvent, event);
         ReportNothingInside(event->GetText());
     }
 
@@ -287,7 +286,7 @@ private:
     // A nested class, event or enum reached through a member entry: the current class must be
     // allowed to use it (the lookup scope is the class whose lookup found the entry).
     void CheckEntryAccess() {
-        if (result.Kind == Lookup::KindNestedClass || result.Kind == Lookup::KindEvent || result.Kind == Lookup::KindEnum)
+        if (result.Kind == KindNestedClass || result.Kind == KindNestedEvent || result.Kind == KindNestedEnum)
             CheckNestedEntityAccess(&engine, result, result.Class, current, *name);
     }
 
@@ -311,7 +310,7 @@ private:
             for (int level = 0; level < levels; ++level) type = KScriptClass::GetPointerType(type, &engine);
             after = items.Next(after);
         }
-        return EndAt(KScriptClass::KindClass, type);
+        return EndAt(KindClass, type);
     }
 
     bool EndAt(int kind, KScriptClass *type) {

@@ -16,6 +16,7 @@ struct KScriptLookup;
 
 // What a name is and who asks.
 enum : int {
+    ResolveModeNone = 0,     // a member chosen without a name under access rules: an indexer, an event invocation
     ResolveModeParent = 1,   // a parent-class name in a class declaration
     ResolveModeType = 2,     // the type of a member, parameter, local or event parameter; a generic argument
     ResolveModeOperand = 3,  // the name that begins an operand of an expression
@@ -23,10 +24,10 @@ enum : int {
 };
 
 // Resolves the name that starts at `item` (a name item of `items`), looking the first name up from
-// `scope` (in mode 4 the class of the value before "."), and fills `result` (kind, found, last name
+// `scope` (in ResolveModeMember the class of the value before "."), and fills `result` (kind, found, last name
 // item, through-type flag, the last member lookup's cursor). `routine` is the routine whose body
-// holds an expression (mode 3); `current` the class (or namespace) on whose behalf the name is
-// resolved; `chain` the chain of the class completion under way (mode 1) or a new one. Returns the
+// holds an expression (ResolveModeOperand); `current` the class (or namespace) on whose behalf the name is
+// resolved; `chain` the chain of the class completion under way (ResolveModeParent) or a new one. Returns the
 // item at which the caller continues (null at the end of the items).
 const KScriptParsedType::KSeqItem *ResolveName(KScriptEngine *engine, int mode,
                                                const KScriptParsedType::KItems &items,

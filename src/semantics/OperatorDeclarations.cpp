@@ -117,8 +117,7 @@ private:
                                                          int i, const KScriptClass *a, int j, const KScriptClass *b) {
         KScriptLookup cursor;
         for (bool hit = FindMember(cursor, other, name); hit; hit = FindNextMember(cursor, name)) {
-            if (cursor.Kind != KScriptLookup::KindMethod && cursor.Kind != KScriptLookup::KindStaticMethod &&
-                cursor.Kind != KScriptLookup::KindVirtualMethod)
+            if (cursor.Kind != KindMethod && cursor.Kind != KindStaticMethod && cursor.Kind != KindVirtualMethod)
                 continue;
             const auto *envelope = static_cast<const KScriptClass::KRoutineEnvelop *>(cursor.Found);
             const KScriptObjRoutine *routine = envelope->Routine;

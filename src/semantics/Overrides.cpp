@@ -15,16 +15,22 @@ using namespace keyword_rows;
 using KSlot = KScriptClass::KRtti::KVirtualRoutineEnvelop;
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
-bool IsFunction(const KScriptObjRoutine &routine) noexcept {
-    return routine.ObjectKind == KScriptObjRoutine::KindFunction;
-}
+bool IsFunction(const KScriptObjRoutine &routine) noexcept { return routine.ObjectKind == KindFunction; }
 
 UString Text(const KSlot &slot) { return RoutineEnvelopText(slot); }
 
-// The word of an access level: rows 20, 21 and 22 stand for levels 1, 2 and 3.
+// The word of an access level.
 UString AccessWord(int access) {
-    if (access < KScriptClass::AccessPrivate || access > KScriptClass::AccessPublic) throw EKUnexpectedExecutionPoint();
-    return KeywordText(RowPrivate + access - KScriptClass::AccessPrivate);
+    switch (access) {
+    case KScriptClass::AccessPrivate:
+        return KeywordText(RowPrivate);
+    case KScriptClass::AccessProtected:
+        return KeywordText(RowProtected);
+    case KScriptClass::AccessPublic:
+        return KeywordText(RowPublic);
+    default:
+        throw EKUnexpectedExecutionPoint();
+    }
 }
 
 // The word of a parameter modifier; a parameter without one has none.

@@ -16,9 +16,7 @@ const KScriptParsedType::KSeqItem &FirstItemOf(const KScriptObj *slot) {
     return *parsed->First();
 }
 
-bool IsParsed(const KScriptObj *slot) noexcept {
-    return slot != nullptr && slot->ObjectKind == KScriptObj::KindParsedType;
-}
+bool IsParsed(const KScriptObj *slot) noexcept { return slot != nullptr && slot->ObjectKind == KindParsedType; }
 
 // "Различающийся список ..." stored at `place`, then reported at the class.
 [[noreturn]] void ReportDifferingParts(KScriptEngine *engine, KScriptClass *type, const KScriptLexeme &place) {
@@ -74,7 +72,7 @@ void ResolveParentClass(KScriptEngine *engine, KScriptObj *&slot, const KScriptL
     if (type->TemplateOrigin == nullptr) delete parsed;
     slot = found;
     KCode &code = *engine->Code;
-    if (found->ObjectKind != KScriptClass::KindClass) code.ReportErrorAt(u"Ожидается имя родительского класса", position);
+    if (found->ObjectKind != KindClass) code.ReportErrorAt(u"Ожидается имя родительского класса", position);
     // A value has no object header to hold a class link, so a value type neither is nor has a
     // parent other than the root object class.
     const bool valueParent = (found->Flags & KScriptClass::FlagValueType) != 0;

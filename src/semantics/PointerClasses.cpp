@@ -9,6 +9,7 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
+#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/IntrinsicMembers.h"
@@ -16,10 +17,6 @@
 namespace {
 
 constexpr int PointerValueSize = 4;  // a pointer is a 32-bit offset into machine memory
-constexpr int ReadAccessorRow = 35;
-constexpr int WriteAccessorRow = 36;
-constexpr int ValueWordRow = 39;
-constexpr int EnglishWords = 1;
 
 void AddComparisons(KScriptEngine *engine, KScriptClass *pointer) {
     struct KComparison {
@@ -48,7 +45,7 @@ void AddComparisons(KScriptEngine *engine, KScriptClass *pointer) {
 KScriptObjRoutine *NewElementAccessor(KScriptEngine *engine, int nameRow, KScriptClass *pointer, KScriptClass *result) {
     PointLastTokenAt(*engine->Code, KCode::Keywords[nameRow].Words[MessageLanguage]);
     std::unique_ptr<KScriptObjRoutine> accessor(NewRoutine(engine, KScriptObjRoutine::DeclarePlain, pointer, result));
-    AddBuiltinParameter(*accessor, engine->ClassInt, KCode::Keywords[ValueWordRow].Words[EnglishWords]);
+    AddBuiltinParameter(*accessor, engine->ClassInt, KCode::Keywords[keyword_rows::RowValue].Words[LanguageEnglish]);
     return accessor.release();
 }
 
@@ -56,8 +53,8 @@ void AddElementIndexer(KScriptEngine *engine, KScriptClass *pointer, KScriptClas
     KScriptClass::KIndexer &indexer = *pointer->Indexers.Allocate(pointer->Indexers.Count());
     indexer.ValueType = pointee;
     indexer.DeclaringClass = pointer;
-    indexer.Read = NewElementAccessor(engine, ReadAccessorRow, pointer, pointee);
-    indexer.Write = NewElementAccessor(engine, WriteAccessorRow, pointer, nullptr);
+    indexer.Read = NewElementAccessor(engine, keyword_rows::RowRead, pointer, pointee);
+    indexer.Write = NewElementAccessor(engine, keyword_rows::RowWrite, pointer, nullptr);
     indexer.PartOffset = 0;
     indexer.Access = KScriptClass::AccessPublic;
     indexer.Flags |= KScriptClass::PropertyAccessible;

@@ -81,7 +81,7 @@ void LayoutAccessors(KScriptEngine *engine, KScriptObjRoutine *read, KScriptObjR
 
 // The routine a NextRoutine cursor stands on.
 KScriptObjRoutine *CursorRoutine(const KScriptLookup &cursor) {
-    if (cursor.Kind == KScriptLookup::KindVirtualMethod)
+    if (cursor.Kind == KindVirtualMethod)
         return static_cast<KScriptClass::KRtti::KVirtualRoutineEnvelop *>(cursor.Found)->Routine;
     return static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)->Routine;
 }
@@ -122,7 +122,7 @@ void LayoutClassFrames(KScriptEngine *engine, KScriptClass *type) {
     for (int i = type->Indexers.Count() - 1; i >= 0 && type->Indexers[i].DeclaringClass == type; --i)
         LayoutAccessors(engine, type->Indexers[i].Read, type->Indexers[i].Write);
     KScriptLookup cursor;
-    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Kind = KindMethod;
     cursor.Class = type;
     cursor.Index = type->Routines.Count();
     while (NextRoutine(cursor))

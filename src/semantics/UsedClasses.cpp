@@ -11,7 +11,7 @@ namespace {
 
 // A type that is a class (not a parsed name) and an instance of a generic not complete yet.
 void CompleteIfIncompleteInstance(KScriptEngine *engine, KScriptObj *type) {
-    if (type == nullptr || type->ObjectKind != KScriptClass::KindClass) return;
+    if (type == nullptr || type->ObjectKind != KindClass) return;
     auto *instance = static_cast<KScriptClass *>(type);
     if (instance->TemplateOrigin != nullptr && (instance->Flags & KScriptClass::FlagPass1Done) == 0)
         CompleteClass(engine, instance);
@@ -56,7 +56,7 @@ void CompleteUsedClasses(KScriptEngine *engine, KScriptClass *type) {
         CompleteAccessorUsedClasses(engine, indexer.Read, indexer.Write);
     }
     KScriptLookup cursor;
-    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Kind = KindMethod;
     cursor.Class = type;
     cursor.Index = type->Routines.Count();
     while (NextRoutine(cursor)) {

@@ -93,7 +93,7 @@ protected:
     // An event of `type`: a class of the event kind stands in for the event.
     void Event(KScriptClass *type, const char16_t *name) {
         KScriptClass::KEventEnvelop entry;
-        entry.Event = KScriptClass::ConstructWithKind(KScriptClass::KindEvent, Lex(name), type, nullptr, 0, false);
+        entry.Event = KScriptClass::ConstructWithKind(KindEvent, Lex(name), type, nullptr, 0, false);
         entry.DeclaringClass = type;
         entry.Access = KScriptClass::AccessPublic;
         entry.Flags = KScriptClass::EnvelopAccessible;
@@ -124,7 +124,7 @@ protected:
         for (const KScriptClass::KIndexedName &entry : type->IndexedNames) {
             std::u16string line = std::u16string(entry.Name(*type)) + u" " + Text(entry.DeclaringClass(*type)->Name) + u" " +
                                   Text(UString(entry.Kind)) + u" ";
-            if (entry.Kind == 49 || entry.Kind == 50 || entry.Kind == 51) {
+            if (entry.Kind == KindField || entry.Kind == KindStaticField || entry.Kind == KindProperty) {
                 line += u"-";
             } else {
                 // Every record with a mark starts with it.

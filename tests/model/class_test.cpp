@@ -20,7 +20,7 @@ TEST_F(ClassTest, ConstructorsNumberClassesInCreationOrderAndGiveEachOneParentRe
     root.Members.Add(structure);
     auto *plain = new KScriptClass(Lex(u"Box"), &root, false, false);
     root.Members.Add(plain);
-    KScriptClass *enumClass = KScriptClass::ConstructWithKind(29, Lex(u"Color"), &root, object, 4, true);
+    KScriptClass *enumClass = KScriptClass::ConstructWithKind(KindEnum, Lex(u"Color"), &root, object, 4, true);
     root.Members.Add(enumClass);
 
     struct Case {
@@ -128,14 +128,14 @@ TEST_F(ClassTest, DestructorIsTheTildeRoutineInSlotZero) {
 std::vector<std::pair<int, std::u16string>> OwnRoutines(KScriptClass *type) {
     std::vector<std::pair<int, std::u16string>> met;
     KScriptLookup cursor;
-    cursor.Kind = 59;
+    cursor.Kind = KindMethod;
     cursor.Class = type;
     cursor.Index = type->Routines.Count();
     while (NextRoutine(cursor)) {
         auto *entry = static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found);
         met.emplace_back(cursor.Kind, Text(entry->Routine->Name));
     }
-    EXPECT_EQ(cursor.Kind, -1);
+    EXPECT_EQ(cursor.Kind, KindNone);
     return met;
 }
 

@@ -17,12 +17,12 @@ protected:
         field.Declaration->DeclaringClass = field.Declaration->NameOwner = type;
         field.Declaration->Name = new UString(u"f");
         field.Declaration->Initializer =
-            new KObjectPtrOwner<KScriptObj *>(new CountedType(deletions, u"0", KScriptObj::KindParsedExp));
+            new KObjectPtrOwner<KScriptObj *>(new CountedType(deletions, u"0", KindParsedExp));
         type->Fields.Add(field);
         KScriptClass::KField staticField;
         staticField.Declaration->DeclaringClass = staticField.Declaration->NameOwner = type;
         staticField.Declaration->Name = new UString(u"s");
-        staticField.Declaration->Type = new CountedType(deletions, u"E", KScriptObj::KindParsedExp);
+        staticField.Declaration->Type = new CountedType(deletions, u"E", KindParsedExp);
         type->StaticFields.Add(staticField);
 
         KScriptClass::KProperty property;
@@ -76,7 +76,7 @@ TEST_F(DestructionTest, AGenericDeletesItsParsedTypesAndThoseOfItsNestedClassesA
     auto *deeper = new KScriptClass(Lex(u"D"), nested, false, false);
     nested->Classes.Add({{}, deeper, nested, 1, 1});
     FillWithParsedTypes(deeper);
-    KScriptClass *event = KScriptClass::ConstructWithKind(30, Lex(u"E"), generic, nullptr, 0, false);
+    KScriptClass *event = KScriptClass::ConstructWithKind(KindEvent, Lex(u"E"), generic, nullptr, 0, false);
     event->Rttis[0].Parent = Parsed();
     generic->Events.Add({{}, event, generic, 1, 1});
 

@@ -146,7 +146,7 @@ TEST_F(EventsEnumsTest, EnumIsAValueTypeWhoseItemsAreFoundByName) {
 
     KScriptLookup lookup;
     EXPECT_FALSE(color->FindName(Lex(u"Red"), lookup));  // no items yet
-    EXPECT_EQ(lookup.Kind, -1);
+    EXPECT_EQ(lookup.Kind, KindNone);
 
     // Enough items that the list moves them: names and scopes travel along.
     std::vector<std::u16string> names;
@@ -161,7 +161,7 @@ TEST_F(EventsEnumsTest, EnumIsAValueTypeWhoseItemsAreFoundByName) {
     KScriptLexeme name{{wanted.c_str(), 0, 1, 1}, {wanted.c_str() + wanted.size(), 0, 1, 1}};
     lookup.Index = 7;
     ASSERT_TRUE(color->FindName(name, lookup));
-    EXPECT_EQ(lookup.Kind, 48);
+    EXPECT_EQ(lookup.Kind, KindEnumItem);
     EXPECT_EQ(lookup.Index, 0);
     auto *item = static_cast<KScriptEnum::KEnumPair *>(static_cast<KScriptNamed *>(lookup.Found));
     EXPECT_EQ(item, &color->Items[120]);
@@ -178,7 +178,7 @@ TEST_F(EventsEnumsTest, EnumIsAValueTypeWhoseItemsAreFoundByName) {
     entry.HolderClass = entry.OwnerClass = object;
     object->Enums.Add(entry);
     ASSERT_TRUE(object->FindName(Lex(u"Size"), lookup));
-    EXPECT_EQ(lookup.Kind, 57);
+    EXPECT_EQ(lookup.Kind, KindNestedEnum);
 }
 
 TEST_F(EventsEnumsTest, ParameterCopyOwnsANewTypeAndName) {

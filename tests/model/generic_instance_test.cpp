@@ -38,7 +38,7 @@ protected:
         return routine;
     }
 
-    KScriptObj *Parsed(int kind = KScriptObj::KindParsedType) { return new CountedType(deletions, u"T", kind); }
+    KScriptObj *Parsed(int kind = KindParsedType) { return new CountedType(deletions, u"T", kind); }
 
     // Gives `type` one member of each list that the instance copies, all declared by `type`.
     void FillMembers(KScriptClass *type) {
@@ -231,7 +231,7 @@ TEST_F(GenericInstanceTest, APropertyWithAReadAccessorOnlyGetsACloneThatSharesTh
     EXPECT_EQ(copy.Declaration->Name, property.Declaration->Name);
     EXPECT_EQ(copy.Declaration->NameOwner, generic);
     const KScriptObjRoutine &clone = *copy.Declaration->Read;
-    EXPECT_EQ(clone.ObjectKind, KScriptObjRoutine::KindFunction);
+    EXPECT_EQ(clone.ObjectKind, KindFunction);
     ASSERT_EQ(clone.Count(), 3);
     EXPECT_EQ(clone.At(0).Type, resultType);
     EXPECT_EQ(clone.At(1).Type, instance);
@@ -297,7 +297,7 @@ TEST_F(GenericInstanceTest, CloneRoutineCopiesEntriesWithoutOwningThemAndKeepsTh
 }
 
 TEST_F(GenericInstanceTest, EachInstanceHasItsOwnInitialiserHolderAndDeletesOnlyWhatItPutThere) {
-    KScriptObj *expression = Parsed(KScriptObj::KindParsedExp);
+    KScriptObj *expression = Parsed(KindParsedExp);
     KScriptClass::KField field;
     field.Declaration->DeclaringClass = field.Declaration->NameOwner = generic;
     field.Declaration->Name = new UString(u"n");
@@ -317,7 +317,7 @@ TEST_F(GenericInstanceTest, EachInstanceHasItsOwnInitialiserHolderAndDeletesOnly
     // Pass 2 compiles the first instance's initialiser in place, without deleting the shared one.
     int compiled = 0;
     firstCopy.Declaration->Initializer->Release();
-    firstCopy.Declaration->Initializer->Reset(new CountedType(compiled, u"c", KScriptObj::KindBuiltExp));
+    firstCopy.Declaration->Initializer->Reset(new CountedType(compiled, u"c", KindBuiltExp));
     EXPECT_EQ(secondCopy.Declaration->Initializer->Get(), expression);
 
     delete root;
@@ -385,10 +385,10 @@ TEST_F(GenericInstanceTest, ListModeSeesOnlyTemplateParametersWithArgumentsAndRe
     KScriptLookup lookup;
     EXPECT_FALSE(FindMember(lookup, instance, Lex(u"V")));
     ASSERT_TRUE(FindMember(lookup, instance, Lex(u"K")));
-    EXPECT_EQ(lookup.Kind, KScriptLookup::KindTemplateParam);
+    EXPECT_EQ(lookup.Kind, KindTemplateParam);
     EXPECT_EQ(lookup.Found, &instance->TemplateParams[0]);
     ASSERT_TRUE(FindNextMember(lookup, Lex(u"K")));
-    EXPECT_EQ(lookup.Kind, KScriptLookup::KindField);
+    EXPECT_EQ(lookup.Kind, KindField);
     EXPECT_EQ(lookup.Found, &instance->Fields[0]);
     EXPECT_FALSE(FindNextMember(lookup, Lex(u"K")));
 }

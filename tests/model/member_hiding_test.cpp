@@ -137,7 +137,7 @@ TEST_F(MemberHidingTest, AnInheritedOverrideIsFoundInTheGrandchildWithoutAmbigui
     EXPECT_EQ(Check(grandchild), u"");
     KScriptLookup cursor;
     ASSERT_TRUE(FindMember(cursor, grandchild, Lex(u"f")));
-    EXPECT_EQ(cursor.Kind, 61);
+    EXPECT_EQ(cursor.Kind, KindVirtualMethod);
     auto *found = static_cast<C::KRoutineEnvelop *>(cursor.Found);
     EXPECT_EQ(found->Routine, override);
     EXPECT_EQ(found->Mark, 0);
@@ -187,7 +187,7 @@ TEST_F(MemberHidingTest, EntryTextsAndPositionsByKind) {
     EXPECT_EQ(texts, (std::vector<std::u16string>{name + u".T", name + u".T()", name + u".count", name + u".total"}));
 
     C::KIndexedName odd;
-    odd.Kind = 52;
+    odd.Kind = KindIndexer;
     EXPECT_THROW(IndexedNameText(odd, *instance), EKUnexpectedExecutionPoint);
     EXPECT_THROW(IndexedNameLexeme(odd, *instance), EKUnexpectedExecutionPoint);
     EXPECT_THROW(HasHideModifier(odd, *instance), EKUnexpectedExecutionPoint);

@@ -92,9 +92,9 @@ TEST_F(MemberIndexTest, CopiesParentsEntriesInFrontAndIndexesEveryNamedMemberBut
                                        u"s Base 50 -", u"v Base 61 0", u"w Derived 61 0", u"x Derived 49 -"}));
     // Every record lies in Derived's own lists; a slot's record is its routine envelope.
     for (const C::KIndexedName &entry : derived->IndexedNames) {
-        if (entry.Kind == 49) {
+        if (entry.Kind == KindField) {
             EXPECT_TRUE(entry.Member(*derived) >= derived->Fields.begin() && entry.Member(*derived) < derived->Fields.end());
-        } else if (entry.Kind == 61) {
+        } else if (entry.Kind == KindVirtualMethod) {
             EXPECT_EQ(entry.Member(*derived),
                       static_cast<C::KRoutineEnvelop *>(&table[std::u16string(entry.Name(*derived)) == u"v" ? 1 : 2]));
         }
@@ -143,13 +143,13 @@ TEST_F(MemberIndexTest, EveryEntryIsNamedByItsRecord) {
     KScriptClass *bare = Class(u"Bare");
     bare->Fields.Add(C::KField());
     C::KIndexedName entry;
-    entry.Kind = 49;
+    entry.Kind = KindField;
     EXPECT_EQ(entry.Member(*bare), &bare->Fields[0]);
     EXPECT_TRUE(entry.Name(*bare).empty());
     entry.Position = 1;
     EXPECT_EQ(entry.Member(*bare), nullptr);
     EXPECT_TRUE(entry.Name(*bare).empty());
-    entry.Kind = 52;  // an indexer: never indexed
+    entry.Kind = KindIndexer;  // an indexer: never indexed
     entry.Position = 0;
     EXPECT_EQ(entry.Member(*bare), nullptr);
     EXPECT_TRUE(entry.Name(*bare).empty());
@@ -168,7 +168,7 @@ TEST_F(MemberIndexTest, EntriesReadRecordAndDeclaringClassThroughTheIndexedClass
     Method(base, u"v", {}, KScriptObjRoutine::DeclareVirtual);
     Nested(base, u"N");
     C::KEnumEnvelop color;
-    color.Enum = KScriptClass::ConstructWithKind(KScriptClass::KindEnum, Lex(u"E"), base, nullptr, 4, true);
+    color.Enum = KScriptClass::ConstructWithKind(KindEnum, Lex(u"E"), base, nullptr, 4, true);
     color.HolderClass = color.OwnerClass = base;
     color.Access = C::AccessPublic;
     base->Enums.Add(color);
@@ -359,7 +359,7 @@ namespace {
 // One sorted index as comparable rows: record, name, declaring class, kind and the record's mark.
 using IndexRow = std::tuple<const void *, std::u16string, const KScriptClass *, int, int32_t>;
 
-bool HasMark(int kind) { return kind != 49 && kind != 50 && kind != 51; }
+bool HasMark(int kind) { return kind != KindField && kind != KindStaticField && kind != KindProperty; }
 
 std::vector<IndexRow> Rows(const KScriptClass *type) {
     std::vector<IndexRow> rows;
@@ -452,9 +452,10 @@ bool ExpectBothSortsAgree(KScriptClass *type, int hierarchy) {
 std::vector<const C::KIndexedName *> InheritedEntries(const KScriptClass *parent) {
     std::vector<const C::KIndexedName *> entries;
     for (const C::KIndexedName &entry : parent->IndexedNames) {
-        if (entry.Kind == 58) continue;
-        if (entry.Kind == 60 && (static_cast<const C::KRoutineEnvelop *>(entry.Member(*parent))->Routine->Flags &
-                                 KScriptObjRoutine::FlagOperator) != 0)
+        if (entry.Kind == KindTemplateParam) continue;
+        if (entry.Kind == KindStaticMethod &&
+            (static_cast<const C::KRoutineEnvelop *>(entry.Member(*parent))->Routine->Flags &
+             KScriptObjRoutine::FlagOperator) != 0)
             continue;
         entries.push_back(&entry);
     }

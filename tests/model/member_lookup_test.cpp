@@ -55,7 +55,7 @@ protected:
             hits.emplace_back(cursor.Kind, cursor.Index);
             if (hits.size() > 20) break;
         }
-        EXPECT_EQ(cursor.Kind, -1);
+        EXPECT_EQ(cursor.Kind, KindNone);
         return hits;
     }
 };
@@ -71,23 +71,23 @@ TEST_F(MemberLookupTest, OverloadsComeOutLastDeclaredFirstAndLengthsMustMatch) {
     KScriptLookup cursor;
     ASSERT_TRUE(FindMember(cursor, cart, Lex(u"f")));
     EXPECT_EQ(cursor.Class, cart);
-    EXPECT_EQ(cursor.Kind, 59);
+    EXPECT_EQ(cursor.Kind, KindMethod);
     EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(cursor.Found)->Routine, second);
     EXPECT_EQ(cursor.Entry, nullptr);
     ASSERT_TRUE(FindNextMember(cursor, Lex(u"f")));
     EXPECT_EQ(static_cast<C::KRoutineEnvelop *>(cursor.Found)->Routine, first);
     EXPECT_FALSE(FindNextMember(cursor, Lex(u"f")));
-    EXPECT_EQ(cursor.Kind, -1);
+    EXPECT_EQ(cursor.Kind, KindNone);
 
     for (const char16_t *name : {u"ab", u"abcd", u"Abc", u"g"}) {
         KScriptLookup miss;
         EXPECT_FALSE(FindMember(miss, cart, Lex(name)));
-        EXPECT_EQ(miss.Kind, -1);
+        EXPECT_EQ(miss.Kind, KindNone);
     }
     // Scope lookup through the virtual operation.
     KScriptLookup viaScope;
     EXPECT_TRUE(static_cast<KScriptContext *>(cart)->FindName(Lex(u"abc"), viaScope));
-    EXPECT_EQ(viaScope.Kind, 49);
+    EXPECT_EQ(viaScope.Kind, KindField);
 }
 
 TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes) {
@@ -103,7 +103,7 @@ TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes
     cart->Events.Add(event);
     cart->Events.Add(C::KEventEnvelop());  // an event still being parsed
     C::KEnumEnvelop enumeration;
-    enumeration.Enum = KScriptClass::ConstructWithKind(29, x, cart, nullptr, 4, true);
+    enumeration.Enum = KScriptClass::ConstructWithKind(KindEnum, x, cart, nullptr, 4, true);
     enumeration.HolderClass = enumeration.OwnerClass = cart;
     cart->Enums.Add(C::KEnumEnvelop());
     cart->Enums.Add(enumeration);
@@ -128,7 +128,7 @@ TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes
     // An exhausted cursor, or a hand-started operator cursor, is no list-mode cursor.
     EXPECT_THROW(FindNextMember(cursor, x), EKUnexpectedExecutionPoint);
     KScriptLookup operatorCursor;
-    operatorCursor.Kind = 27;
+    operatorCursor.Kind = KindOperator;
     operatorCursor.Class = cart;
     operatorCursor.Index = -1;
     EXPECT_THROW(FindNextMember(operatorCursor, x), EKUnexpectedExecutionPoint);
@@ -172,18 +172,18 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
         entry->Position = 0;
     }
     KScriptLookup cursor;
-    cursor.Kind = 49;  // index mode ignores the kind the caller left
+    cursor.Kind = KindField;  // index mode ignores the kind the caller left
     EXPECT_EQ(Hits(cart, Lex(u"b"), cursor), (std::vector<std::pair<int, int>>{{59, 1}, {60, 2}}));
     EXPECT_FALSE(FindNextMember(cursor, Lex(u"b")));  // exhausted: false again
     for (const char16_t *miss : {u"bb", u"d", u"", u"A"}) EXPECT_TRUE(Hits(cart, Lex(miss), cursor).empty());
 
     // An operator cursor keeps kind 27; the index entry tells the member's own kind.
     KScriptLookup operators;
-    operators.Kind = 27;
+    operators.Kind = KindOperator;
     operators.Class = cart;
     operators.Index = -1;
     ASSERT_TRUE(FindNextMember(operators, Lex(u"c")));
-    EXPECT_EQ(operators.Kind, 27);
+    EXPECT_EQ(operators.Kind, KindOperator);
     EXPECT_EQ(operators.Entry->Kind, 51);
     EXPECT_EQ(operators.Found, records[3]);
 }

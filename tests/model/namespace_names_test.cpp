@@ -23,14 +23,14 @@ TEST_F(NamespaceTest, RootHoldsInternalFirstAndAnEmptyNamespaceFindsNothing) {
     KScriptLookup lookup;
     lookup.Index = 7;
     EXPECT_TRUE(root.FindName(Lex(u"Internal"), lookup));
-    EXPECT_EQ(lookup.Kind, 0);
+    EXPECT_EQ(lookup.Kind, KindNamespace);
     EXPECT_EQ(lookup.Index, 0);
     EXPECT_EQ(lookup.Found, engine.InternalNamespace);
 
     KScriptLookup miss;
-    miss.Kind = 1;
+    miss.Kind = KindClass;
     EXPECT_FALSE(engine.InternalNamespace->FindName(Lex(u"Internal"), miss));
-    EXPECT_EQ(miss.Kind, -1);
+    EXPECT_EQ(miss.Kind, KindNone);
 }
 
 TEST_F(NamespaceTest, LocaleNamesMatchExactly) {
@@ -191,7 +191,7 @@ TEST_F(FullNameTest, GenericsTheirInstancesAndNestedClasses) {
     EXPECT_EQ(Text(innerCopy->GetText()), u"List<целочисленное, логическое>.Inner<>");
 
     KScriptClass *listT = Generic(u"List", {u"T"});
-    std::unique_ptr<KScriptClass> e(KScriptClass::ConstructWithKind(29, Lex(u"E"), listT, intClass, 4, true));
+    std::unique_ptr<KScriptClass> e(KScriptClass::ConstructWithKind(KindEnum, Lex(u"E"), listT, intClass, 4, true));
     EXPECT_EQ(Text(e->GetText()), u"List<T>.E");
 }
 

@@ -102,13 +102,13 @@ TEST_F(ParsedGenericInstancesTest, TwoInstancesOfAParsedGenericReleaseEveryShare
                     delete parsed;
                     KObjectPtrOwner<KScriptObj *> *holder = first->Fields[0].Declaration->Initializer;
                     ASSERT_NE(holder, nullptr);
-                    EXPECT_EQ(holder->Get()->ObjectKind, KScriptObj::KindParsedExp);
+                    EXPECT_EQ(holder->Get()->ObjectKind, KindParsedExp);
                     holder->Release();
-                    holder->Reset(new CountedType(compiled, u"5", KScriptObj::KindBuiltExp));
+                    holder->Reset(new CountedType(compiled, u"5", KindBuiltExp));
 
                     EXPECT_EQ(second->Fields[0].Declaration->Initializer->Get(),
                               generic->Fields[0].Declaration->Initializer->Get());
-                    EXPECT_EQ(second->Events[0].Event->Rttis[0].Parent->ObjectKind, KScriptObj::KindParsedType);
+                    EXPECT_EQ(second->Events[0].Event->Rttis[0].Parent->ObjectKind, KindParsedType);
                 });
     EXPECT_EQ(compiled, 1);
     EXPECT_EQ(firstMessage, u"");

@@ -106,14 +106,14 @@ TEST_F(RoutineTest, ParametersAreFoundByExactName) {
     KScriptLookup lookup;
     lookup.Index = 9;
     EXPECT_TRUE(routine->FindName(Lex(u"ab"), lookup));
-    EXPECT_EQ(lookup.Kind, 54);
+    EXPECT_EQ(lookup.Kind, KindLocal);
     EXPECT_EQ(lookup.Index, 0);
     EXPECT_EQ(lookup.Found, &routine->At(1));
     EXPECT_TRUE(routine->FindName(Lex(u"this"), lookup));
     EXPECT_EQ(lookup.Found, &routine->At(0));
     for (const char16_t *miss : {u"a", u"abc", u"AB"}) {
         EXPECT_FALSE(routine->FindName(Lex(miss), lookup));
-        EXPECT_EQ(lookup.Kind, -1);
+        EXPECT_EQ(lookup.Kind, KindNone);
         EXPECT_EQ(lookup.Found, nullptr);
     }
     std::unique_ptr<KScriptObjRoutine> none(Routine(box, u"S", 23));
@@ -222,7 +222,7 @@ TEST_F(LocalsTest, BlocksNumberInCreationOrderAndLocalsAcrossBlocksNumberInDecla
 
     KScriptLookup lookup;
     EXPECT_FALSE(body->FindLocal(Lex(u"x"), nullptr, lookup));  // no local-variable list yet
-    EXPECT_EQ(lookup.Kind, -1);
+    EXPECT_EQ(lookup.Kind, KindNone);
 
     Declare(body, Lex(u"x"));
     Declare(inner, Lex(u"y"));
@@ -234,14 +234,14 @@ TEST_F(LocalsTest, BlocksNumberInCreationOrderAndLocalsAcrossBlocksNumberInDecla
     EXPECT_EQ(inner->FirstLocal, 1);
 
     EXPECT_TRUE(body->FindLocal(Lex(u"z"), nullptr, lookup));
-    EXPECT_EQ(lookup.Kind, 54);
+    EXPECT_EQ(lookup.Kind, KindLocal);
     EXPECT_EQ(lookup.Index, 0);
     EXPECT_EQ(lookup.Found, &routine->Locals.At(2));
     EXPECT_FALSE(body->FindLocal(Lex(u"y"), nullptr, lookup));  // the inner block's
     EXPECT_TRUE(inner->FindLocal(Lex(u"y"), routine.get(), lookup));
     EXPECT_EQ(lookup.Found, &routine->Locals.At(1));
     EXPECT_FALSE(sibling->FindLocal(Lex(u"x"), nullptr, lookup));  // a block without locals
-    EXPECT_EQ(lookup.Kind, -1);
+    EXPECT_EQ(lookup.Kind, KindNone);
     EXPECT_EQ(messages.Count(), 0);
 }
 
@@ -291,7 +291,7 @@ TEST_F(RoutineTest, ReleasingParsedTypesDeletesOnlyParsedOnes) {
     int released = 0;
     std::unique_ptr<KScriptObjRoutine> routine(Routine(box, u"F", -1, new CountedType(released)));
     AddParameter(*routine, Lex(u"a"), new CountedType(released));
-    AddParameter(*routine, Lex(u"b"), new CountedType(released, u"E", KScriptObj::KindParsedExp));
+    AddParameter(*routine, Lex(u"b"), new CountedType(released, u"E", KindParsedExp));
     AddParameter(*routine, Lex(u"c"), box);
     KScriptObjBlock body(Lex(u"{"), routine.get(), *routine);
     PrepareBlockForLocal(body);

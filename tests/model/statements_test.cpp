@@ -22,13 +22,13 @@ TEST_F(StatementsTest, ContainersTakeTheirChildrenAndTheRestRefuse) {
     auto *first = new KScriptObjIf(Lex(u"if"));
     auto *then = new KScriptObjBreak(Lex(u"break"));
     first->AddChild(then);
-    first->Condition = std::make_unique<CountedType>(deletions, u"a", KScriptObj::KindParsedExp);
+    first->Condition = std::make_unique<CountedType>(deletions, u"a", KindParsedExp);
     EXPECT_EQ(first->Then.get(), then);
     block.AddChild(first);
     auto *loop = new KScriptObjFor(Lex(u"for"));
     loop->AddChild(new KScriptObjContinue(Lex(u"continue")));
     block.AddChild(loop);
-    block.AddChild(new CountedType(deletions, u"x()", KScriptObj::KindParsedExp));  // an expression statement
+    block.AddChild(new CountedType(deletions, u"x()", KindParsedExp));  // an expression statement
     ASSERT_EQ(block.Statements.Count(), 3);
     EXPECT_EQ(block.Statements[1], loop);
     EXPECT_EQ(loop->Init, nullptr);
@@ -68,10 +68,10 @@ TEST_F(StatementsTest, LongElseIfAndExceptionChainsAreDeletedWithoutDeepRecursio
     for (int i = 1; i < Links; ++i) {
         last->NextCondition = std::make_unique<KScriptObjIf>(Lex(u"if"));
         last = last->NextCondition.get();
-        last->Condition = std::make_unique<CountedType>(deletions, u"c", KScriptObj::KindParsedExp);
+        last->Condition = std::make_unique<CountedType>(deletions, u"c", KindParsedExp);
     }
     last->ElsePart = std::make_unique<KScriptObjElse>(Lex(u"else"));
-    last->ElsePart->AddChild(new CountedType(deletions, u"e", KScriptObj::KindParsedExp));
+    last->ElsePart->AddChild(new CountedType(deletions, u"e", KindParsedExp));
     delete chain;
     EXPECT_EQ(deletions, Links);
 
@@ -80,7 +80,7 @@ TEST_F(StatementsTest, LongElseIfAndExceptionChainsAreDeletedWithoutDeepRecursio
     std::unique_ptr<KScriptObjException> *link = &attempt->FirstHandler;
     for (int i = 0; i < Links; ++i) {
         *link = std::make_unique<KScriptObjException>(Lex(u"exception"), attempt, *routine);
-        (*link)->AddChild(new CountedType(deletions, u"h", KScriptObj::KindParsedExp));
+        (*link)->AddChild(new CountedType(deletions, u"h", KindParsedExp));
         link = &(*link)->NextHandler;
     }
     delete attempt;

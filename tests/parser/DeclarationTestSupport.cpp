@@ -10,9 +10,7 @@
 #include "semantics/BuiltinClasses.h"
 
 namespace {
-bool IsClassKind(int kind) {
-    return kind == KScriptClass::KindClass || kind == KScriptClass::KindEnum || kind == KScriptClass::KindEvent;
-}
+bool IsClassKind(int kind) { return kind == KindClass || kind == KindEnum || kind == KindEvent; }
 
 bool InGeneric(const KScriptClass &type) {
     for (const KScriptContext *scope = &type; scope != nullptr && IsClassKind(scope->ObjectKind); scope = scope->Scope)
@@ -24,7 +22,7 @@ bool InGeneric(const KScriptClass &type) {
 // before pass 1 does: every class, event and enum once (generics free their own).
 void ReleaseParsedTypes(KScriptNamed *entity) {
     if (entity == nullptr) return;
-    if (entity->ObjectKind == KScriptNamespace::KindNamespace) {
+    if (entity->ObjectKind == KindNamespace) {
         for (KScriptNamed *member : static_cast<KScriptNamespace *>(entity)->Members) ReleaseParsedTypes(member);
         return;
     }
@@ -75,7 +73,7 @@ KScriptNamed *DeclarationModel::Find(const std::string &path) {
         const size_t dot = path.find('.', start);
         const std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         KScriptNamed *found = nullptr;
-        if (scope->ObjectKind == KScriptNamespace::KindNamespace) {
+        if (scope->ObjectKind == KindNamespace) {
             for (KScriptNamed *member : static_cast<KScriptNamespace *>(scope)->Members)
                 if (member != nullptr && Utf8Text(member->Name) == name) found = member;
         } else {

@@ -40,30 +40,30 @@ std::string TryText(const KScriptObjTry &attempt) {
 std::string StatementText(const KScriptObj *statement) {
     if (statement == nullptr) return "-";
     switch (statement->ObjectKind) {
-    case KScriptObjBlock::KindBlock:
+    case KindBlock:
         return Statements(static_cast<const KScriptObjBlock &>(*statement));
-    case KScriptObjIf::KindIf:
+    case KindIf:
         return IfText(static_cast<const KScriptObjIf &>(*statement));
-    case KScriptObjFor::KindFor: {
+    case KindFor: {
         const auto &loop = static_cast<const KScriptObjFor &>(*statement);
         return "for(" + Expression(loop.Init.get()) + ";" + Expression(loop.Condition.get()) + ";" +
                Expression(loop.Step.get()) + ") " + StatementText(loop.Body.get());
     }
-    case KScriptObjReturn::KindReturn: {
+    case KindReturn: {
         const auto &value = static_cast<const KScriptObjReturn &>(*statement).Expression;
         return value ? "return(" + Expression(value.get()) + ")" : "return";
     }
-    case KScriptObjThrow::KindThrow: {
+    case KindThrow: {
         const auto &value = static_cast<const KScriptObjThrow &>(*statement).Expression;
         return value ? "throw(" + Expression(value.get()) + ")" : "throw";
     }
-    case KScriptObjBreak::KindBreak:
+    case KindBreak:
         return "break";
-    case KScriptObjContinue::KindContinue:
+    case KindContinue:
         return "continue";
-    case KScriptObjBlock::KindTry:
+    case KindTry:
         return TryText(static_cast<const KScriptObjTry &>(*statement));
-    case KScriptObj::KindParsedExp:
+    case KindParsedExp:
         return Expression(statement);
     default:
         return "?" + std::to_string(statement->ObjectKind);
@@ -84,7 +84,7 @@ RoutineParseTest::RoutineParseTest() {
 // The classes keep their parsed types until pass 1 resolves them; no pass runs here.
 RoutineParseTest::~RoutineParseTest() {
     for (KScriptNamed *member : engine.RootNamespace->Members)
-        if (member != nullptr && member->ObjectKind == KScriptClass::KindClass)
+        if (member != nullptr && member->ObjectKind == KindClass)
             static_cast<KScriptClass *>(member)->ReleaseParsedTypes();
 }
 

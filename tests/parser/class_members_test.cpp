@@ -106,8 +106,8 @@ TEST(ClassMembersTest, RoutinesAreFiledByTheirForm) {
     ASSERT_NE(shape.GetDestructor(), nullptr);
     ASSERT_EQ(shape.Routines.Count(), 6);
     EXPECT_EQ(Utf8Text(shape.Routines[0].Routine->Name), "Shape");
-    EXPECT_EQ(shape.Routines[1].Routine->ObjectKind, Routine::KindProcedure);
-    for (int i = 2; i < 6; ++i) EXPECT_EQ(shape.Routines[i].Routine->ObjectKind, Routine::KindFunction) << i;
+    EXPECT_EQ(shape.Routines[1].Routine->ObjectKind, KindProcedure);
+    for (int i = 2; i < 6; ++i) EXPECT_EQ(shape.Routines[i].Routine->ObjectKind, KindFunction) << i;
     EXPECT_EQ(shape.Routines[5].Routine->NativeMarker, Routine::NativeLibrary);
     ASSERT_EQ(shape.StaticRoutines.Count(), 3);
     EXPECT_EQ(shape.StaticRoutines[1].Routine->Flags & 0x18, Routine::FlagExplicitCast);

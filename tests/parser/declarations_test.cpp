@@ -115,9 +115,9 @@ TEST(NamespaceLevelTest, EnumsAndEventsStandInTheNamespaceInDeclarationOrder) {
     ASSERT_EQ(model.Parse(u"namespace N { enum E { P } class C {} event Changed(int a); }"), "ok");
     const auto &members = static_cast<KScriptNamespace *>(model.Find("N"))->Members;
     ASSERT_EQ(members.Count(), 3);
-    EXPECT_EQ(members[0]->ObjectKind, Class::KindEnum);
-    EXPECT_EQ(members[1]->ObjectKind, Class::KindClass);
-    EXPECT_EQ(members[2]->ObjectKind, Class::KindEvent);
+    EXPECT_EQ(members[0]->ObjectKind, KindEnum);
+    EXPECT_EQ(members[1]->ObjectKind, KindClass);
+    EXPECT_EQ(members[2]->ObjectKind, KindEvent);
 }
 
 TEST(NamespaceLevelTest, DeepNestingEndsWithTheNestingMessage) {

@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
+#include "parser/KeywordTable.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(Diagnostics, ThrowingReports) {
     TestReader reader(u"( x");
     ASSERT_TRUE(reader.code.MatchLiteral(u"(", true));
     EXPECT_THROW(reader.code.ReportErrorAtToken(UString(u"at token")), KScriptParseError);
-    EXPECT_THROW(reader.code.ReportExpectedKeyword(12), KScriptParseError);
+    EXPECT_THROW(reader.code.ReportExpectedKeyword(keyword_rows::RowElseIf), KScriptParseError);
     EXPECT_THROW(reader.code.ReportExpected(u"("), KScriptParseError);
     EXPECT_THROW(reader.code.ReportErrorAt(UString(u"at lexeme"), ResultLexeme), KScriptParseError);
     MessageLanguage = 0;

@@ -106,7 +106,7 @@ TEST(EventsEnumsTest, EventParametersFollowTheImplicitOnes) {
         EXPECT_EQ(TypeText(closing.Parameters.At(0).Type), "bool");
         EXPECT_EQ(closing.Parameters.At(2).Owner, &closing);
         EXPECT_EQ(closing.Parameters.At(3).Modifier, 37);
-        EXPECT_EQ(closing.ObjectKind, Class::KindEvent);
+        EXPECT_EQ(closing.ObjectKind, KindEvent);
         // The event without result left the reusable type in place, empty; the other took it.
         ASSERT_NE(model.engine.ParsedType, nullptr);
         EXPECT_TRUE(model.engine.ParsedType->IsEmpty());

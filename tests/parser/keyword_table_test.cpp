@@ -7,15 +7,16 @@
 #include "parser/KeywordTable.h"
 
 namespace {
+using namespace keyword_rows;
 
 TEST(KeywordTable, HoldsExactly62RowsAfterInit) {
     InitKeywordTable();  // a second call writes the same rows again
     EXPECT_EQ(KCode::Keywords.Count(), 62);
     EXPECT_EQ(KCode::Keywords.Capacity(), 62);
-    EXPECT_TRUE(KCode::Keywords[39].ValueWord);
-    EXPECT_TRUE(KCode::Keywords[47].ValueWord);
-    EXPECT_FALSE(KCode::Keywords[38].ValueWord);
-    EXPECT_FALSE(KCode::Keywords[48].ValueWord);
+    EXPECT_TRUE(KCode::Keywords[RowValue].ValueWord);
+    EXPECT_TRUE(KCode::Keywords[RowNull].ValueWord);
+    EXPECT_FALSE(KCode::Keywords[RowOut].ValueWord);
+    EXPECT_FALSE(KCode::Keywords[RowKindEnumItem].ValueWord);
 }
 
 // The lexer tries only the rows the first unit offers: every reserved row must be offered by the
@@ -41,9 +42,16 @@ TEST(KeywordTable, KeywordTexts) {
         int row, language;
         const char16_t *text;
     } const cases[] = {
-        {12, 1, u"else if"},  {12, 0, u"иначе если"},  {7, 0, u"возврат"},         {38, 0, u"возврат"},
-        {38, 1, u"out"},      {0, 0, u"пространство"}, {61, 1, u"virtual method"}, {31, 1, u"deferred"},
-        {33, 1, u"deferred"}, {14, 0, u"{"},
+        {RowElseIf, LanguageEnglish, u"else if"},
+        {RowElseIf, LanguageRussian, u"иначе если"},
+        {RowReturn, LanguageRussian, u"возврат"},
+        {RowOut, LanguageRussian, u"возврат"},
+        {RowOut, LanguageEnglish, u"out"},
+        {RowNamespace, LanguageRussian, u"пространство"},
+        {RowKindVirtualMethod, LanguageEnglish, u"virtual method"},
+        {31, LanguageEnglish, u"deferred"},
+        {33, LanguageEnglish, u"deferred"},
+        {RowOpenBrace, LanguageRussian, u"{"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Text(GetKeywordText(c.row, c.language)), c.text) << c.row << "/" << c.language;
@@ -51,7 +59,7 @@ TEST(KeywordTable, KeywordTexts) {
 
 TEST(KeywordTable, RowOutsideTheTableIsTheListIndexError) {
     try {
-        GetKeywordText(62, 0);
+        GetKeywordText(KeywordRowCount, LanguageRussian);
         FAIL();
     } catch (const EKListError &e) {
         EXPECT_EQ(Text(e.Message()), u"List invalid index 62 (>=62)");

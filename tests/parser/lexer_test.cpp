@@ -10,6 +10,7 @@
 #include "core/Kexceptions.h"
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
+#include "parser/KeywordTable.h"
 
 namespace {
 
@@ -237,11 +238,11 @@ TEST(Reader, ScanToCharCountsTabAsOne) {
 
 TEST(Reader, MatchKeywordTriesBothLanguages) {
     TestReader reader(u"класс class ref");
-    EXPECT_TRUE(reader.code.MatchKeyword(1));
-    EXPECT_TRUE(reader.code.MatchKeyword(1));
-    EXPECT_FALSE(reader.code.MatchKeyword(38));
-    EXPECT_TRUE(reader.code.MatchKeyword(37));
-    EXPECT_THROW(reader.code.MatchKeyword(62), EKListError);
+    EXPECT_TRUE(reader.code.MatchKeyword(keyword_rows::RowClass));
+    EXPECT_TRUE(reader.code.MatchKeyword(keyword_rows::RowClass));
+    EXPECT_FALSE(reader.code.MatchKeyword(keyword_rows::RowOut));
+    EXPECT_TRUE(reader.code.MatchKeyword(keyword_rows::RowRef));
+    EXPECT_THROW(reader.code.MatchKeyword(KeywordRowCount), EKListError);
 }
 
 TEST(Reader, SetTextResetsAllButTheStore) {

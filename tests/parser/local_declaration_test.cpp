@@ -97,8 +97,8 @@ TEST_F(LocalDeclarationTest, VariablesOwnTheirTypesAndInitialisersKnowTheirPlace
     const KScriptObj *first = routine->Locals.At(1).Type;
     const KScriptObj *second = routine->Locals.At(2).Type;
     EXPECT_NE(first, second);
-    EXPECT_EQ(first->ObjectKind, KScriptObj::KindParsedType);
-    EXPECT_EQ(second->ObjectKind, KScriptObj::KindParsedType);
+    EXPECT_EQ(first->ObjectKind, KindParsedType);
+    EXPECT_EQ(second->ObjectKind, KindParsedType);
     EXPECT_EQ(routine->Locals.At(2).Ordinal, 2);
     EXPECT_EQ(routine->Locals.At(2).Owner, body);
 
@@ -109,7 +109,7 @@ TEST_F(LocalDeclarationTest, VariablesOwnTheirTypesAndInitialisersKnowTheirPlace
     EXPECT_EQ(arguments.VisibleLocals, 3);
     EXPECT_TRUE(assignment.ValueDiscarded && arguments.ValueDiscarded);
     EXPECT_EQ(arguments.Target.Holder, &routine->Locals);
-    EXPECT_EQ(arguments.ObjectKind, KScriptObj::KindParsedExp);
+    EXPECT_EQ(arguments.ObjectKind, KindParsedExp);
 }
 
 TEST_F(LocalDeclarationTest, Errors) {

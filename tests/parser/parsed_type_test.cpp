@@ -200,7 +200,7 @@ TEST(ParsedExp, ReleasesExactlyTheTextsItOwns) {
     const UString shared(u"owned text");
     {
         KScriptParsedExp parsed;
-        EXPECT_EQ(parsed.ObjectKind, KScriptObj::KindParsedExp);
+        EXPECT_EQ(parsed.ObjectKind, KindParsedExp);
         EXPECT_EQ(parsed.Target.Kind, KScriptParsedExp::KTarget::None);
         parsed.Append<KScriptParsedExp::KSeqItemString>(EmptyLexeme).Text = new UString(shared);
         parsed.Append<KScriptParsedExp::KSeqItemString>(EmptyLexeme);

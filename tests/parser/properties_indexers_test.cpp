@@ -62,7 +62,7 @@ TEST(PropertiesIndexersTest, PropertyAccessorsAndTheirValueParameter) {
         EXPECT_EQ(count.Access, Class::AccessPublic);
         ASSERT_NE(count.Declaration->Read, nullptr);
         EXPECT_EQ(ParameterNames(*count.Declaration->Read), "result");
-        EXPECT_EQ(count.Declaration->Read->ObjectKind, Routine::KindFunction);
+        EXPECT_EQ(count.Declaration->Read->ObjectKind, KindFunction);
         EXPECT_EQ(Utf8Text(count.Declaration->Read->Name), "read");
 
         EXPECT_EQ(ParameterNames(*type.Properties[2].Declaration->Read), "result " + self);

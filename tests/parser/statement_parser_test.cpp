@@ -132,7 +132,7 @@ TEST_F(RoutineParseTest, ExceptionPartsDeclareTheirVariable) {
     EXPECT_EQ(e.Owner, &named);
     EXPECT_EQ(e.Ordinal, 1);
     EXPECT_EQ(e.Range.Begin.Column, 37);
-    ASSERT_EQ(e.Type->ObjectKind, KScriptObj::KindParsedExp);
+    ASSERT_EQ(e.Type->ObjectKind, KindParsedExp);
     EXPECT_EQ(ItemsText(static_cast<const Exp &>(*e.Type)), "List 40 K 42");
     EXPECT_EQ(static_cast<const Exp &>(*e.Type).VisibleLocals, 0);
     EXPECT_EQ(named.FirstLocal, 1);

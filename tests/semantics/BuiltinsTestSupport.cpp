@@ -31,7 +31,7 @@ std::u16string ClassName(const KScriptObj *type) {
 
 std::u16string Signature(const KScriptObjRoutine &routine) {
     std::u16string text = Text(routine.Name) + u"(";
-    const bool function = routine.ObjectKind == KScriptObjRoutine::KindFunction;
+    const bool function = routine.ObjectKind == KindFunction;
     for (int i = function ? 1 : 0; i < routine.Count(); ++i) {
         if (i > (function ? 1 : 0)) text += u",";
         text += ClassName(routine.At(i).Type);

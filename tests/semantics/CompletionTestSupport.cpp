@@ -45,7 +45,7 @@ template <class Envelop> Envelop Public() {
 }
 
 void AddToScope(KScriptClass *type, KScriptNamed *scope) {
-    if (scope->ObjectKind == KScriptNamespace::KindNamespace) {
+    if (scope->ObjectKind == KindNamespace) {
         scope->AddChild(type);
         return;
     }
@@ -68,7 +68,7 @@ KScriptClass *CompletionTest::Class(const std::u16string &name, KScriptNamed *sc
 KScriptEnum *CompletionTest::Enum(const std::u16string &name, KScriptNamed *scope) {
     if (scope == nullptr) scope = &Root();
     auto *type = new KScriptEnum(Range(name), scope, engine.ClassObject);
-    if (scope->ObjectKind == KScriptNamespace::KindNamespace) {
+    if (scope->ObjectKind == KindNamespace) {
         scope->AddChild(type);
     } else {
         auto *outer = static_cast<KScriptClass *>(scope);

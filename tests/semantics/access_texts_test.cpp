@@ -98,12 +98,12 @@ TEST(AccessTexts, MissingObjectStaticOnValueAndTwoCopies) {
 // A routine's subject follows its lookup kind and whether it constructs.
 TEST(AccessTexts, RoutineSubjects) {
     using L = KScriptLookup;
-    EXPECT_EQ(RoutineAccessSubject(L::KindMethod, false), S::Method);
-    EXPECT_EQ(RoutineAccessSubject(L::KindMethod, true), S::Constructor);
-    EXPECT_EQ(RoutineAccessSubject(L::KindVirtualMethod, false), S::VirtualMethod);
-    EXPECT_EQ(RoutineAccessSubject(L::KindVirtualMethod, true), S::VirtualConstructor);
-    EXPECT_EQ(RoutineAccessSubject(L::KindStaticMethod, false), S::StaticMethod);
-    EXPECT_EQ(RoutineAccessSubject(L::KindStaticMethod, true), S::StaticConstructor);
+    EXPECT_EQ(RoutineAccessSubject(KindMethod, false), S::Method);
+    EXPECT_EQ(RoutineAccessSubject(KindMethod, true), S::Constructor);
+    EXPECT_EQ(RoutineAccessSubject(KindVirtualMethod, false), S::VirtualMethod);
+    EXPECT_EQ(RoutineAccessSubject(KindVirtualMethod, true), S::VirtualConstructor);
+    EXPECT_EQ(RoutineAccessSubject(KindStaticMethod, false), S::StaticMethod);
+    EXPECT_EQ(RoutineAccessSubject(KindStaticMethod, true), S::StaticConstructor);
 }
 
 // A text a subject does not have is a caller's fault, not an empty message.

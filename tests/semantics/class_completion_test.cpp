@@ -129,13 +129,13 @@ TEST_F(ClassCompletionTest, TheResolvedClassBehindALookup) {
     KScriptClass *a = Class(u"A");
     KScriptEnum *color = Enum(u"Color", a);
     KScriptLookup lookup;
-    lookup.Kind = KScriptClass::KindClass;
+    lookup.Kind = KindClass;
     lookup.Found = a;
     EXPECT_EQ(GetResolvedClass(lookup), a);
-    lookup.Kind = KScriptLookup::KindEnum;
+    lookup.Kind = KindNestedEnum;
     lookup.Found = &a->Enums[0];
     EXPECT_EQ(GetResolvedClass(lookup), color);
-    lookup.Kind = KScriptLookup::KindField;
+    lookup.Kind = KindField;
     EXPECT_EQ(GetResolvedClass(lookup), nullptr);
 }
 

@@ -84,8 +84,7 @@ protected:
         const char16_t service[] = u"Service";
         const KScriptLexeme range{{service, 0, 1, 1}, {service + 7, 0, 1, 8}};
         KScriptLookup lookup;
-        if (!engine.RootNamespace->FindName(range, lookup) || lookup.Kind != KScriptNamespace::KindNamespace)
-            return nullptr;
+        if (!engine.RootNamespace->FindName(range, lookup) || lookup.Kind != KindNamespace) return nullptr;
         return Find(static_cast<KScriptNamespace *>(lookup.Found), u"EventHandler");
     }
 
@@ -202,7 +201,7 @@ TEST_F(FrameworkSourceTest, EventListsHoldTheirHandlersWhereTheMachineReadsThem)
             for (const KScriptClass::KRoutineEnvelop &entry : instance.List->StaticRoutines)
                 if (Text(entry.Routine->Name) == u"Assign") assign = entry.Routine;
             ASSERT_NE(assign, nullptr);
-            EXPECT_EQ(assign->ObjectKind, KScriptObjRoutine::KindProcedure);
+            EXPECT_EQ(assign->ObjectKind, KindProcedure);
             EXPECT_EQ(assign->NativeMarker, KScriptObjRoutine::NativeBody);
             ASSERT_EQ(assign->Count(), 2);
             EXPECT_EQ(assign->At(0).Modifier, KScriptLocalVars::ModifierRef);

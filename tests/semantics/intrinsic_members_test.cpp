@@ -42,7 +42,7 @@ TEST_F(BuiltinsTest, EveryBuiltinMemberHasTheShapeOfItsMaker) {
                 EXPECT_EQ(parameter.Owner, &routine);
                 EXPECT_EQ(parameter.Ordinal, -1);
                 EXPECT_EQ(parameter.Range.Begin.Source, -1);
-                EXPECT_EQ(parameter.Modifier, p == 0 && routine.ObjectKind == R::KindFunction
+                EXPECT_EQ(parameter.Modifier, p == 0 && routine.ObjectKind == KindFunction
                                                   ? KScriptLocalVars::ModifierResult
                                                   : KScriptLocalVars::ModifierNone);
             }
@@ -58,7 +58,7 @@ TEST_F(BuiltinsTest, EveryBuiltinMemberHasTheShapeOfItsMaker) {
             } else if ((routine.Flags & R::FlagOperator) != 0) {
                 ++operators;
                 EXPECT_EQ(routine.Flags, R::FlagStatic | R::FlagOperator);
-                EXPECT_EQ(routine.ObjectKind, R::KindFunction);
+                EXPECT_EQ(routine.ObjectKind, KindFunction);
                 if (names.size() == 2)
                     EXPECT_EQ(names[1], u"Operand");
                 else
@@ -82,9 +82,9 @@ TEST_F(BuiltinsTest, NamedRoutinesAreStaticFunctionsOrProcedures) {
     EXPECT_EQ(create.Emitter, &EmitOp_SLPBeginCharPtr_SLEndCharPtr_CastString_SLPP);
     const KScriptClass::KRoutines &memory = engine.ClassMemory->StaticRoutines;
     const R &move = *memory[1].Routine;
-    EXPECT_EQ(move.ObjectKind, R::KindProcedure);
+    EXPECT_EQ(move.ObjectKind, KindProcedure);
     EXPECT_EQ(ParameterNames(move), (std::vector<std::u16string>{u"From", u"To", u"Size"}));
-    EXPECT_EQ(memory[2].Routine->ObjectKind, R::KindFunction);
+    EXPECT_EQ(memory[2].Routine->ObjectKind, KindFunction);
     EXPECT_EQ(memory[2].Routine->Emitter, &EmitOp_FreeMem);
     const KScriptClass::KRoutines *lists[] = {&engine.ClassString->StaticRoutines, &memory};
     for (const KScriptClass::KRoutines *list : lists) {
@@ -176,7 +176,7 @@ TEST_F(BuiltinsTest, ImplicitComparisonsOnlyForReferenceClasses) {
 
     KScriptClass *structure = Declare(Root(), u"Point", true);
     KScriptClass *enumeration =
-        KScriptClass::ConstructWithKind(KScriptClass::KindEnum, EmptyLexeme, &Root(), engine.ClassObject, 4, true);
+        KScriptClass::ConstructWithKind(KindEnum, EmptyLexeme, &Root(), engine.ClassObject, 4, true);
     Root().AddChild(enumeration);
     for (KScriptClass *type :
          {structure, enumeration, engine.ClassObjectPointer, engine.ClassString, engine.ClassInt}) {

@@ -59,7 +59,7 @@ protected:
 
 TEST_F(NameResolutionTest, TypesThroughNamespacesAndClasses) {
     EXPECT_EQ(Resolve(ResolveModeType, u"Ns.Outer.Inner", &Root()), 0);
-    EXPECT_EQ(result.Kind, KScriptClass::KindClass);
+    EXPECT_EQ(result.Kind, KindClass);
     EXPECT_EQ(result.Found, inner);
     EXPECT_EQ(result.ThroughType, 1);
     EXPECT_EQ(Text(LexemeText(*result.LastNameItem)), u"Inner");
@@ -71,7 +71,7 @@ TEST_F(NameResolutionTest, TypesThroughNamespacesAndClasses) {
     Resolve(ResolveModeType, u"A**", &Root());
     EXPECT_EQ(result.Found, KScriptClass::GetPointerType(KScriptClass::GetPointerType(a, &engine), &engine));
     EXPECT_EQ(Resolve(ResolveModeType, u"Color*", shop), KScriptParsedType::ItemAsterisk);
-    EXPECT_EQ(result.Kind, KScriptClass::KindEnum);
+    EXPECT_EQ(result.Kind, KindEnum);
     EXPECT_EQ(result.Found, color);
 
     // "global" searches Root alone; a name is found in the nearest scope that has it.
@@ -85,7 +85,7 @@ TEST_F(NameResolutionTest, TypesThroughNamespacesAndClasses) {
 TEST_F(NameResolutionTest, OperandsAndMembers) {
     // Class.StaticField: kind 50, named through its class; the caller continues after the name.
     EXPECT_EQ(Resolve(ResolveModeOperand, u"A.Count", body), 0);
-    EXPECT_EQ(result.Kind, KScriptLookup::KindStaticField);
+    EXPECT_EQ(result.Kind, KindStaticField);
     EXPECT_EQ(result.ThroughType, 1);
     EXPECT_EQ(result.Found, &a->StaticFields[a->StaticFields.Count() - 1]);
     // Data ends the call at the "." that follows it.
@@ -93,13 +93,13 @@ TEST_F(NameResolutionTest, OperandsAndMembers) {
     EXPECT_EQ(result.ThroughType, 0);
     // Inside a method of A the name A is found as A's constructor and denotes A.
     Resolve(ResolveModeOperand, u"A", body);
-    EXPECT_EQ(result.Kind, KScriptClass::KindClass);
+    EXPECT_EQ(result.Kind, KindClass);
     EXPECT_EQ(result.Found, a);
     // Mode 4 looks in the value's class only: a method is found, "global" is an ordinary name.
     Resolve(ResolveModeMember, u"Run", a);
-    EXPECT_EQ(result.Kind, KScriptLookup::KindMethod);
+    EXPECT_EQ(result.Kind, KindMethod);
     Resolve(ResolveModeOperand, u"Ns.Color.Red", body);
-    EXPECT_EQ(result.Kind, KScriptLookup::KindEnumItem);
+    EXPECT_EQ(result.Kind, KindEnumItem);
     EXPECT_NE(color->Flags & KScriptClass::FlagPass1Done, 0);  // the enum was completed for its item
 }
 

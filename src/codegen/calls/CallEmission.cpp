@@ -75,7 +75,7 @@ int32_t ThisFrameOffset(const KScriptObjRoutine &routine) {
 void AppendCall(KScriptEngine *engine, KBuildParsingWork &work, const L &cursor) {
     KScriptObjRoutine *routine = SelectedRoutineEntry(cursor).Routine;
     KBytecode &code = *work.Code;
-    if (cursor.Kind == L::KindVirtualMethod) {
+    if (cursor.Kind == KindVirtualMethod) {
         const auto &slot =
             static_cast<const KScriptClass::KRtti::KVirtualRoutineEnvelop &>(SelectedRoutineEntry(cursor));
         AppendInstruction(code, work.Routes.get(),

@@ -12,6 +12,7 @@
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "parser/ParsedType.h"
+#include "semantics/NameResolution.h"
 
 namespace {
 using KItem = KScriptParsedType::KSeqItem;
@@ -33,18 +34,18 @@ const KItem *BuildCallWithTemporary(const KExpressionCompile &compile, const KIt
     KBuildParsingWork *work = compile.Work;
     work->Operands.Last();  // an empty operand stack is an internal error
     const int slot = work->Operands.Count() - 1;
-    const KItem *after = ResolveCall(compile, opening, &name, wantedKind, 4, cursor, false);
+    const KItem *after = ResolveCall(compile, opening, &name, wantedKind, ResolveModeMember, cursor, false);
     const KScriptClass::KRoutineEnvelop &entry = SelectedRoutineEntry(cursor);
     const KScriptObjRoutine &called = *entry.Routine;
     KScriptClass *result = nullptr;
-    if (called.ObjectKind == KScriptObjRoutine::KindFunction) {
+    if (called.ObjectKind == KindFunction) {
         result = ResolvedClass(called.At(0).Type);
         const int32_t size = StackSizeOf(result);
         KInsertCursor::AtStart(work->Operands[slot])
             .Insert(*work, WithOperand(KVMOp::PushNulls, KVMOp_PushNulls::Length, size),
                     KWindRecord::StackChange(size));
     }
-    const int32_t thisOffset = cursor.Kind == KScriptLookup::KindMethod ? entry.PartOffset : 0;
+    const int32_t thisOffset = cursor.Kind == KindMethod ? entry.PartOffset : 0;
     EmitOperandPush(engine, *work, work->Operands[slot], thisOffset);
     EmitMemberCall(engine, work, cursor, false);
     KOperand &object = work->Operands[slot];

@@ -29,7 +29,7 @@ KNativeType EntryType(KScriptEngine *engine, const KLocalVar &entry, std::vector
     if (PassedByAddress(entry.Modifier)) return KNativeType::Pointer;
     const KScriptClass *type = ResolvedClass(entry.Type);
     if (type == engine->ClassByte) return KNativeType::Char;
-    if (type == engine->ClassInt || type->ObjectKind == KScriptClass::KindEnum) return KNativeType::Int;
+    if (type == engine->ClassInt || type->ObjectKind == KindEnum) return KNativeType::Int;
     if (type == engine->ClassDouble) return KNativeType::Double;
     if (type == engine->ClassBool) return KNativeType::Bool;
     if (type->Pointee != nullptr || !IsValueClass(type)) return KNativeType::Pointer;

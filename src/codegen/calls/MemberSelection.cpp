@@ -87,10 +87,10 @@ bool CandidateWalk::First() {
     case KWantedMember::Method:
     case KWantedMember::Constructor:
     case KWantedMember::Indexer:
-        return cursor.Kind != L::KindNone;
+        return cursor.Kind != KindNone;
     case KWantedMember::Operator:
         cursor = L{};
-        cursor.Kind = L::KindOperator;
+        cursor.Kind = KindOperator;
         cursor.Class = OperandClass(0);
         cursor.Index = -1;
         return NextOperator();
@@ -106,12 +106,12 @@ bool CandidateWalk::Next() {
         const C *declaring = SelectedRoutineEntry(cursor).DeclaringClass();
         if (!FindNextMember(cursor, name)) return false;
         const int kind = cursor.Kind;
-        if (kind != L::KindMethod && kind != L::KindStaticMethod && kind != L::KindVirtualMethod) return false;
+        if (kind != KindMethod && kind != KindStaticMethod && kind != KindVirtualMethod) return false;
         return SelectedRoutineEntry(cursor).DeclaringClass() == declaring;
     }
     case KWantedMember::Indexer:
         if (cursor.Index <= 0) {
-            cursor.Kind = L::KindNone;
+            cursor.Kind = KindNone;
             return false;
         }
         --cursor.Index;
@@ -142,7 +142,7 @@ bool CandidateWalk::NextOperator() {
 }
 
 bool CandidateWalk::RestartOperatorSearch(C *type) {
-    cursor.Kind = L::KindOperator;
+    cursor.Kind = KindOperator;
     cursor.Class = type;
     cursor.Index = -1;
     return FindNextMember(cursor, name);
@@ -251,8 +251,8 @@ void ScoreCases(KScriptEngine *engine, int wantedKind, L &cursor, const KScriptL
     const L &other = cases[second].Lookup;
     if (wantedKind == KWantedMember::Indexer) ReportAmbiguousIndexers(engine, cursor, other, callRange);
     engine->Code->ReportErrorAt(UString(u"Неоднозначность, для вызова одинаково подходят ") +
-                                    (cursor.Kind == L::KindOperator ? u"операторы '" : u"методы '") +
-                                    SignatureOf(cursor) + u"' и '" + SignatureOf(other) + u"'",
+                                    (cursor.Kind == KindOperator ? u"операторы '" : u"методы '") + SignatureOf(cursor) +
+                                    u"' и '" + SignatureOf(other) + u"'",
                                 callRange);
 }
 }  // namespace
@@ -265,20 +265,20 @@ KCalleeParameters CalleeParameters(const KScriptLookup &cursor) {
     const KScriptLocalVars *list = nullptr;
     int trailing = 0;
     switch (cursor.Kind) {
-    case L::KindOperator:
-    case L::KindMethod:
-    case L::KindStaticMethod:
-    case L::KindVirtualMethod:
+    case KindOperator:
+    case KindMethod:
+    case KindStaticMethod:
+    case KindVirtualMethod:
         list = SelectedRoutineEntry(cursor).Routine;
         break;
-    case L::KindIndexer: {
+    case KindIndexer: {
         const C::KIndexer &indexer = cursor.Class->Indexers[cursor.Index];
         list = IndexerAccessor(indexer);
         if (list == nullptr) throw EKUnexpectedExecutionPoint();
         if (indexer.Read == nullptr) trailing = 1;  // the write accessor's value
         break;
     }
-    case C::KindEvent:
+    case KindEvent:
         list = &static_cast<KScriptEvent *>(cursor.Found)->Parameters;
         break;
     default:

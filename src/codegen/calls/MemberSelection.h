@@ -14,19 +14,20 @@
 
 class KScriptEngine;
 
-// The wanted kinds of a selection (keyword rows).
+// What a selection looks for: it chooses the candidates and the message when none fits.
 struct KWantedMember {
-    enum : int { Operator = 27, EventInvocation = 30, Indexer = 52, Constructor = 62, Method = 69 };
+    enum : int { Operator, EventInvocation, Indexer, Constructor, Method };
 };
 
 // Chooses the member named `name` (an operator's source item for operators) for the argument works
-// of `work`, in the code of `context` (null for operators), and leaves it in `cursor`. Access mode 3
-// for a method or constructor named without an object and for operators, 4 for a method called
-// through an object, 0 for indexers and event invocations. Cursor presets: methods and
-// constructors, the first member of the name (FindMember); indexers, kind 52 with the class and the
-// index of the first indexer to try (kind -1 when the class has none); events, the event; operators,
-// nothing. `opening` and `closing` bound the call range of the messages. A virtual method called
-// non-virtually comes back as kind 59. Every refusal is a compile error (KScriptParseError).
+// of `work`, in the code of `context` (null for operators), and leaves it in `cursor`. Access mode
+// ResolveModeOperand for a method or constructor named without an object and for operators,
+// ResolveModeMember for a method called through an object, ResolveModeNone for indexers and event
+// invocations. Cursor presets: methods and constructors, the first member of the name
+// (FindMember); indexers, KindIndexer with the class and the index of the first indexer to try
+// (KindNone when the class has none); events, the event; operators, nothing. `opening` and
+// `closing` bound the call range of the messages. A virtual method called non-virtually comes back
+// as KindMethod. Every refusal is a compile error (KScriptParseError).
 void SelectMember(KScriptEngine *engine, KBuildParsingWork &work, const KScriptLexeme &name, int wantedKind,
                   int accessMode, KScriptClass *context, KScriptLookup &cursor, const KScriptLexeme &opening,
                   const KScriptLexeme &closing);
@@ -42,10 +43,12 @@ struct KCalleeParameters {
     int Arity() const noexcept { return End - First; }
     const KScriptLocalVars::KLocalVar &At(int argument) const { return List->At(First + argument); }
 };
-// The parameters of the member a cursor holds: a routine entry (kinds 27, 59, 60, 61), an indexer
-// of the cursor's class (52) or an event (30). Any other kind throws EKUnexpectedExecutionPoint.
+// The parameters of the member a cursor holds: a routine entry (KindOperator or a routine kind), an
+// indexer of the cursor's class (KindIndexer) or an event (KindEvent). Any other kind throws
+// EKUnexpectedExecutionPoint.
 KCalleeParameters CalleeParameters(const KScriptLookup &cursor);
-// The routine entry a cursor of kind 27, 59, 60 or 61 holds (for 61 the start of the slot).
+// The routine entry a cursor of a routine kind or KindOperator holds (for KindVirtualMethod the start
+// of the slot).
 inline KScriptClass::KRoutineEnvelop &SelectedRoutineEntry(const KScriptLookup &cursor) {
     return *static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found);
 }

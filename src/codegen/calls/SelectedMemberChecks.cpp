@@ -10,18 +10,18 @@ using L = KScriptLookup;
 void CheckSelectedMember(KScriptEngine *engine, int accessMode, KScriptClass *context, KScriptLookup &cursor,
                          const KScriptLexeme &name, const KScriptLexeme &callRange) {
     switch (cursor.Kind) {
-    case L::KindIndexer:
+    case KindIndexer:
         CheckIndexerAccess(engine, context, cursor, callRange);
         return;
-    case L::KindMethod:
-    case L::KindVirtualMethod: {
+    case KindMethod:
+    case KindVirtualMethod: {
         // A method of a value type is always called directly.
         const bool direct = ApplyRoutineAccessRules(engine, accessMode, context, cursor, name) ||
                             (cursor.Class->Flags & C::FlagValueType) != 0;
-        if (direct && cursor.Kind == L::KindVirtualMethod) cursor.Kind = L::KindMethod;
+        if (direct && cursor.Kind == KindVirtualMethod) cursor.Kind = KindMethod;
         return;
     }
-    case L::KindStaticMethod:
+    case KindStaticMethod:
         ApplyRoutineAccessRules(engine, accessMode, context, cursor, name);
         return;
     default:

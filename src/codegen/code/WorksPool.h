@@ -57,32 +57,33 @@ public:
         int32_t AccessPosition = 0;  // OperandField: DP is at the field here, before the object's release
         uint8_t AddressPushed = 0;   // the address was pushed or the operand assigned: no further use
 
-        // Kinds 5 and 6: the property or the indexer record.
+        // OperandProperty and OperandIndexer: the property or the indexer record.
         struct {
             KScriptClass::KProperty *Property = nullptr;
             KScriptClass::KIndexer *Indexer = nullptr;
         } Member;
-        // Kinds 0 to 2: the opcode of the last instruction that set DP (-1 after a routed one).
+        // OperandVariable, OperandField and OperandDataPointer: the opcode of the last instruction
+        // that set DP (-1 after a routed one).
         int32_t LastDataPointerOp = 0;
-        // Kind 7: 1 when the name was reached through "." on an object, 0 for a bare name.
+        // OperandMethodName: 1 when the name was reached through "." on an object, 0 for a bare name.
         uint8_t ThroughObject = 0;
 
-        // Kinds 0 to 5, 8 and 9.
+        // Every kind but OperandIndexer and OperandMethodName.
         KScriptClass *StaticType = nullptr;
         uint8_t IsValue = 0;       // the data is held in place (a value, an embedded struct, this)
         int32_t ObjectOffset = 0;  // DP's offset inside an object that must stay alive; 0 none
-        // Kind 0: an object held in place whose constructor has not run yet. Its header words are
+        // OperandVariable: an object held in place whose constructor has not run yet. Its header words are
         // still 0, so a count taken through it would land on its header instead of its count word;
         // its owner's count keeps it, and it is pushed and released as its constructor's this
         // without one.
         uint8_t Unconstructed = 0;
 
-        // Kind 6.
+        // OperandIndexer.
         KBuildParsingWork *ReleaseWork = nullptr;  // the pooled work with the index arguments' release
         int32_t ArgumentsSize = 0;                 // stack bytes of the accessor's arguments
         uint8_t ObjectFlag = 0;                    // a value-type copy of the object lies beneath
 
-        // Kind 7: the lookup that found the method name, and the this parameter of the routine
+        // OperandMethodName: the lookup that found the method name, and the this parameter of the routine
         // being compiled (null in a static routine).
         KScriptLookup MethodLookup;
         KScriptLocalVars::KLocalVar *ThisParameter = nullptr;
@@ -108,7 +109,7 @@ public:
     KEmulator Operands;                        // bottom first
     const KItem *CurrentItem = nullptr;        // where the compile of the work started; null when released
     const KItem *EndItem = nullptr;            // where the expression stopped; null when released
-    int32_t ArgumentModifier = -1;             // -1 none, 37 ref, 38 out: written before the argument
+    int32_t ArgumentModifier = -1;             // ModifierNone, ModifierRef or ModifierOut: written before the argument
     KList<KBuildParsingWork *, int> SubWorks;  // works taken for the arguments of a call; not owned
     std::unique_ptr<KBytecode> Code;           // null until first use, or after a built expression took it
     std::unique_ptr<KRtStackWind> Routes;      // likewise

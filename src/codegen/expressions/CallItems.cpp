@@ -10,6 +10,7 @@
 
 #include "codegen/calls/CallWithTemporary.h"
 #include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/calls/MemberSelection.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
@@ -20,6 +21,7 @@
 #include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
 #include "model/ScriptEvent.h"
+#include "semantics/NameResolution.h"
 #include "vm/ImageFormat.h"
 
 namespace {
@@ -133,7 +135,7 @@ private:
         const KScriptLexeme name = MemberNameKey(type->Name);
         Lookup cursor;
         FindMember(cursor, type, name);
-        return BuildCallWithTemporary(compile, opening, nullptr, name, WantConstructor, cursor);
+        return BuildCallWithTemporary(compile, opening, nullptr, name, KWantedMember::Constructor, cursor);
     }
 
     // [variable's address] [new object] constructor call, then the object moves into the variable
@@ -146,7 +148,8 @@ private:
         const KScriptLexeme name = MemberNameKey(type->Name);
         Lookup cursor;
         FindMember(cursor, type, name);
-        const Item *after = ResolveCall(compile, opening, &name, WantConstructor, AccessFromExpression, cursor, false);
+        const Item *after =
+            ResolveCall(compile, opening, &name, KWantedMember::Constructor, ResolveModeOperand, cursor, false);
         EmitMemberCall(compile.Engine, compile.Work, cursor, true);
         Append(KInstruction(KVMOp::SL_Assign2Ref_SLPDrf__SL_Nulling_1));
         Append(KInstruction(KVMOp::DestructorTail_2));
@@ -170,7 +173,7 @@ private:
             compile.Report(UString(u"Процедура не возвращает необходимое значение"), *opening);
         KScriptClass *type = OperandClass(top);
         if (type == nullptr) throw EKUnexpectedExecutionPoint();
-        if (type->ObjectKind != KScriptClass::KindEvent)
+        if (type->ObjectKind != KindEvent)
             compile.Report(UString(u"Недопустимое обращение к переменной типа '") + type->GetText() + u"' как к событию",
                            *opening);
         KScriptEngine *engine = compile.Engine;
@@ -180,10 +183,11 @@ private:
         CheckHandlerList(*event, Operands()[slot].SourceRange);
 
         Lookup cursor;
-        cursor.Kind = KScriptClass::KindEvent;
+        cursor.Kind = KindEvent;
         cursor.Class = event;
         cursor.Found = event;
-        const Item *closing = ResolveCall(compile, opening, nullptr, KScriptClass::KindEvent, 0, cursor, true);
+        const Item *closing =
+            ResolveCall(compile, opening, nullptr, KWantedMember::EventInvocation, ResolveModeNone, cursor, true);
         KScriptClass *resultType = ResultType(*event);
         const int32_t resultSize = resultType != nullptr ? StackSizeOf(resultType) : 0;
         const int32_t argumentsSize = CallArgumentsSize(event->Parameters);

@@ -3,5 +3,5 @@
 
 #include "codegen/expressions/ExpressionSteps.h"
 
-// "(" (item 43) where no name calls it: a call of the operand on top, or constructor arguments.
+// "(" (ItemMethodArgsBegin) where no name calls it: a call of the operand on top, or constructor arguments.
 const KScriptParsedType::KSeqItem *CompileCallItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);

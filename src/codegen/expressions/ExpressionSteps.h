@@ -15,9 +15,6 @@ class KScriptContext;
 class KScriptEngine;
 class KScriptObjRoutine;
 
-// The wanted member kinds and the access mode with which the steps ask for the member of a call.
-enum : int { WantConstructor = 62, WantMethod = 69, AccessFromExpression = 3 };
-
 // One run of the walk: the work it fills and the compile context it hands down unchanged.
 struct KExpressionCompile {
     using Item = KScriptParsedType::KSeqItem;

@@ -19,6 +19,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
+#include "semantics/NameResolution.h"
 
 namespace {
 
@@ -35,10 +36,11 @@ public:
     const Item *Compile() {
         KScriptClass *indexed = IndexedClass(compile.Operands().Last());
         Lookup cursor;
-        cursor.Kind = indexed->Indexers.Count() > 0 ? Lookup::KindIndexer : Lookup::KindNone;
+        cursor.Kind = indexed->Indexers.Count() > 0 ? KindIndexer : KindNone;
         cursor.Class = indexed;
         cursor.Index = indexed->Indexers.Count() - 1;
-        const Item *closing = ResolveCall(compile, opening, nullptr, KWantedMember::Indexer, 0, cursor, true);
+        const Item *closing =
+            ResolveCall(compile, opening, nullptr, KWantedMember::Indexer, ResolveModeNone, cursor, true);
         KScriptClass::KIndexer &indexer = cursor.Class->Indexers[cursor.Index];
         if (indexed->Pointee == nullptr)
             IndexerAccess(indexer, cursor);

@@ -3,5 +3,5 @@
 
 #include "codegen/expressions/ExpressionSteps.h"
 
-// "[" (item 44): an indexer applied to the operand on top.
+// "[" (ItemIndexerArgsBegin): an indexer applied to the operand on top.
 const KScriptParsedType::KSeqItem *CompileIndexerItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);

@@ -3,9 +3,9 @@
 
 #include "codegen/expressions/ExpressionSteps.h"
 
-// Kinds 48 to 52: char, int, double, string and bool literals.
+// ItemChar, ItemInt, ItemDouble, ItemString and ItemBool: the literals.
 const KScriptParsedType::KSeqItem *CompileLiteralItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// Kind 53: null.
+// ItemNull: null.
 const KScriptParsedType::KSeqItem *CompileNullItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
-// Kind 54: this, alone or followed by "." and a member name.
+// ItemThis: this, alone or followed by "." and a member name.
 const KScriptParsedType::KSeqItem *CompileThisItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);

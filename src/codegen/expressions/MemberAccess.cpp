@@ -12,6 +12,7 @@
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandRelease.h"
+#include "codegen/calls/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
@@ -28,9 +29,7 @@ using Exp = KScriptParsedExp;
 using Operand = KBuildParsingWork::KEmulatorItem;
 using Lookup = KScriptLookup;
 
-bool IsMethodKind(int kind) {
-    return kind == Lookup::KindMethod || kind == Lookup::KindStaticMethod || kind == Lookup::KindVirtualMethod;
-}
+bool IsMethodKind(int kind) { return kind == KindMethod || kind == KindStaticMethod || kind == KindVirtualMethod; }
 
 // The instructions whose last operand is an offset that a field offset can be added to.
 bool IsFoldable(int32_t op) {
@@ -104,13 +103,13 @@ private:
                                    u"используйте операцию '=' отдельно."),
                            *name);
         switch (lookup.Kind) {
-        case Lookup::KindField:
+        case KindField:
             if (location)
                 FieldOfLocation(Left());
             else
                 FieldOfValue(Left());
             return after;
-        case Lookup::KindProperty:
+        case KindProperty:
             PushProperty();
             return after;
         default:
@@ -181,7 +180,7 @@ private:
     }
 
     const Item *CallWithLeftAsObject() {
-        return BuildCallWithTemporary(compile, after, name, NameLexeme(), WantMethod, lookup);
+        return BuildCallWithTemporary(compile, after, name, NameLexeme(), KWantedMember::Method, lookup);
     }
 
     // Room for `size` bytes beneath the value, inserted where the value's code starts.

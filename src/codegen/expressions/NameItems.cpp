@@ -51,27 +51,27 @@ public:
     const Item *Compile() {
         CompleteNamedInstances();
         CheckInitialiserMembers();
-        if (NextIsCall() && compile.InitialiserStart && lookup.Kind != KScriptClass::KindClass)
+        if (NextIsCall() && compile.InitialiserStart && lookup.Kind != KindClass)
             Report(UString(u"Ожидается имя инициализируемого родительского класса"));
         switch (lookup.Kind) {
-        case Lookup::KindLocal:
+        case KindLocal:
             return Local(*static_cast<KScriptLocalVars::KLocalVar *>(lookup.Found));
-        case Lookup::KindField:
+        case KindField:
             return Field(*static_cast<KScriptClass::KField *>(lookup.Found));
-        case Lookup::KindStaticField:
+        case KindStaticField:
             return StaticField(*static_cast<KScriptClass::KField *>(lookup.Found));
-        case Lookup::KindProperty:
+        case KindProperty:
             return Property(*static_cast<KScriptClass::KProperty *>(lookup.Found));
-        case Lookup::KindEnumItem:
+        case KindEnumItem:
             return EnumItem(*static_cast<KScriptEnum::KEnumPair *>(static_cast<KScriptNamed *>(lookup.Found)));
-        case Lookup::KindMethod:
-        case Lookup::KindStaticMethod:
-        case Lookup::KindVirtualMethod:
+        case KindMethod:
+        case KindStaticMethod:
+        case KindVirtualMethod:
             return NextIsCall() ? MethodCall() : MethodName();
-        case KScriptClass::KindClass:
-        case KScriptClass::KindEnum:
+        case KindClass:
+        case KindEnum:
             return NextIsCall() ? Construction() : TypeName();
-        case KScriptClass::KindEvent:
+        case KindEvent:
             return EventType();
         default:
             throw EKUnexpectedExecutionPoint();
@@ -108,14 +108,14 @@ private:
         if (expression.InitialiserForm == Exp::InitialiserNone) return;
         bool member;
         switch (lookup.Kind) {
-        case Lookup::KindField:
+        case KindField:
             member = compile.ArgumentModifier != KScriptLocalVars::ModifierOut;
             break;
-        case Lookup::KindProperty:
+        case KindProperty:
             member = (static_cast<KScriptClass::KProperty *>(lookup.Found)->Flags & KScriptClass::PropertyStatic) == 0;
             break;
-        case Lookup::KindMethod:
-        case Lookup::KindVirtualMethod:
+        case KindMethod:
+        case KindVirtualMethod:
             member = true;
             break;
         default:
@@ -226,16 +226,16 @@ private:
         const int32_t start = Code().End();
         const Item *opening = next;
         const Item *after =
-            ResolveCall(compile, opening, &NameLexeme(), WantMethod, AccessFromExpression, lookup, false);
+            ResolveCall(compile, opening, &NameLexeme(), KWantedMember::Method, ResolveModeOperand, lookup, false);
         const auto &envelope = *static_cast<KScriptClass::KRoutineEnvelop *>(lookup.Found);
-        const bool withObject = lookup.Kind != Lookup::KindStaticMethod;
+        const bool withObject = lookup.Kind != KindStaticMethod;
         if (compile.ThisParameter == nullptr && withObject)
             Report(Quoted(u"В данном контексте допустимы обращения только к статическим членам класса, вызов '",
                           RoutineSignatureText(*envelope.Routine, true), u"' является ошибочным"));
         if (withObject) {
             const int32_t self = ThisParameter().FrameOffset;
             int32_t cursor = start;
-            if (lookup.Kind == Lookup::KindMethod && envelope.PartOffset != 0)
+            if (lookup.Kind == KindMethod && envelope.PartOffset != 0)
                 InsertInstruction(Code(), &compile.Routes(), cursor,
                                   KInstruction(KVMOp::BPOffDrfOff_Push)
                                       .Set(KVMOp_BPOffDrfOff_Push::Off1, self)
@@ -259,7 +259,7 @@ private:
     }
 
     void PushCallResult(const KScriptObjRoutine &routine, int32_t start, const Item *opening) {
-        if (routine.ObjectKind != KScriptObjRoutine::KindFunction) {
+        if (routine.ObjectKind != KindFunction) {
             compile.Push(Operand::OperandProcedureCall, *first);
             return;
         }
@@ -300,8 +300,8 @@ private:
                 return next;
             }
         }
-        Report(UString(u"Недопустимое использование ") + (type->ObjectKind == KScriptClass::KindEnum ? u"перечисления '" : u"класса '") +
-               type->GetText() + u"'");
+        Report(UString(u"Недопустимое использование ") +
+               (type->ObjectKind == KindEnum ? u"перечисления '" : u"класса '") + type->GetText() + u"'");
     }
 
     // metatype(T) and x is (T): the parentheses hold the type operand, never a cast.
@@ -367,7 +367,7 @@ private:
     // Class(...): a new object, a new struct value, or a parent part initialised by its constructor.
     const Item *Construction() {
         KScriptClass *type = GetResolvedClass(lookup);
-        if (type->ObjectKind == KScriptClass::KindEnum)
+        if (type->ObjectKind == KindEnum)
             Report(Quoted(u"Недопустимое использование перечисления '", type->GetText(), u"' как конструктора"));
         const bool parentPart = compile.InitialiserStart;
         const bool valueType = IsValueClass(type);
@@ -386,7 +386,8 @@ private:
         const KScriptLexeme &name = NameLexeme();
         Lookup cursor;
         FindMember(cursor, type, name);
-        const Item *after = ResolveCall(compile, next, &name, WantConstructor, AccessFromExpression, cursor, false);
+        const Item *after =
+            ResolveCall(compile, next, &name, KWantedMember::Constructor, ResolveModeOperand, cursor, false);
         EmitMemberCall(Engine(), compile.Work, cursor, !valueType && !parentPart);
         if (parentPart || valueType) RemoveObjectAddress();
         if (parentPart) {
@@ -431,8 +432,8 @@ private:
 
 // The kinds a member reached through "this ." may have: data and methods of the object.
 bool IsObjectMemberKind(int kind) {
-    return kind == Lookup::KindField || kind == Lookup::KindStaticField || kind == Lookup::KindProperty ||
-           kind == Lookup::KindMethod || kind == Lookup::KindStaticMethod || kind == Lookup::KindVirtualMethod;
+    return kind == KindField || kind == KindStaticField || kind == KindProperty || kind == KindMethod ||
+           kind == KindStaticMethod || kind == KindVirtualMethod;
 }
 
 }  // namespace

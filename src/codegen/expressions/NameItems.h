@@ -3,7 +3,7 @@
 
 #include "codegen/expressions/ExpressionSteps.h"
 
-// Kind 39: a name or a qualified name where an operand is expected.
+// ItemName: a name or a qualified name where an operand is expected.
 const KScriptParsedType::KSeqItem *CompileNameItem(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *item);
 // The name after "this ." : a member of the this parameter's class, compiled as the bare member.
 const KScriptParsedType::KSeqItem *CompileThisMember(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *dot);

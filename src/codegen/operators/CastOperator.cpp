@@ -22,7 +22,7 @@ constexpr int ByValue = KScriptLocalVars::ModifierNone;
 
 bool IsReference(const KScriptClass *type) { return !IsValueClass(type); }
 bool IsPointer(const KScriptClass *type) { return type->Pointee != nullptr; }
-bool IsEnum(const KScriptClass *type) { return type->ObjectKind == KScriptClass::KindEnum; }
+bool IsEnum(const KScriptClass *type) { return type->ObjectKind == KindEnum; }
 
 // The operand's value pushed and typed as `target`, its code unchanged otherwise. Reading a
 // property or an indexer moves the value's record down to its object's slot: `slot` follows it.

@@ -31,7 +31,7 @@ const char16_t AssignName[] = u"Assign";
 const char16_t EventHandlerName[] = u"EventHandler";
 
 bool IsMethodKind(int kind) noexcept {
-    return kind == Lookup::KindMethod || kind == Lookup::KindStaticMethod || kind == Lookup::KindVirtualMethod;
+    return kind == KindMethod || kind == KindStaticMethod || kind == KindVirtualMethod;
 }
 
 bool HasResult(const Vars &parameters) { return parameters.Count() > 0 && parameters.At(0).Modifier == Vars::ModifierResult; }
@@ -55,7 +55,7 @@ bool FitsEvent(const Vars &event, const Vars &method) {
 // List<T>.Assign(ref List<T> target, T handler) with T named "EventHandler": static, without result,
 // with a body of code.
 bool IsAssignMember(const Lookup &cursor, const KScriptClass *base) {
-    if (cursor.Kind != Lookup::KindStaticMethod) return false;
+    if (cursor.Kind != KindStaticMethod) return false;
     const KScriptObjRoutine &routine = *SelectedRoutineEntry(cursor).Routine;
     if (routine.NativeMarker != KScriptObjRoutine::NativeBody || HasResult(routine)) return false;
     const int first = ImplicitParameterCount(routine);
@@ -75,7 +75,7 @@ public:
         if (Left().Kind != Operand::OperandVariable && Left().Kind != Operand::OperandField)
             throw EKUnexpectedExecutionPoint();
         KScriptClass *type = Left().StaticType;
-        if (type == nullptr || type->ObjectKind != KScriptClass::KindEvent)
+        if (type == nullptr || type->ObjectKind != KindEvent)
             Report(UString(u"Для присвоения метода необходимо событие слева от оператора '='"), Left());
         auto &event = static_cast<KScriptEvent &>(*type);
         cursor = Right().MethodLookup;
@@ -88,7 +88,7 @@ public:
                    Left());
         RefuseMethodWithoutCode();
         throughObject = Right().ThroughObject != 0;
-        thisOffset = cursor.Kind == Lookup::KindMethod ? Entry().PartOffset : 0;
+        thisOffset = cursor.Kind == KindMethod ? Entry().PartOffset : 0;
         if (throughObject)
             PushObjectOperand();
         else
@@ -123,7 +123,7 @@ private:
             const UString &name = Routine().Name;
             if (!FindNextMember(cursor, MemberNameKey(name)) || !IsMethodKind(cursor.Kind) ||
                 Entry().DeclaringClass() != declaring) {
-                cursor.Kind = Lookup::KindNone;
+                cursor.Kind = KindNone;
                 return false;
             }
         }
@@ -142,7 +142,7 @@ private:
 
     // M named alone: the handler's object is this (none for a static M).
     void PushOwnObject() {
-        if (cursor.Kind == Lookup::KindStaticMethod) {
+        if (cursor.Kind == KindStaticMethod) {
             Append(WithOperand(KVMOp::PushInt, KVMOp_PushInt::Value, 0), KWindRecord::StackChange(4));
             return;
         }
@@ -163,7 +163,7 @@ private:
     // is tested for null (a null object would make an instance handler look static), then moved to
     // the part of M's class.
     void PushObjectOperand() {
-        if (cursor.Kind == Lookup::KindStaticMethod)
+        if (cursor.Kind == KindStaticMethod)
             Report(StaticThroughValueText(KAccessSubject::StaticMethod, RoutineSignatureText(Routine(), false)),
                    Right());
         int slot = ObjectSlot();
@@ -179,7 +179,7 @@ private:
     }
 
     void PushCodeAddress() {
-        if (cursor.Kind == Lookup::KindVirtualMethod) {
+        if (cursor.Kind == KindVirtualMethod) {
             const auto &slot = static_cast<const KScriptClass::KRtti::KVirtualRoutineEnvelop &>(Entry());
             Append(WithOperand(KVMOp::PushCallVirtualAdress, KVMOp_PushCallVirtualAdress::Index, slot.SlotIndex),
                    KWindRecord::StackChange(4));
@@ -226,7 +226,7 @@ private:
             work.Operands.Decrease();  // the method name; the object goes with the common step
             return;
         }
-        if (cursor.Kind == Lookup::KindStaticMethod) {
+        if (cursor.Kind == KindStaticMethod) {
             Append(WithOperand(KVMOp::E_Remove, KVMOp_E_Remove::Length, 8), KWindRecord::Routed(-8));
             return;
         }

@@ -6,10 +6,7 @@
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/Code.h"
-
-namespace {
-constexpr int OperatorAccessMode = 3;  // operators are chosen as members named without an object
-}  // namespace
+#include "semantics/NameResolution.h"
 
 int32_t PointerElementSize(const KScriptClass *pointer) {
     if (pointer->Pointee == nullptr) throw EKUnexpectedExecutionPoint();
@@ -29,7 +26,7 @@ KScriptLookup SelectOperatorMember(KScriptEngine *engine, KBuildParsingWork &wor
     }
     const KScriptLexeme &at = *work.Operators[index].Item;
     KScriptLookup member;
-    SelectMember(engine, work, at, KWantedMember::Operator, OperatorAccessMode, nullptr, member, at, at);
+    SelectMember(engine, work, at, KWantedMember::Operator, ResolveModeOperand, nullptr, member, at, at);
     engine->WorksPool.ReleaseWorks(work.SubWorks);
     return member;
 }

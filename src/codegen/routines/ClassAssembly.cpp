@@ -60,14 +60,14 @@ void AssembleAccessors(KScriptEngine *engine, KScriptClass *type, KScriptObjRout
 // 0, a library method and a built-in routine have no code of the class's to assemble.
 void AssembleRoutines(KScriptEngine *engine, KScriptClass *type, const KClassAssemblySteps &steps) {
     KScriptLookup cursor;
-    cursor.Kind = KScriptLookup::KindMethod;
+    cursor.Kind = KindMethod;
     cursor.Class = type;
     cursor.Index = type->Routines.Count();
     while (NextRoutine(cursor)) {
         const auto &entry = *static_cast<const KScriptClass::KRoutineEnvelop *>(cursor.Found);
         KScriptObjRoutine *routine = entry.Routine;
         if (routine == nullptr || !entry.IsOwnOf(type)) continue;
-        if (routine->NativeMarker == KScriptObjRoutine::NativeLibrary && cursor.Kind == KScriptLookup::KindVirtualMethod)
+        if (routine->NativeMarker == KScriptObjRoutine::NativeLibrary && cursor.Kind == KindVirtualMethod)
             ReportVirtualLibraryMethod(engine, *routine);
         if (routine->NativeMarker == KScriptObjRoutine::NativeBody) steps.AssembleRoutine(engine, routine, type);
     }
@@ -96,7 +96,7 @@ void AssembleClass(KScriptEngine *engine, KScriptClass *type, const KClassAssemb
     if (type->Pointee == nullptr) {
         CheckOperatorDeclarations(engine, type);
         engine->Assembly.TemplateLiteralIndex = 0;
-        if (type->ObjectKind == KScriptClass::KindClass) {
+        if (type->ObjectKind == KindClass) {
             BuildFieldInitializers(engine, type, steps);
             for (int i = type->Properties.Count() - 1; i >= 0 && type->Properties[i].DeclaringClass() == type; --i)
                 AssembleAccessors(engine, type, type->Properties[i].Declaration->Read,

@@ -79,7 +79,7 @@ void CompileParentInitialisers(KScriptEngine *engine, KScriptClass *type, KScrip
                                KInitialiserTable &table) {
     if (constructor->Body == nullptr) return;
     for (KScriptObj *statement : constructor->Body->Statements) {
-        if (statement->ObjectKind != KScriptObj::KindParsedExp) return;
+        if (statement->ObjectKind != KindParsedExp) return;
         auto *initialiser = static_cast<KScriptParsedExp *>(statement);
         if (initialiser->Target.Kind != KScriptParsedExp::KTarget::ParentClass) return;
         initialiser->InitializedParents = &table;
@@ -116,7 +116,7 @@ void InitialiseOwnFields(KScriptEngine *engine, KScriptClass *type, KScriptObjRo
             field.Declaration->Initializer->Get() == nullptr)
             continue;
         KScriptObj *held = field.Declaration->Initializer->Get();
-        if (held->ObjectKind != KScriptObj::KindBuiltExp) throw EKUnexpectedExecutionPoint();
+        if (held->ObjectKind != KindBuiltExp) throw EKUnexpectedExecutionPoint();
         auto *built = static_cast<KScriptBuiltExp *>(held);
         KBytecode &code = *built->Code;
         // The initialiser's code starts by pointing DP at the field through this.
@@ -134,7 +134,7 @@ KScriptClass::KRoutineEnvelop *FindDefaultConstructor(KScriptClass *parent, KScr
     const KScriptLexeme key = NameKey(parent->Name);
     KScriptLookup cursor;
     for (bool hit = FindMember(cursor, type, key); hit; hit = FindNextMember(cursor, key)) {
-        if (cursor.Kind != KScriptLookup::KindMethod) continue;
+        if (cursor.Kind != KindMethod) continue;
         auto *envelope = static_cast<KRoutineEnvelop *>(cursor.Found);
         const KScriptObjRoutine *routine = envelope->Routine;
         if (routine == nullptr || !HasFlag(*routine, KScriptObjRoutine::FlagConstructor)) continue;

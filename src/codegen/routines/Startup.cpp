@@ -63,7 +63,7 @@ bool IsStartProcedure(const KScriptEngine *engine, const KScriptObjRoutine &rout
     if (parameter.Modifier == KScriptLocalVars::ModifierRef || parameter.Modifier == KScriptLocalVars::ModifierOut)
         return false;
     // A function leaves its result in the 4-byte slot the run's exit code is read from.
-    if (routine.ObjectKind != KScriptObjRoutine::KindFunction) return true;
+    if (routine.ObjectKind != KindFunction) return true;
     const KScriptObj *result = routine.At(0).Type;
     return result == engine->ClassInt || result == engine->ClassBool;
 }

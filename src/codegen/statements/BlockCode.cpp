@@ -16,8 +16,7 @@
 namespace {
 
 bool IsRoutine(const KScriptObj *object) {
-    return object->ObjectKind == KScriptObjRoutine::KindFunction ||
-           object->ObjectKind == KScriptObjRoutine::KindProcedure;
+    return object->ObjectKind == KindFunction || object->ObjectKind == KindProcedure;
 }
 
 // The release code of a block's locals, in list order. The locals are read from the routine
@@ -47,7 +46,7 @@ void CompileBlockStatement(const KStatementScope &scope, KScriptObjBlock *block)
     KRtStackWind ownRoutes;
     BuildBlockToAssembly(engine, block, scope.Routine, scope.Type, &ownRoutes, scope.Routes, scope.Loop,
                          *scope.HasReturn);
-    const bool loopHandlersFollow = scope.Parent->ObjectKind == KScriptObjFor::KindFor && scope.Loop != nullptr &&
+    const bool loopHandlersFollow = scope.Parent->ObjectKind == KindFor && scope.Loop != nullptr &&
                                     (scope.Loop->HasBreak || scope.Loop->HasContinue);
     if (!isBody && !loopHandlersFollow) EmitRouted(engine, KInstruction(KVMOp::E_ExceptionJump), scope.Routes);
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-enum : int { ContextThrow = 19 };
-
 // The parts of a try statement are compiled with the statement's own loop context and return
 // flag, in the try statement as parent and scope, without an enclosing route list: each makes its
 // own, and nothing of it reaches the enclosing block but through the closing E_ExceptionJump.
@@ -136,12 +134,10 @@ void CompileThrow(const KStatementScope &scope, KScriptObjThrow *statement) {
     if (statement->Expression) {
         auto *thrown = dynamic_cast<KScriptParsedExp *>(statement->Expression.get());
         if (thrown == nullptr || scope.Routes == nullptr) throw EKUnexpectedExecutionPoint();
-        BuildStatementExpression(engine, thrown, ContextThrow, scope.ScopeBlock, scope.Routine, scope.Type,
-                                 *scope.Routes);
+        BuildStatementExpression(engine, thrown, KindThrow, scope.ScopeBlock, scope.Routine, scope.Type, *scope.Routes);
     } else {
         KScriptContext *enclosing = scope.ScopeBlock;
-        while (enclosing != nullptr && enclosing->ObjectKind != KScriptObjBlock::KindException)
-            enclosing = enclosing->Scope;
+        while (enclosing != nullptr && enclosing->ObjectKind != KindException) enclosing = enclosing->Scope;
         if (enclosing == nullptr) throw EKUnexpectedExecutionPoint();
         const KScriptLocalVars::KLocalVar &caught =
             FirstLocalOf(static_cast<KScriptObjException *>(enclosing), scope.Routine);

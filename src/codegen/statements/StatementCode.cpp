@@ -18,9 +18,6 @@
 
 namespace {
 
-// Statement contexts of the expression compiler (the keyword rows of the statements).
-enum : int { ContextReturn = 7, ContextFor = 8, ContextIf = 11, ContextStatement = 71 };
-
 void CompileExpression(const KStatementScope &scope, KScriptObj *expression, int context) {
     auto *parsed = dynamic_cast<KScriptParsedExp *>(expression);
     if (parsed == nullptr) throw EKUnexpectedExecutionPoint();
@@ -31,12 +28,12 @@ void CompileExpression(const KStatementScope &scope, KScriptObj *expression, int
 void CompileExpressionStatement(const KStatementScope &scope, KScriptParsedExp *expression) {
     // An explicit parent-constructor initialiser is compiled by the constructor's defaults.
     if (expression->Target.Kind == KScriptParsedExp::KTarget::ParentClass) return;
-    CompileExpression(scope, expression, ContextStatement);
+    CompileExpression(scope, expression, KindParsedExp);
 }
 
 void CompileReturn(const KStatementScope &scope, KScriptObjReturn *statement) {
     *scope.HasReturn = true;
-    if (statement->Expression) CompileExpression(scope, statement->Expression.get(), ContextReturn);
+    if (statement->Expression) CompileExpression(scope, statement->Expression.get(), KindReturn);
     EmitThrowPrebuilt(scope.Engine, scope.Engine->Assembly.ExceptionReturnObj, scope.Routes);
 }
 
@@ -60,7 +57,7 @@ void CompileIfChain(const KStatementScope &scope, KScriptObjIf *first) {
     KScriptEngine *engine = scope.Engine;
     KList<int32_t, int> exits;
     for (KScriptObjIf *link = first;;) {
-        CompileExpression(scope, link->Condition.get(), ContextIf);
+        CompileExpression(scope, link->Condition.get(), KindIf);
         const int32_t condition = ClosingFalseJump(engine);
         if (link->Then) CompileStatement(scope.InParent(link), link->Then.get());
         exits.Add(Emit(engine, KVMOp::Jump));
@@ -118,14 +115,14 @@ void CompileFor(const KStatementScope &scope, KScriptObjFor *loop) {
     KScriptEngine *engine = scope.Engine;
     if (loop->Init) {
         AnnounceStep(engine, u"/* For init */");
-        CompileExpression(scope, loop->Init.get(), ContextFor);
+        CompileExpression(scope, loop->Init.get(), KindFor);
     }
     KLoopContext context;
     context.LoopStart = engine->Assembly.AssemblyCode.End();
     int32_t condition = -1;
     if (loop->Condition) {
         AnnounceStep(engine, u"/* For continue condition */");
-        CompileExpression(scope, loop->Condition.get(), ContextFor);
+        CompileExpression(scope, loop->Condition.get(), KindFor);
         condition = ClosingFalseJump(engine);
     }
     int32_t breakJump = -1;
@@ -146,7 +143,7 @@ void CompileFor(const KStatementScope &scope, KScriptObjFor *loop) {
     }
     if (loop->Step) {
         AnnounceStep(engine, u"/* For step */");
-        CompileExpression(scope, loop->Step.get(), ContextFor);
+        CompileExpression(scope, loop->Step.get(), KindFor);
     }
     const int32_t back = engine->Assembly.AssemblyCode.End();
     Emit(engine, KInstruction(KVMOp::Jump).Set(KVMOp_Jump::Jump, int64_t(context.LoopStart) - back));
@@ -161,34 +158,34 @@ void CompileStatement(const KStatementScope &scope, KScriptObj *statement) {
     const KCompilePlace place(*engine, *statement);
     const int kind = statement->ObjectKind;
     // A compiled expression has no source; a block announces itself unless it is a body.
-    if (kind != KScriptObj::KindBuiltExp && kind != KScriptObjBlock::KindBlock) AnnouncePosition(engine, *statement);
+    if (kind != KindBuiltExp && kind != KindBlock) AnnouncePosition(engine, *statement);
     switch (kind) {
-    case KScriptObj::KindParsedExp:
+    case KindParsedExp:
         return CompileExpressionStatement(scope, static_cast<KScriptParsedExp *>(statement));
-    case KScriptObj::KindBuiltExp: {
+    case KindBuiltExp: {
         if (scope.Routes == nullptr) throw EKUnexpectedExecutionPoint();
         auto *built = static_cast<KScriptBuiltExp *>(statement);
         return AppendBuiltCode(engine, *built->Code, *built->Routes, *scope.Routes);
     }
-    case KScriptObjReturn::KindReturn:
+    case KindReturn:
         return CompileReturn(scope, static_cast<KScriptObjReturn *>(statement));
-    case KScriptObjBreak::KindBreak:
+    case KindBreak:
         return CompileLoopExit(scope, true);
-    case KScriptObjContinue::KindContinue:
+    case KindContinue:
         return CompileLoopExit(scope, false);
-    case KScriptObjIf::KindIf:
+    case KindIf:
         return CompileIfChain(scope, static_cast<KScriptObjIf *>(statement));
-    case KScriptObjFor::KindFor:
+    case KindFor:
         return CompileFor(scope, static_cast<KScriptObjFor *>(statement));
-    case KScriptObjBlock::KindBlock:
+    case KindBlock:
         return CompileBlockStatement(scope, static_cast<KScriptObjBlock *>(statement));
-    case KScriptObjBlock::KindTry:
+    case KindTry:
         return CompileTry(scope, static_cast<KScriptObjTry *>(statement));
-    case KScriptObjBlock::KindException:
+    case KindException:
         return CompileExceptionChain(scope, static_cast<KScriptObjException *>(statement));
-    case KScriptObjBlock::KindFinally:
+    case KindFinally:
         return CompileFinally(scope, static_cast<KScriptObjFinally *>(statement));
-    case KScriptObjThrow::KindThrow:
+    case KindThrow:
         return CompileThrow(scope, static_cast<KScriptObjThrow *>(statement));
     default:
         throw EKUnexpectedExecutionPoint();

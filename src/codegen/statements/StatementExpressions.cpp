@@ -107,11 +107,11 @@ void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expressio
         if (!expression->ValueDiscarded) {
             const Operand *value = UsedValue(engine, work);
             switch (context) {
-            case StatementFor:
-            case StatementIf:
+            case KindFor:
+            case KindIf:
                 FinishCondition(engine, work, expression, *value);
                 break;
-            case StatementThrow:
+            case KindThrow:
                 FinishThrownValue(engine, work, expression, *value);
                 break;
             default:
@@ -127,7 +127,7 @@ void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj
                                KScriptClass *scope, KScriptObjRoutine *routine, KScriptClass *type) {
     if (holder == nullptr) throw EKUnexpectedExecutionPoint();
     KScriptObj *held = holder->Get();
-    if (held == nullptr || held->ObjectKind != KScriptObj::KindParsedExp) throw EKUnexpectedExecutionPoint();
+    if (held == nullptr || held->ObjectKind != KindParsedExp) throw EKUnexpectedExecutionPoint();
     WithPooledWorks(engine, [&] {
         KBuildParsingWork *work = engine->WorksPool.TakeWork();
         BuildExpression(engine, work, static_cast<KScriptParsedExp *>(held), scope, routine, type, true);

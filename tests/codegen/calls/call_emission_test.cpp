@@ -13,6 +13,7 @@
 #include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
 #include "parser/ParsedType.h"
+#include "semantics/NameResolution.h"
 
 namespace {
 using KOperand = KBuildParsingWork::KEmulatorItem;
@@ -57,7 +58,8 @@ protected:
     }
     // The member `name` of `type` selected for the work's arguments.
     static L Selected(KScriptEngine &engine, KBuildParsingWork &work, KScriptClass *type, const char16_t *name,
-                      int wanted = KWantedMember::Method, int accessMode = 3, bool throughType = false) {
+                      int wanted = KWantedMember::Method, int accessMode = ResolveModeOperand,
+                      bool throughType = false) {
         L cursor;
         const KScriptLexeme range = RangeAt(name);
         FindMember(cursor, type, range);
@@ -112,8 +114,8 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
         {
             KHandOperands calling(engine);
             Arguments(calling, {{engine.ClassInt, 1}});
-            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, 4);
-            ASSERT_EQ(cursor.Kind, L::KindVirtualMethod);
+            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, ResolveModeMember);
+            ASSERT_EQ(cursor.Kind, KindVirtualMethod);
             const auto &slot = *static_cast<KScriptClass::KRtti::KVirtualRoutineEnvelop *>(
                 static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found));
             const KScriptObjRoutine *virtualMethod = slot.Routine;
@@ -127,8 +129,8 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
         {
             KHandOperands calling(engine);
             Arguments(calling, {{engine.ClassInt, 1}});
-            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, 3, true);
-            ASSERT_EQ(cursor.Kind, L::KindMethod);
+            L cursor = Selected(engine, *calling.work, program, u"V", KWantedMember::Method, ResolveModeOperand, true);
+            ASSERT_EQ(cursor.Kind, KindMethod);
             EmitMemberCall(&engine, calling.work, cursor, true);
             KScriptObjRoutine *direct = static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)->Routine;
             EXPECT_EQ(calling.Code(),
@@ -141,8 +143,8 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
             Arguments(calling, {{engine.ClassInt, 1}, {engine.ClassInt, 2}});
             const std::u16string plus = u"+";
             L cursor;
-            SelectMember(&engine, *calling.work, RangeAt(plus.c_str()), KWantedMember::Operator, 3, nullptr, cursor,
-                         RangeAt(plus.c_str()), RangeAt(plus.c_str()));
+            SelectMember(&engine, *calling.work, RangeAt(plus.c_str()), KWantedMember::Operator, ResolveModeOperand,
+                         nullptr, cursor, RangeAt(plus.c_str()), RangeAt(plus.c_str()));
             EmitMemberCall(&engine, calling.work, cursor, false);
             EXPECT_EQ(calling.Code(),
                       Squeeze(PushInt(1) + PushInt(2) + "7F" + "54000000 04000000" + "54000000 04000000"));
@@ -176,11 +178,11 @@ TEST_F(CallEmissionTest, AWriteOnlyIndexerConvertsItsIndexArguments) {
         KHandOperands calling(engine);
         Arguments(calling, {{engine.ClassInt, 3}});
         L cursor;
-        cursor.Kind = L::KindIndexer;
+        cursor.Kind = KindIndexer;
         cursor.Class = w;
         cursor.Index = w->Indexers.Count() - 1;
         const std::u16string none;
-        SelectMember(&engine, *calling.work, RangeAt(none.c_str()), KWantedMember::Indexer, 0, w, cursor,
+        SelectMember(&engine, *calling.work, RangeAt(none.c_str()), KWantedMember::Indexer, ResolveModeNone, w, cursor,
                      RangeAt(none.c_str()), RangeAt(none.c_str()));
         ConvertCallArguments(&engine, calling.work, cursor);
         ReleaseArgumentWorks(&engine, calling.work, calling.work, true);
@@ -241,7 +243,7 @@ TEST_F(CallEmissionTest, ResolveCallCompilesEachArgumentInAWorkOfItsOwn) {
         const KExpressionCompile compile{
             .Engine = &engine, .Work = calling.work, .Expression = &expression, .Class = program};
         const KScriptParsedType::KSeqItem *after =
-            ResolveCall(compile, expression.First(), &name, KWantedMember::Method, 3, cursor, false);
+            ResolveCall(compile, expression.First(), &name, KWantedMember::Method, ResolveModeOperand, cursor, false);
         EXPECT_EQ(after, nullptr);
         EXPECT_EQ(calling.Code(), "");
         ASSERT_EQ(calling.work->SubWorks.Count(), 1);

@@ -9,6 +9,7 @@
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
+#include "semantics/NameResolution.h"
 #include "support/UText.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct Use {
     std::u16string Name;
     std::vector<std::u16string> Arguments;
     int Wanted = KWantedMember::Method;
-    int AccessMode = 3;
+    int AccessMode = ResolveModeOperand;
     std::u16string Context = u"Program";
     bool ThroughType = false;
 };
@@ -48,11 +49,11 @@ protected:
             KBuildParsingWork *work = CallingWork(engine, use.Arguments);
             KScriptLookup cursor;
             if (use.Wanted == KWantedMember::EventInvocation) {
-                cursor.Kind = KWantedMember::EventInvocation;
+                cursor.Kind = KindEvent;
                 cursor.Class = searched;
                 cursor.Found = searched->Events[0].Event;
             } else if (use.Wanted == KWantedMember::Indexer) {
-                cursor.Kind = searched->Indexers.Count() != 0 ? int(KScriptLookup::KindIndexer) : -1;
+                cursor.Kind = searched->Indexers.Count() != 0 ? int(KindIndexer) : int(KindNone);
                 cursor.Class = searched;
                 cursor.Index = searched->Indexers.Count() - 1;
             } else {
@@ -63,9 +64,9 @@ protected:
                          use.Context.empty() ? nullptr : ClassNamed(engine, use.Context), cursor, RangeAt(u"(", 5),
                          RangeAt(u")", 12));
             chosen = Text(UString(int(cursor.Kind))) + u" ";
-            if (cursor.Kind == KWantedMember::EventInvocation)
+            if (cursor.Kind == KindEvent)
                 chosen += Text(static_cast<KScriptClass *>(cursor.Found)->GetText());
-            else if (cursor.Kind == KScriptLookup::KindIndexer)
+            else if (cursor.Kind == KindIndexer)
                 chosen += Text(IndexerText(cursor.Class->Indexers[cursor.Index]));
             else
                 chosen += Text(RoutineEnvelopText(*static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)));
@@ -154,31 +155,37 @@ TEST_F(MemberSelectionTest, AccessStaticUseAndVirtualDispatch) {
         "class Closed { Closed(int a) { } public Closed() { } }\n";
     const std::vector<Case> cases = {
         {source,
-         {u"A", u"M", {}, KWantedMember::Method, 4, u"B"},
+         {u"A", u"M", {}, KWantedMember::Method, ResolveModeMember, u"B"},
          u"(9, 3): Закрытый метод класса недоступен 'A.M()'\n(1, 11): Метод класса объявлен закрытым 'A.M()'"},
         {source,
-         {u"A", u"S", {}, KWantedMember::Method, 4, u"B"},
+         {u"A", u"S", {}, KWantedMember::Method, ResolveModeMember, u"B"},
          u"(9, 3): Нельзя обратиться к статическому члену класса методу через экземпляр, используйте синтаксис "
          u"'A.S'"},
-        {source, {u"A", u"S", {}, KWantedMember::Method, 3, u"B"}, u"60 A.S()"},
-        {source, {u"A", u"V", {}, KWantedMember::Method, 4, u"B"}, u"61 A.V()"},
-        {source, {u"A", u"V", {}, KWantedMember::Method, 3, u"A", true}, u"59 A.V()"},
+        {source, {u"A", u"S", {}, KWantedMember::Method, ResolveModeOperand, u"B"}, u"60 A.S()"},
+        {source, {u"A", u"V", {}, KWantedMember::Method, ResolveModeMember, u"B"}, u"61 A.V()"},
+        {source, {u"A", u"V", {}, KWantedMember::Method, ResolveModeOperand, u"A", true}, u"59 A.V()"},
         {source,
-         {u"A", u"V", {}, KWantedMember::Method, 3, u"B"},
+         {u"A", u"V", {}, KWantedMember::Method, ResolveModeOperand, u"B"},
          u"(9, 3): Для обращения к члену класса виртуальному методу 'A.V()' необходим объект"},
         {source,
-         {u"A", u"W", {}, KWantedMember::Method, 3, u"B"},
+         {u"A", u"W", {}, KWantedMember::Method, ResolveModeOperand, u"B"},
          u"(9, 3): Для обращения к члену класса методу 'A.W()' необходим объект"},
-        {source, {u"Grandchild", u"f", {}, KWantedMember::Method, 4, u"Grandchild"}, u"61 Derived.f()"},
-        {source, {u"Grandchild", u"f", {}, KWantedMember::Method, 3, u"Grandchild"}, u"61 Derived.f()"},
-        {source, {u"Closed", u"Closed", {}, KWantedMember::Constructor, 3, u"B"}, u"59 Closed.Closed()"},
+        {source, {u"Grandchild", u"f", {}, KWantedMember::Method, ResolveModeMember, u"Grandchild"}, u"61 Derived.f()"},
         {source,
-         {u"Closed", u"Closed", {u"int"}, KWantedMember::Constructor, 3, u"B"},
+         {u"Grandchild", u"f", {}, KWantedMember::Method, ResolveModeOperand, u"Grandchild"},
+         u"61 Derived.f()"},
+        {source,
+         {u"Closed", u"Closed", {}, KWantedMember::Constructor, ResolveModeOperand, u"B"},
+         u"59 Closed.Closed()"},
+        {source,
+         {u"Closed", u"Closed", {u"int"}, KWantedMember::Constructor, ResolveModeOperand, u"B"},
          u"(9, 3): Закрытый конструктор класса недоступен 'Closed.Closed(целочисленное)'\n"
          u"(9, 16): Конструктор класса объявлен закрытым 'Closed.Closed(целочисленное)'"},
-        {source, {u"Circle", u"R", {}, KWantedMember::Method, 4, u"Shape"}, u"59 целочисленное Circle.R()"},
         {source,
-         {u"Circle", u"Q", {}, KWantedMember::Method, 4, u"Shape"},
+         {u"Circle", u"R", {}, KWantedMember::Method, ResolveModeMember, u"Shape"},
+         u"59 целочисленное Circle.R()"},
+        {source,
+         {u"Circle", u"Q", {}, KWantedMember::Method, ResolveModeMember, u"Shape"},
          u"(9, 3): Закрытый метод класса недоступен 'целочисленное Circle.Q()'\n"
          u"(8, 67): Метод класса объявлен закрытым 'целочисленное Circle.Q()'"},
     };
@@ -219,15 +226,15 @@ TEST_F(MemberSelectionTest, Indexers) {
          u"(9, 5): Закрытый индексатор класса недоступен 'целочисленное Hidden.read[целочисленное]'\n"
          u"(7, 20): Индексатор класса объявлен закрытым 'целочисленное Hidden.read[целочисленное]'"},
         {source,
-         {u"Hidden", u"", {u"int"}, KWantedMember::Indexer, 0, u"Hidden"},
+         {u"Hidden", u"", {u"int"}, KWantedMember::Indexer, ResolveModeNone, u"Hidden"},
          u"52 целочисленное Hidden.read[целочисленное]"},
         // A class derived from the context class whose indexer the context class does not hold:
         // a public one is accessible, another one is not.
         {source,
-         {u"Open", u"", {u"int"}, KWantedMember::Indexer, 0, u"Ctx"},
+         {u"Open", u"", {u"int"}, KWantedMember::Indexer, ResolveModeNone, u"Ctx"},
          u"52 целочисленное Open.read[целочисленное]"},
         {source,
-         {u"Shut", u"", {u"int"}, KWantedMember::Indexer, 0, u"Ctx"},
+         {u"Shut", u"", {u"int"}, KWantedMember::Indexer, ResolveModeNone, u"Ctx"},
          u"(9, 5): Закрытый индексатор класса недоступен 'целочисленное Shut.read[целочисленное]'\n"
          u"(10, 24): Индексатор класса объявлен закрытым 'целочисленное Shut.read[целочисленное]'"},
     };
@@ -241,20 +248,24 @@ TEST_F(MemberSelectionTest, Operators) {
                                "class W : V { }\n"
                                "class Program { }\n";
     const std::vector<Case> cases = {
-        {source, {u"V", u"+", {u"V", u"V"}, KWantedMember::Operator, 3, u""}, u"27 целочисленное V.operator +(V, V)"},
-        {source, {u"V", u"+", {u"W", u"V"}, KWantedMember::Operator, 3, u""}, u"27 целочисленное V.operator +(V, V)"},
+        {source,
+         {u"V", u"+", {u"V", u"V"}, KWantedMember::Operator, ResolveModeOperand, u""},
+         u"27 целочисленное V.operator +(V, V)"},
+        {source,
+         {u"V", u"+", {u"W", u"V"}, KWantedMember::Operator, ResolveModeOperand, u""},
+         u"27 целочисленное V.operator +(V, V)"},
         // Operators are not inherited: two operands of a derived class find none.
         {source,
-         {u"V", u"+", {u"W", u"W"}, KWantedMember::Operator, 3, u""},
+         {u"V", u"+", {u"W", u"W"}, KWantedMember::Operator, ResolveModeOperand, u""},
          u"(9, 5): Оператор '+' неприменим к типам 'W' и 'W'"},
         {source,
-         {u"V", u"+", {u"int", u"double"}, KWantedMember::Operator, 3, u""},
+         {u"V", u"+", {u"int", u"double"}, KWantedMember::Operator, ResolveModeOperand, u""},
          u"27 вещественное целочисленное.operator +(целочисленное, вещественное)"},
         {source,
-         {u"V", u"-", {u"string"}, KWantedMember::Operator, 3, u""},
+         {u"V", u"-", {u"string"}, KWantedMember::Operator, ResolveModeOperand, u""},
          u"(9, 5): Оператор '-' неприменим к типу 'строка'"},
         {source,
-         {u"V", u"+", {u"V", u"int"}, KWantedMember::Operator, 3, u""},
+         {u"V", u"+", {u"V", u"int"}, KWantedMember::Operator, ResolveModeOperand, u""},
          u"(9, 5): Оператор '+' неприменим к типам 'V' и 'целочисленное'"},
     };
     Run(cases);
@@ -266,9 +277,9 @@ TEST_F(MemberSelectionTest, EventInvocations) {
                                "class K { public event Changed(object o, int n); }\n"
                                "class Program { }\n";
     const std::vector<Case> cases = {
-        {source, {u"K", u"", {u"string", u"int"}, KWantedMember::EventInvocation, 0}, u"30 K.Changed"},
+        {source, {u"K", u"", {u"string", u"int"}, KWantedMember::EventInvocation, ResolveModeNone}, u"30 K.Changed"},
         {source,
-         {u"K", u"", {u"int", u"int"}, KWantedMember::EventInvocation, 0},
+         {u"K", u"", {u"int", u"int"}, KWantedMember::EventInvocation, ResolveModeNone},
          u"(9, 5): Несовместимые параметры вызова события типа 'K.Changed'"},
     };
     Run(cases);

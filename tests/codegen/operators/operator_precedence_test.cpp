@@ -25,10 +25,10 @@ TEST(OperatorPrecedence, TheLeftOperandLiesBeneathAMembersObject) {
         {"instance property", KOperand::OperandProperty, &instance, 0, 0, 0},
         {"static property", KOperand::OperandProperty, &shared, 0, 0, 1},
         {"indexer", KOperand::OperandIndexer, nullptr, 0, 0, 0},
-        {"method through an object", KOperand::OperandMethodName, nullptr, 1, KScriptLookup::KindMethod, 0},
-        {"static method through an object", KOperand::OperandMethodName, nullptr, 1, KScriptLookup::KindStaticMethod, 0},
-        {"bare method", KOperand::OperandMethodName, nullptr, 0, KScriptLookup::KindMethod, 1},
-        {"bare static method", KOperand::OperandMethodName, nullptr, 0, KScriptLookup::KindStaticMethod, 1},
+        {"method through an object", KOperand::OperandMethodName, nullptr, 1, KindMethod, 0},
+        {"static method through an object", KOperand::OperandMethodName, nullptr, 1, KindStaticMethod, 0},
+        {"bare method", KOperand::OperandMethodName, nullptr, 0, KindMethod, 1},
+        {"bare static method", KOperand::OperandMethodName, nullptr, 0, KindStaticMethod, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,8 +37,8 @@ TEST_F(StatementExpressionsTest, StatementExpressionReleasesItsWorks) {
         KScriptObjRoutine *routine = FindRoutine(type, u"F");
         KRtStackWind blockRoutes;
         try {
-            BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(Statement(routine, 0)),
-                                     StatementExpression, routine->Body, routine, type, blockRoutes);
+            BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(Statement(routine, 0)), KindParsedExp,
+                                     routine->Body, routine, type, blockRoutes);
         } catch (...) {
             top = engine.WorksPool.Top();
             throw;
@@ -56,7 +56,7 @@ TEST_F(StatementExpressionsTest, InitialiserBecomesABuiltExpression) {
                   parsed->Append<KScriptParsedExp::KSeqItemInt>(EmptyLexeme).Value = 7;
                   KObjectPtrOwner<KScriptObj *> holder(parsed);
                   BuildExpressionToBuiltExp(&engine, &holder, true, nullptr, nullptr, nullptr);
-                  ASSERT_EQ(holder->ObjectKind, KScriptObj::KindBuiltExp);
+                  ASSERT_EQ(holder->ObjectKind, KindBuiltExp);
                   auto *built = static_cast<KScriptBuiltExp *>(holder.Get());
                   EXPECT_EQ(Hex(*built->Code), "3D00000007000000");
                   EXPECT_EQ(engine.WorksPool.Top(), -1);
@@ -82,7 +82,7 @@ TEST_F(StatementExpressionsTest, InitialiserBecomesABuiltExpression) {
                   shared.Append<KScriptParsedExp::KSeqItemInt>(EmptyLexeme).Value = 1;
                   KObjectPtrOwner<KScriptObj *> copy(&shared);
                   BuildExpressionToBuiltExp(&engine, &copy, false, nullptr, nullptr, nullptr);
-                  EXPECT_EQ(copy->ObjectKind, KScriptObj::KindBuiltExp);
+                  EXPECT_EQ(copy->ObjectKind, KindBuiltExp);
                   EXPECT_FALSE(shared.IsEmpty());
               }),
               u"pass 1 done");
@@ -103,12 +103,12 @@ protected:
             KScriptObj *statement = Statement(routine, -1);
             KScriptObj *expression;
             int context;
-            if (statement->ObjectKind == KScriptObjIf::KindIf) {
+            if (statement->ObjectKind == KindIf) {
                 expression = static_cast<KScriptObjIf *>(statement)->Condition.get();
-                context = StatementIf;
+                context = KindIf;
             } else {
                 expression = static_cast<KScriptObjThrow *>(statement)->Expression.get();
-                context = StatementThrow;
+                context = KindThrow;
             }
             KRtStackWind routes;
             BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(expression), context, routine->Body,
