@@ -6,9 +6,6 @@
 #include "parser/KeywordTable.h"
 
 namespace {
-constexpr int MessageCannotDeclare = 48;
-constexpr int MessagePrevious = 49;
-
 bool IsRoutineKind(int kind) noexcept {
     return kind == KScriptLookup::KindMethod || kind == KScriptLookup::KindStaticMethod ||
            kind == KScriptLookup::KindVirtualMethod;
@@ -29,6 +26,6 @@ void ReportDuplicateMember(KScriptContext &scope, int kind, const KScriptLookup 
     const UString foundWord = GetKeywordText(lookup.Kind, MessageLanguage);
     code.StoreError(InternationalMessage(MessageCannotDeclare, GetKeywordText(kind, MessageLanguage), name, foundWord),
                     code.LastToken);
-    code.StoreInfo(InternationalMessage(MessagePrevious, foundWord, name), MemberLookupLexeme(lookup));
+    code.StoreInfo(InternationalMessage(MessagePreviousDeclaration, foundWord, name), MemberLookupLexeme(lookup));
     KCode::ThrowParseError();
 }

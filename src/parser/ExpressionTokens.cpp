@@ -8,7 +8,6 @@
 #include "parser/KeywordTable.h"
 #include "parser/LocalDeclarations.h"
 #include "parser/ParsedType.h"
-#include "parser/ParserMessages.h"
 #include "parser/ReaderUnits.h"
 #include "vm/ImageFormat.h"
 

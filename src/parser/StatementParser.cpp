@@ -15,7 +15,6 @@
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
-#include "parser/ParserMessages.h"
 
 using namespace keyword_rows;
 using namespace lexemes;

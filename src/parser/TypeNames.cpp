@@ -4,7 +4,6 @@
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
-#include "parser/ParserMessages.h"
 
 using namespace lexemes;
 

@@ -22,13 +22,6 @@ namespace {
 using Item = KScriptParsedType::KSeqItem;
 using Lookup = KScriptLookup;
 
-enum : int {
-    MessageDotExpected = 66,
-    MessageIncompleteName = 67,
-    MessageUnknownType = 68,
-    MessageUnknownName = 69,
-};
-
 bool IsMemberOperation(const Item *item) noexcept {
     return item != nullptr && item->Kind == KScriptParsedType::ItemOperation &&
            static_cast<const KScriptParsedType::KSeqItemOperation *>(item)->Operation == OpMember;

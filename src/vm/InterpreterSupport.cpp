@@ -6,12 +6,6 @@
 #include "vm/Heap.h"
 #include "vm/Interpreter.h"
 
-namespace {
-
-constexpr int kMessageStackExhausted = 81;
-
-}  // namespace
-
 UString DecimalText(int64_t value) {
     char16_t digits[21];
     return UString(digits, Int64ToText(value, digits));
@@ -21,7 +15,7 @@ void ThrowInternal(const UString &text) { throw KException(text); }
 
 void ThrowInternal(const char16_t *text) { throw KException(UString(text)); }
 
-void ThrowStackExhausted() { throw KRuntimeError(InternationalMessage(kMessageStackExhausted)); }
+void ThrowStackExhausted() { throw KRuntimeError(InternationalMessage(MessageStackExhausted)); }
 
 void ThrowMachineOutOfMemory() {
     // The machine's heap is full, not the host's: the text is the system's out-of-memory text.

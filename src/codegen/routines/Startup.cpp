@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "codegen/CodegenMessages.h"
 #include "codegen/expressions/Bytecode.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
