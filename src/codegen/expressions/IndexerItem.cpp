@@ -7,6 +7,7 @@
 //                          becomes a variable operand (its address in DP).
 #include <cstdint>
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/CallTargets.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
@@ -58,11 +59,9 @@ private:
     KScriptClass *IndexedClass(const Operand &operand) const {
         switch (operand.Kind) {
         case Operand::OperandMethodName:
-            compile.Report(UString(u"Недопустимое использование индексатора после имени метода"), *opening);
+            compile.Report(UString(IndexerAfterMethodName), *opening);
         case Operand::OperandProcedureCall:
-            compile.Report(UString(u"Недопустимое использование индексатора после вызова процедуры, у процедур нет "
-                                   u"возвращаемого значения"),
-                           *opening);
+            compile.Report(UString(IndexerAfterProcedureCall), *opening);
         default:
             return OperandClass(operand);
         }

@@ -4,6 +4,7 @@
 // 8-byte pair {the handler's object, counted; the code address of its method}; after the call the
 // pair is removed again (the object's count given back) and the event variable stays as the
 // assignment's result.
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/CallTargets.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/OperandAccess.h"
@@ -74,16 +75,12 @@ public:
             throw EKUnexpectedExecutionPoint();
         KScriptClass *type = Left().StaticType;
         if (type == nullptr || type->ObjectKind != KScriptClass::KindEvent)
-            Report(UString(u"Для присвоения метода необходимо событие слева от оператора '='"), Left());
+            Report(UString(EventNeededForMethod), Left());
         auto &event = static_cast<KScriptEvent &>(*type);
         cursor = Right().MethodLookup;
         if (cursor.Class == nullptr || !IsMethodKind(cursor.Kind)) throw EKUnexpectedExecutionPoint();
-        if ((cursor.Class->Flags & KScriptClass::FlagValueType) != 0)
-            Report(UString(u"Для присвоения событию необходим метод класса, а не структуры"), Right());
-        if (!ChooseHandler(event.Parameters))
-            Report(UString(u"Не найден подходящий по параметрам метод для присвоения событию типа '") +
-                       type->GetText() + u"'",
-                   Left());
+        if ((cursor.Class->Flags & KScriptClass::FlagValueType) != 0) Report(UString(StructMethodToEvent), Right());
+        if (!ChooseHandler(event.Parameters)) Report(FillText(NoMethodForEvent, type->GetText()), Left());
         RefuseMethodWithoutCode();
         throughObject = Right().ThroughObject != 0;
         thisOffset = cursor.Kind == Lookup::KindMethod ? Entry().PartOffset : 0;
@@ -132,8 +129,7 @@ private:
     void RefuseMethodWithoutCode() const {
         if (Routine().NativeMarker == KScriptObjRoutine::NativeBody) return;
         const KScriptParsedType::KSeqItem *name = Right().MethodLookup.LastNameItem;
-        const UString text = UString(u"Событию нельзя присвоить метод '") + RoutineSignatureText(Routine(), true) +
-                             u"', у него нет кода в программе";
+        const UString text = FillText(MethodWithoutCodeToEvent, RoutineSignatureText(Routine(), true));
         if (name == nullptr) Report(text, Right());
         engine->Code->ReportErrorAt(text, *name);
     }
@@ -146,9 +142,8 @@ private:
         }
         const Vars::KLocalVar *self = Right().ThisParameter;
         if (self == nullptr)
-            Report(UString(u"Для обращения к члену класса ") +
-                       (cursor.Kind == Lookup::KindVirtualMethod ? u"виртуальному " : u"") + u"методу '" +
-                       RoutineSignatureText(Routine(), true) + u"' необходим объект",
+            Report(FillText(cursor.Kind == Lookup::KindVirtualMethod ? VirtualMethodNeedsObject : MethodNeedsObject,
+                            RoutineSignatureText(Routine(), true)),
                    Right());
         if (thisOffset != 0)
             Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)
@@ -164,10 +159,7 @@ private:
     // the part of M's class.
     void PushObjectOperand() {
         if (cursor.Kind == Lookup::KindStaticMethod)
-            Report(UString(u"Нельзя обратиться к статическому члену класса методу через экземпляр, используйте "
-                           u"синтаксис '") +
-                       RoutineSignatureText(Routine(), false) + u"'",
-                   Right());
+            Report(FillText(StaticMemberThroughInstance, RoutineSignatureText(Routine(), false)), Right());
         int slot = ObjectSlot();
         Operand &object = work.Operands[slot];
         if (object.Kind == Operand::OperandVariable) {
@@ -212,7 +204,7 @@ private:
                 InsertRoutineCall(engine, work, KInsertCursor(end), SelectedRoutineEntry(assign).Routine);
                 return;
             }
-        Report(UString(u"Отсутствует необходимый для поддержки событий метод 'Список<>.Присвоить()'"), Left());
+        Report(UString(EventAssignMethodMissing), Left());
     }
 
     void RemoveHandlerPair() {

@@ -1,5 +1,6 @@
 #include "codegen/operators/OperatorPrecedence.h"
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/OperatorSteps.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
@@ -67,5 +68,5 @@ UString OperatorSymbolText(KScriptEngine *engine, const KBuildParsingWork::KOpSt
 }
 
 void ReportOperandCodeTooLarge(KScriptEngine *engine, const KScriptLexeme &at, const UString &symbol) {
-    engine->Code->ReportErrorAt(UString(u"Слишком большой объём кода в операнде оператора '") + symbol + u"'", at);
+    engine->Code->ReportErrorAt(FillText(OperandCodeTooLarge, symbol), at);
 }

@@ -1,6 +1,7 @@
 // The operators on pointers and variables that write their own code: pointer arithmetic scaled by
 // the element size, the address of a variable or field, the dereference of a pointer, and the
 // refusal of every other unary operator on a pointer.
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
@@ -92,8 +93,7 @@ void ApplyAddressOf(KScriptEngine *engine, KBuildParsingWork &work, int index, i
         KInsertCursor::AtAccess(operand).Insert(work, KInstruction(KVMOp::DP_Assign_SLP));
         break;
     default:
-        engine->Code->ReportErrorAt(UString(u"Оператор '") + OperatorSymbolText(engine, work.Operators[index]) +
-                                        u"' применим только для переменных",
+        engine->Code->ReportErrorAt(FillText(OperatorNeedsVariable, OperatorSymbolText(engine, work.Operators[index])),
                                     at);
     }
     KScriptClass *pointer = KScriptClass::GetPointerType(operand.StaticType, engine);
@@ -128,7 +128,6 @@ void RejectPointerOperator(KScriptEngine *engine, KBuildParsingWork &work, int i
     const KBuildParsingWork::KOpStackItem &op = work.Operators[index];
     KScriptClass *type = OperandClass(work.Operands[slot]);
     if (op.Operator == OpCast) ReportCastImpossible(engine, type, op);
-    engine->Code->ReportErrorAt(UString(u"Оператор '") + OperatorSymbolText(engine, op) +
-                                    u"' неприменим к типу '" + type->GetText() + u"'",
+    engine->Code->ReportErrorAt(FillText(OperatorNotForType, OperatorSymbolText(engine, op), type->GetText()),
                                 *op.Item);
 }
