@@ -12,7 +12,7 @@ class KScriptObjRoutine;
 
 // The constructor of `type` that the machine enters: with no explicit parameter when `parameter`
 // is null, else with exactly one explicit parameter, of class `parameter`. None reports
-// "Отсутствует конструктор '<class>(<parameter class>)'" as a compile error without position.
+// MissingConstructor as a compile error without position.
 KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KScriptClass *parameter);
 
 // The footer of the linked image in memory. Every raised class must have its constructor (else

@@ -19,8 +19,8 @@ void ThrowStackExhausted() { throw KRuntimeError(InternationalMessage(MessageSta
 
 void ThrowMachineOutOfMemory() {
     // The machine's heap is full, not the host's: the text is the system's out-of-memory text.
-    static const char16_t text[] = u"Недостаточно оперативной памяти";
-    throw KRuntimeError(UString::Borrowed(text, static_cast<int>(sizeof text / sizeof text[0]) - 1));
+    throw KRuntimeError(
+        UString::Borrowed(OutOfMemoryText, static_cast<int>(sizeof OutOfMemoryText / sizeof OutOfMemoryText[0]) - 1));
 }
 
 void ThrowHeapFault(const char16_t *what, KHeapResult result) {
