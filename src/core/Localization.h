@@ -39,8 +39,9 @@ UString InternationalMessage(int n, const UString &a0, const UString &a1);
 UString InternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2);
 UString InternationalMessage(int n, const UString &a0, const UString &a1, const UString &a2, const UString &a3);
 
-// A fixed text outside the table (the compile-error texts of the parser, the semantic checks and
-// code generation) filled as a message is: "%d" replaced by argument d and "%%" by "%".
+// A fixed text outside the table (one of the Russian compile-error texts that each part of the
+// compiler names in its *ErrorTexts.h) filled as a message is: "%d" replaced by argument d and
+// "%%" by "%"; the text does not change with the message language.
 UString FillText(const char16_t *text, InternationalMessageArgs args);
 
 template <class... Args>
