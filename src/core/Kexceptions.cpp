@@ -31,6 +31,6 @@ void ThrowKException(const char16_t *text) { throw KException(UString(text)); }
 
 void ThrowOutOfMemory() {
     // Borrows the static text: making a buffer for it could fail again.
-    static const char16_t text[] = u"Недостаточно оперативной памяти";
-    throw KException(UString::Borrowed(text, static_cast<int>(sizeof text / sizeof text[0]) - 1));
+    throw KException(
+        UString::Borrowed(OutOfMemoryText, static_cast<int>(sizeof OutOfMemoryText / sizeof OutOfMemoryText[0]) - 1));
 }

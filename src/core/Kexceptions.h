@@ -70,5 +70,7 @@ private:
 
 // Throws a KException with the NUL-terminated text.
 [[noreturn]] void ThrowKException(const char16_t *text);
-// Throws a KException with "Недостаточно оперативной памяти".
+// The system's out-of-memory text: the host's memory and the machine's heap report it alike.
+inline constexpr char16_t OutOfMemoryText[] = u"Недостаточно оперативной памяти";
+// Throws a KException with OutOfMemoryText.
 [[noreturn]] void ThrowOutOfMemory();

@@ -61,6 +61,8 @@ UString GetInternationalMessage(int n, InternationalMessageArgs args) {
     return FillPlaceholders(InternationalMessages[2 * n + MessageLanguage], args);
 }
 
+UString FillText(const char16_t *text, InternationalMessageArgs args) { return FillPlaceholders(text, args); }
+
 UString GetInternationalMessage(int n, const KList<const UString *, int> &args) {
     return GetInternationalMessage(n, InternationalMessageArgs(args.Items(), static_cast<size_t>(args.Count())));
 }

@@ -5,7 +5,6 @@
 #include "core/Kfiles.h"
 #include "core/Localization.h"
 #include "core/Platform.h"
-#include "driver/DriverMessages.h"
 
 #if defined(__clang__)
 #define TOVIC_BUILD_COMPILER "Clang " __clang_version__

@@ -7,7 +7,6 @@
 #include "core/Localization.h"
 #include "driver/Banner.h"
 #include "driver/CompileRequest.h"
-#include "driver/DriverMessages.h"
 #include "driver/Options.h"
 #include "driver/RunRequest.h"
 #include "parser/KeywordTable.h"

@@ -1,7 +1,6 @@
 #include "driver/CompileDiagnostics.h"
 
 #include "core/Localization.h"
-#include "driver/DriverMessages.h"
 #include "parser/Diagnostics.h"
 #include "parser/Sources.h"
 

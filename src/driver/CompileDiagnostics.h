@@ -15,7 +15,7 @@ UString SourcePlaceText(const KSources &sources, const KSourcePosition &place);
 // and "): ", then the text.
 UString DiagnosticLine(const KSources &sources, const KCode::KStoredMessage &message);
 
-// Message 9 for an internal failure with the text `error`, followed by a blank and the place where
+// MessageInternalCompilerError for an internal failure with the text `error`, followed by a blank and the place where
 // the compile stood (SourcePlaceText) when it stood at one.
 UString InternalErrorLine(const KSources &sources, const UString &error, const KSourcePosition &place);
 

@@ -4,7 +4,6 @@
 #include "core/Kfiles.h"
 #include "core/Localization.h"
 #include "driver/CompileSteps.h"
-#include "driver/DriverMessages.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
 #include "parser/ParsedType.h"

@@ -8,7 +8,6 @@
 #include "core/Platform.h"
 #include "driver/CompileDiagnostics.h"
 #include "driver/CompileSteps.h"
-#include "driver/DriverMessages.h"
 #include "driver/ElapsedTime.h"
 #include "engine/ScriptEngine.h"
 #include "parser/Sources.h"

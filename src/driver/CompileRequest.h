@@ -12,9 +12,9 @@ class KSources;
 
 // Compiles the sources with the start names: creates the engine, compiles, prints the compile time
 // (unless NOSHOWTIME) and deletes the engine. A failed compile prints its stored diagnostics, or
-// message 9 or 10 for an internal failure, and gives -1. Returns the exit code that ends the
-// command, or nothing after a successful compile with the run option, when the request names the
-// image to run next.
+// MessageInternalCompilerError or MessageUnknownCompilerError for an internal failure, and gives -1.
+// Returns the exit code that ends the command, or nothing after a successful compile with the run
+// option, when the request names the image to run next.
 // This form is the command's: when no run follows, the process ends after it, so a finished compile
 // leaves its program model to the process's exit (except in a sanitizer build, whose leak check runs
 // at the exit).

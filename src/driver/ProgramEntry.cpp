@@ -7,7 +7,6 @@
 #include "core/Localization.h"
 #include "core/Platform.h"
 #include "driver/CommandLine.h"
-#include "driver/DriverMessages.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "core/Kfiles.h"
 #include "core/Localization.h"
 #include "core/Platform.h"
-#include "driver/DriverMessages.h"
 #include "driver/ElapsedTime.h"
 #include "vm/AssemblyFile.h"
 #include "vm/Runner.h"

@@ -6,7 +6,7 @@
 class KAssemblyFile;
 
 // Reads the whole image file named by the request into its image bytes. A file that cannot be
-// opened, measured or read in full is reported with message 12 and gives false.
+// opened, measured or read in full is reported with MessageFileNotFound and gives false.
 bool ReadImageFile(KAssemblyFile &request);
 
 // Reads and runs the request's image; native libraries come from the program file's directory.

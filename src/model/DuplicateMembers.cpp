@@ -6,9 +6,6 @@
 #include "parser/KeywordTable.h"
 
 namespace {
-constexpr int MessageCannotDeclare = 48;
-constexpr int MessagePrevious = 49;
-
 // The word that names a kind in the message language of the moment.
 UString KindWord(int kind) { return GetKeywordText(KindKeywordRow(kind), MessageLanguage); }
 }  // namespace
@@ -26,6 +23,6 @@ void ReportDuplicateMember(KScriptContext &scope, int kind, const KScriptLookup 
     const UString name = LexemeText(code.LastToken);
     const UString foundWord = KindWord(lookup.Kind);
     code.StoreError(InternationalMessage(MessageCannotDeclare, KindWord(kind), name, foundWord), code.LastToken);
-    code.StoreInfo(InternationalMessage(MessagePrevious, foundWord, name), MemberLookupLexeme(lookup));
+    code.StoreInfo(InternationalMessage(MessagePreviousDeclaration, foundWord, name), MemberLookupLexeme(lookup));
     KCode::ThrowParseError();
 }

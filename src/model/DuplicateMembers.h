@@ -1,6 +1,6 @@
-// The duplicate test the declaration parser runs for every named member it declares: a name that
-// its scope already holds is refused with message 48 at the new name and message 49 at the earlier
-// declaration, except that routines (methods, static and virtual methods) may share a name; their
+// The duplicate test the declaration parser runs for every named member it declares: a name that its scope
+// already holds is refused with MessageCannotDeclare at the new name and MessagePreviousDeclaration at the
+// earlier declaration, except that routines (methods, static and virtual methods) may share a name; their
 // parameter lists are compared later, in class completion.
 #pragma once
 
@@ -12,7 +12,7 @@ class KCode;
 // its members, an enum its items) and reports a duplicate of the new member of lookup kind `kind`.
 void CheckDuplicateMember(KScriptContext &scope, int kind, KCode &code);
 
-// Stores message 48 (the new member's kind word, its name, the found member's kind word) at the
-// reader's last token and message 49 at the found member's declaration, then ends the compile with
+// Stores MessageCannotDeclare (the new member's kind word, its name, the found member's kind word) at the
+// reader's last token and MessagePreviousDeclaration at the found member's declaration, then ends the compile with
 // KScriptParseError.
 [[noreturn]] void ReportDuplicateMember(KScriptContext &scope, int kind, const KScriptLookup &lookup, KCode &code);

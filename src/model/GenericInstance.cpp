@@ -5,6 +5,7 @@
 // generic), so that each shared object is deleted once, by the generic.
 #include <memory>
 
+#include "model/ModelErrorTexts.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptEvent.h"
@@ -100,10 +101,7 @@ KScriptClass::KScriptClass(KCopyTag, int kind, const KScriptLexeme &range, KScri
 // neither be named with arguments nor completed: such a generic is refused where it is declared.
 KScriptClass *KScriptClass::ConstructInstance(KScriptClass *source, KScriptNamed *scope, KCode &reader) {
     if (const KScriptClass *nested = FindNestedGeneric(*source))
-        reader.ReportErrorAt(UString(u"Обобщённый класс '") + nested->GetText() +
-                                 UString(u"' не может быть вложен в обобщённый класс '") + source->GetText() +
-                                 UString(u"'"),
-                             nested->Range());
+        reader.ReportErrorAt(FillText(NestedGenericClass, nested->GetText(), source->GetText()), nested->Range());
     return CopyForInstance(*source, scope);
 }
 

@@ -185,8 +185,9 @@ namespace {
 void CheckDuplicateParameter(const KScriptLocalVars &parameters, const KLocalVar *entry, KCode &reader) {
     const KLocalVar *earlier = FindLocalVarByName(parameters, *entry->Name, 0, parameters.Count());
     if (earlier == nullptr || earlier == entry) return;
-    ReportDuplicate(reader, InternationalMessage(50, *entry->Name), entry->Range,
-                    InternationalMessage(49, UString(u"параметр"), *entry->Name), earlier->Range);
+    ReportDuplicate(reader, InternationalMessage(MessageDuplicateParameter, *entry->Name), entry->Range,
+                    InternationalMessage(MessagePreviousDeclaration, UString(u"параметр"), *entry->Name),
+                    earlier->Range);
 }
 
 void CheckDuplicateLocal(KScriptObjBlock &block, const KLocalVar *entry, KCode &reader) {
@@ -194,8 +195,8 @@ void CheckDuplicateLocal(KScriptObjBlock &block, const KLocalVar *entry, KCode &
     for (bool more = FirstBlockLocal(cursor, &block, nullptr); more; more = NextBlockLocal(cursor)) {
         if (!SameText(*cursor.Variable->Name, *entry->Name)) continue;
         if (cursor.Variable == entry) return;
-        ReportDuplicate(reader, InternationalMessage(52, *entry->Name), entry->Range,
-                        InternationalMessage(53, *entry->Name), cursor.Variable->Range);
+        ReportDuplicate(reader, InternationalMessage(MessageDuplicateVariable, *entry->Name), entry->Range,
+                        InternationalMessage(MessagePreviousVariable, *entry->Name), cursor.Variable->Range);
     }
 }
 

@@ -120,7 +120,7 @@ bool IsSameRoutineSignature(const KScriptObjRoutine &a, const KScriptObjRoutine 
 bool FirstBlockLocal(BlockLocalCursor &cursor, KScriptObjBlock *block, KScriptObjRoutine *routine);
 bool NextBlockLocal(BlockLocalCursor &cursor);
 
-// Report a parameter (or a local) named like an earlier entry of the parameter list (message 50,
+// Report a parameter (or a local) named like an earlier entry of the parameter list (MessageDuplicateParameter,
 // then 49 at the earlier one) and a local named like a local of `block` (52, then 53); both end the
 // compile with KScriptParseError.
 void CheckDuplicateParameter(const KScriptLocalVars &parameters, const KScriptLocalVars::KLocalVar *entry,

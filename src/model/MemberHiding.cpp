@@ -21,8 +21,8 @@ UString TextOf(const KScriptObj *object) { return object != nullptr ? object->Ge
 
 [[noreturn]] void ReportHiding(const C::KIndexedName &hiding, const C::KIndexedName &hidden, const C &type,
                                KCode &code) {
-    const UString text = InternationalMessage(51, IndexedNameText(hiding, type), IndexedNameText(hidden, type),
-                                              GetKeywordText(keyword_rows::RowHide, MessageLanguage));
+    const UString text = InternationalMessage(MessageMemberHides, IndexedNameText(hiding, type),
+                                              IndexedNameText(hidden, type), GetKeywordText(keyword_rows::RowHide, MessageLanguage));
     code.ReportErrorAt(text, *IndexedNameLexeme(hiding, type));
 }
 

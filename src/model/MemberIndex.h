@@ -78,7 +78,7 @@ void SortIndexedNamesInFull(KScriptClass::KIndexedNames &index, KScriptClass &ty
 // class, 3 hidden elsewhere; fields, static fields and properties always 3.
 int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass &type);
 
-// Reports (message 51, at the hiding member's declaration, ending the compile) the first member
+// Reports (MessageMemberHides, at the hiding member's declaration, ending the compile) the first member
 // that hides an inherited one without leave: a member that is no routine needs the hide modifier;
 // a routine may hide only what it overrides, a virtual routine with the same parameters.
 void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KCode &code);

@@ -10,7 +10,7 @@ class KStream;
 
 inline constexpr uint32_t kDebugTagSize = 32;
 
-// Runs once after the image file: with `objectsListing` (the open objects listing, given with
-// -WriteDisasm) appends the library and method lines to it, then writes the debug file when the
-// code has debug points. Message 59 when a file cannot be created, 60 when a write falls short.
+// Runs once after the image file: with `objectsListing` (the open objects listing, given with -WriteDisasm)
+// appends the library and method lines to it, then writes the debug file when the code has debug points.
+// MessageCannotCreateFile when a file cannot be created, MessageCannotWriteFile when a write falls short.
 void WriteDebugFile(KScriptEngine *engine, KStream *objectsListing);

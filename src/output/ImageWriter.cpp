@@ -7,6 +7,7 @@
 #include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"
+#include "output/OutputErrorTexts.h"
 #include "output/OutputFiles.h"
 #include "output/RttiPostLink.h"
 #include "parser/Code.h"
@@ -92,9 +93,9 @@ KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KS
         if ((routine->Flags & KScriptObjRoutine::FlagConstructor) == 0) continue;
         if (Fits(*routine, parameter)) return routine;
     }
-    UString text = UString(u"Отсутствует конструктор '") + type->GetText() + UString(u"(");
-    if (parameter != nullptr) text = text + parameter->GetText();
-    engine->Code->ReportErrorAt(text + UString(u")'"), EmptyLexeme);
+    engine->Code->ReportErrorAt(
+        FillText(MissingConstructor, type->GetText(), parameter != nullptr ? parameter->GetText() : UString()),
+        EmptyLexeme);
 }
 
 uint64_t CodePartOffset(const KScriptEngine &engine) {

@@ -12,7 +12,7 @@ class KScriptObjRoutine;
 
 // The constructor of `type` that the machine enters: with no explicit parameter when `parameter`
 // is null, else with exactly one explicit parameter, of class `parameter`. None reports
-// "Отсутствует конструктор '<class>(<parameter class>)'" as a compile error without position.
+// MissingConstructor as a compile error without position.
 KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KScriptClass *parameter);
 
 // The footer of the linked image in memory. Every raised class must have its constructor (else
@@ -27,8 +27,8 @@ uint64_t CodePartOffset(const KScriptEngine &engine);
 // The image's size in bytes, footer included, in 64 bits.
 uint64_t AssemblyImageSize(const KScriptEngine &engine);
 
-// Writes the .vm file, replacing an old one. An image the machine would refuse (larger than it can
-// hold, or a raised exception object larger than it accepts) is not written: message 60. A file
-// that cannot be created: message 59; a write that falls short: message 60, and the partial file
+// Writes the .vm file, replacing an old one. An image the machine would refuse (larger than it can hold, or a
+// raised exception object larger than it accepts) is not written: MessageCannotWriteFile. A file that cannot
+// be created: MessageCannotCreateFile; a write that falls short: MessageCannotWriteFile, and the partial file
 // is removed.
 void WriteAssemblyImage(KScriptEngine *engine);

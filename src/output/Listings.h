@@ -23,12 +23,12 @@ UString UnsignedText(uint32_t value);
 bool WriteDisasmListing(const KBytecode &code, const KSources &sources, const KBytecode::KDebugPoints::KShared &shared,
                         KStream &stream);
 
-// The code listing, written whole into a new file; message 59 when it cannot be created, 60 when a
-// line cannot be written.
+// The code listing, written whole into a new file; MessageCannotCreateFile when it cannot be created,
+// MessageCannotWriteFile when a line cannot be written.
 void WriteAssemblyListing(KScriptEngine *engine);
 
 // The RTTI listing over the engine's RTTI log, which must be sorted by row position: the header and
-// one line per row. Messages 59 and 60 as for the code listing.
+// one line per row. MessageCannotCreateFile and MessageCannotWriteFile as for the code listing.
 void WriteRttiListing(KScriptEngine *engine);
 
 // The lines of the objects listing for the native library table and method table, read back from

@@ -12,8 +12,8 @@ class KScriptEngine;
 class KDebugObjsLog : public KStreamFile {
 public:
     // Creates the engine's objects listing, replacing an old file of that name. A file that cannot
-    // be created is a compile error: message 59 with the name.
+    // be created is a compile error: MessageCannotCreateFile with the name.
     void Open(KScriptEngine *engine);
-    // Writes one line; a line not written in full is a compile error: message 60 with the name.
+    // Writes one line; a line not written in full is a compile error: MessageCannotWriteFile with the name.
     void WriteListingLine(KScriptEngine *engine, const UString &text);
 };

@@ -5,9 +5,9 @@
 #include "parser/Code.h"
 
 void ReportCannotCreateFile(KScriptEngine *engine, const UString &name) {
-    engine->Code->ReportError(InternationalMessage(OutputMessageCannotCreate, name));
+    engine->Code->ReportError(InternationalMessage(MessageCannotCreateFile, name));
 }
 
 void ReportCannotWriteFile(KScriptEngine *engine, const UString &name) {
-    engine->Code->ReportError(InternationalMessage(OutputMessageCannotWrite, name));
+    engine->Code->ReportError(InternationalMessage(MessageCannotWriteFile, name));
 }

@@ -15,6 +15,7 @@
 #include "parser/ExpressionParser.h"
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
+#include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
 using namespace declarations;
@@ -117,15 +118,15 @@ bool ClassBody::ReservedMember(int row) {
 
 // "~" and the class name, "(" and ")": the destructor.
 void ClassBody::Destructor() {
-    if (IsStruct(*owner)) Error(UString(u"У структуры не может быть деструктора"));
-    if (access != 0 || modifier != ModifierNone) Error(UString(u"У деструктора не может быть модификаторов"));
+    if (IsStruct(*owner)) Error(UString(DestructorInStruct));
+    if (access != 0 || modifier != ModifierNone) Error(UString(DestructorWithModifiers));
     const KSourcePosition nameStart = reader.Position;
     reader.ReadIdentifier(true, true);
     if (!TextEqualsLexeme(owner->Name, {nameStart, reader.LastToken.End}))
-        Error(UString(u"Имя деструктора должно совпадать с именем класса (~") + owner->Name + UString(u")"));
-    if (owner->GetDestructor() != nullptr) Error(UString(u"Деструктор '~") + owner->Name + UString(u"' уже определён"));
+        Error(FillText(DestructorNameNotClassName, owner->Name));
+    if (owner->GetDestructor() != nullptr) Error(FillText(DestructorAlreadyDefined, owner->Name));
     if (!reader.MatchLiteral(OpenParen, false)) reader.ReportExpected(OpenParen);
-    if (!reader.PeekLiteral(CloseParen)) reader.ReportError(UString(u"У деструктора не может быть параметров"));
+    if (!reader.PeekLiteral(CloseParen)) reader.ReportError(UString(DestructorWithParameters));
     DeclareRoutine(engine, Routine::DeclareDestructor, owner, 0);
 }
 
@@ -144,18 +145,15 @@ void ClassBody::TypedMember() {
 
 void ClassBody::ConstructorOrProcedure() {
     KScriptParsedType &name = *engine->ParsedType;
-    if (name.Next(name.First()) != nullptr) Error(UString(u"Имя процедуры или конструктора должно быть простым"));
+    if (name.Next(name.First()) != nullptr) Error(UString(RoutineNameNotSimple));
     name.Clear();
     if (NameIsClassName()) {
-        if (modifier != ModifierNone)
-            Error(UString(u"Конструктор класса не может быть объявлен с модификатором '") + KeywordText(modifier) +
-                  UString(u"'"));
-        if (IsStruct(*owner) && reader.PeekLiteral(CloseParen))
-            Error(UString(u"Структуры не могут содержать конструкторы по умолчанию (без параметров)"));
+        if (modifier != ModifierNone) Error(FillText(ConstructorWithModifier, KeywordText(modifier)));
+        if (IsStruct(*owner) && reader.PeekLiteral(CloseParen)) Error(UString(StructDefaultConstructor));
         DeclareRoutine(engine, Routine::DeclareConstructor, owner, access);
         return;
     }
-    if (reader.MatchKeyword(RowOperator)) Error(UString(u"Перегруженный оператор должен возвращать значение"));
+    if (reader.MatchKeyword(RowOperator)) Error(UString(OperatorWithoutResult));
     DeclareRoutine(engine, modifier, owner, access);
 }
 
@@ -169,8 +167,7 @@ void ClassBody::OperatorMember(bool explicitCast) {
         return;
     }
     if (access != KScriptClass::AccessPublic || modifier != RowStatic)
-        Error(UString(u"Перегруженный оператор должен быть объявлен с модификаторами '") + KeywordText(RowPublic) +
-              UString(u"' и '") + KeywordText(RowStatic) + UString(u"'"));
+        Error(FillText(OperatorNotPublicStatic, KeywordText(RowPublic), KeywordText(RowStatic)));
     if (reader.MatchLiteral(OpenParen, true)) {
         reader.LastToken.Begin = reader.LastToken.End;  // a cast has no name
         KScriptClass::KRoutineEnvelop *entry = DeclareRoutine(
@@ -180,10 +177,9 @@ void ClassBody::OperatorMember(bool explicitCast) {
     }
     const KExpressionEngine &operators = *engine->ExpressionEngine;
     const int operation = operators.MatchOperation(reader);
-    if (operation == OpNone) Error(UString(u"Ожидается знак перегружаемого оператора или '('"));
+    if (operation == OpNone) Error(UString(OperatorSignExpected));
     if (!operators.Operation(operation).Overloadable)
-        Error(UString(u"Нельзя перегрузить оператор '") + UString(operators.Operation(operation).Symbol) +
-              UString(u"'"));
+        Error(FillText(OperatorNotOverloadable, UString(operators.Operation(operation).Symbol)));
     if (!reader.MatchLiteral(OpenParen, false)) reader.ReportExpected(OpenParen);
     DeclareRoutine(engine, Routine::DeclareOperator, owner, KScriptClass::AccessPublic, engine->ParsedType, operation);
 }
@@ -199,7 +195,7 @@ void ClassBody::NamedMember() {
     const char16_t *separator = reader.MatchLexemeSet(SetFieldSeparators, true, false, false);
     if (separator == nullptr) reader.ReportExpectedSet(SetMemberFollowers);
     if (separator == OpenParen && FunctionFollows()) {
-        if (NameIsClassName()) Error(UString(u"Конструктор не должен иметь явного объявления возвращаемого значения"));
+        if (NameIsClassName()) Error(UString(ConstructorWithResultType));
         DeclareRoutine(engine, modifier, owner, access, engine->ParsedType, NoOperator);
         return;
     }
@@ -226,7 +222,7 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
     KScriptObj *previousType = nullptr;
     for (;;) {
         if (modifier != ModifierNone && modifier != RowStatic)
-            Error(UString(u"Недопустимый модификатор '") + KeywordText(modifier) + UString(u"' для поля класса"));
+            Error(FillText(InvalidFieldModifier, KeywordText(modifier)));
         const bool isStatic = modifier == RowStatic;
         CheckDuplicateMember(*owner, isStatic ? KindStaticField : KindField, reader);
 
@@ -250,15 +246,12 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
 
         if (separator == Assign || separator == OpenParen) {
             const UString &text = *list.Last().Declaration->Name;
-            if (isStatic && separator == Assign)
-                Error(UString(u"Инициализация статического поля '") + text +
-                      UString(u"' при его объявлении пока не поддерживается"));
+            if (isStatic && separator == Assign) Error(FillText(StaticFieldInitialiser, text));
             if (isStatic)
-                Error(UString(u"Статическое поле '") + text + UString(u"' не может быть объединено с ") +
-                      UString(IsStruct(*owner) ? u"содержащей его структурой" : u"содержащим его классом") +
-                      UString(u" '") + owner->GetText() + UString(u"', удалите объединение"));
-            if (IsStruct(*owner))
-                Error(UString(u"Нельзя инициализировать поля структуры '") + owner->GetText() + UString(u"'"));
+                Error(FillText(StaticFieldUnion, text,
+                               UString(IsStruct(*owner) ? StaticFieldOwnerStruct : StaticFieldOwnerClass),
+                               owner->GetText()));
+            if (IsStruct(*owner)) Error(FillText(StructFieldInitialiser, owner->GetText()));
             ReadInitialiser(separator, separatorStart, list.Count() - 1);
         }
         if (separator == Semicolon) return;

@@ -65,7 +65,8 @@ public:
     void SetText(const char16_t *text, int length, int source) noexcept;
 
     // --- Reading (each skipping operation first passes blanks, line ends and comments) ---
-    // Advances `position` over blanks, line ends and nested comments; reports messages 17, 18, 19.
+    // Advances `position` over blanks, line ends and nested comments; reports
+    // MessageCommentNotStarted, MessageCommentNotFinished, MessageNestedCommentNotFinished.
     void SkipBlanksAndComments(KSourcePosition &position);
     // Skips at the reader's own position when a blank, line end or comment may start there.
     void SkipBlanks();
@@ -73,9 +74,9 @@ public:
     // the last token runs from the start to the unit. False when the text ends first.
     bool ScanToChar(char16_t unit);
     // The first word of the set (whole: FullCount words, else ShortCount) standing at the position,
-    // consumed; null when none does (then, with `report`, message 29 naming the whole set).
+    // consumed; null when none does (then, with `report`, MessageExpected naming the whole set).
     const char16_t *MatchLexemeSet(const KLexemeSet &set, bool whole, bool record, bool report);
-    // MatchLexemeSet on `first`, then on `second`; with `report`, message 29 naming both sets.
+    // MatchLexemeSet on `first`, then on `second`; with `report`, MessageExpected naming both sets.
     const char16_t *MatchEitherLexemeSet(const KLexemeSet &first, const KLexemeSet &second, bool record, bool report,
                                          bool whole);
     // Consumes `text` when it stands at the position (no word-boundary test).
@@ -89,12 +90,14 @@ public:
     // The first reserved row (up to LastReservedKeywordRow) whose keyword stands at the position,
     // consumed; -1 when none.
     int FindReservedKeyword();
-    // A name: a name letter, then letters and digits, and no reserved word; its range is the last
-    // token. With `keepStart` reading starts at the position without skipping, and the last token's
-    // begin stays as the caller set it. Messages 21, 22, 23 with `report`, else false.
+    // A name: a name letter, then letters and digits, and no reserved word; its range is the last token. With
+    // `keepStart` reading starts at the position without skipping, and the last token's begin stays as the
+    // caller set it. MessageSourceEndNameExpected, MessageNameExpected, MessageKeywordAsName with `report`,
+    // else false.
     bool ReadIdentifier(bool report, bool keepStart);
-    // A decimal constant at the position (no skipping; the caller sets the last token's begin).
-    // `expected` is NumberAny, NumberInteger or NumberReal; messages 26, 27, 28.
+    // A decimal constant at the position (no skipping; the caller sets the last token's begin). `expected` is
+    // NumberAny, NumberInteger or NumberReal; MessageIntegerExpected, MessageRealExpected,
+    // MessageNumberExpected.
     void ReadNumber(KNumber &number, int expected);
 
     // --- Type names ---
@@ -129,7 +132,7 @@ public:
 
     // The words of the set (full count) joined by blanks.
     static UString LexemeSetText(const KLexemeSet &set);
-    // The words of both sets, quoted, joined by ", " and, before the last, by message 20 ("or").
+    // The words of both sets, quoted, joined by ", " and, before the last, by MessageOr ("or").
     static UString LexemeSetsText(const KLexemeSet &first, const KLexemeSet &second);
 
     // --- Diagnostics: each stores a message; the Report... ones then throw KScriptParseError ---

@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "core/Messages.h"
 #include "parser/KeywordTable.h"
 #include "parser/ParsedType.h"
-#include "parser/ParserMessages.h"
 
 class KCode;
 class KScriptClass;

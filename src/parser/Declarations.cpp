@@ -15,6 +15,7 @@
 #include "parser/DeclarationInternals.h"
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
+#include "parser/ParserErrorTexts.h"
 
 using namespace declarations;
 using namespace lexemes;
@@ -53,13 +54,10 @@ void DeclareNamespace(KScriptEngine *engine, KScriptNamed *scope) {
 // A class found under the name may only be continued by another part of a partial class.
 void CheckFurtherPart(KCode &reader, const KScriptClass &existing, bool isStruct, bool partial) {
     if (IsStruct(existing) != isStruct)
-        ReportBothDeclarations(reader, existing,
-                               UString(u"Неверное объявление класса и структуры под одним именем '") +
-                                   existing.GetText() + UString(u"'"));
+        ReportBothDeclarations(reader, existing, FillText(ClassAndStructSameName, existing.GetText()));
     if (!partial || (existing.Flags & KScriptClass::FlagPartial) == 0)
         ReportBothDeclarations(reader, existing,
-                               UString(u"Добавьте в каждую часть определения класса '") + existing.GetText() +
-                                   UString(u"' ключевое слово '") + KeywordText(RowPartial) + UString(u"'"));
+                               FillText(PartialKeywordMissing, existing.GetText(), KeywordText(RowPartial)));
 }
 
 // A new class linked into its scope: a namespace's members, or an outer class's nested classes.
@@ -91,8 +89,7 @@ void ReadTemplateParams(KCode &reader, KScriptClass *type) {
         reader.ReadIdentifier(true, false);
         for (const KScriptClass::KTemplateParam &earlier : type->TemplateParams)
             if (SameText(LexemeText(earlier.Name), LexemeText(reader.LastToken)))
-                reader.ReportErrorAtToken(UString(u"Параметр '") + LexemeText(reader.LastToken) +
-                                          UString(u"' обобщенного класса уже существует"));
+                reader.ReportErrorAtToken(FillText(DuplicateGenericParameter, LexemeText(reader.LastToken)));
         KScriptClass::KTemplateParam parameter;
         parameter.Name = reader.LastToken;
         type->TemplateParams.Add(parameter);
@@ -175,7 +172,7 @@ KScriptClass *DeclareClassHeader(KScriptEngine *engine, KScriptNamed *scope, int
         CheckFurtherPart(reader, *type, isStruct, partial);
     }
     if (generic) {
-        if (partial) reader.ReportErrorAtToken(UString(u"Составной класс не может быть обобщённым"));
+        if (partial) reader.ReportErrorAtToken(UString(PartialClassGeneric));
         ReadTemplateParams(reader, type);
     }
     const bool colon = reader.MatchLexemeSet(SetColonOpenBrace, true, false, true) == Colon;

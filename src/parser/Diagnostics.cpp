@@ -5,7 +5,6 @@
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "parser/KeywordTable.h"
-#include "parser/ParserMessages.h"
 
 namespace {
 KScriptLexeme LexemeAt(const KSourcePosition &position) { return {position, position}; }

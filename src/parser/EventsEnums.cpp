@@ -13,6 +13,7 @@
 #include "parser/Declarations.h"
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
+#include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 #include "codegen/code/IntrinsicEmitters.h"
 #include "semantics/IntrinsicMembers.h"
@@ -21,8 +22,6 @@ using namespace declarations;
 using namespace lexemes;
 
 namespace {
-
-const char16_t EventNameNotSimple[] = u"Имя события должно быть простым";
 
 // [result,] handler, then the declared parameters up to ")" and the ";".
 template <class Slot> void ReadEvent(KScriptEngine *engine, Slot *&slot, KScriptNamed *scope) {
@@ -55,9 +54,7 @@ template <class Slot> void ReadEvent(KScriptEngine *engine, Slot *&slot, KScript
 void CheckItemValue(KCode &reader, const KScriptEnum &type, int index, int value) {
     for (int i = 0; i < index; ++i) {
         const KScriptEnum::KEnumPair &earlier = type.Items[i];
-        if (earlier.Value == value)
-            reader.ReportErrorAtToken(UString(u"Значение '") + UString(value) +
-                                      UString(u"' уже используется для имени '") + earlier.Name + UString(u"'"));
+        if (earlier.Value == value) reader.ReportErrorAtToken(FillText(EnumValueInUse, UString(value), earlier.Name));
     }
 }
 
@@ -66,7 +63,7 @@ int ReadItemConstant(KCode &reader) {
     reader.SkipBlanks();
     reader.LastToken.Begin = reader.Position;
     if (reader.AtEnd() || !IsDigit(*reader.Position.Pointer))
-        reader.ReportErrorAtPosition(UString(u"Ожидается числовая константа"), reader.Position);
+        reader.ReportErrorAtPosition(UString(EnumValueExpected), reader.Position);
     KCode::KNumber number;
     reader.ReadNumber(number, KCode::NumberInteger);
     return number.Value.Integer;

@@ -11,7 +11,6 @@
 #include "parser/Lexemes.h"
 #include "parser/LocalDeclarations.h"
 #include "parser/ParsedType.h"
-#include "parser/ParserMessages.h"
 
 using namespace keyword_rows;
 using namespace lexemes;

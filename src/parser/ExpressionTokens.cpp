@@ -8,7 +8,7 @@
 #include "parser/KeywordTable.h"
 #include "parser/LocalDeclarations.h"
 #include "parser/ParsedType.h"
-#include "parser/ParserMessages.h"
+#include "parser/ParserErrorTexts.h"
 #include "parser/ReaderUnits.h"
 #include "vm/ImageFormat.h"
 
@@ -18,8 +18,6 @@ using ReaderUnits::PassLineEnd;
 using namespace keyword_rows;
 
 namespace {
-
-constexpr char16_t StringsTooLarge[] = u"Строковые константы превышают допустимый размер образа";
 
 using Exp = KScriptParsedExp;
 

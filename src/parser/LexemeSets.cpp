@@ -2,7 +2,6 @@
 #include "core/Localization.h"
 #include "parser/Code.h"
 #include "parser/Lexemes.h"
-#include "parser/ParserMessages.h"
 
 using namespace lexemes;
 

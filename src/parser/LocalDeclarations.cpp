@@ -11,7 +11,6 @@
 #include "model/Statements.h"
 #include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
-#include "parser/ParserMessages.h"
 #include "parser/StatementParser.h"
 
 using namespace lexemes;

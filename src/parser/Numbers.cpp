@@ -5,7 +5,6 @@
 
 #include "core/Localization.h"
 #include "parser/Code.h"
-#include "parser/ParserMessages.h"
 #include "parser/ReaderUnits.h"
 
 using ReaderUnits::Advance;

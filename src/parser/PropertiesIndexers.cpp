@@ -13,6 +13,7 @@
 #include "parser/DeclarationInternals.h"
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
+#include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
 using namespace declarations;
@@ -74,8 +75,7 @@ namespace declarations {
 void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int modifier) {
     KCode &reader = *engine->Code;
     if (modifier != ModifierNone && modifier != RowStatic)
-        reader.ReportErrorAtToken(UString(u"Недопустимый модификатор '") + KeywordText(modifier) +
-                                  UString(u"' для свойства"));
+        reader.ReportErrorAtToken(FillText(InvalidPropertyModifier, KeywordText(modifier)));
     CheckDuplicateMember(*owner, KindProperty, reader);
     const bool isStatic = modifier == RowStatic;
     KScriptClass::KProperty property;
@@ -102,15 +102,13 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
             AddValueParameter(*record.Declaration->Write, *type);
             return record.Declaration->Write;
         },
-        u"Ожидаются методы чтения или записи свойства");
+        PropertyAccessorsExpected);
 }
 
 void ParseIndexer(KScriptEngine *engine, KScriptClass *owner, int access, const KScriptLexeme *explicitWord) {
     KCode &reader = *engine->Code;
     if (explicitWord != nullptr)
-        reader.ReportErrorAt(UString(u"Индексатор не может быть объявлен с модификатором '") +
-                                 KeywordText(RowExplicit) + UString(u"'"),
-                             *explicitWord);
+        reader.ReportErrorAt(FillText(IndexerWithModifier, KeywordText(RowExplicit)), *explicitWord);
     KScriptClass::KIndexer indexer;
     indexer.Position = reader.LastToken;
     indexer.ValueType = engine->ParsedType.get();
@@ -122,7 +120,7 @@ void ParseIndexer(KScriptEngine *engine, KScriptClass *owner, int access, const 
 
     KScriptObjRoutineParametersAuto parameters;  // the declared parameters, copied into each accessor
     ParseParameters(engine, nullptr, parameters, SetCloseBracket, true);
-    if (parameters.Count() == 0) reader.ReportErrorAtToken(UString(u"Ожидаются аргументы индексатора"));
+    if (parameters.Count() == 0) reader.ReportErrorAtToken(UString(IndexerArgumentsExpected));
 
     const int index = owner->Indexers.Count() - 1;
     ReadAccessors(
@@ -135,7 +133,7 @@ void ParseIndexer(KScriptEngine *engine, KScriptClass *owner, int access, const 
             if (!read) AddValueParameter(*accessor, *type);
             return accessor;
         },
-        u"Ожидаются методы чтения или записи индексатора");
+        IndexerAccessorsExpected);
 }
 
 }  // namespace declarations

@@ -2,7 +2,6 @@
 #include "core/Localization.h"
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
-#include "parser/ParserMessages.h"
 #include "parser/ReaderUnits.h"
 #include "parser/Sources.h"
 

@@ -1,6 +1,7 @@
 // DeclareRoutine: a routine header becomes a routine of its class. The routine is made and filed
 // first, so that whatever fails later (a parameter, the body) is released with the class; then the
 // rest of the declaration is read and the rules of its kind are applied.
+#include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
 #include "core/Localization.h"
@@ -87,10 +88,8 @@ KRoutineEnvelop *RoutineDeclaration::Run(std::unique_ptr<KScriptParsedType> *res
 // Structs and sealed classes have no virtual table to extend.
 void RoutineDeclaration::CheckSealedClass() {
     if ((owner.Flags & KScriptClass::FlagSealed) == 0) return;
-    reader.ReportErrorAt(UString(u"Недопустимый модификатор '") + KeywordText(RowVirtual) + UString(u"' для метода '") +
-                             LexemeText(reader.LastToken) +
-                             UString(declarations::IsStruct(owner) ? u"' структуры '" : u"' завершенного класса '") +
-                             owner.GetText() + UString(u"'"),
+    reader.ReportErrorAt(FillText(declarations::IsStruct(owner) ? VirtualMethodOfStruct : VirtualMethodOfSealedClass,
+                                  KeywordText(RowVirtual), LexemeText(reader.LastToken), owner.GetText()),
                          reader.LastToken);
 }
 
@@ -133,7 +132,7 @@ KRoutineEnvelop *RoutineDeclaration::File(std::unique_ptr<KScriptParsedType> *re
 // "library "name" method "name";": the routine is a method of a native library, which has no body.
 // Libraries named alike share one item; every method gets an item of its own.
 void RoutineDeclaration::ReadLibraryClause() {
-    const KScriptLexeme library = ReadQuotedName(u"Незавершенное имя библиотеки");
+    const KScriptLexeme library = ReadQuotedName(LibraryNameUnfinished);
     int libraryIndex = engine.Libraries.IndexOf(library);
     if (libraryIndex < 0) {
         libraryIndex = engine.Libraries.Count();
@@ -144,7 +143,7 @@ void RoutineDeclaration::ReadLibraryClause() {
     if (!reader.MatchKeyword(RowMethod)) reader.ReportExpectedKeyword(RowMethod);
     KLibraryMethodItem method;
     method.LibraryIndex = libraryIndex;
-    method.Name = ReadQuotedName(u"Незавершенное имя метода библиотеки");
+    method.Name = ReadQuotedName(LibraryMethodNameUnfinished);
     routine->NativeMarker = R::NativeLibrary;
     routine->LibraryIndex = engine.LibrariesMethods.Count();
     engine.LibrariesMethods.Add(method);
@@ -161,30 +160,24 @@ KScriptLexeme RoutineDeclaration::ReadQuotedName(const char16_t *unterminated) {
 void RoutineDeclaration::ApplyKindRules(int operatorId) {
     switch (kind) {
     case R::DeclareConstructor:
-        if (IsLibraryMethod())
-            ReportAtRoutine(UString(u"Конструктор '") + RoutineSignatureText(*routine, true) +
-                            UString(u"' не может быть реализован в библиотеке"));
+        if (IsLibraryMethod()) ReportAtRoutine(FillText(LibraryConstructor, RoutineSignatureText(*routine, true)));
         if (reader.MatchLiteral(Colon, false)) ReadInitialisers();
         break;
     case R::DeclareStatic:
         RecordStartupCandidate();
         break;
     case R::DeclareVirtual:
-        if (IsLibraryMethod())
-            ReportAtRoutine(UString(u"Виртуальный метод '") + RoutineSignatureText(*routine, true) +
-                            UString(u"' не может быть реализован в библиотеке в данной версии компилятора, "
-                                    u"запросите у разработчиков такую функциональность"));
+        if (IsLibraryMethod()) ReportAtRoutine(FillText(LibraryVirtualMethod, RoutineSignatureText(*routine, true)));
         // Only a private word written out is refused; without an access word the entry is private.
         if (access == KScriptClass::AccessPrivate)
-            ReportAtRoutine(UString(u"Виртуальный метод '") + RoutineSignatureText(*routine, true) +
-                            UString(u"' не может иметь изоляцию '") + KeywordText(RowPrivate) + UString(u"'"));
+            ReportAtRoutine(
+                FillText(PrivateVirtualMethod, RoutineSignatureText(*routine, true), KeywordText(RowPrivate)));
         break;
     case R::DeclareOperator:
         CheckOperatorParameters(operatorId);
         break;
     case R::DeclareCast:
-        if (DeclaredParameterCount() != 1)
-            ReportAtRoutine(UString(u"У оператора приведения должен быть один параметр"));
+        if (DeclaredParameterCount() != 1) ReportAtRoutine(UString(CastParameterCount));
         break;
     default:
         break;
@@ -200,17 +193,16 @@ void RoutineDeclaration::CheckOperatorParameters(int operatorId) {
     bool allowed;
     if (row.Twin != OpNone) {
         allowed = count == 1 || count == 2;
-        rule = u"должно быть один или два параметра";
+        rule = OperatorTakesOneOrTwo;
     } else if (row.Kind == KExpOperation::KindPrefix) {
         allowed = count == 1;
-        rule = u"должен быть один параметр";
+        rule = OperatorTakesOne;
     } else {
         allowed = count == 2;
-        rule = u"должено быть два параметра";
+        rule = OperatorTakesTwo;
     }
     if (allowed) return;
-    ReportAtRoutine(UString(u"У перегруженного оператора '") + UString(row.Symbol != nullptr ? row.Symbol : u"") +
-                    UString(u"' ") + UString(rule));
+    ReportAtRoutine(FillText(OperatorParameterCount, UString(row.Symbol != nullptr ? row.Symbol : u""), UString(rule)));
 }
 
 // ": Parent(arguments), Other(arguments) {": each initialiser becomes a statement of the body, made

@@ -10,6 +10,7 @@
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
+#include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 #include "parser/StatementParser.h"
 
@@ -41,8 +42,7 @@ int ReadModifier(KCode &reader, bool operatorParameters) {
     else if (reader.MatchKeyword(RowOut))
         row = RowOut;
     if (row != -1 && operatorParameters)
-        reader.ReportErrorAtToken(UString(u"Недопустимый модификатор '") + KeywordText(row) +
-                                  UString(u"' параметра оператора"));
+        reader.ReportErrorAtToken(FillText(InvalidOperatorParameterModifier, KeywordText(row)));
     return row;
 }
 }  // namespace

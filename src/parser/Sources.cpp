@@ -7,7 +7,6 @@
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Localization.h"
-#include "parser/ParserMessages.h"
 #include "parser/Utf8Decoder.h"
 
 namespace {

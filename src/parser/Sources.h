@@ -42,7 +42,7 @@ public:
 
     KSources() noexcept : reader(messages) {}
 
-    // Reads, decodes and appends one source file. Prints message 13 (a file of the same name, the
+    // Reads, decodes and appends one source file. Prints MessageDuplicateFileName (a file of the same name, the
     // directory not compared, is already there) or 14 (the path cannot be read as a regular file)
     // and returns false. Throws KUTFError when the file is not UTF-8; nothing is appended then.
     bool AddFile(const UString &path);

@@ -1,6 +1,7 @@
 // The statement parser. One reader object per call chain: it reads a statement by its keyword and
 // recurses for nested statements, one level of the nesting guard per call. Chains (else-if links,
 // exception parts) are read in loops, so only real nesting counts against the limit.
+#include "parser/ParserErrorTexts.h"
 #include "parser/StatementParser.h"
 
 #include <memory>
@@ -15,27 +16,12 @@
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/ParsedType.h"
-#include "parser/ParserMessages.h"
 
 using namespace keyword_rows;
 using namespace lexemes;
 
 namespace {
 using Exp = KScriptParsedExp;
-
-constexpr char16_t ExpressionExpected[] = u"Ожидается выражение";
-constexpr char16_t ProcedureReturnsValue[] = u"Для процедуры возвращаемое значение недопустимо";
-constexpr char16_t BreakOutsideLoop[] = u"Оператор прерывания вне тела цикла";
-constexpr char16_t ContinueOutsideLoop[] = u"Оператор следующей итерации вне тела цикла";
-constexpr char16_t ExceptionWithoutTry[] =
-    u"Блок исключений должен следовать за явным простым блоком или блоком исключений";
-constexpr char16_t FinallyWithoutTry[] =
-    u"Блок финализации должен следовать за явным простым блоком или блоком исключений";
-constexpr char16_t CatchAllMustBeLast[] = u"Блок перехвата всех исключений должен располагаться в конце";
-constexpr char16_t DuplicateCatchAll[] = u"Дубликат блока перехвата всех исключений недопустим";
-constexpr char16_t ThrownExpressionMissing[] = u"Пропущено выражение для генерации исключения";
-constexpr char16_t RethrowOutsideHandler[] =
-    u"Оператор регенерации исключения должен располагаться внутри блока исключений";
 
 // Hands a new statement to its parent, which owns it from then on; a refusal deletes it.
 template <class T> T *Attach(KScriptObj *parent, std::unique_ptr<T> statement) {
@@ -139,8 +125,7 @@ bool StatementReader::ReadStatement(int row, KScriptObj *parent, KScriptObjBlock
         return true;
     case RowElseIf:
     case RowElse:
-        reader.ReportErrorAtToken(UString(u"Оператор '") + KeywordText(row) +
-                                  UString(u"' без предшествуюшего оператора '") + KeywordText(RowIf) + UString(u"'"));
+        reader.ReportErrorAtToken(FillText(OperatorWithoutPrecedingIf, KeywordText(row), KeywordText(RowIf)));
     case RowOpenBrace: {
         auto *nested = Attach(parent, std::make_unique<KScriptObjBlock>(reader.LastToken, block, routine));
         ReadNested(nested, nested);

@@ -4,13 +4,11 @@
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
-#include "parser/ParserMessages.h"
+#include "parser/ParserErrorTexts.h"
 
 using namespace lexemes;
 
 namespace {
-
-constexpr char16_t NestingTooDeep[] = u"Слишком глубокая вложенность конструкций (допускается не более 256 уровней)";
 
 void AppendName(KScriptParsedType &parsed, const KScriptLexeme &token) {
     parsed.Append<KScriptParsedType::KSeqItemName>(token).Name = token;

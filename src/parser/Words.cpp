@@ -4,7 +4,6 @@
 #include "core/Localization.h"
 #include "parser/Code.h"
 #include "parser/KeywordTable.h"
-#include "parser/ParserMessages.h"
 #include "parser/ReaderUnits.h"
 
 using ReaderUnits::Advance;

@@ -15,6 +15,7 @@
 #include "semantics/Overrides.h"
 #include "semantics/RoutineFrames.h"
 #include "semantics/ParentClasses.h"
+#include "semantics/SemanticErrorTexts.h"
 #include "semantics/UsedClasses.h"
 
 namespace {
@@ -221,8 +222,7 @@ UString ClassChainText(const KClassesChain &chain, const KScriptClass *type) {
 }
 
 UString ClassCycleText(KClassesChain &chain, const KScriptClass *type) {
-    return UString(u"Циклическая зависимость включающая классы '") + type->GetText() + u"' и '" +
-           chain.Last().Class->GetText() + u"' (" + ClassChainText(chain, type) + u")";
+    return FillText(ClassCycle, type->GetText(), chain.Last().Class->GetText(), ClassChainText(chain, type));
 }
 
 KScriptClass *GetResolvedClass(const KScriptLookup &lookup) {

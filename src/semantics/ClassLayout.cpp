@@ -6,6 +6,7 @@
 #include "engine/ScriptEngine.h"
 #include "parser/Code.h"
 #include "parser/Sources.h"
+#include "semantics/SemanticErrorTexts.h"
 #include "vm/ImageFormat.h"
 
 namespace {
@@ -27,9 +28,7 @@ bool IsComplete(const KScriptClass &type) { return (type.Flags & KScriptClass::F
 
 // A size or offset of `type` that passes 31 bits ends the compile at the class.
 int CheckedSize(KScriptEngine *engine, const KScriptClass &type, int64_t size) {
-    if (size > LargestSize)
-        engine->Code->ReportErrorAt(UString(u"Размер типа '") + type.GetText() + UString(u"' слишком велик"),
-                                    type.Range());
+    if (size > LargestSize) engine->Code->ReportErrorAt(FillText(TypeTooLarge, type.GetText()), type.Range());
     return int(size);
 }
 
@@ -167,9 +166,7 @@ void LayoutMetatypeFields(KScriptEngine *engine, KScriptClass *type) {
     for (KField &field : type->Fields) {
         if (field.DeclaringClass() != type) continue;
         if (own == MetatypeFieldCount)
-            engine->Code->ReportErrorAt(UString(u"Класс '") + type->GetText() +
-                                            UString(u"' не может содержать дополнительных полей"),
-                                        field.Declaration->Position);
+            engine->Code->ReportErrorAt(FillText(ClassCannotHaveFields, type->GetText()), field.Declaration->Position);
         if (IsValueType(*FieldClassOf(field))) field.Flags |= KScriptClass::FieldByValue;
         field.Offset = MetatypeFieldOffsets[own++];
     }

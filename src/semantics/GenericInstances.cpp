@@ -7,6 +7,7 @@
 #include "model/ScriptLookup.h"
 #include "parser/Code.h"
 #include "semantics/NameResolution.h"
+#include "semantics/SemanticErrorTexts.h"
 
 namespace {
 using Item = KScriptParsedType::KSeqItem;
@@ -22,11 +23,8 @@ KScriptClass *GenericNamedBefore(KScriptEngine *engine, const KScriptLookup &res
     else if (result.Kind == KindNestedClass)
         named = static_cast<const KScriptClass::KClassEnvelop *>(result.Found)->Class;
     else
-        engine->Code->ReportErrorAt(u"Параметры могут применяться только к обобщенным классам", open);
-    if (!named->IsGeneric())
-        engine->Code->ReportErrorAt(
-            UString(u"Параметры не могут применяться к объекту необобщенного класса '") + named->GetText() + u"'",
-            open);
+        engine->Code->ReportErrorAt(ParametersOfNonGeneric, open);
+    if (!named->IsGeneric()) engine->Code->ReportErrorAt(FillText(ParametersOfNonGenericClass, named->GetText()), open);
     return named;
 }
 
@@ -79,7 +77,7 @@ const Item *ResolveArgument(KScriptEngine *engine, int mode, const Items &items,
 }
 
 [[noreturn]] void ReportArgumentError(KScriptEngine *engine, const Item *at, const Item &open) {
-    engine->Code->ReportErrorAt(u"Ошибка в параметрах объекта обобщённого класса", at != nullptr ? *at : open);
+    engine->Code->ReportErrorAt(GenericParametersError, at != nullptr ? *at : open);
 }
 
 int DeepestArgument(const Arguments &arguments) noexcept {
@@ -94,12 +92,9 @@ int DeepestArgument(const Arguments &arguments) noexcept {
 void CheckArguments(KScriptEngine *engine, const KScriptClass *generic, const Arguments &arguments,
                     const Item &open) {
     if (arguments.Count() != generic->TemplateParams.Count())
-        engine->Code->ReportErrorAt(
-            UString(u"Неверное количество параметров объекта обобщенного класса '") + generic->GetText() + u"'", open);
+        engine->Code->ReportErrorAt(FillText(GenericParameterCount, generic->GetText()), open);
     if (DeepestArgument(arguments) >= MaxGenericNestingDepth)
-        engine->Code->ReportErrorAt(UString(u"Слишком глубокая вложенность параметров объекта обобщённого класса '") +
-                                        generic->GetText() + u"'",
-                                    open);
+        engine->Code->ReportErrorAt(FillText(GenericNestingTooDeep, generic->GetText()), open);
 }
 
 bool HasArguments(const KScriptClass &instance, const Arguments &arguments) noexcept {

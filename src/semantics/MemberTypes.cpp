@@ -18,13 +18,6 @@ namespace {
 using C = KScriptClass;
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
-enum : int {
-    MessageModifierNotEnough = 54,
-    MessageModifierInfo = 55,
-    MessageAlreadyExists = 56,
-    MessageDuplicateInfo = 57,
-};
-
 bool IsParsed(const KScriptObj *slot) noexcept {
     return slot != nullptr && (slot->ObjectKind == KindParsedType || slot->ObjectKind == KindParsedExp);
 }

@@ -26,7 +26,8 @@ void ResolveParameterTypes(KScriptEngine *engine, KScriptLocalVars &parameters, 
 // Ends the compile at the first pair of own routines with one signature (casts: also one target
 // type), or of indexers over one parameter list of which at least one is the class's own.
 void CheckDuplicateRoutines(KScriptEngine *engine, KScriptClass *type);
-// Messages 54/55 (the pair differs only in a modifier) or 56/57 about `first` (met later) and
-// `second` (met earlier), then KScriptParseError.
+// MessageModifierNotEnough/MessageModifierInfo (the pair differs only in a modifier) or
+// MessageAlreadyExists/MessageDuplicateInfo about `first` (met later) and `second` (met earlier), then
+// KScriptParseError.
 [[noreturn]] void ReportDuplicateRoutine(KScriptEngine *engine, const KScriptObjRoutine &first,
                                          const KScriptObjRoutine &second);

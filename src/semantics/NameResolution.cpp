@@ -17,18 +17,12 @@
 #include "semantics/AccessRules.h"
 #include "semantics/AccessTexts.h"
 #include "semantics/GenericInstances.h"
+#include "semantics/SemanticErrorTexts.h"
 
 namespace {
 
 using Item = KScriptParsedType::KSeqItem;
 using Lookup = KScriptLookup;
-
-enum : int {
-    MessageDotExpected = 66,
-    MessageIncompleteName = 67,
-    MessageUnknownType = 68,
-    MessageUnknownName = 69,
-};
 
 bool IsMemberOperation(const Item *item) noexcept {
     return item != nullptr && item->Kind == KScriptParsedType::ItemOperation &&
@@ -213,9 +207,9 @@ private:
         case KindStaticMethod:
         case KindVirtualMethod:
             if (TypeWanted())
-                ReportAtName(UString(u"Ожидается тип, а не метод '") +
-                             RoutineEnvelopText(*static_cast<const KScriptClass::KRoutineEnvelop *>(result.Found)) +
-                             u"'");
+                ReportAtName(
+                    FillText(TypeExpectedNotMethod,
+                             RoutineEnvelopText(*static_cast<const KScriptClass::KRoutineEnvelop *>(result.Found))));
             return false;
         default:
             throw EKUnexpectedExecutionPoint();
@@ -223,21 +217,17 @@ private:
     }
 
     bool StepNamespace(KScriptNamespace *space) {
-        if (mode == ResolveModeMember)
-            ReportAtName(UString(u"Ожидаются данные, а не пространство '") + space->GetText() + u"'");
-        if (next == nullptr)
-            ReportAtName(UString(u"Незавершенное имя прерванное на пространстве '") + space->GetText() + u"'");
+        if (mode == ResolveModeMember) ReportAtName(FillText(DataExpectedNotNamespace, space->GetText()));
+        if (next == nullptr) ReportAtName(FillText(NameEndsAtNamespace, space->GetText()));
         LookUpNext(space);
         return true;
     }
 
     bool StepClass(KScriptClass *type) {
         if (mode == ResolveModeMember) ReportTypeNotData(type);
-        if (type == engine.ClassNull)
-            ReportAtName(UString(u"Недопустимое использование класса '") + type->GetText() + u"'");
+        if (type == engine.ClassNull) ReportAtName(FillText(InvalidClassUse, type->GetText()));
         if (type->IsGeneric())
-            code.ReportErrorAtPosition(
-                UString(u"Отсутствуют параметры объекта обобщенного класса '") + type->GetText() + u"'", name->Begin);
+            code.ReportErrorAtPosition(FillText(GenericParametersMissing, type->GetText()), name->Begin);
         if ((type->Flags & KScriptClass::FlagParentsResolved) == 0 && (mode == ResolveModeParent || next != nullptr))
             ResolveParentsOnDemand(type);
         CheckEntryAccess();
@@ -299,7 +289,7 @@ private:
 
     // Data found: an error where a type is wanted, else the end of the call.
     bool DataWanted(const UString &text) {
-        if (TypeWanted()) ReportAtName(UString(u"Ожидается тип, а не данные '") + text + u"'");
+        if (TypeWanted()) ReportAtName(FillText(TypeExpectedNotData, text));
         return false;
     }
 
@@ -332,20 +322,16 @@ private:
         const Item *inner = next;
         const UString outerText = scope->GetText();
         name = inner;
-        if (!LookUp(scope))
-            code.ReportErrorAt(UString(u"Не найден тип '") + LexemeText(*inner) + u"' в типе '" + outerText + u"'",
-                               *inner);
+        if (!LookUp(scope)) code.ReportErrorAt(FillText(NestedTypeNotFound, LexemeText(*inner), outerText), *inner);
         next = inner;
     }
 
     [[noreturn]] void ReportNothingInside(const UString &outerText) {
-        code.ReportErrorAt(UString(u"Не может существовать тип '") + LexemeText(*next) + u"' в типе '" + outerText +
-                               u"'",
-                           *next);
+        code.ReportErrorAt(FillText(NestedTypeImpossible, LexemeText(*next), outerText), *next);
     }
 
     [[noreturn]] void ReportTypeNotData(const KScriptClass *type) {
-        ReportAtName(UString(u"Ожидаются данные, а не тип '") + type->GetText() + u"'");
+        ReportAtName(FillText(DataExpectedNotType, type->GetText()));
     }
 
     [[noreturn]] void ReportAtName(const UString &text) { code.ReportErrorAt(text, *name); }

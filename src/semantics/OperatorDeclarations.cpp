@@ -1,5 +1,6 @@
 #include "semantics/OperatorDeclarations.h"
 
+#include "codegen/CodegenErrorTexts.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
@@ -51,28 +52,17 @@ private:
         KScriptClass *source = ParameterClass(cast, 1);
         const KLocalVar &parameter = cast.At(1);
         if (result == type && source == type)
-            reporter.ReportErrorAt(
-                UString(u"Только параметр или только возвращаемое значение оператора приведения должно быть типа ") +
-                    Quoted(type->Name),
-                parameter.Range);
+            reporter.ReportErrorAt(FillText(CastOneSideOfType, Quoted(type->Name)), parameter.Range);
         if (result != type && source != type)
-            reporter.ReportErrorAt(
-                UString(u"Возвращаемое значение или параметр оператора приведения должен быть типа ") +
-                    Quoted(type->Name),
-                parameter.Range);
+            reporter.ReportErrorAt(FillText(CastNeedsOwnType, Quoted(type->Name)), parameter.Range);
         if (IsByReference(parameter))
-            reporter.ReportErrorAt(UString(u"Параметр оператора приведения не может иметь модификатор ") +
-                                       Quoted(KeywordText(parameter.Modifier)),
+            reporter.ReportErrorAt(FillText(CastParameterModifier, Quoted(KeywordText(parameter.Modifier))),
                                    parameter.Range);
         if (result->InheritsFrom(source))
-            reporter.ReportErrorAt(UString(u"Нельзя создать оператор приведения родительского класса ") +
-                                       Quoted(source->GetText()) + u" к классу наследнику " +
-                                       Quoted(result->GetText()),
+            reporter.ReportErrorAt(FillText(CastParentToChild, Quoted(source->GetText()), Quoted(result->GetText())),
                                    cast.Range());
         if (source->InheritsFrom(result))
-            reporter.ReportErrorAt(UString(u"Нельзя создать оператор приведения класса наследника ") +
-                                       Quoted(source->GetText()) + u" к родительскому классу " +
-                                       Quoted(result->GetText()),
+            reporter.ReportErrorAt(FillText(CastChildToParent, Quoted(source->GetText()), Quoted(result->GetText())),
                                    cast.Range());
         KScriptClass *other = result == type ? source : result;
         if (const KScriptClass::KRoutineEnvelop *twin = FindTwin(other, EmptyLexeme, 2, 0, result, 1, source))
@@ -82,9 +72,7 @@ private:
     void UnaryRules(const KScriptObjRoutine &routine) {
         const KLocalVar &operand = routine.At(1);
         if (ParameterClass(routine, 1) != type)
-            reporter.ReportErrorAt(UString(u"Параметр перегруженного оператора должен быть типа ") +
-                                       Quoted(type->Name),
-                                   operand.Range);
+            reporter.ReportErrorAt(FillText(OperatorParameterType, Quoted(type->Name)), operand.Range);
         CheckOperandPassedByValue(operand);
     }
 
@@ -93,9 +81,7 @@ private:
         KScriptClass *left = ParameterClass(routine, 1);
         KScriptClass *right = ParameterClass(routine, 2);
         if (left != type && right != type)
-            reporter.ReportErrorAt(UString(u"Хотя бы один параметр перегруженного оператора должен быть типа ") +
-                                       Quoted(type->Name),
-                                   routine.At(1).Range);
+            reporter.ReportErrorAt(FillText(OperatorNeedsOwnType, Quoted(type->Name)), routine.At(1).Range);
         CheckOperandPassedByValue(routine.At(1));
         CheckOperandPassedByValue(routine.At(2));
         if (left == right) return;
@@ -106,8 +92,7 @@ private:
 
     void CheckOperandPassedByValue(const KLocalVar &operand) {
         if (IsByReference(operand))
-            reporter.ReportErrorAt(UString(u"Параметр перегруженного оператора не может иметь модификатор ") +
-                                       Quoted(KeywordText(operand.Modifier)),
+            reporter.ReportErrorAt(FillText(OperatorParameterModifier, Quoted(KeywordText(operand.Modifier))),
                                    operand.Range);
     }
 
@@ -129,9 +114,8 @@ private:
 
     // The other class's declaration is the error, this one the note.
     [[noreturn]] void ReportTwins(const KScriptClass::KRoutineEnvelop &twin, const KScriptClass::KRoutineEnvelop &own) {
-        reporter.StoreError(UString(u"Дубликат перегруженного оператора ") + RoutineEnvelopText(twin),
-                            twin.Routine->Range());
-        reporter.StoreInfo(UString(u"Перегруженный оператор ") + RoutineEnvelopText(own), own.Routine->Range());
+        reporter.StoreError(FillText(DuplicateOperator, RoutineEnvelopText(twin)), twin.Routine->Range());
+        reporter.StoreInfo(FillText(PreviousOperator, RoutineEnvelopText(own)), own.Routine->Range());
         KCode::ThrowParseError();
     }
 

@@ -8,6 +8,7 @@
 #include "parser/Code.h"
 #include "parser/KeywordTable.h"
 #include "semantics/ClassCompletion.h"
+#include "semantics/SemanticErrorTexts.h"
 
 namespace {
 
@@ -124,11 +125,11 @@ bool IsSameNameAndTypes(const KScriptObjRoutine &a, const KScriptObjRoutine &b) 
 [[noreturn]] void ReportModifierDifference(KScriptEngine *engine, const KSlot &own, const KSlot &inherited,
                                            const KLocalVar &ownParameter, const KLocalVar &inheritedParameter) {
     KCode &code = *engine->Code;
-    code.StoreError(UString(u"Параметр '") + *ownParameter.Name + u"' переопределенного метода '" + Text(own) +
-                        u"' содержит отличающийся модификатор '" + ModifierWord(ownParameter.Modifier) + u"'",
-                    ownParameter.Range);
-    code.StoreInfo(UString(u"Параметр '") + *inheritedParameter.Name + u"' метода '" + Text(inherited) +
-                       u"' содержит модификатор '" + ModifierWord(inheritedParameter.Modifier) + u"'",
+    code.StoreError(
+        FillText(OverrideModifierDiffers, *ownParameter.Name, Text(own), ModifierWord(ownParameter.Modifier)),
+        ownParameter.Range);
+    code.StoreInfo(FillText(InheritedParameterModifier, *inheritedParameter.Name, Text(inherited),
+                            ModifierWord(inheritedParameter.Modifier)),
                    inheritedParameter.Range);
     KCode::ThrowParseError();
 }
@@ -139,24 +140,22 @@ void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited,
     const KScriptObjRoutine &q = *inherited.Routine;
     KCode &code = *engine->Code;
     if ((r.Flags & KScriptObjRoutine::FlagOverride) == 0)
-        code.ReportErrorAt(UString(u"Для замещения родительской, ") + (IsFunction(r) ? u"функция" : u"процедура") +
-                               u" '" + Text(own) + u"' должна быть объявлена с модификатором '" +
-                               KeywordText(RowOverride) + u"'",
+        code.ReportErrorAt(FillText(OverrideModifierMissing, (IsFunction(r) ? FunctionWord : ProcedureWord), Text(own),
+                                    KeywordText(RowOverride)),
                            r.Range());
     if (IsFunction(r) != IsFunction(q))
-        code.ReportErrorAt(UString(u"Виртуальная ") + (IsFunction(q) ? u"функция" : u"процедура") + u" '" +
-                               Text(inherited) + u"' замещается " + (IsFunction(r) ? u"функцией" : u"процедурой") +
-                               u" '" + Text(own) + u"', а не " + (IsFunction(r) ? u"процедурой" : u"функцией"),
+        code.ReportErrorAt(FillText(OverrideRoutineKindDiffers, (IsFunction(q) ? FunctionWord : ProcedureWord),
+                                    Text(inherited),
+                                    (IsFunction(r) ? FunctionWordInstrumental : ProcedureWordInstrumental), Text(own),
+                                    (IsFunction(r) ? ProcedureWordInstrumental : FunctionWordInstrumental)),
                            r.Range());
     if (IsFunction(r) && !IsUsableResult(engine, results.OfOverriding(r), results.Of(q)))
-        code.ReportErrorAt(UString(u"функция '") + Text(inherited) + u"' замещается функцией '" + Text(own) +
-                               u"' с несовместимый типом возвращаемого значения",
-                           r.Range());
+        code.ReportErrorAt(FillText(OverrideResultTypeDiffers, Text(inherited), Text(own)), r.Range());
     // The signatures match, modifiers included, so no parameter modifier can differ here.
     if (own.Access != inherited.Access)
-        code.ReportErrorAt(UString(u"Нельзя переопределить изоляцию замещающей ") +
-                               (IsFunction(r) ? u"функции" : u"процедуры") + u" '" + Text(own) +
-                               u"', необходима изоляция '" + AccessWord(inherited.Access) + u"'",
+        code.ReportErrorAt(FillText(OverrideAccessDiffers,
+                                    (IsFunction(r) ? FunctionWordGenitive : ProcedureWordGenitive), Text(own),
+                                    AccessWord(inherited.Access)),
                            r.Range());
 }
 
@@ -205,11 +204,10 @@ private:
             ReportModifierDifference(engine, own, inherited[i], *ownParameter, *inheritedParameter);
     }
     const bool function = IsFunction(r);
-    engine->Code->ReportErrorAt(UString(u"Для ") + (function ? u"функции" : u"процедуры") + u" '" + Text(own) +
-                                    u"' с модификатором '" + KeywordText(RowOverride) +
-                                    u"' отсутствует соответствующая " + (function ? u"функция" : u"процедура") +
-                                    u" с модификатором '" + KeywordText(RowVirtual) + u"' в родительском классе",
-                                r.Range());
+    engine->Code->ReportErrorAt(
+        FillText(OverriddenRoutineMissing, (function ? FunctionWordGenitive : ProcedureWordGenitive), Text(own),
+                 KeywordText(RowOverride), (function ? FunctionWord : ProcedureWord), KeywordText(RowVirtual)),
+        r.Range());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "parser/Code.h"
 #include "parser/ParsedType.h"
 #include "semantics/NameResolution.h"
+#include "semantics/SemanticErrorTexts.h"
 
 namespace {
 
@@ -18,10 +19,9 @@ const KScriptParsedType::KSeqItem &FirstItemOf(const KScriptObj *slot) {
 
 bool IsParsed(const KScriptObj *slot) noexcept { return slot != nullptr && slot->ObjectKind == KindParsedType; }
 
-// "Различающийся список ..." stored at `place`, then reported at the class.
+// DifferingParentLists stored at `place`, then reported at the class.
 [[noreturn]] void ReportDifferingParts(KScriptEngine *engine, KScriptClass *type, const KScriptLexeme &place) {
-    const UString text =
-        UString(u"Различающийся список родительских классов в определении составного класса '") + type->Name + u"'";
+    const UString text = FillText(DifferingParentLists, type->Name);
     engine->Code->StoreError(text, place);
     engine->Code->ReportErrorAt(text, type->Range());
 }
@@ -35,13 +35,10 @@ void ResolveRecords(KScriptEngine *engine, KScriptClass *type, KClassesChain &ch
         const KScriptObj *parent = type->Rttis[i].Parent;
         for (int j = 0; j < i; ++j)
             if (type->Rttis[j].Parent == parent)
-                code.ReportErrorAt(UString(u"Дубликат '") + parent->GetText() + u"' в списке родительских классов",
-                                   position);
+                code.ReportErrorAt(FillText(DuplicateParentClass, parent->GetText()), position);
         // The root object class gives a part of no size and no layout of its own: it stands alone.
         if (parent == engine->ClassObject && type->Rttis.Count() > 1)
-            code.ReportErrorAt(UString(u"Класс '") + parent->GetText() +
-                                   u"' не может быть указан вместе с другими родительскими классами",
-                               position);
+            code.ReportErrorAt(FillText(ParentClassNotAlone, parent->GetText()), position);
     }
 }
 
@@ -72,12 +69,12 @@ void ResolveParentClass(KScriptEngine *engine, KScriptObj *&slot, const KScriptL
     if (type->TemplateOrigin == nullptr) delete parsed;
     slot = found;
     KCode &code = *engine->Code;
-    if (found->ObjectKind != KindClass) code.ReportErrorAt(u"Ожидается имя родительского класса", position);
+    if (found->ObjectKind != KindClass) code.ReportErrorAt(ParentClassNameExpected, position);
     // A value has no object header to hold a class link, so a value type neither is nor has a
     // parent other than the root object class.
     const bool valueParent = (found->Flags & KScriptClass::FlagValueType) != 0;
     const bool valueChild = (type->Flags & KScriptClass::FlagValueType) != 0 && found != engine->ClassObject;
-    if (valueParent || valueChild) code.ReportErrorAt(u"Структуры не могут участвовать в наследовании", position);
+    if (valueParent || valueChild) code.ReportErrorAt(StructInheritance, position);
 }
 
 void CheckPartialParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {

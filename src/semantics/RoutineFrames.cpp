@@ -9,6 +9,7 @@
 #include "model/ScriptLookup.h"
 #include "parser/Code.h"
 #include "semantics/ClassCompletion.h"
+#include "semantics/SemanticErrorTexts.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ void CompleteValueType(KScriptEngine *engine, const KScriptObj *type) {
 }
 
 [[noreturn]] void ReportFrameTooLarge(KScriptEngine *engine, const KScriptObjRoutine &routine) {
-    engine->Code->ReportErrorAt(UString(u"Размер параметров или локальных переменных метода '") +
-                                    RoutineSignatureText(routine, true) + u"' слишком велик",
-                                routine.Range());
+    engine->Code->ReportErrorAt(FillText(FrameTooLarge, RoutineSignatureText(routine, true)), routine.Range());
 }
 
 // Parameters from the last to the first, each just below the one after it.

@@ -6,11 +6,6 @@
 #include "core/Localization.h"
 #include "vm/Cage.h"
 
-namespace {
-constexpr int kMessageStackExhausted = 81;
-constexpr int kMessageStackCorrupted = 82;
-}  // namespace
-
 KScriptEnvironment::KStack::KStack(uint32_t *bpWord) : bpWord_(bpWord) {
     const uint32_t addr = KCage::PlaceBlock(kStackCapacity + kStackGuardSize);
     if (addr == 0) ThrowOutOfMemory();
@@ -22,7 +17,7 @@ KScriptEnvironment::KStack::KStack(uint32_t *bpWord) : bpWord_(bpWord) {
 KScriptEnvironment::KStack::~KStack() {
     if (GuardIntact()) return;
     try {
-        PrintInternationalMessage(kMessageStackCorrupted);
+        PrintInternationalMessage(MessageStackCorrupted);
     } catch (...) {
         // A destructor must not throw; the run's result stands either way.
     }
@@ -32,6 +27,6 @@ bool KScriptEnvironment::KStack::GuardIntact() const {
     return std::memcmp(buffer_ + kStackCapacity, kStackGuard, kStackGuardSize) == 0;
 }
 
-void KScriptEnvironment::KStack::ThrowExhausted() { throw KRuntimeError(InternationalMessage(kMessageStackExhausted)); }
+void KScriptEnvironment::KStack::ThrowExhausted() { throw KRuntimeError(InternationalMessage(MessageStackExhausted)); }
 
 KScriptEnvironment::KScriptEnvironment() : Stack(&BP) {}

@@ -20,7 +20,7 @@ struct KNativeCallTableDelete {
     void operator()(KNativeCallTable *table) const noexcept;
 };
 
-// Makes room for `n` more bytes on top of the stack; throws KRuntimeError with message 81 when
+// Makes room for `n` more bytes on top of the stack; throws KRuntimeError with MessageStackExhausted when
 // they do not fit, leaving the stack as it was.
 void ReserveStack(KScriptEnvironment &environment, uint32_t n);
 
@@ -33,7 +33,7 @@ public:
         // Places the block in the cage (the cage must have been reset for this run) and writes
         // the guard; throws the out-of-memory KException when the cage has no room.
         explicit KStack(uint32_t *bpWord);
-        // Prints message 82 when the guard was overwritten; the cage block goes with the run.
+        // Prints MessageStackCorrupted when the guard was overwritten; the cage block goes with the run.
         ~KStack();
         KStack(const KStack &) = delete;
         KStack &operator=(const KStack &) = delete;
@@ -48,7 +48,7 @@ public:
         uint8_t *SP() const { return buffer_ + used_; }
         uint32_t SPAddr() const { return bufferAddr_ + used_; }
 
-        // Makes room for `n` more bytes (not cleared); throws message 81 when they do not fit.
+        // Makes room for `n` more bytes (not cleared); throws MessageStackExhausted when they do not fit.
         void Reserve(uint32_t n) {
             if (uint64_t{used_} + n > kStackCapacity) ThrowExhausted();
             used_ += n;

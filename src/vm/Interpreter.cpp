@@ -25,20 +25,17 @@
 
 namespace {
 
-constexpr int kMessageNormalExit = 78;
-constexpr int kMessageInternalError = 79;
-
 TOVIC_COLD KLoopEnd InvalidOpcode(const KRunContext &c, const uint8_t *ip) {
-    PrintInternationalMessage(kMessageInternalError, UString(u"OpOffset=") + DecimalText(ip - c.CodeBegin) +
-                                                         UString(u"; ") + UString(u"Invalid opcode=") +
-                                                         DecimalText(*ip));
+    PrintInternationalMessage(MessageVmInternalError, UString(u"OpOffset=") + DecimalText(ip - c.CodeBegin) +
+                                                          UString(u"; ") + UString(u"Invalid opcode=") +
+                                                          DecimalText(*ip));
     return KLoopEnd{-1};
 }
 
 // NormalExit: the result is the int at the bottom of the stack, where the start procedure left it.
 TOVIC_COLD KLoopEnd NormalExit(const KRunContext &c) {
     const int32_t result = ReadI32(c.StackBase);
-    PrintInternationalMessage(kMessageNormalExit, DecimalText(result));
+    PrintInternationalMessage(MessageNormalExit, DecimalText(result));
     return KLoopEnd{result};
 }
 

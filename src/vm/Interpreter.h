@@ -24,7 +24,7 @@
 //    so the loop's registers never have their address taken.
 // 2. Add the header to src/vm/ops/Families.h.
 // 3. Nothing else: the dispatch table comes from Opcodes.def. An opcode that has no handler
-//    ends the run with message 79 "Instruction is not implemented: <name>".
+//    ends the run with MessageVmInternalError "Instruction is not implemented: <name>".
 // A sequence of instructions that runs often becomes one handler (a superinstruction) by a row
 // in Superinstructions.def; its handler is made from the instructions' own handlers, and from
 // the cheaper paths of src/vm/ops/FusedOps.h where a shape of them stands in the row.
@@ -33,7 +33,7 @@
 // - Machine addresses are 32-bit offsets into the cage; compute them in uint32_t (wrapping), so
 //   whatever a program computes stays inside the cage. Host(c, a) turns one into a pointer.
 // - Every memory access goes through Load32/Store32, ReadAs/WriteAs: values are unaligned.
-// - Push with Push32 or Reserve (they check the capacity: message 81) and remove with Drop
+// - Push with Push32 or Reserve (they check the capacity: MessageStackExhausted) and remove with Drop
 //   (it checks that the stack holds what is removed).
 // - Fail with the Throw* functions below (or any KException). A failure is reported with the
 //   offset of r.IP, so move r.IP only once nothing can fail any more (Advance last).
@@ -104,7 +104,7 @@ TOVIC_ALWAYS_INLINE uint32_t Offset(uint32_t address, int32_t offset) {
 }
 
 // A block of `length` bytes at `address` that a program names: it must lie inside the cage's
-// usable window (checked in 64 bits), else message 79. Returns its host address.
+// usable window (checked in 64 bits), else MessageVmInternalError. Returns its host address.
 [[noreturn]] TOVIC_COLD void ThrowBlockOutside(uint32_t address, uint64_t length);
 TOVIC_ALWAYS_INLINE uint8_t *CheckedBlock(const KRunContext &c, uint32_t address, uint64_t length) {
     // address + length > kCageWindowEnd, written so that a constant length makes one comparison.
@@ -112,7 +112,7 @@ TOVIC_ALWAYS_INLINE uint8_t *CheckedBlock(const KRunContext &c, uint32_t address
         ThrowBlockOutside(address, length);
     return Host(c, address);
 }
-// A length that a program keeps in memory (an int): negative is message 79.
+// A length that a program keeps in memory (an int): negative is MessageVmInternalError.
 [[noreturn]] TOVIC_COLD void ThrowNegativeLength(int32_t length);
 TOVIC_ALWAYS_INLINE uint32_t CheckedLength(int32_t length) {
     if (TOVIC_UNLIKELY(length < 0)) ThrowNegativeLength(length);
@@ -140,7 +140,7 @@ template <KVMOp op> TOVIC_ALWAYS_INLINE void Advance(KRegs &r) {
     static_assert(size != 0, "variable-size instructions advance by their OpSize");
     r.IP += size;
 }
-// A jump, call, return or route whose target lies outside the code: message 79, reported for
+// A jump, call, return or route whose target lies outside the code: MessageVmInternalError, reported for
 // the instruction that jumps (r.IP has not moved yet).
 [[noreturn]] TOVIC_COLD void ThrowOutsideCode(const KRunContext &c, const uint8_t *target);
 // Continues at `target`, which must lie in the code.
@@ -174,14 +174,14 @@ TOVIC_ALWAYS_INLINE void JumpToAddress(KRegs &r, const KRunContext &c, uint32_t 
 // A number in signed decimal, for the machine's messages.
 UString DecimalText(int64_t value);
 
-// Message 79: "OpOffset=<offset>; <text>".
+// MessageVmInternalError: "OpOffset=<offset>; <text>".
 [[noreturn]] TOVIC_COLD void ThrowInternal(const UString &text);
 [[noreturn]] TOVIC_COLD void ThrowInternal(const char16_t *text);
-// Message 80 with message 81's text.
+// MessageRuntimeError with MessageStackExhausted's text.
 [[noreturn]] TOVIC_COLD void ThrowStackExhausted();
-// Message 80 with the out-of-memory text.
+// MessageRuntimeError with the out-of-memory text.
 [[noreturn]] TOVIC_COLD void ThrowMachineOutOfMemory();
-// Message 79: "<what>: <the heap's text for the result>" (a free of something that is not a
+// MessageVmInternalError: "<what>: <the heap's text for the result>" (a free of something that is not a
 // live block ...).
 [[noreturn]] TOVIC_COLD void ThrowHeapFault(const char16_t *what, KHeapResult result);
 
@@ -235,7 +235,7 @@ TOVIC_ALWAYS_INLINE void PushFrame(KRegs &r, const KRunContext &c, uint32_t retu
 // The raise protocol: reserves 12 bytes, allocates a zeroed object of the class with count 1
 // (DP points at it), pushes [object, IP + routeDisplacement, BP], sets BP to the stack top and
 // continues at the class's constructor, whose ReturnThrow makes the object pending and returns
-// to the route. Out of memory is message 80.
+// to the route. Out of memory is MessageRuntimeError.
 KRegs RaiseMachineException(KRegs r, const KRunContext &c, KRaisedException e, int32_t routeDisplacement);
 // The same with the route taken from the current instruction's ExceptionJump at byte `routeAt`.
 TOVIC_ALWAYS_INLINE void RaiseAtRoute(KRegs &r, const KRunContext &c, KRaisedException e, uint32_t routeAt) {

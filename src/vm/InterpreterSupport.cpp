@@ -6,12 +6,6 @@
 #include "vm/Heap.h"
 #include "vm/Interpreter.h"
 
-namespace {
-
-constexpr int kMessageStackExhausted = 81;
-
-}  // namespace
-
 UString DecimalText(int64_t value) {
     char16_t digits[21];
     return UString(digits, Int64ToText(value, digits));
@@ -21,12 +15,12 @@ void ThrowInternal(const UString &text) { throw KException(text); }
 
 void ThrowInternal(const char16_t *text) { throw KException(UString(text)); }
 
-void ThrowStackExhausted() { throw KRuntimeError(InternationalMessage(kMessageStackExhausted)); }
+void ThrowStackExhausted() { throw KRuntimeError(InternationalMessage(MessageStackExhausted)); }
 
 void ThrowMachineOutOfMemory() {
     // The machine's heap is full, not the host's: the text is the system's out-of-memory text.
-    static const char16_t text[] = u"Недостаточно оперативной памяти";
-    throw KRuntimeError(UString::Borrowed(text, static_cast<int>(sizeof text / sizeof text[0]) - 1));
+    throw KRuntimeError(
+        UString::Borrowed(OutOfMemoryText, static_cast<int>(sizeof OutOfMemoryText / sizeof OutOfMemoryText[0]) - 1));
 }
 
 void ThrowHeapFault(const char16_t *what, KHeapResult result) {

@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr int kMessageLibraryNotLoaded = 73;
-constexpr int kMessageInitLibraryFailed = 74;
-constexpr int kMessageMethodNotFound = 75;
-
 // "_InitLibrary" as the machine calls it: the environment and the three callback words.
 using KInitLibrary = void (*)(KScriptEnvironment *, void *, void *, void *);
 
@@ -54,17 +50,16 @@ void LoadLibrary(KScriptEnvironment &env, KScriptEnvironment::KNativeLibrary &li
     PlatformInitLocaleForNativeCode();  // the library's initialisers may read it
     if (!HoldsNul(path)) library.Handle = dlopen(PlatformEncodeLenient(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library.Handle == nullptr)
-        throw KRuntimeError(InternationalMessage(kMessageLibraryNotLoaded, PrintableText(path)));
+        throw KRuntimeError(InternationalMessage(MessageLibraryNotLoaded, PrintableText(path)));
 
     void *init = dlsym(library.Handle, "_InitLibrary");
     if (init == nullptr)
-        throw KRuntimeError(
-            InternationalMessage(kMessageMethodNotFound, UString(u"_InitLibrary"), PrintableText(name)));
+        throw KRuntimeError(InternationalMessage(MessageMethodNotFound, UString(u"_InitLibrary"), PrintableText(name)));
     try {
         reinterpret_cast<KInitLibrary>(init)(&env, reinterpret_cast<void *>(&LibraryNewRTStringFromText), nullptr,
                                              nullptr);
     } catch (...) {
-        throw KRuntimeError(InternationalMessage(kMessageInitLibraryFailed, PrintableText(name)));
+        throw KRuntimeError(InternationalMessage(MessageInitLibraryFailed, PrintableText(name)));
     }
 }
 
@@ -78,7 +73,7 @@ void ResolveMethod(const KScriptEnvironment &env, KScriptEnvironment::KNativeMet
         // not valid UTF-16: no export can carry that name
     }
     if (method.Address == nullptr)
-        throw KRuntimeError(InternationalMessage(kMessageMethodNotFound, PrintableText(exportName),
+        throw KRuntimeError(InternationalMessage(MessageMethodNotFound, PrintableText(exportName),
                                                  PrintableText(RecordName(library.Record, kLibNameLength, kLibName))));
 }
 

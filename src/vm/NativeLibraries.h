@@ -16,9 +16,9 @@ class KScriptEnvironment;
 //     directory is the request's, or the program's own when the request names none;
 //   - its "_InitLibrary" is called with the environment and the library callbacks;
 //   - a method is the export "_" + its name in UTF-8.
-// Failures throw KRuntimeError with the text of message 73 (the full path), 74 (an exception
-// left "_InitLibrary") or 75 (a missing export and its library). Also forgets any call
-// interfaces the environment kept from an earlier image.
+// Failures throw KRuntimeError with the text of MessageLibraryNotLoaded (the full path),
+// MessageInitLibraryFailed (an exception left "_InitLibrary") or MessageMethodNotFound (a missing export and
+// its library). Also forgets any call interfaces the environment kept from an earlier image.
 void LoadNativeLibraries(const KAssemblyFile &request, KScriptEnvironment &environment);
 
 // The export of the method record at `record`: "_" + the method's name.

@@ -23,12 +23,9 @@
 
 namespace {
 
-constexpr int kMessageInternalError = 79;
-constexpr int kMessageRuntimeError = 80;
-
 bool gTranslatedRuns = true;
 
-// Message 79's text: the offset of the failing instruction first, unless it is 0.
+// MessageVmInternalError's text: the offset of the failing instruction first, unless it is 0.
 UString InternalErrorText(int32_t offset, const UString &text) {
     if (offset == 0) return text;
     return UString(u"OpOffset=") + DecimalText(offset) + UString(u"; ") + text;
@@ -96,7 +93,7 @@ int KRun::Execute() {
     KGuardedLoop loop{&context, trace_.get(), {}};
     KMachineFault fault;
     if (!RunCatchingFaults(RunGuardedLoop, &loop, fault)) {
-        PrintInternationalMessage(kMessageInternalError, FaultText(fault));
+        PrintInternationalMessage(MessageVmInternalError, FaultText(fault));
         return -1;
     }
     return loop.End.Result;
@@ -154,7 +151,7 @@ bool AcceptImageFileSize(const UString &fileName) {
     try {
         CheckImageSize(static_cast<uint64_t>(status.st_size));
     } catch (const KRuntimeError &e) {
-        PrintInternationalMessage(kMessageRuntimeError, e.Message());
+        PrintInternationalMessage(MessageRuntimeError, e.Message());
         return false;
     }
     return true;
@@ -168,16 +165,16 @@ int RunAssembly(KAssemblyFile &request) {
     try {
         result = run.Execute();
     } catch (const KRuntimeError &e) {
-        PrintInternationalMessage(kMessageRuntimeError, e.Message());
+        PrintInternationalMessage(MessageRuntimeError, e.Message());
     } catch (const KException &e) {
-        PrintInternationalMessage(kMessageInternalError, InternalErrorText(run.FailureOffset(), e.Message()));
+        PrintInternationalMessage(MessageVmInternalError, InternalErrorText(run.FailureOffset(), e.Message()));
     } catch (const std::exception &e) {
         const char *what = e.what();
         PrintInternationalMessage(
-            kMessageInternalError,
+            MessageVmInternalError,
             InternalErrorText(run.FailureOffset(), PlatformDecodeLenient(what, std::strlen(what))));
     } catch (...) {
-        PrintInternationalMessage(kMessageInternalError, UString());
+        PrintInternationalMessage(MessageVmInternalError, UString());
     }
     run.End();
     return result;

@@ -6,7 +6,7 @@
 class KAssemblyFile;
 
 // Judges an image file by its size before it is read: a file larger than the machine can hold
-// is refused with the message a run gives such an image (message 80), and the result is false.
+// is refused with the message a run gives such an image (MessageRuntimeError), and the result is false.
 // A file that cannot be measured is left to the reader.
 bool AcceptImageFileSize(const UString &fileName);
 
@@ -15,12 +15,12 @@ bool AcceptImageFileSize(const UString &fileName);
 // opens the trace file "<directory><base name>.run.log" when the request asks for it, and runs
 // the start-up stub until an ending instruction.
 //
-// Returns the start procedure's result (printed as message 78) or -1 after an unhandled script
-// exception, an invalid opcode or a failure (message 80 for a run-time error such as a full
-// stack, message 79 "OpOffset=<offset>; <text>" for an internal error of the machine, also for
+// Returns the start procedure's result (printed as MessageNormalExit) or -1 after an unhandled script
+// exception, an invalid opcode or a failure (MessageRuntimeError for a run-time error such as a full
+// stack, MessageVmInternalError "OpOffset=<offset>; <text>" for an internal error of the machine, also for
 // a memory fault of the program). On every way out the trace is flushed and closed, the
 // argument string is released and the machine state is deleted (which reports an overwritten
-// stack guard with message 82).
+// stack guard with MessageStackCorrupted).
 //
 // An untraced run executes the code's translated form (Translator.h), a traced one the plain
 // loop; both behave alike in everything a program or its user can observe.

@@ -20,8 +20,8 @@ constexpr int kConvertBufferUnits = 50;
 
 constexpr uint32_t kUnitSize = 2;
 
-// A full heap is out of memory (message 80); a damaged one, or a block that is not live, is an
-// internal error (message 79).
+// A full heap is out of memory (MessageRuntimeError); a damaged one, or a block that is not live, is an
+// internal error (MessageVmInternalError).
 [[noreturn]] void FailHeap(const char16_t *what, KHeapResult result) {
     if (result == KHeapResult::kExhausted) ThrowMachineOutOfMemory();
     ThrowHeapFault(what, result);

@@ -21,13 +21,13 @@ protected:
         MessageLanguage = 1;
     }
 
-    // Formats `text` as if it were message 57 in `language`.
+    // Formats `text` as if it were MessageDuplicateInfo's text in `language`.
     static UString FormatAs(int language, const char16_t *text, const std::vector<UString> &args) {
-        InternationalMessages[2 * 57 + language] = text;
+        InternationalMessages[2 * MessageDuplicateInfo + language] = text;
         MessageLanguage = language;
         std::vector<const UString *> pointers;
         for (const UString &a : args) pointers.push_back(&a);
-        return GetInternationalMessage(57, pointers);
+        return GetInternationalMessage(MessageDuplicateInfo, pointers);
     }
 };
 
@@ -52,6 +52,17 @@ TEST_F(LocalizationTest, FillsPlaceholdersInBothLanguages) {
     for (int language = 0; language <= 1; ++language)
         for (const FormatCase &c : cases)
             EXPECT_EQ(Text(FormatAs(language, c.text, c.args)), c.expected) << "language " << language;
+}
+
+// A fixed text outside the table is filled as a message is, whatever the message language, and
+// takes its arguments as strings or as texts.
+TEST_F(LocalizationTest, FillTextFillsAFixedTextAsAMessage) {
+    for (int language = 0; language <= 1; ++language) {
+        MessageLanguage = language;
+        EXPECT_EQ(Text(FillText(u"Деструктор '~%0' уже определён", UString(u"A"))), u"Деструктор '~A' уже определён");
+        EXPECT_EQ(Text(FillText(u"[%1|%0] 100%%", u"a", UString(u"b"))), u"[b|a] 100%");
+        EXPECT_EQ(Text(FillText(u"[%0]", UString(u"%0 %1 %"))), u"[%0 %1 %]");
+    }
 }
 
 struct FormatErrorCase {
@@ -87,7 +98,7 @@ TEST_F(LocalizationTest, MessageWithoutItsArgumentThrows) {
     for (int language = 0; language <= 1; ++language) {
         MessageLanguage = language;
         try {
-            InternationalMessage(29);
+            InternationalMessage(MessageExpected);
             ADD_FAILURE() << "no exception";
         } catch (const KException &e) {
             EXPECT_STREQ(e.what(), "Get international message failed: no argement index 0");
@@ -99,21 +110,23 @@ TEST_F(LocalizationTest, OutOfRangeNumberOrLanguageIsAnInternalError) {
     for (int n : {-1, InternationalMessageCount, 1000}) EXPECT_THROW(InternationalMessage(n), EKInternalError) << n;
     for (int language : {-1, 2}) {
         MessageLanguage = language;
-        EXPECT_THROW(InternationalMessage(7), EKInternalError) << language;
+        EXPECT_THROW(InternationalMessage(MessageErrorPrefix), EKInternalError) << language;
     }
 }
 
 TEST_F(LocalizationTest, FormatsTableMessages) {
-    EXPECT_EQ(Text(InternationalMessage(78, UString(u"0"))), u"[OK] Return code = 0");
+    EXPECT_EQ(Text(InternationalMessage(MessageNormalExit, UString(u"0"))), u"[OK] Return code = 0");
     const UString library(u"gdi");
     KList<const UString *, int> args;
     args.Add(&library);
-    EXPECT_EQ(Text(GetInternationalMessage(73, args)), u"When starting failed to load library 'gdi'");
+    EXPECT_EQ(Text(GetInternationalMessage(MessageLibraryNotLoaded, args)),
+              u"When starting failed to load library 'gdi'");
     MessageLanguage = 0;
-    EXPECT_EQ(Text(InternationalMessage(78, UString(u"0"))), u"[OK] Исполненное приложение вернуло код = 0");
-    EXPECT_EQ(Text(InternationalMessage(75, UString(u"M"), UString(u"L"))),
+    EXPECT_EQ(Text(InternationalMessage(MessageNormalExit, UString(u"0"))),
+              u"[OK] Исполненное приложение вернуло код = 0");
+    EXPECT_EQ(Text(InternationalMessage(MessageMethodNotFound, UString(u"M"), UString(u"L"))),
               u"При запуске не удалось найти метод 'M' в библиотеке 'L'");
-    EXPECT_EQ(Text(InternationalMessage(48, UString(u"класс"), UString(u"A"), UString(u"поле"))),
+    EXPECT_EQ(Text(InternationalMessage(MessageCannotDeclare, UString(u"класс"), UString(u"A"), UString(u"поле"))),
               u"Нельзя объявить класс 'A', уже существует поле с таким именем");
 }
 
@@ -155,10 +168,10 @@ TEST_F(LocalizationTest, UsageTextFillsBothPlaceholders) {
         {9, u"tovic FileName.VM"},
         {0, u""},
     });
-    EXPECT_EQ(Text(InternationalMessage(1, UString(u"tovic"))), english);
+    EXPECT_EQ(Text(InternationalMessage(MessageUsage, UString(u"tovic"))), english);
     EXPECT_EQ(english.find(u"-EnglishMessages"), std::u16string::npos);
     MessageLanguage = 0;
-    EXPECT_EQ(Text(InternationalMessage(1, UString(u"tovic"))), russian);
+    EXPECT_EQ(Text(InternationalMessage(MessageUsage, UString(u"tovic"))), russian);
 }
 
 struct TableText {
@@ -192,7 +205,7 @@ TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
         EXPECT_EQ(std::u16string(InternationalMessages[2 * t.n]), t.russian) << t.n;
         EXPECT_EQ(std::u16string(InternationalMessages[2 * t.n + 1]), t.english) << t.n;
     }
-    // The "c" of Russian message 49 is Latin, not the Cyrillic U+0441.
+    // The "c" of Russian MessagePreviousDeclaration is Latin, not the Cyrillic U+0441.
     EXPECT_EQ(std::u16string(InternationalMessages[2 * 49]).find(u'\u0441'), std::u16string::npos);
     EXPECT_EQ(std::u16string(InternationalMessages[0]).rfind(u"\nПлатформа ВЕСТРАКО, версия 3 сборка %0, ", 0), 0u);
     EXPECT_EQ(std::u16string(InternationalMessages[1]).rfind(u"\nPlatform VESTRAKO, version 3 build %0, ", 0), 0u);
@@ -213,10 +226,10 @@ TEST_F(LocalizationTest, EveryTableTextFormatsWithThreeArguments) {
 TEST_F(LocalizationTest, PrintsMessagesAsUtf8Lines) {
     KStdoutCapture console;
     PrintLine(UString());
-    PrintInternationalMessage(78, UString(u"7"));
+    PrintInternationalMessage(MessageNormalExit, UString(u"7"));
     MessageLanguage = 0;
-    PrintInternationalMessage(80, UString(u"ё"));
-    PrintInternationalMessage(6, UString(u".tovic"), UString(u".vm"));
+    PrintInternationalMessage(MessageRuntimeError, UString(u"ё"));
+    PrintInternationalMessage(MessageSourcesAndImage, UString(u".tovic"), UString(u".vm"));
     EXPECT_EQ(console.Text(),
               "\n"
               "[OK] Return code = 7\n"

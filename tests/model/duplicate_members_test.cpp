@@ -1,4 +1,4 @@
-// The duplicate-member test of declarations: messages 48 and 49, their places, and the names that
+// The duplicate-member test of declarations: MessageCannotDeclare and MessagePreviousDeclaration, their places, and the names that
 // may repeat.
 #include "ModelTestSupport.h"
 

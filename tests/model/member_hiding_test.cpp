@@ -1,4 +1,4 @@
-// The hiding rule (message 51) and the texts and positions of index entries.
+// The hiding rule (MessageMemberHides) and the texts and positions of index entries.
 #include "HierarchyFixture.h"
 #include "model/MemberLookup.h"
 

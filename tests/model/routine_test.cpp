@@ -280,7 +280,7 @@ TEST_F(LocalsTest, ADeclaredParameterRepeatingAnEarlierOneIsReportedInEitherLang
     EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 4)), code), KScriptParseError);
     Declare(body, Lex(u"v", 5));
     EXPECT_THROW(Declare(Block(body), Lex(u"v", 7)), KScriptParseError);
-    // Message 49 keeps the Latin "c" of its table text.
+    // MessagePreviousDeclaration keeps the Latin "c" of its table text.
     EXPECT_EQ(Stored(), (M{{0, u"Параметр с именем 'a' уже объявлен", 4, 0},
                            {1, u"Предыдущий параметр c именем 'a'", 2, 0},
                            {0, u"Переменная с именем 'v' уже объявлена", 7, 0},

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Kstrings.h"
+#include "core/Messages.h"
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
 #include "support/UText.h"
@@ -20,6 +21,6 @@ struct TestReader {
     KCode code{messages};
 };
 
-// The English text of message n with optional argument.
+// The English text of message n (a KMessage name) with optional argument.
 std::u16string EnglishMessage(int n);
 std::u16string EnglishMessage(int n, const std::u16string &argument);

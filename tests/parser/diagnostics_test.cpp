@@ -27,7 +27,7 @@ TEST(Diagnostics, ReportThroughACopyLandsInTheOriginalStore) {
     }
     ASSERT_EQ(reader.messages.Count(), 1);
     EXPECT_EQ(&reader.code.Messages(), &reader.messages);
-    EXPECT_EQ(Text(reader.messages[0].Text), EnglishMessage(18));
+    EXPECT_EQ(Text(reader.messages[0].Text), EnglishMessage(MessageCommentNotFinished));
     EXPECT_EQ(reader.messages[0].Lexeme.Begin.Column, 10);  // the text end
     EXPECT_EQ(reader.code.Position.Column, 2);              // the reader itself did not move
 }

@@ -112,20 +112,20 @@ TEST(TypeNames, ExpressionItemsDoNotRender) {
 
 TEST(TypeNames, Errors) {
     const Reported dotDigit = ParseReporting(u"A.5", false, false);
-    EXPECT_EQ(dotDigit.text, EnglishMessage(24));
+    EXPECT_EQ(dotDigit.text, EnglishMessage(MessageNameContinuationExpected));
     EXPECT_EQ(dotDigit.column, 3);
 
     const Reported unfinished = ParseReporting(u"A<B;", true, true);
-    EXPECT_EQ(unfinished.text, EnglishMessage(29, Text(KCode::LexemeSetText(KCode::LexemeSets[15]))));
+    EXPECT_EQ(unfinished.text, EnglishMessage(MessageExpected, Text(KCode::LexemeSetText(KCode::LexemeSets[15]))));
     EXPECT_EQ(unfinished.column, 4);
 
     const Reported empty = ParseReporting(u"A<>", true, true);
-    EXPECT_EQ(empty.text, EnglishMessage(25));
+    EXPECT_EQ(empty.text, EnglishMessage(MessageTemplateArgumentExpected));
     EXPECT_EQ(empty.column, 3);
 
     // An error inside a nested list surfaces as the outer list's missing argument.
     const Reported nested = ParseReporting(u"A<X<;>>", true, true);
-    EXPECT_EQ(nested.text, EnglishMessage(25));
+    EXPECT_EQ(nested.text, EnglishMessage(MessageTemplateArgumentExpected));
 }
 
 TEST(TypeNames, FailuresWithoutReportingKeepTheItems) {

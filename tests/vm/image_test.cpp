@@ -302,7 +302,7 @@ TEST_F(ImageLoad, MalformedImagesAreRefusedWithTheirMessage) {
             EXPECT_EQ(Text(e.Message()), u"Invalid image file: " + c.What);
         }
         EXPECT_FALSE(request.IsLoaded());
-        // A run of it prints message 80 and ends with -1 before any instruction (the texts are ASCII).
+        // A run of it prints MessageRuntimeError and ends with -1 before any instruction (the texts are ASCII).
         const KRunOutcome run = RunImage(image);
         EXPECT_EQ(run.Result, -1);
         const std::string what(c.What.begin(), c.What.end());

@@ -217,7 +217,7 @@ TEST_F(RunLoop, WildMemoryAccessesEndTheRunAndTheProcessGoesOn) {
         const char *Name;
         uint32_t Address;
         Access Kind;
-        std::string Text;  // of message 79: a fault names the address
+        std::string Text;  // of MessageVmInternalError: a fault names the address
     };
     const std::string fault = "Memory access outside the machine's memory at address ";
     const Case cases[] = {

@@ -1,5 +1,6 @@
 #include "codegen/calls/CallEmission.h"
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/code/InsertCursor.h"
@@ -44,22 +45,14 @@ void FinishArgument(KScriptEngine *engine, KBuildParsingWork &argument, int modi
     case KOperand::OperandProperty:
     case KOperand::OperandIndexer:
         if (modifier != V::ModifierNone)
-            engine->Code->ReportErrorAt(UString(u"Модификатор '") + GetKeywordText(modifier, MessageLanguage) +
-                                            u"' применим только для переменных или полей",
+            engine->Code->ReportErrorAt(FillText(ModifierNeedsVariable, GetKeywordText(modifier, MessageLanguage)),
                                         first);
         MaterializeOperand(engine, argument, slot, V::ModifierNone);
         return;
     case KOperand::OperandMethodName:
-        engine->Code->ReportErrorAt(
-            UString(u"Синтаксис инициализации события передачей имени метода в качестве аргмента при вызове будет "
-                    u"добавлена в следующих версиях. В текущей версии явно объявите событие (любое, локальное или "
-                    u"член класса) и передайте его при вызове. Нелишним будет уведомить разработчиков о том, что вам "
-                    u"нужна эта функциональность."),
-            operand.SourceRange);
+        engine->Code->ReportErrorAt(UString(MethodNameAsEventArgument), operand.SourceRange);
     case KOperand::OperandProcedureCall:
-        engine->Code->ReportErrorAt(
-            UString(u"Процедура не возвращает значения, её нельзя использовать как аргумент при вызове метода"),
-            operand.SourceRange);
+        engine->Code->ReportErrorAt(UString(ProcedureAsArgument), operand.SourceRange);
     default:
         throw EKUnexpectedExecutionPoint();
     }

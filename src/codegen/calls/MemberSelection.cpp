@@ -1,5 +1,6 @@
 #include "codegen/calls/MemberSelection.h"
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/calls/SelectedMemberChecks.h"
 #include "core/Kexceptions.h"
@@ -172,9 +173,8 @@ Fit CandidateWalk::Judge() {
 
 [[noreturn]] void ReportAmbiguousIndexers(KScriptEngine *engine, const L &best, const L &second,
                                           const KScriptLexeme &callRange) {
-    engine->Code->ReportErrorAt(UString(u"Неоднозначность, для вызова одинаково подходят индексаторы '") +
-                                    IndexerText(best.Class->Indexers[best.Index]) + u"' и '" +
-                                    IndexerText(second.Class->Indexers[second.Index]) + u"'",
+    engine->Code->ReportErrorAt(FillText(AmbiguousIndexers, IndexerText(best.Class->Indexers[best.Index]),
+                                         IndexerText(second.Class->Indexers[second.Index])),
                                 callRange);
 }
 
@@ -203,31 +203,27 @@ UString ClassText(const C *type) { return type != nullptr ? type->GetText() : US
 
 [[noreturn]] void ReportNotFound(KScriptEngine *engine, KBuildParsingWork &work, const KScriptLexeme &name,
                                  int wantedKind, const L &cursor, const KScriptLexeme &callRange) {
-    const UString compatible = u" с совместимыми параметрами в классе '";
     UString text;
     switch (wantedKind) {
     case KWantedMember::Constructor:
-        text = UString(u"Не найден конструктор") + compatible + ClassText(cursor.Class) + u"'";
+        text = FillText(NoCompatibleConstructor, ClassText(cursor.Class));
         break;
     case KWantedMember::Method:
-        text = UString(u"Не найден метод '") + LexemeText(name) + u"'" + compatible + ClassText(cursor.Class) + u"'";
+        text = FillText(NoCompatibleMethod, LexemeText(name), ClassText(cursor.Class));
         break;
     case KWantedMember::Indexer:
-        text = UString(u"Не найден индексатор") + compatible + ClassText(cursor.Class) + u"'";
+        text = FillText(NoCompatibleIndexer, ClassText(cursor.Class));
         break;
     case KWantedMember::Operator: {
         const UString left = ClassText(ArgumentOf(*work.SubWorks[0]).type);
-        text = UString(u"Оператор '") + LexemeText(name);
         if (work.SubWorks.Count() == 1)
-            text += UString(u"' неприменим к типу '") + left + u"'";
+            text = FillText(OperatorNotForType, LexemeText(name), left);
         else
-            text += UString(u"' неприменим к типам '") + left + u"' и '" +
-                    ClassText(ArgumentOf(*work.SubWorks[1]).type) + u"'";
+            text = FillText(OperatorNotForTypes, LexemeText(name), left, ClassText(ArgumentOf(*work.SubWorks[1]).type));
         break;
     }
     case KWantedMember::EventInvocation:
-        text = UString(u"Несовместимые параметры вызова события типа '") +
-               ClassText(static_cast<const C *>(cursor.Found)) + u"'";
+        text = FillText(EventArgumentsIncompatible, ClassText(static_cast<const C *>(cursor.Found)));
         break;
     default:
         throw EKUnexpectedExecutionPoint();
@@ -250,9 +246,8 @@ void ScoreCases(KScriptEngine *engine, int wantedKind, L &cursor, const KScriptL
     if (second < 0) return;
     const L &other = cases[second].Lookup;
     if (wantedKind == KWantedMember::Indexer) ReportAmbiguousIndexers(engine, cursor, other, callRange);
-    engine->Code->ReportErrorAt(UString(u"Неоднозначность, для вызова одинаково подходят ") +
-                                    (cursor.Kind == KindOperator ? u"операторы '" : u"методы '") + SignatureOf(cursor) +
-                                    u"' и '" + SignatureOf(other) + u"'",
+    engine->Code->ReportErrorAt(FillText(cursor.Kind == KindOperator ? AmbiguousOperators : AmbiguousMethods,
+                                         SignatureOf(cursor), SignatureOf(other)),
                                 callRange);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "codegen/expressions/AccessorReads.h"
 
 #include "codegen/calls/CallTargets.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "engine/ScriptEngine.h"
@@ -104,8 +105,7 @@ void EmitPropertyRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot)
     KOperand &member = work.Operands[slot];
     const KScriptClass::KProperty *property = member.Member.Property;
     if (property->Declaration->Read == nullptr)
-        engine->Code->ReportErrorAt(
-            UString(u"Отсутствует метод чтения свойства '") + *property->Declaration->Name + u"'", member.SourceRange);
+        engine->Code->ReportErrorAt(FillText(PropertyReaderMissing, *property->Declaration->Name), member.SourceRange);
     KScriptClass *type = ResolvedClass(property->Declaration->Type);
     const KAccessor accessor{property->Declaration->Read, type, StackSizeOf(type), property->PartOffset, 0};
 
@@ -141,8 +141,7 @@ void EmitIndexerRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot) 
     const KScriptClass::KIndexer *indexer = member.Member.Indexer;
     KScriptClass *type = ResolvedClass(indexer->ValueType);
     if (indexer->Read == nullptr)
-        engine->Code->ReportErrorAt(
-            UString(u"Отсутствует метод чтения у индексатора класса '") + type->GetText() + u"'", member.SourceRange);
+        engine->Code->ReportErrorAt(FillText(IndexerReaderMissing, type->GetText()), member.SourceRange);
     const KAccessor accessor{indexer->Read, type, StackSizeOf(type), indexer->PartOffset, member.ArgumentsSize};
 
     const int objectSlot = ObjectSlotBelow(work, slot);

@@ -9,6 +9,7 @@
 #include "codegen/expressions/CallItems.h"
 
 #include "codegen/calls/CallWithTemporary.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/calls/MemberSelection.h"
 #include "codegen/expressions/ExpressionSteps.h"
@@ -91,9 +92,9 @@ private:
     const Item *FieldInPlace(const KScriptClass::KField &field) {
         KScriptClass *type = ResolvedClass(field.Declaration->Type);
         if (IsValueClass(field.DeclaringClass()) && !IsValueClass(type))
-            compile.Report(UString(u"Структура '") + field.DeclaringClass()->GetText() + u"' не может включать поле '" +
-                               *field.Declaration->Name + u"' как объединённый с ней класс, удалите объединение",
-                           field.Declaration->Position);
+            compile.Report(
+                FillText(StructIncludesUnionClass, field.DeclaringClass()->GetText(), *field.Declaration->Name),
+                field.Declaration->Position);
         Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)
                    .Set(KVMOp_BPOffDrfOff_SetDP::BPOff, 0)
                    .Set(KVMOp_BPOffDrfOff_SetDP::Off2, field.Offset));
@@ -167,15 +168,12 @@ private:
     const Item *EventInvocation() {
         int slot = Operands().Count() - 1;
         const Operand &top = Operands().Last();  // "No list items" without an operand
-        if (top.Kind == Operand::OperandMethodName)
-            compile.Report(UString(u"Недопустимое использование имени метода"), *opening);
-        if (top.Kind == Operand::OperandProcedureCall)
-            compile.Report(UString(u"Процедура не возвращает необходимое значение"), *opening);
+        if (top.Kind == Operand::OperandMethodName) compile.Report(UString(MethodNameMisused), *opening);
+        if (top.Kind == Operand::OperandProcedureCall) compile.Report(UString(ProcedureHasNoValue), *opening);
         KScriptClass *type = OperandClass(top);
         if (type == nullptr) throw EKUnexpectedExecutionPoint();
         if (type->ObjectKind != KindEvent)
-            compile.Report(UString(u"Недопустимое обращение к переменной типа '") + type->GetText() + u"' как к событию",
-                           *opening);
+            compile.Report(FillText(VariableUsedAsEvent, type->GetText()), *opening);
         KScriptEngine *engine = compile.Engine;
         KBuildParsingWork &work = *compile.Work;
         MaterializeOperand(engine, work, slot, -1);
@@ -235,16 +233,12 @@ private:
         const KScriptClass *pointee = storage != nullptr ? ResolvedClass(storage->Declaration->Type)->Pointee : nullptr;
         if (storage == nullptr || !NameIs(storage->Declaration->Name, StorageName) || pointee == nullptr ||
             !NameIs(pointee->Name, EventHandlerName) || storage->Offset != kEventHandlers)
-            compile.Report(UString(u"Для использования событий необходим класс 'List<>' с полем '* Storage' "
-                                   u"располагающемся в начале"),
-                           at);
+            compile.Report(UString(EventListStorageMissing), at);
         const KScriptClass::KField *quantity = fields.Count() > 1 ? &fields[1] : nullptr;
         if (quantity == nullptr || !NameIs(quantity->Declaration->Name, QuantityName) ||
             ResolvedClass(quantity->Declaration->Type) != compile.Engine->ClassInt ||
             quantity->Offset != kEventHandlerCount)
-            compile.Report(UString(u"Для использования событий необходим класс 'List<>' с полем 'ptrdiff__t "
-                                   u"_Quantity' располагающемся после поля '* Storage'"),
-                           at);
+            compile.Report(UString(EventListQuantityMissing), at);
     }
 
     static KScriptClass *ResultType(KScriptEvent &event) {

@@ -1,6 +1,7 @@
 #include "codegen/expressions/Conversions.h"
 
 #include "codegen/code/InsertCursor.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/OperandEmission.h"
@@ -65,10 +66,8 @@ void CastToBase(KScriptEngine *engine, KBuildParsingWork &work, int slot, KScrip
     int first = -1, second = -1;
     FindBaseClassOffsets(*operand.StaticType, base, &first, &second);
     if (second >= 0)
-        engine->Code->ReportErrorAt(UString(u"Нельзя выполнить однозначное приведение типа '") +
-                                        operand.StaticType->GetText() + u"' к типу '" + base->GetText() +
-                                        u"' из-за неоднократного наследования",
-                                    operand.SourceRange);
+        engine->Code->ReportErrorAt(
+            FillText(CastAmbiguousByInheritance, operand.StaticType->GetText(), base->GetText()), operand.SourceRange);
     if (first < 0) throw EKUnexpectedExecutionPoint();  // the caller vouched for the ancestry
     // The reference is moved where the operand's code ends, which need not be the end of the code
     // (an operator's left operand is converted after the operator's call was placed behind it).

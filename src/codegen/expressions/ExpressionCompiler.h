@@ -22,7 +22,7 @@ class KScriptObjRoutine;
 // Walks the items of `expression` from `start` in `work`: `scope` is where names are looked up,
 // `routine` and `type` the routine and class whose code this is, `thisParameter` the routine's
 // this parameter (null in a static context). With `discard` the expression is a statement whose
-// value is dropped (message 72 when it is no assignment, increment, decrement or call) and the
+// value is dropped (MessageAssignmentExpected when it is no assignment, increment, decrement or call) and the
 // operand stack is emptied; otherwise its top operand is the expression's value.
 // `argumentModifier`: -1, or the ref / out row written before a call argument. Returns the item
 // that ended the walk (an end item), or null when the items ran out. No items at all throws

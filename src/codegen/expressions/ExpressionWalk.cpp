@@ -24,8 +24,6 @@ using Item = KScriptParsedType::KSeqItem;
 using Exp = KScriptParsedExp;
 using Operand = KBuildParsingWork::KEmulatorItem;
 
-constexpr int MessageAssignmentExpected = 72;
-
 // Operator ids that may stand first on the operator stack of a statement whose value is dropped:
 // the assignment and the increments and decrements.
 bool IsStatementOperator(int op) {

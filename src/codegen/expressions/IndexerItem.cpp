@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "codegen/calls/CallTargets.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandAccess.h"
@@ -61,11 +62,9 @@ private:
     KScriptClass *IndexedClass(const Operand &operand) const {
         switch (operand.Kind) {
         case Operand::OperandMethodName:
-            compile.Report(UString(u"Недопустимое использование индексатора после имени метода"), *opening);
+            compile.Report(UString(IndexerAfterMethodName), *opening);
         case Operand::OperandProcedureCall:
-            compile.Report(UString(u"Недопустимое использование индексатора после вызова процедуры, у процедур нет "
-                                   u"возвращаемого значения"),
-                           *opening);
+            compile.Report(UString(IndexerAfterProcedureCall), *opening);
         default:
             return OperandClass(operand);
         }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/NameItems.h"
 #include "codegen/expressions/OperandClasses.h"
@@ -144,11 +145,9 @@ const Item *CompileNullItem(KExpressionCompile &compile, const Item *item) {
 
 const Item *CompileThisItem(KExpressionCompile &compile, const Item *item) {
     const UString word = KeywordText(keyword_rows::RowThis);
-    if (!IsBlockScope(compile.Scope))
-        compile.Report(UString(u"Недопустимое использование ключевого слова '") + word + u"'", *item);
+    if (!IsBlockScope(compile.Scope)) compile.Report(FillText(KeywordMisused, word), *item);
     KScriptLocalVars::KLocalVar *self = compile.ThisParameter;
-    if (self == nullptr)
-        compile.Report(UString(u"В статическом методе обращение к ключевому слову '") + word + u"' недопустимо", *item);
+    if (self == nullptr) compile.Report(FillText(KeywordInStaticMethod, word), *item);
     const Item *next = compile.Next(item);
     if (next != nullptr && next->Kind == Exp::ItemOperation &&
         Exp::As<Exp::KSeqItemOperation>(*next).Operation == OpMember)

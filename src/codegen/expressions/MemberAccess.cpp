@@ -6,6 +6,7 @@
 // with the operand as its object.
 #include "codegen/expressions/MemberAccess.h"
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/calls/CallWithTemporary.h"
@@ -45,7 +46,7 @@ public:
 
     const Item *Compile() {
         name = compile.Next(dot);
-        if (name == nullptr) compile.Report(UString(u"После оператора '.' ожидается имя"), *dot);
+        if (name == nullptr) compile.Report(UString(NameExpectedAfterDot), *dot);
         BringLeftToValueOrLocation();
         KClassesChain chain;
         after = ResolveName(compile.Engine, ResolveModeMember, compile.Expression->Items, name, Left().StaticType,
@@ -85,11 +86,9 @@ private:
             EmitIndexerRead(compile.Engine, *compile.Work, slot);
             break;
         case Operand::OperandMethodName:
-            compile.Report(UString(u"Недопустимое использование оператора '.' после имени метода"), *dot);
+            compile.Report(UString(DotAfterMethodName), *dot);
         case Operand::OperandProcedureCall:
-            compile.Report(UString(u"Недопустимое использование оператора '.' после вызова процедуры, у процедур нет "
-                                   u"возвращаемого значения"),
-                           *dot);
+            compile.Report(UString(DotAfterProcedureCall), *dot);
         default:
             break;
         }
@@ -98,10 +97,7 @@ private:
     // The left operand's address is in DP (a location), or the left operand is a value on the
     // stack: a field, a property or a method of it.
     const Item *Member(bool location) {
-        if (location && Left().AddressPushed)
-            compile.Report(UString(u"Поддержка такого синтаксиса будет добавлена в следующих версиях компилятора. Пока "
-                                   u"используйте операцию '=' отдельно."),
-                           *name);
+        if (location && Left().AddressPushed) compile.Report(UString(CompoundAssignmentUnsupported), *name);
         switch (lookup.Kind) {
         case KindField:
             if (location)
@@ -116,8 +112,7 @@ private:
             break;
         }
         if (!IsMethodKind(lookup.Kind))
-            compile.Report(UString(location ? u"Имя типа недопустимо '" : u"Имя типа данных недопустимо '") +
-                               LexemeText(NameLexeme()) + u"'",
+            compile.Report(FillText(location ? TypeNameMisused : DataTypeNameMisused, LexemeText(NameLexeme())),
                            NameLexeme());
         const bool called = after != nullptr && after->Kind == Exp::ItemMethodArgsBegin;
         return called && !location ? MethodOfValue() : Method();

@@ -4,6 +4,7 @@
 // followed by "(" constructs, and a type name elsewhere serves a cast, metatype or is.
 #include "codegen/expressions/NameItems.h"
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/MemberAccess.h"
 #include "codegen/expressions/OperandClasses.h"
@@ -21,6 +22,7 @@
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/NameResolution.h"
+#include "semantics/SemanticErrorTexts.h"
 #include "semantics/UsedClasses.h"
 
 namespace {
@@ -38,10 +40,6 @@ bool IsOperation(const Item *item, int op) {
     return item != nullptr && item->Kind == Exp::ItemOperation && Exp::As<Exp::KSeqItemOperation>(*item).Operation == op;
 }
 
-UString Quoted(const char16_t *head, const UString &text, const char16_t *tail = u"'") {
-    return UString(head) + text + tail;
-}
-
 // One name item and what it resolved to.
 class KNameStep {
 public:
@@ -52,7 +50,7 @@ public:
         CompleteNamedInstances();
         CheckInitialiserMembers();
         if (NextIsCall() && compile.InitialiserStart && lookup.Kind != KindClass)
-            Report(UString(u"Ожидается имя инициализируемого родительского класса"));
+            Report(UString(ParentInitialiserNameExpected));
         switch (lookup.Kind) {
         case KindLocal:
             return Local(*static_cast<KScriptLocalVars::KLocalVar *>(lookup.Found));
@@ -124,10 +122,8 @@ private:
         if (!member) return;
         if (expression.InitialiserForm == Exp::InitialiserAssignment && first == expression.First()) return;
         KScriptClass *owner = compile.Class;
-        Report(UString(u"В выражениях инициализации родительских классов ") +
-               (IsValueClass(owner) ? u"структуры '" : u"класса '") + owner->GetText() +
-               u"' допустимо использовать типы, статические члены или передавать простые члены с модификатором '" +
-               GetKeywordText(keyword_rows::RowOut, MessageLanguage) + u"'");
+        Report(FillText(IsValueClass(owner) ? StructParentInitialiserMember : ClassParentInitialiserMember,
+                        owner->GetText(), GetKeywordText(keyword_rows::RowOut, MessageLanguage)));
     }
 
     Operand &PushLocation(int32_t kind, int32_t start, KVMOp op, KScriptClass *type, bool isValue) {
@@ -145,7 +141,7 @@ private:
 
     const Item *Local(const KScriptLocalVars::KLocalVar &variable) {
         if (variable.Ordinal >= compile.Expression->VisibleLocals)
-            Report(Quoted(u"Нельзя использовать локальную переменную '", *variable.Name, u"' раньше её объявления"));
+            Report(FillText(LocalUsedBeforeDeclaration, *variable.Name));
         const bool byAddress = variable.Modifier == KScriptLocalVars::ModifierRef ||
                                variable.Modifier == KScriptLocalVars::ModifierOut;
         const KVMOp op = byAddress ? KVMOp::BPOffDrf_SetDP : KVMOp::BPOff_SetDP;
@@ -158,8 +154,7 @@ private:
     const Item *Field(const KScriptClass::KField &field) {
         const bool assignmentForm = compile.Expression->InitialiserForm == Exp::InitialiserAssignment;
         if (compile.ThisParameter == nullptr && !assignmentForm)
-            Report(Quoted(u"В данном контексте допустимы обращения только к статическим членам класса, обращение к '",
-                          FieldText(field), u"' является ошибочным"));
+            Report(FillText(InstanceMemberInStaticContext, FieldText(field)));
         const int32_t frameOffset = assignmentForm ? 0 : ThisParameter().FrameOffset;
         const int32_t start = Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)
                                          .Set(KVMOp_BPOffDrfOff_SetDP::BPOff, frameOffset)
@@ -182,8 +177,7 @@ private:
     const Item *Property(KScriptClass::KProperty &property) {
         if ((property.Flags & KScriptClass::PropertyStatic) == 0) {
             if (compile.ThisParameter == nullptr)
-                Report(Quoted(u"В данном контексте допустимы обращения только к статическим членам класса, обращение к '",
-                              PropertyText(property), u"' является ошибочным"));
+                Report(FillText(InstanceMemberInStaticContext, PropertyText(property)));
             PushThisObject();
         }
         Operand &operand = compile.Push(Operand::OperandProperty, *first);
@@ -230,8 +224,7 @@ private:
         const auto &envelope = *static_cast<KScriptClass::KRoutineEnvelop *>(lookup.Found);
         const bool withObject = lookup.Kind != KindStaticMethod;
         if (compile.ThisParameter == nullptr && withObject)
-            Report(Quoted(u"В данном контексте допустимы обращения только к статическим членам класса, вызов '",
-                          RoutineSignatureText(*envelope.Routine, true), u"' является ошибочным"));
+            Report(FillText(InstanceCallInStaticContext, RoutineSignatureText(*envelope.Routine, true)));
         if (withObject) {
             const int32_t self = ThisParameter().FrameOffset;
             int32_t cursor = start;
@@ -300,8 +293,8 @@ private:
                 return next;
             }
         }
-        Report(UString(u"Недопустимое использование ") +
-               (type->ObjectKind == KindEnum ? u"перечисления '" : u"класса '") + type->GetText() + u"'");
+        Report(
+            FillText(type->ObjectKind == KindEnum ? EnumUsedAsValue : InvalidClassUse, type->GetText()));
     }
 
     // metatype(T) and x is (T): the parentheses hold the type operand, never a cast.
@@ -360,15 +353,13 @@ private:
         KScriptClass *event = GetResolvedClass(lookup);
         KBuildParsingWork::KOpStack &operators = compile.Work->Operators;
         if (operators.Count() != 0 && operators.Last().Operator == OpMetatype) return Metatype(event);
-        Report(Quoted(u"Недопустимое использование события типа '", event->GetText(),
-                      u"'. Можно присваивать событиям методы или вызывать события."));
+        Report(FillText(EventMisused, event->GetText()));
     }
 
     // Class(...): a new object, a new struct value, or a parent part initialised by its constructor.
     const Item *Construction() {
         KScriptClass *type = GetResolvedClass(lookup);
-        if (type->ObjectKind == KindEnum)
-            Report(Quoted(u"Недопустимое использование перечисления '", type->GetText(), u"' как конструктора"));
+        if (type->ObjectKind == KindEnum) Report(FillText(EnumAsConstructor, type->GetText()));
         const bool parentPart = compile.InitialiserStart;
         const bool valueType = IsValueClass(type);
         const int32_t start = Code().End();
@@ -410,13 +401,10 @@ private:
         while (index < owner->Rttis.Count() &&
                (owner->Rttis[index].Direct == 0 || owner->Rttis[index].Parent != parent))
             ++index;
-        if (index == owner->Rttis.Count())
-            Report(UString(u"Неверная инициализация, класс '") + parent->GetText() +
-                   u"' не является родительским для класса '" + owner->GetText() + u"'");
+        if (index == owner->Rttis.Count()) Report(FillText(NotAParentClass, parent->GetText(), owner->GetText()));
         const KList<KBuildParsingWork *, int> *done = expression.InitializedParents;
         if (done != nullptr && index < done->Count() && (*done)[index] != nullptr)
-            Report(UString(u"Повторная инициализация, класса '") + parent->GetText() + u"' родительского для класса '" +
-                   owner->GetText() + u"'");
+            Report(FillText(ParentInitialisedTwice, parent->GetText(), owner->GetText()));
         expression.InitParentIndex = index;
         Append(KInstruction(KVMOp::BPOffDrfOff_SetDP)
                    .Set(KVMOp_BPOffDrfOff_SetDP::BPOff, ThisParameter().FrameOffset)
@@ -450,12 +438,12 @@ const Item *CompileNameItem(KExpressionCompile &compile, const Item *item) {
 // local or parameter of the same name does not hide it; x then compiles as the bare member.
 const Item *CompileThisMember(KExpressionCompile &compile, const Item *dot) {
     const Item *name = compile.Next(dot);
-    if (name == nullptr) compile.Report(UString(u"После оператора '.' ожидается имя"), *dot);
+    if (name == nullptr) compile.Report(UString(NameExpectedAfterDot), *dot);
     Lookup lookup;
     KClassesChain chain;
     const Item *next = ResolveName(compile.Engine, ResolveModeMember, compile.Expression->Items, name,
                                    ResolvedClass(compile.ThisParameter->Type), nullptr, compile.Class, chain, lookup);
     if (!IsObjectMemberKind(lookup.Kind))
-        compile.Report(Quoted(u"Имя типа недопустимо '", LexemeText(Exp::As<Exp::KSeqItemName>(*name).Name)), *name);
+        compile.Report(FillText(TypeNameMisused, LexemeText(Exp::As<Exp::KSeqItemName>(*name).Name)), *name);
     return KNameStep(compile, name, lookup, next).Compile();
 }

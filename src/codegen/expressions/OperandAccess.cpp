@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/StructFieldCode.h"
@@ -70,15 +71,11 @@ void MaterializeDataPointer(KScriptEngine *engine, KBuildParsingWork &work, KOpe
 }  // namespace
 
 void ReportAddressAlreadyPushed(KScriptEngine *engine, const KOperand &operand) {
-    engine->Code->ReportErrorAt(UString(u"Поддержка такого синтаксиса будет добавлена в следующих версиях "
-                                        u"компилятора. Пока используйте операцию '=' отдельно."),
-                                operand.SourceRange);
+    engine->Code->ReportErrorAt(UString(CompoundAssignmentUnsupported), operand.SourceRange);
 }
 
 void ReportHeldObjectByReference(KScriptEngine *engine, const KOperand &operand) {
-    engine->Code->ReportErrorAt(UString(u"Нельзя передать по ссылке поле '") + LexemeText(operand.SourceRange) +
-                                    u"' объединенное с классом",
-                                operand.SourceRange);
+    engine->Code->ReportErrorAt(FillText(UnionFieldByReference, LexemeText(operand.SourceRange)), operand.SourceRange);
 }
 
 void MaterializeOperand(KScriptEngine *engine, KBuildParsingWork &work, int &slot, int modifier) {

@@ -6,6 +6,7 @@
 #include "codegen/operators/Assignment.h"
 
 #include "codegen/code/InsertCursor.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
@@ -46,26 +47,21 @@ void CheckLeft(KScriptEngine *engine, KBuildParsingWork &work, int index, const 
     case KOperand::OperandVariable:
     case KOperand::OperandField:
         if (IsHeldObject(left))
-            Report(engine,
-                   UString(u"Недопустимое выражение слева от оператора '=', поле '") + LexemeText(left.SourceRange) +
-                       u"' объединенное с классом",
-                   left.SourceRange);
+            Report(engine, FillText(AssignToUnionField, LexemeText(left.SourceRange)), left.SourceRange);
         return;
     case KOperand::OperandDataPointer:
     case KOperand::OperandValue:
-        Report(engine, UString(u"Недопустимое выражение слева от оператора '=', требуется переменная или поле"),
-               *work.Operators[index].Item);
+        Report(engine, UString(AssignNeedsVariable), *work.Operators[index].Item);
     case KOperand::OperandConstant:
-        Report(engine, UString(u"Константа недопустима слева от оператора '='"), left.SourceRange);
+        Report(engine, UString(AssignToConstant), left.SourceRange);
     case KOperand::OperandProperty:
     case KOperand::OperandIndexer:
-        if (right.Kind == KOperand::OperandMethodName)
-            Report(engine, UString(u"Недопустимое выражение слева от оператора '='"), left.SourceRange);
+        if (right.Kind == KOperand::OperandMethodName) Report(engine, UString(AssignToInvalid), left.SourceRange);
         return;
     case KOperand::OperandMethodName:
-        Report(engine, UString(u"Имя метода недопустимо слева от оператора '='"), left.SourceRange);
+        Report(engine, UString(AssignToMethodName), left.SourceRange);
     case KOperand::OperandProcedureCall:
-        Report(engine, UString(u"Вызов процедуры недопустим слева от оператора '='"), left.SourceRange);
+        Report(engine, UString(AssignToProcedureCall), left.SourceRange);
     default:
         throw EKUnexpectedExecutionPoint();
     }
@@ -85,10 +81,7 @@ void ConvertRight(KScriptEngine *engine, KBuildParsingWork &work, int right, KSc
     KScriptObjRoutine *cast = FindCastOperator(type, target);
     if (cast != nullptr && (cast->Flags & KScriptObjRoutine::FlagImplicitCast) != 0)
         return ConvertThroughCast(engine, work, right, cast);
-    Report(engine,
-           UString(u"Нельзя выполнить неявное приведение типа '") + type->GetText() + u"' к типу '" +
-               target->GetText() + u"'",
-           operand.SourceRange);
+    Report(engine, FillText(NoImplicitCast, type->GetText(), target->GetText()), operand.SourceRange);
 }
 
 // Instructions appended at the end of the work's code.
@@ -170,9 +163,7 @@ void StoreNull(KScriptEngine *engine, KStoreCode &code, const KOperand &right, K
         return;
     }
     if (target->Pointee == nullptr)
-        Report(engine,
-               UString(u"Значение '") + GetKeywordText(keyword_rows::RowNull, MessageLanguage) +
-                   u"' присваивается только переменным ссылочного типа (экземплярам классов)",
+        Report(engine, FillText(NullToValueVariable, GetKeywordText(keyword_rows::RowNull, MessageLanguage)),
                right.SourceRange);
     code.Append(KVMOp::Null_Assign_SLDrf);
 }
@@ -236,10 +227,7 @@ void PrepareRight(KScriptEngine *engine, KBuildParsingWork &work, int &right, KS
     case KOperand::OperandVariable:
     case KOperand::OperandField:
         if (IsHeldObject(operand))
-            Report(engine,
-                   UString(u"Недопустимое выражение справа от оператора '=', поле '") +
-                       LexemeText(operand.SourceRange) + u"' объединенное с классом",
-                   operand.SourceRange);
+            Report(engine, FillText(AssignFromUnionField, LexemeText(operand.SourceRange)), operand.SourceRange);
         if (operand.Kind == KOperand::OperandField) return MaterializeFieldOperand(engine, work, operand, true);
         if (!operand.AddressPushed && operand.ObjectOffset != 0 && IsValueClass(operand.StaticType) &&
             HasOwnManagedFields(engine, target))
@@ -316,8 +304,7 @@ void ApplyAssignment(KScriptEngine *engine, KBuildParsingWork &work, int index, 
     case KOperand::OperandMethodName:
         return AssignMethodToEvent(engine, work, index, left, right);
     case KOperand::OperandProcedureCall:
-        Report(engine, UString(u"Нельзя использовать вызов процедуры в качестве операнда справа от оператора '='"),
-               work.Operands[right].SourceRange);
+        Report(engine, UString(AssignFromProcedureCall), work.Operands[right].SourceRange);
     default:
         break;
     }

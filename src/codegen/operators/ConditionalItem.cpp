@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandAccess.h"
@@ -54,7 +55,7 @@ public:
             PushNullLiteral(*second);
         }
         if (OperandClass(Result(first)) != OperandClass(Result(second)))
-            Report(u"Оба выражения для исполнения условного оператора '?' должны быть одного типа", *question);
+            Report(ConditionalBranchTypesDiffer, *question);
         AddLandingPad();
         EmitBranches();
         BecomeResult();
@@ -83,10 +84,9 @@ private:
         KBuildParsingWork &work = *compile.Work;
         switch (work.Operands.Last().Kind) {
         case Operand::OperandMethodName:
-            Report(u"Недопустимое условие для оператора '?' (имя метода)", *question);
+            Report(ConditionalConditionMethodName, *question);
         case Operand::OperandProcedureCall:
-            Report(u"Процедура не возвращает значения, её нельзя использовать как условие для оператора '?'",
-                   *question);
+            Report(ConditionalConditionProcedure, *question);
         default:
             break;
         }
@@ -95,7 +95,7 @@ private:
         const Operand &condition = work.Operands[slot];
         const bool isValue = condition.Kind == Operand::OperandConstant || condition.Kind == Operand::OperandValue;
         if (!isValue || condition.StaticType != compile.Engine->ClassBool)
-            Report(u"Для оператора '?' необходимо условие 'логического' типа", *question);
+            Report(ConditionalConditionNotBool, *question);
     }
 
     // Compiles the branch from `start` into a new pooled work, which must stop at an item of
@@ -111,13 +111,9 @@ private:
         const Operand &result = branch->Operands[slot];
         switch (result.Kind) {
         case Operand::OperandMethodName:
-            Report(u"Недопустимо использование имени метода в качестве выражения для исполнения условного "
-                   u"оператора '?'",
-                   result.SourceRange);
+            Report(ConditionalBranchMethodName, result.SourceRange);
         case Operand::OperandProcedureCall:
-            Report(u"Процедура не возвращает значения, её нельзя использовать в качестве выражения для исполнения "
-                   u"условного оператора '?'",
-                   result.SourceRange);
+            Report(ConditionalBranchProcedure, result.SourceRange);
         case Operand::OperandValue:
             break;
         default:

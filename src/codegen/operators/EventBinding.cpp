@@ -7,6 +7,7 @@
 #include "codegen/operators/EventBinding.h"
 
 #include "codegen/calls/CallTargets.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
@@ -76,16 +77,12 @@ public:
             throw EKUnexpectedExecutionPoint();
         KScriptClass *type = Left().StaticType;
         if (type == nullptr || type->ObjectKind != KindEvent)
-            Report(UString(u"Для присвоения метода необходимо событие слева от оператора '='"), Left());
+            Report(UString(EventNeededForMethod), Left());
         auto &event = static_cast<KScriptEvent &>(*type);
         cursor = Right().MethodLookup;
         if (cursor.Class == nullptr || !IsMethodKind(cursor.Kind)) throw EKUnexpectedExecutionPoint();
-        if ((cursor.Class->Flags & KScriptClass::FlagValueType) != 0)
-            Report(UString(u"Для присвоения событию необходим метод класса, а не структуры"), Right());
-        if (!ChooseHandler(event.Parameters))
-            Report(UString(u"Не найден подходящий по параметрам метод для присвоения событию типа '") +
-                       type->GetText() + u"'",
-                   Left());
+        if ((cursor.Class->Flags & KScriptClass::FlagValueType) != 0) Report(UString(StructMethodToEvent), Right());
+        if (!ChooseHandler(event.Parameters)) Report(FillText(NoMethodForEvent, type->GetText()), Left());
         RefuseMethodWithoutCode();
         throughObject = Right().ThroughObject != 0;
         thisOffset = cursor.Kind == KindMethod ? Entry().PartOffset : 0;
@@ -134,8 +131,7 @@ private:
     void RefuseMethodWithoutCode() const {
         if (Routine().NativeMarker == KScriptObjRoutine::NativeBody) return;
         const KScriptParsedType::KSeqItem *name = Right().MethodLookup.LastNameItem;
-        const UString text = UString(u"Событию нельзя присвоить метод '") + RoutineSignatureText(Routine(), true) +
-                             u"', у него нет кода в программе";
+        const UString text = FillText(MethodWithoutCodeToEvent, RoutineSignatureText(Routine(), true));
         if (name == nullptr) Report(text, Right());
         engine->Code->ReportErrorAt(text, *name);
     }
@@ -210,7 +206,7 @@ private:
                 InsertRoutineCall(engine, work, KInsertCursor(end), SelectedRoutineEntry(assign).Routine);
                 return;
             }
-        Report(UString(u"Отсутствует необходимый для поддержки событий метод 'Список<>.Присвоить()'"), Left());
+        Report(UString(EventAssignMethodMissing), Left());
     }
 
     void RemoveHandlerPair() {

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/calls/MemberSelection.h"
@@ -31,9 +32,7 @@ bool IsIncrement(int op) noexcept { return op == OpPreIncrement || op == OpPostI
 // is the result of an assignment has its address on the stack and no longer in DP.
 void CheckChangeable(KScriptEngine *engine, const KOperand &operand, const KBuildParsingWork::KOpStackItem &op) {
     if (operand.Kind != KOperand::OperandVariable && operand.Kind != KOperand::OperandField)
-        engine->Code->ReportErrorAt(UString(u"Операндом оператора '") + OperatorSymbolText(engine, op) +
-                                        u"' может быть только переменная",
-                                    *op.Item);
+        engine->Code->ReportErrorAt(FillText(IncrementNeedsVariable, OperatorSymbolText(engine, op)), *op.Item);
     if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
 }
 

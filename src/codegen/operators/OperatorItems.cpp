@@ -14,8 +14,6 @@ namespace {
 using Item = KScriptParsedType::KSeqItem;
 using Exp = KScriptParsedExp;
 
-constexpr int MessageExpressionError = 36;
-
 void Stack(KExpressionCompile &compile, int op, const Item *item, int32_t position = 0) {
     KBuildParsingWork::KOpStackItem entry;
     entry.Operator = op;
@@ -53,7 +51,7 @@ const Item *CloseGroup(KExpressionCompile &compile, const Item *item) {
     CloseBracket(compile.Engine, compile.Work, compile.Discard);
     const Item *next = compile.Next(item);
     if (next != nullptr && StartsOperand(compile, *next))
-        compile.Report(InternationalMessage(MessageExpressionError), *next);
+        compile.Report(InternationalMessage(MessageErrorInExpression), *next);
     return next;
 }
 

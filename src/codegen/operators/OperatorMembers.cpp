@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codegen/code/InsertCursor.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
@@ -71,15 +72,10 @@ void CloseLazyJump(KScriptEngine *engine, KBuildParsingWork &work, const KOpEntr
 // The checks of an operand that cannot be one: a method name, a procedure call.
 void CheckOperandKind(KScriptEngine *engine, const KOperand &operand, const UString &symbol) {
     if (operand.Kind == KOperand::OperandMethodName)
-        engine->Code->ReportErrorAt(UString(u"Недопустимое использование имени метода '") +
-                                        RoutineEnvelopText(*operand.MethodEnvelope()) +
-                                        u"' в качестве операнда для оператора '" + symbol + u"'",
-                                    operand.SourceRange);
-    if (operand.Kind == KOperand::OperandProcedureCall)
         engine->Code->ReportErrorAt(
-            UString(u"Процедура не возвращает значения, её нельзя использовать как операнд для оператора '") + symbol +
-                u"'",
-            operand.SourceRange);
+            FillText(MethodNameAsOperand, RoutineEnvelopText(*operand.MethodEnvelope()), symbol), operand.SourceRange);
+    if (operand.Kind == KOperand::OperandProcedureCall)
+        engine->Code->ReportErrorAt(FillText(ProcedureAsOperand, symbol), operand.SourceRange);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "codegen/operators/OperatorPrecedence.h"
 
 #include "codegen/operators/ApplyOperator.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
@@ -67,5 +68,5 @@ UString OperatorSymbolText(KScriptEngine *engine, const KBuildParsingWork::KOpSt
 }
 
 void ReportOperandCodeTooLarge(KScriptEngine *engine, const KScriptLexeme &at, const UString &symbol) {
-    engine->Code->ReportErrorAt(UString(u"Слишком большой объём кода в операнде оператора '") + symbol + u"'", at);
+    engine->Code->ReportErrorAt(FillText(OperandCodeTooLarge, symbol), at);
 }

@@ -1,5 +1,6 @@
 #include "codegen/operators/OperatorSupport.h"
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/calls/MemberSelection.h"
 #include "core/Kexceptions.h"
@@ -32,7 +33,5 @@ KScriptLookup SelectOperatorMember(KScriptEngine *engine, KBuildParsingWork &wor
 }
 
 void ReportCastImpossible(KScriptEngine *engine, const KScriptClass *source, const KBuildParsingWork::KOpStackItem &op) {
-    engine->Code->ReportErrorAt(UString(u"Нельзя выполнить приведение типа '") + source->GetText() + u"' к типу '" +
-                                    op.CastTarget->GetText() + u"'",
-                                *op.Item);
+    engine->Code->ReportErrorAt(FillText(NoCast, source->GetText(), op.CastTarget->GetText()), *op.Item);
 }

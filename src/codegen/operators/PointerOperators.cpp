@@ -4,6 +4,7 @@
 #include "codegen/operators/PointerOperators.h"
 
 #include "codegen/code/InsertCursor.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
@@ -93,8 +94,7 @@ void ApplyAddressOf(KScriptEngine *engine, KBuildParsingWork &work, int index, i
         KInsertCursor::AtAccess(operand).Insert(work, KInstruction(KVMOp::DP_Assign_SLP));
         break;
     default:
-        engine->Code->ReportErrorAt(UString(u"Оператор '") + OperatorSymbolText(engine, work.Operators[index]) +
-                                        u"' применим только для переменных",
+        engine->Code->ReportErrorAt(FillText(OperatorNeedsVariable, OperatorSymbolText(engine, work.Operators[index])),
                                     at);
     }
     KScriptClass *pointer = KScriptClass::GetPointerType(operand.StaticType, engine);
@@ -129,7 +129,6 @@ void RejectPointerOperator(KScriptEngine *engine, KBuildParsingWork &work, int i
     const KBuildParsingWork::KOpStackItem &op = work.Operators[index];
     KScriptClass *type = OperandClass(work.Operands[slot]);
     if (op.Operator == OpCast) ReportCastImpossible(engine, type, op);
-    engine->Code->ReportErrorAt(UString(u"Оператор '") + OperatorSymbolText(engine, op) +
-                                    u"' неприменим к типу '" + type->GetText() + u"'",
+    engine->Code->ReportErrorAt(FillText(OperatorNotForType, OperatorSymbolText(engine, op), type->GetText()),
                                 *op.Item);
 }

@@ -1,5 +1,6 @@
 #include "codegen/operators/SetterAssignment.h"
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/OperandAccess.h"
@@ -20,8 +21,7 @@ using KOperand = KBuildParsingWork::KEmulatorItem;
 void CheckNullForMember(KScriptEngine *engine, const KOperand &right, const KScriptClass *memberType) {
     if (right.Kind != KOperand::OperandConstant || right.StaticType != engine->ClassNull) return;
     if (!IsValueClass(memberType)) return;
-    engine->Code->ReportErrorAt(UString(u"Значение '") + GetKeywordText(keyword_rows::RowNull, MessageLanguage) +
-                                    u"' присваивается только свойствам класса ссылочного типа (экземплярам классов)",
+    engine->Code->ReportErrorAt(FillText(NullToValueProperty, GetKeywordText(keyword_rows::RowNull, MessageLanguage)),
                                 right.SourceRange);
 }
 
@@ -48,8 +48,7 @@ void FinishCall(KScriptEngine *engine, KBuildParsingWork &work, int left, int ri
 void AssignProperty(KScriptEngine *engine, KBuildParsingWork &work, int left, int right) {
     const KScriptClass::KProperty *property = work.Operands[left].Member.Property;
     if (property->Declaration->Write == nullptr)
-        engine->Code->ReportErrorAt(UString(u"Отсутствует метод записи свойства '") + *property->Declaration->Name +
-                                        u"'",
+        engine->Code->ReportErrorAt(FillText(PropertyWriterMissing, *property->Declaration->Name),
                                     work.Operands[left].SourceRange);
     CheckNullForMember(engine, work.Operands[right], ResolvedClass(property->Declaration->Type));
     right = PushValue(engine, work, right);
@@ -70,8 +69,7 @@ void AssignIndexer(KScriptEngine *engine, KBuildParsingWork &work, int left, int
     const KScriptClass::KIndexer *indexer = work.Operands[left].Member.Indexer;
     KScriptClass *valueType = ResolvedClass(indexer->ValueType);
     if (indexer->Write == nullptr)
-        engine->Code->ReportErrorAt(UString(u"Отсутствует метод записи у индексатора класса '") +
-                                        valueType->GetText() + u"'",
+        engine->Code->ReportErrorAt(FillText(IndexerWriterMissing, valueType->GetText()),
                                     work.Operands[left].SourceRange);
     CheckNullForMember(engine, work.Operands[right], valueType);
     right = PushValue(engine, work, right);

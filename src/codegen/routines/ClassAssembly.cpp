@@ -12,6 +12,7 @@
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
+#include "parser/ParserErrorTexts.h"
 
 namespace {
 
@@ -50,9 +51,7 @@ void AssembleAccessors(KScriptEngine *engine, KScriptClass *type, KScriptObjRout
 // A library method in a virtual slot (an override or a destructor) has no code for a virtual call
 // or the machine's destructor call to jump to.
 [[noreturn]] void ReportVirtualLibraryMethod(KScriptEngine *engine, const KScriptObjRoutine &routine) {
-    engine->Code->ReportErrorAt(UString(u"Виртуальный метод '") + RoutineSignatureText(routine, true) +
-                                    UString(u"' не может быть реализован в библиотеке в данной версии компилятора, "
-                                            u"запросите у разработчиков такую функциональность"),
+    engine->Code->ReportErrorAt(FillText(LibraryVirtualMethod, RoutineSignatureText(routine, true)),
                                 routine.Range());
 }
 

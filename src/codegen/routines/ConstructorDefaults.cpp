@@ -1,6 +1,7 @@
 #include "codegen/routines/ConstructorDefaults.h"
 
 #include "codegen/statements/StatementExpressions.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/code/Instruction.h"
 #include "codegen/code/RtStackWind.h"
@@ -37,7 +38,7 @@ template <class Action> void ForEachNamedParent(KScriptClass *type, Action actio
     }
 }
 
-// "по умолчанию (без параметров) " for an implicit constructor, whose messages stand at the
+// ImplicitConstructorWords for an implicit constructor, whose messages stand at the
 // parent's name in the class header; a written one's stand at its body.
 struct KDefaultsReport {
     UString Kind;
@@ -45,19 +46,16 @@ struct KDefaultsReport {
 };
 KDefaultsReport ReportPlace(const KScriptObjRoutine &constructor, const KScriptClass::KRtti &record) {
     if (HasFlag(constructor, KScriptObjRoutine::FlagImplicit))
-        return {UString(u"по умолчанию (без параметров) "), record.Position};
+        return {UString(ImplicitConstructorWords), record.Position};
     return {UString(), constructor.Body != nullptr ? constructor.Body->Range() : constructor.Range()};
 }
 
 [[noreturn]] void ReportMissingDefault(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *constructor,
                                        const KScriptClass::KRtti &record, KScriptClass *parent) {
     const KDefaultsReport place = ReportPlace(*constructor, record);
-    engine->Code->StoreError(UString(u"Нельзя создать конструктор ") + place.Kind + u"класса '" + type->GetText() +
-                                 u"', отсутствует конструктор по умолчанию (без параметров) родительского класса '" +
-                                 parent->GetText() + u"'",
+    engine->Code->StoreError(FillText(NoParentDefaultConstructor, place.Kind, type->GetText(), parent->GetText()),
                              place.At);
-    engine->Code->StoreInfo(UString(u"Отсутствует конструктор по умолчанию класса '") + parent->GetText() + u"'",
-                            parent->Range());
+    engine->Code->StoreInfo(FillText(DefaultConstructorMissing, parent->GetText()), parent->Range());
     KCode::ThrowParseError();
 }
 
@@ -65,11 +63,8 @@ KDefaultsReport ReportPlace(const KScriptObjRoutine &constructor, const KScriptC
                                        const KScriptClass::KRtti &record, const KRoutineEnvelop &found) {
     const KDefaultsReport place = ReportPlace(*constructor, record);
     const UString text = RoutineEnvelopText(found);
-    engine->Code->StoreError(UString(u"Нельзя создать конструктор ") + place.Kind + u"класса '" + type->GetText() +
-                                 u"', недоступен закрытый конструктор по умолчанию (без параметров) '" + text +
-                                 u"' родительского класса",
-                             place.At);
-    engine->Code->StoreInfo(UString(u"Конструктор '") + text + u"' объявлен закрытым", found.Routine->Range());
+    engine->Code->StoreError(FillText(PrivateParentDefaultConstructor, place.Kind, type->GetText(), text), place.At);
+    engine->Code->StoreInfo(FillText(PrivateConstructor, text), found.Routine->Range());
     KCode::ThrowParseError();
 }
 

@@ -1,5 +1,6 @@
 #include "codegen/routines/RaiseEntries.h"
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/routines/RoutineCode.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
@@ -66,8 +67,7 @@ void CheckRaisedClassConstructors(KScriptEngine *engine, KScriptClass *type) {
         if (first == nullptr) first = routine;
     }
     if (first == nullptr) return;
-    engine->Code->ReportErrorAt(UString(u"Отсутствует конструктор по умолчанию класса '") + type->GetText() + u"'",
-                                first->Range());
+    engine->Code->ReportErrorAt(FillText(DefaultConstructorMissing, type->GetText()), first->Range());
 }
 
 void AppendRaiseEntry(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *constructor) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "codegen/CodegenMessages.h"
 #include "codegen/code/Bytecode.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"

@@ -13,6 +13,6 @@ class KScriptObjRoutine;
 bool IsStartProcedure(const KScriptEngine *engine, const KScriptObjRoutine &routine);
 
 // Keeps the candidates that can be the start procedure and writes the stub calling the one left
-// at the start of the (empty) assembly code. None left: message 71; several: message 70 naming
+// at the start of the (empty) assembly code. None left: MessageNoStartPoint; several: MessageSeveralStartPoints naming
 // them in declaration order; both end the compile. Once per compile, before pass 2.
 void BuildStartup(KScriptEngine *engine);

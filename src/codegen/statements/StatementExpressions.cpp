@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
@@ -38,9 +39,9 @@ template <class F> void WithPooledWorks(KScriptEngine *engine, F compile) {
 Operand *UsedValue(KScriptEngine *engine, KBuildParsingWork *work) {
     Operand *value = &work->Operands.Last();
     if (value->Kind == Operand::OperandMethodName)
-        engine->Code->ReportErrorAt(UString(u"Недопустимое использование имени метода"), value->SourceRange);
+        engine->Code->ReportErrorAt(UString(MethodNameMisused), value->SourceRange);
     if (value->Kind == Operand::OperandProcedureCall)
-        engine->Code->ReportErrorAt(UString(u"Процедура не возвращает необходимое значение"), value->SourceRange);
+        engine->Code->ReportErrorAt(UString(ProcedureHasNoValue), value->SourceRange);
     if (value->Kind == Operand::OperandValue) return value;
     int slot = work->Operands.Count() - 1;
     MaterializeOperand(engine, *work, slot, -1);
@@ -51,8 +52,7 @@ Operand *UsedValue(KScriptEngine *engine, KBuildParsingWork *work) {
 // code writes and whose route lands on the release of nothing but the block's.
 void FinishCondition(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
     if (value.StaticType != engine->ClassBool)
-        engine->Code->ReportErrorAt(UString(u"Для условия необходимо выражение возвращающее логический тип"),
-                                    *expression->First());
+        engine->Code->ReportErrorAt(UString(ConditionNeedsBool), *expression->First());
     work->Routes->InsertMark(work->Code->End());
     AppendInstruction(*work->Code, work->Routes.get(), KInstruction(KVMOp::E_SLBoolDrf_FalseJump__Remove),
                       KWindRecord::Routed(-4));
@@ -62,9 +62,7 @@ void FinishCondition(KScriptEngine *engine, KBuildParsingWork *work, Exp *expres
 // so an exception raised while the object is on the stack must not reach it: it lands on a pad
 // that releases the object, which the normal path jumps over to the throw.
 void FinishThrownValue(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
-    if (IsValueClass(value.StaticType))
-        engine->Code->ReportErrorAt(UString(u"Для генерации исключения необходим объект класса, а не структуры"),
-                                    *expression->First());
+    if (IsValueClass(value.StaticType)) engine->Code->ReportErrorAt(UString(ThrownStruct), *expression->First());
     KBytecode &code = *work->Code;
     KRtStackWind *routes = work->Routes.get();
     const KInstruction release(KVMOp::E_SL_SafeRefRemove_1);

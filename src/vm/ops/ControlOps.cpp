@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kMessageUnhandledException = 76;
-
 // The characters of a string object, up to its NUL unit (and never beyond its length). They
 // are counted before anything is allocated, so a fault while reading leaves nothing behind.
 UString StringText(const KRunContext &c, uint32_t string) {
@@ -47,7 +45,7 @@ void ReportUnhandledException(const KRunContext &c, uint32_t exception) {
             text = message != 0 ? Quoted(StringText(c, message)) : PrintableText(ClassNameInImage(c, classPointer));
         }
     }
-    PrintInternationalMessage(kMessageUnhandledException, text);
+    PrintInternationalMessage(MessageUnhandledException, text);
 }
 
 // The event's area starts at X = SP + EventThisOffset and holds, upwards: the event object, the

@@ -6,10 +6,10 @@
 
 // One step of an event invocation (E_PrepareCallEvent).
 KRegs PrepareCallEvent(KRegs r, const KRunContext &c);
-// Prints message 76 for the pending exception: a string or the message of an exception between
+// Prints MessageUnhandledException for the pending exception: a string or the message of an exception between
 // apostrophes, else the name of the object's class; nothing pending: an empty text.
 void ReportUnhandledException(const KRunContext &c, uint32_t exception);
-// PushCallVirtualAdress on a null object: message 79.
+// PushCallVirtualAdress on a null object: MessageVmInternalError.
 [[noreturn]] TOVIC_COLD void ThrowVirtualAddressOfNull();
 
 // The virtual routine entry number `index` of the row an object part points to.

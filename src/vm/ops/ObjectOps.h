@@ -79,7 +79,7 @@ TOVIC_ALWAYS_INLINE void CallDestructorOnTop(KRegs &r, const KRunContext &c, con
     PushFrame(r, c, returnAddress);
     JumpToAddress(r, c, call.Routine);
 }
-// Frees the block of a destroyed object (message 79 when it is not a live heap block).
+// Frees the block of a destroyed object (MessageVmInternalError when it is not a live heap block).
 void FreeObjectBlock(const KRunContext &c, uint32_t object);
 
 // A destructor that only hides and restores the pending exception (the translated form marks it:
