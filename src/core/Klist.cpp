@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "core/Kexceptions.h"
-#include "core/Platform.h"
 #include "core/Kstrings.h"
+#include "core/Platform.h"
 
 namespace KListDetail {
 

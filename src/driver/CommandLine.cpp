@@ -1,10 +1,10 @@
 #include "driver/CommandLine.h"
 
-#include "core/Platform.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Klist.h"
 #include "core/Localization.h"
+#include "core/Platform.h"
 #include "driver/Banner.h"
 #include "driver/CompileRequest.h"
 #include "driver/Options.h"

@@ -1,10 +1,10 @@
 #include "model/LocalVars.h"
 
 #include "core/Localization.h"
-#include "parser/Code.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
+#include "parser/Code.h"
 
 using KLocalVar = KScriptLocalVars::KLocalVar;
 

@@ -2,10 +2,10 @@
 
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
-#include "parser/Code.h"
-#include "parser/KeywordTable.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"
+#include "parser/Code.h"
+#include "parser/KeywordTable.h"
 
 int KScriptObjRoutine::NextSequence = 0;
 

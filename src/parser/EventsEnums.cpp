@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "codegen/code/IntrinsicEmitters.h"
 #include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ScriptEnum.h"
@@ -15,7 +16,6 @@
 #include "parser/OperatorTable.h"
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
-#include "codegen/code/IntrinsicEmitters.h"
 #include "semantics/IntrinsicMembers.h"
 
 using namespace declarations;

@@ -8,8 +8,8 @@
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
 #include "parser/KeywordTable.h"
-#include "parser/ParsedType.h"
 #include "parser/OperatorTable.h"
+#include "parser/ParsedType.h"
 
 namespace {
 

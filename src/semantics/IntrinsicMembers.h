@@ -4,8 +4,8 @@
 // entry each maker appends to the owner's static routines is public and accessible.
 #pragma once
 
-#include "model/ScriptClass.h"
 #include "codegen/code/IntrinsicEmitters.h"
+#include "model/ScriptClass.h"
 
 class KCode;
 class KScriptEngine;

@@ -19,12 +19,12 @@
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
-#include "support/ProcessRunner.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "parser/KeywordTable.h"
 #include "parser/Sources.h"
+#include "support/ProcessRunner.h"
 #include "support/RobustnessRuns.h"
 #include "support/SourceGenerator.h"
 #include "support/TempDirectory.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
-#include "support/ClassParents.h"
 #include "model/MemberIndex.h"
+#include "support/ClassParents.h"
 
 class HierarchyTest : public ModelTest {
 protected:

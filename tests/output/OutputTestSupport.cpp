@@ -6,6 +6,7 @@
 
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Diagnostics.h"
@@ -15,10 +16,9 @@
 #include "support/UText.h"
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
-#include "vm/Runner.h"
-#include "model/Routine.h"
 #include "vm/ImageFormat.h"
 #include "vm/Opcodes.h"
+#include "vm/Runner.h"
 #include "vm/VmMemory.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "DeclarationTestSupport.h"
+#include "codegen/code/IntrinsicEmitters.h"
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"
-#include "codegen/code/IntrinsicEmitters.h"
 
 namespace {
 using Class = KScriptClass;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/code/IntrinsicEmitters.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
@@ -14,7 +15,6 @@
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
 #include "semantics/BuiltinClasses.h"
-#include "codegen/code/IntrinsicEmitters.h"
 #include "support/UText.h"
 
 // The built-in classes of one compile; the message language is restored when the test ends.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Kexceptions.h"
 #include "model/ScriptLookup.h"
 #include "semantics/AccessTexts.h"
-#include "core/Kexceptions.h"
 #include "support/UText.h"
 
 namespace {

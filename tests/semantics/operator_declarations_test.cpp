@@ -2,10 +2,10 @@
 // one case per message, and the modifiers that only a model changed by hand can carry.
 #include <string>
 
-#include "routines/Pass2TestSupport.h"
 #include "core/Localization.h"
 #include "model/Routine.h"
 #include "model/ScriptNamespace.h"
+#include "routines/Pass2TestSupport.h"
 #include "support/UText.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "RunHarness.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "support/UText.h"
 #include "vm/Cage.h"
 #include "vm/Environment.h"
-#include "support/UText.h"
 
 namespace {
 

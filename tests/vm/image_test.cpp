@@ -10,14 +10,14 @@
 #include "RunHarness.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "support/StdoutCapture.h"
+#include "support/TempDirectory.h"
+#include "support/UText.h"
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
 #include "vm/Environment.h"
 #include "vm/Loader.h"
 #include "vm/Runner.h"
-#include "support/StdoutCapture.h"
-#include "support/TempDirectory.h"
-#include "support/UText.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "RunHarness.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "support/UText.h"
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
 #include "vm/Environment.h"
@@ -22,7 +23,6 @@
 #include "vm/NativeLibraries.h"
 #include "vm/Runner.h"
 #include "vm/RuntimeStrings.h"
-#include "support/UText.h"
 
 namespace {
 

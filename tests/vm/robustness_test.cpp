@@ -19,14 +19,14 @@
 #include "RunHarness.h"
 #include "core/Kexceptions.h"
 #include "core/Platform.h"
+#include "support/ForkRun.h"
+#include "support/TempDirectory.h"
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
 #include "vm/Environment.h"
 #include "vm/Heap.h"
 #include "vm/Loader.h"
 #include "vm/Runner.h"
-#include "support/ForkRun.h"
-#include "support/TempDirectory.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
 #include "codegen/calls/CallEmission.h"
 
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/calls/LibraryCall.h"
+#include "codegen/calls/MemberSelection.h"
+#include "codegen/code/InsertCursor.h"
+#include "codegen/code/IntrinsicEmission.h"
+#include "codegen/expressions/Conversions.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
-#include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/expressions/Conversions.h"
-#include "codegen/calls/LibraryCall.h"
-#include "codegen/calls/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
@@ -19,7 +20,6 @@
 #include "parser/KeywordTable.h"
 #include "parser/ParsedType.h"
 #include "semantics/RoutineFrames.h"
-#include "codegen/code/IntrinsicEmission.h"
 
 namespace {
 using KItem = KScriptParsedType::KSeqItem;

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "codegen/expressions/OperandClasses.h"
 #include "codegen/code/WorksPool.h"
+#include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"

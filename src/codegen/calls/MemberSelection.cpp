@@ -1,8 +1,8 @@
 #include "codegen/calls/MemberSelection.h"
 
 #include "codegen/CodegenErrorTexts.h"
-#include "codegen/expressions/OperandClasses.h"
 #include "codegen/calls/SelectedMemberChecks.h"
+#include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"

@@ -1,7 +1,7 @@
 #include "codegen/expressions/AccessorReads.h"
 
-#include "codegen/calls/CallTargets.h"
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "engine/ScriptEngine.h"

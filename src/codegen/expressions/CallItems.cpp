@@ -8,15 +8,15 @@
 // into the slot beneath the event reference.
 #include "codegen/expressions/CallItems.h"
 
-#include "codegen/calls/CallWithTemporary.h"
 #include "codegen/CodegenErrorTexts.h"
-#include "codegen/expressions/ExpressionCompiler.h"
+#include "codegen/calls/CallEmission.h"
+#include "codegen/calls/CallWithTemporary.h"
 #include "codegen/calls/MemberSelection.h"
+#include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/calls/CallEmission.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"

@@ -1,18 +1,18 @@
 #include "codegen/expressions/Conversions.h"
 
-#include "codegen/code/InsertCursor.h"
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/calls/LibraryCall.h"
+#include "codegen/code/InsertCursor.h"
+#include "codegen/code/IntrinsicEmission.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/calls/LibraryCall.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/Routine.h"
 #include "parser/Code.h"
-#include "codegen/code/IntrinsicEmission.h"
 
 namespace {
 using KOperand = KBuildParsingWork::KEmulatorItem;

@@ -9,14 +9,14 @@
 
 #include <cstdint>
 
-#include "codegen/calls/CallTargets.h"
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/calls/CallEmission.h"
+#include "codegen/calls/CallTargets.h"
+#include "codegen/calls/MemberSelection.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/calls/CallEmission.h"
-#include "codegen/calls/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"

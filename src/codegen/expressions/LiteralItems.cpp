@@ -12,9 +12,9 @@
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "output/Listings.h"
-#include "parser/Sources.h"
 #include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
+#include "parser/Sources.h"
 #include "parser/StatementParser.h"
 #include "vm/VmMemory.h"
 

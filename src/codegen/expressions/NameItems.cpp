@@ -5,10 +5,10 @@
 #include "codegen/expressions/NameItems.h"
 
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/calls/CallEmission.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/MemberAccess.h"
 #include "codegen/expressions/OperandClasses.h"
-#include "codegen/calls/CallEmission.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"

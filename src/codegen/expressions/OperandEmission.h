@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "codegen/code/InsertCursor.h"
-#include "codegen/expressions/OperandClasses.h"
 #include "codegen/code/WorksPool.h"
+#include "codegen/expressions/OperandClasses.h"
 
 // The class of an operand's value: the property's type, the indexer's value type, else StaticType.
 KScriptClass *OperandClass(const KBuildParsingWork::KEmulatorItem &operand);

@@ -1,8 +1,8 @@
 #include "codegen/expressions/StructFieldCode.h"
 
 #include "codegen/code/Bytecode.h"
-#include "codegen/expressions/OperandEmission.h"
 #include "codegen/code/WorksPool.h"
+#include "codegen/expressions/OperandEmission.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "semantics/ClassLayout.h"

@@ -5,15 +5,15 @@
 // refused by the operand emitters.
 #include "codegen/operators/Assignment.h"
 
-#include "codegen/code/InsertCursor.h"
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/code/InsertCursor.h"
+#include "codegen/expressions/Conversions.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/expressions/Conversions.h"
+#include "codegen/expressions/StructFieldCode.h"
 #include "codegen/operators/EventBinding.h"
 #include "codegen/operators/SetterAssignment.h"
-#include "codegen/expressions/StructFieldCode.h"
 #include "codegen/routines/RoutineCode.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"

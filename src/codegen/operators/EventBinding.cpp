@@ -6,13 +6,13 @@
 // assignment's result.
 #include "codegen/operators/EventBinding.h"
 
-#include "codegen/calls/CallTargets.h"
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/calls/CallTargets.h"
+#include "codegen/calls/MemberSelection.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/calls/MemberSelection.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"

@@ -7,9 +7,10 @@
 #include <functional>
 
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/calls/MemberSelection.h"
+#include "codegen/code/IntrinsicEmission.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
-#include "codegen/calls/MemberSelection.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
@@ -17,7 +18,6 @@
 #include "model/Routine.h"
 #include "parser/Code.h"
 #include "parser/OperatorTable.h"
-#include "codegen/code/IntrinsicEmission.h"
 
 namespace {
 

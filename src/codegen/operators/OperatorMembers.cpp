@@ -2,23 +2,23 @@
 
 #include <algorithm>
 
-#include "codegen/code/InsertCursor.h"
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/calls/CallEmission.h"
+#include "codegen/calls/MemberSelection.h"
+#include "codegen/code/InsertCursor.h"
+#include "codegen/code/IntrinsicEmitters.h"
+#include "codegen/expressions/Conversions.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "codegen/calls/CallEmission.h"
-#include "codegen/expressions/Conversions.h"
-#include "codegen/calls/MemberSelection.h"
-#include "codegen/operators/PointerOperators.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
+#include "codegen/operators/PointerOperators.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "parser/Code.h"
 #include "parser/OperatorTable.h"
-#include "codegen/code/IntrinsicEmitters.h"
 
 namespace {
 

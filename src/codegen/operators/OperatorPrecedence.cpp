@@ -1,7 +1,7 @@
 #include "codegen/operators/OperatorPrecedence.h"
 
-#include "codegen/operators/ApplyOperator.h"
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/operators/ApplyOperator.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"

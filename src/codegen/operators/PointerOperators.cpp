@@ -3,8 +3,8 @@
 // refusal of every other unary operator on a pointer.
 #include "codegen/operators/PointerOperators.h"
 
-#include "codegen/code/InsertCursor.h"
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"

@@ -1,8 +1,8 @@
 #include "codegen/operators/SetterAssignment.h"
 
 #include "codegen/CodegenErrorTexts.h"
-#include "codegen/expressions/AccessorReads.h"
 #include "codegen/calls/CallTargets.h"
+#include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"

@@ -1,8 +1,7 @@
 #include "codegen/routines/ClassAssembly.h"
 
-#include "codegen/statements/StatementExpressions.h"
-#include "semantics/OperatorDeclarations.h"
 #include "codegen/routines/RoutineAssembly.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
 #include "engine/CompilePlace.h"
 #include "engine/ScriptEngine.h"
@@ -13,6 +12,7 @@
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/ParserErrorTexts.h"
+#include "semantics/OperatorDeclarations.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // route recorded inside a block with locals to that release code.
 #include "codegen/statements/BlockCode.h"
 
-#include "codegen/expressions/StructFieldCode.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/RtStackWind.h"
+#include "codegen/expressions/StructFieldCode.h"
 #include "codegen/statements/StatementRules.h"
 #include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"

@@ -6,9 +6,9 @@
 // which passes whatever is still pending on to the enclosing block.
 #include "codegen/statements/ExceptionStatements.h"
 
-#include "codegen/statements/StatementExpressions.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/BlockCode.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "codegen/statements/StatementRules.h"
 #include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"

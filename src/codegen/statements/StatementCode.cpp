@@ -2,11 +2,11 @@
 // continue, the if chain and the for loop.
 #include "codegen/statements/StatementCode.h"
 
-#include "codegen/expressions/BuiltExp.h"
-#include "codegen/statements/StatementExpressions.h"
 #include "codegen/code/RtStackWind.h"
+#include "codegen/expressions/BuiltExp.h"
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/ExceptionStatements.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "codegen/statements/StatementRules.h"
 #include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "CompiledProgramFixture.h"
-#include "codegen/calls/CallWithTemporary.h"
-#include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/calls/CallEmission.h"
+#include "codegen/calls/CallWithTemporary.h"
 #include "codegen/calls/MemberSelection.h"
+#include "codegen/expressions/ExpressionSteps.h"
 #include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
 #include "parser/ParsedType.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "codegen/code/Bytecode.h"
+#include "codegen/code/IntrinsicEmission.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/code/WorksPool.h"
 #include "core/Kexceptions.h"
-#include "codegen/code/IntrinsicEmission.h"
 
 namespace {
 

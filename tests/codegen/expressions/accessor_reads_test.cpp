@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
-#include "codegen/expressions/AccessorReads.h"
 #include "codegen/calls/CallTargets.h"
+#include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "engine/ScriptEngine.h"
 #include "support/UText.h"

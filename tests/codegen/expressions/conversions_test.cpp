@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "codegen/calls/LibraryCall.h"
 #include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/Conversions.h"
-#include "codegen/calls/LibraryCall.h"
 #include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/LocalVars.h"

@@ -2,8 +2,8 @@
 // kept in a pooled work until the read) and pointer elements (a variable addressed at once).
 #include "ExpressionTestSupport.h"
 #include "codegen/expressions/ExpressionCompiler.h"
-#include "codegen/statements/StatementExpressions.h"
 #include "codegen/expressions/OperandAccess.h"
+#include "codegen/statements/StatementExpressions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "support/UText.h"

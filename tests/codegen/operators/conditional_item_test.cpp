@@ -2,12 +2,12 @@
 // condition, the jumps between them, the routes of exceptions raised in either part, its refusals.
 #include <cstdio>
 
-#include "expressions/ExpressionTestSupport.h"
 #include "RunHarness.h"
+#include "codegen/code/RtStackWind.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
-#include "codegen/code/RtStackWind.h"
 #include "engine/ScriptEngine.h"
+#include "expressions/ExpressionTestSupport.h"
 #include "model/Statements.h"
 #include "support/UText.h"
 #include "vm/VmMemory.h"

@@ -1,8 +1,8 @@
 #include "StatementTestSupport.h"
 
-#include "codegen/expressions/StructFieldCode.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/RtStackWind.h"
+#include "codegen/expressions/StructFieldCode.h"
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "core/Kexceptions.h"

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "StatementTestSupport.h"
-#include "codegen/expressions/BuiltExp.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/RtStackWind.h"
+#include "codegen/expressions/BuiltExp.h"
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "core/Kexceptions.h"
