@@ -24,7 +24,7 @@ inline KScriptLexeme Lex(const char16_t *text, int line = 1) {
     return {{text, 0, line, 1}, {text + length, 0, line, 1 + length}};
 }
 
-// A parsed type (kind 70, or 71 for an expression) that counts its deletions.
+// A parsed type (KindParsedType, or KindParsedExp for an expression) that counts its deletions.
 class CountedType : public KScriptObj {
 public:
     explicit CountedType(int &deletions, const char16_t *text = u"T", int kind = KindParsedType)

@@ -177,7 +177,7 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     EXPECT_FALSE(FindNextMember(cursor, Lex(u"b")));  // exhausted: false again
     for (const char16_t *miss : {u"bb", u"d", u"", u"A"}) EXPECT_TRUE(Hits(cart, Lex(miss), cursor).empty());
 
-    // An operator cursor keeps kind 27; the index entry tells the member's own kind.
+    // An operator cursor keeps KindOperator; the index entry tells the member's own kind.
     KScriptLookup operators;
     operators.Kind = KindOperator;
     operators.Class = cart;

@@ -46,7 +46,7 @@ private:
 };
 
 // Routine declarations as the class body hands them over: an optional result type (read into the
-// engine's ParsedType), the name (an operator's symbol for kind 66, nothing for a cast), the "(",
+// engine's ParsedType), the name (an operator's symbol for DeclareOperator, nothing for a cast), the "(",
 // then DeclareRoutine with the rest of the text.
 class RoutineDeclarationTest : public RoutineParseTest {
 protected:

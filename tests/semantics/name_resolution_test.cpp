@@ -83,7 +83,7 @@ TEST_F(NameResolutionTest, TypesThroughNamespacesAndClasses) {
 }
 
 TEST_F(NameResolutionTest, OperandsAndMembers) {
-    // Class.StaticField: kind 50, named through its class; the caller continues after the name.
+    // Class.StaticField: KindStaticField, named through its class; the caller continues after the name.
     EXPECT_EQ(Resolve(ResolveModeOperand, u"A.Count", body), 0);
     EXPECT_EQ(result.Kind, KindStaticField);
     EXPECT_EQ(result.ThroughType, 1);
@@ -95,7 +95,7 @@ TEST_F(NameResolutionTest, OperandsAndMembers) {
     Resolve(ResolveModeOperand, u"A", body);
     EXPECT_EQ(result.Kind, KindClass);
     EXPECT_EQ(result.Found, a);
-    // Mode 4 looks in the value's class only: a method is found, "global" is an ordinary name.
+    // ResolveModeMember looks in the value's class only: a method is found, "global" is an ordinary name.
     Resolve(ResolveModeMember, u"Run", a);
     EXPECT_EQ(result.Kind, KindMethod);
     Resolve(ResolveModeOperand, u"Ns.Color.Red", body);

@@ -6,7 +6,7 @@
 #include "codegen/expressions/ExpressionSteps.h"
 #include "model/ScriptClass.h"
 
-// Operator "." (id 10): the member named after it, applied to the operand on top.
+// Operator "." (OpMember): the member named after it, applied to the operand on top.
 const KScriptParsedType::KSeqItem *CompileMemberAccess(KExpressionCompile &compile, const KScriptParsedType::KSeqItem *dot);
 
 // The offset at which a field's data lies in its owner: an object of a reference class held in

@@ -6,7 +6,7 @@
 class KBuildParsingWork;
 class KScriptEngine;
 
-// The cast (id 30): true when the cast is finished here; false leaves it to the unary dispatch.
+// The cast (OpCast): true when the cast is finished here; false leaves it to the unary dispatch.
 bool ApplyCast(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand);
 // The cast through a cast operator of the operand's class.
 void ApplyCastOperator(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand);

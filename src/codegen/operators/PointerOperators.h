@@ -9,9 +9,9 @@ class KScriptEngine;
 
 // Pointer + int, pointer - int, pointer - pointer: false when the operands are not pointer arithmetic.
 bool ApplyPointerArithmetic(KScriptEngine *engine, KBuildParsingWork &work, int index, int left, int right);
-// Unary "&" (id 25).
+// Unary "&" (OpAddressOf).
 void ApplyAddressOf(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand);
-// Unary "*" (id 24) on an operand of a pointer class.
+// Unary "*" (OpDereference) on an operand of a pointer class.
 void ApplyDereference(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand);
 // Any other unary operator on an operand of a pointer class: refused with a message.
 void RejectPointerOperator(KScriptEngine *engine, KBuildParsingWork &work, int index, int operand);
