@@ -1,6 +1,7 @@
 #include "semantics/AccessTexts.h"
 
 #include "core/Kexceptions.h"
+#include "core/Localization.h"
 #include "model/ScriptLookup.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr const char16_t *ProtectedNeuter = u"Защищенное";
 constexpr const char16_t *DeclaredPrivate = u"закрытым";
 constexpr const char16_t *DeclaredProtected = u"защищенным";
 
-// The patterns of one subject: "%a" stands for the access word, "%1" and "%2" for the member texts.
+// The patterns of one subject: "%0" stands for the access word, "%1" and "%2" for the member texts.
 // Null where the subject has no such text.
 struct SubjectTexts {
     bool neuter;
@@ -30,64 +31,55 @@ constexpr const char16_t *AmbiguousMembers = u"Неоднозначность в
 // In the order of KAccessSubject.
 constexpr SubjectTexts Catalogue[] = {
     // NestedClass
-    {false, u"%a класс '%1' недоступен", u"Класс '%1' объявлен %a", nullptr, nullptr, nullptr},
+    {false, u"%0 класс '%1' недоступен", u"Класс '%1' объявлен %0", nullptr, nullptr, nullptr},
     // Event
-    {true, u"%a событие недоступно '%1'", u"Событие объявлено %a '%1'", nullptr, nullptr, nullptr},
+    {true, u"%0 событие недоступно '%1'", u"Событие объявлено %0 '%1'", nullptr, nullptr, nullptr},
     // Enum
-    {true, u"%a перечисление недоступно '%1'", u"Перечисление объявлено %a '%1'", nullptr, nullptr, nullptr},
+    {true, u"%0 перечисление недоступно '%1'", u"Перечисление объявлено %0 '%1'", nullptr, nullptr, nullptr},
     // Field
-    {true, u"%a поле '%1' класса недоступно", u"Поле класса объявлено %a '%1'",
+    {true, u"%0 поле '%1' класса недоступно", u"Поле класса объявлено %0 '%1'",
      u"Для обращения к члену класса полю '%1' необходим объект",
      u"Нельзя обратиться к статическому полю класса через экземпляр, для обращения используйте синтаксис '%1'",
      AmbiguousMembers},
     // Property
-    {true, u"%a свойство класса недоступно '%1'", u"Свойство класса объявлено %a '%1'",
+    {true, u"%0 свойство класса недоступно '%1'", u"Свойство класса объявлено %0 '%1'",
      u"Для обращения к члену класса свойству '%1' необходим объект",
      u"Нельзя обратиться к статическому свойству класса через экземпляр, для обращения используйте синтаксис '%1'",
      AmbiguousMembers},
     // Method
-    {false, u"%a метод класса недоступен '%1'", u"Метод класса объявлен %a '%1'",
+    {false, u"%0 метод класса недоступен '%1'", u"Метод класса объявлен %0 '%1'",
      u"Для обращения к члену класса методу '%1' необходим объект", nullptr,
      u"Неоднозначность выбора между членами класса методами '%1' и '%2'"},
     // VirtualMethod
-    {false, u"%a виртуальный метод класса недоступен '%1'", u"Виртуальный метод класса объявлен %a '%1'",
+    {false, u"%0 виртуальный метод класса недоступен '%1'", u"Виртуальный метод класса объявлен %0 '%1'",
      u"Для обращения к члену класса виртуальному методу '%1' необходим объект", nullptr,
      u"Неоднозначность выбора между членами класса виртуальными методами '%1' и '%2'"},
     // StaticMethod
-    {false, u"%a статический метод класса недоступен '%1'", u"Статический метод класса объявлен %a '%1'", nullptr,
+    {false, u"%0 статический метод класса недоступен '%1'", u"Статический метод класса объявлен %0 '%1'", nullptr,
      u"Нельзя обратиться к статическому члену класса методу через экземпляр, используйте синтаксис '%1'",
      u"Неоднозначность выбора между членами класса статическими методами '%1' и '%2'"},
     // Constructor
-    {false, u"%a конструктор класса недоступен '%1'", u"Конструктор класса объявлен %a '%1'", nullptr, nullptr,
+    {false, u"%0 конструктор класса недоступен '%1'", u"Конструктор класса объявлен %0 '%1'", nullptr, nullptr,
      nullptr},
     // VirtualConstructor
-    {false, u"%a виртуальный конструктор класса недоступен '%1'", u"Виртуальный конструктор класса объявлен %a '%1'",
+    {false, u"%0 виртуальный конструктор класса недоступен '%1'", u"Виртуальный конструктор класса объявлен %0 '%1'",
      nullptr, nullptr, nullptr},
     // StaticConstructor
-    {false, u"%a статический конструктор класса недоступен '%1'", u"Статический конструктор класса объявлен %a '%1'",
+    {false, u"%0 статический конструктор класса недоступен '%1'", u"Статический конструктор класса объявлен %0 '%1'",
      nullptr, nullptr, nullptr},
     // Indexer
-    {false, u"%a индексатор класса недоступен '%1'", u"Индексатор класса объявлен %a '%1'", nullptr, nullptr, nullptr},
+    {false, u"%0 индексатор класса недоступен '%1'", u"Индексатор класса объявлен %0 '%1'", nullptr, nullptr, nullptr},
 };
 static_assert(sizeof(Catalogue) / sizeof(Catalogue[0]) == int(KAccessSubject::Indexer) + 1,
               "one catalogue row per access subject");
 
 const SubjectTexts &TextsOf(KAccessSubject subject) { return Catalogue[int(subject)]; }
 
-// `pattern` with its markers replaced; a subject without the text is a caller's fault.
+// `pattern` filled as a message is; a subject without the text is a caller's fault.
 UString FillPattern(const char16_t *pattern, const char16_t *access, const UString &first,
                     const UString &second = UString()) {
     if (pattern == nullptr) throw EKUnexpectedExecutionPoint();
-    UString text;
-    const char16_t *run = pattern;
-    for (const char16_t *at = pattern; *at != 0; ++at) {
-        if (at[0] != u'%' || (at[1] != u'a' && at[1] != u'1' && at[1] != u'2')) continue;
-        text += UString(run, int(at - run));
-        text += at[1] == u'a' ? UString(access) : at[1] == u'1' ? first : second;
-        run = at + 2;
-        ++at;
-    }
-    return text + UString(run);
+    return FillText(pattern, UString(access), first, second);
 }
 }  // namespace
 
