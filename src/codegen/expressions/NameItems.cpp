@@ -6,6 +6,7 @@
 
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallEmission.h"
+#include "codegen/calls/MemberSelection.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/MemberAccess.h"
 #include "codegen/expressions/OperandClasses.h"
