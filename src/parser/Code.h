@@ -3,14 +3,15 @@
 // keyword row, a name or a number. Line and column are kept in UTF-16 units (a TAB counts 8).
 //
 // A KCode is a small plain value: the parsers copy it to look ahead and keep or drop the copy's
-// position. Every copy refers to the one store of diagnostics of its compilation, which the reader
-// does not own (KSources does), so a diagnostic reported through a copy lands in that store.
+// position. Every copy refers to the one store of diagnostics of its compilation (KDiagnostics), which
+// the reader does not own (KSources does), so a diagnostic reported through a copy lands in that store.
 #pragma once
 
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "parser/SourcePosition.h"
 
+class KDiagnostics;
 class KScriptParsedType;
 class KSources;
 
@@ -42,9 +43,6 @@ public:
         int Kind;
     };
 
-    class KStoredMessage;   // parser/Diagnostics.h
-    class KStoredMessages;  // parser/Diagnostics.h
-
     // The bilingual keyword table: empty until InitKeywordTable fills its 62 rows.
     static KList<KKeywordDefinition, int> Keywords;
     // The 14 punctuation words "=" "," ";" ":" "." "{" "}" "(" ")" "<" ">" "[" "]" "*". Matching
@@ -52,10 +50,10 @@ public:
     static const char16_t *const Lexemes[14];
     static const KLexemeSet LexemeSets[21];
 
-    // A reader over no text that reports into `messages`, which must outlive it and its copies.
-    explicit KCode(KStoredMessages &messages) noexcept;
+    // A reader over no text that reports into `diagnostics`, which must outlive it and its copies.
+    explicit KCode(KDiagnostics &diagnostics) noexcept;
 
-    KStoredMessages &Messages() const noexcept { return *messages; }
+    KDiagnostics &Diagnostics() const noexcept { return *diagnostics; }
 
     // --- Source selection ---
     // Points the reader at item `index` of the sources (the list's index error outside them).
@@ -135,7 +133,7 @@ public:
     // The words of both sets, quoted, joined by ", " and, before the last, by MessageOr ("or").
     static UString LexemeSetsText(const KLexemeSet &first, const KLexemeSet &second);
 
-    // --- Diagnostics: each stores a message; the Report... ones then throw KScriptParseError ---
+    // --- Diagnostics, stored in Diagnostics(); the Report... ones then throw KScriptParseError ---
     [[noreturn]] void ReportError(const UString &text);
     [[noreturn]] void ReportErrorAtPosition(const UString &text, const KSourcePosition &position);
     [[noreturn]] void ReportErrorAt(const UString &text, const KScriptLexeme &lexeme);
@@ -159,9 +157,7 @@ public:
     bool AtEnd() const noexcept { return Position.Pointer >= TextEnd; }
 
 private:
-    void Store(int kind, UString text, KScriptLexeme lexeme);
-
-    KStoredMessages *messages;
+    KDiagnostics *diagnostics;
 };
 
 // Character classes of the lexer.

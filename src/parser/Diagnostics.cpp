@@ -4,6 +4,7 @@
 
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "parser/Code.h"
 #include "parser/KeywordTable.h"
 
 namespace {
@@ -11,36 +12,65 @@ KScriptLexeme LexemeAt(const KSourcePosition &position) { return {position, posi
 }  // namespace
 
 // Text and lexeme come by value: either may live in the store, whose block can move as it grows.
-void KCode::Store(int kind, UString text, KScriptLexeme lexeme) {
-    KStoredMessage *message = messages->Allocate(messages->Count());
+void KDiagnostics::Store(int kind, UString text, KScriptLexeme lexeme) {
+    KStoredMessage *message = messages.Allocate(messages.Count());
     message->Kind = kind;
     message->Text = std::move(text);
     message->Lexeme = lexeme;
 }
 
-void KCode::ThrowParseError() { throw KScriptParseError(); }
+void KDiagnostics::ThrowParseError() { throw KScriptParseError(); }
+
+void KDiagnostics::StoreErrorAtPosition(const UString &text, const KSourcePosition &position) {
+    Store(KStoredMessage::Error, text, LexemeAt(position));
+}
+
+void KDiagnostics::StoreError(const UString &text, const KScriptLexeme &lexeme) {
+    Store(KStoredMessage::Error, text, lexeme);
+}
+
+void KDiagnostics::StoreInfo(const UString &text, const KScriptLexeme &lexeme) {
+    Store(KStoredMessage::Info, text, lexeme);
+}
+
+void KDiagnostics::ReportErrorAtPosition(const UString &text, const KSourcePosition &position) {
+    StoreErrorAtPosition(text, position);
+    ThrowParseError();
+}
+
+void KDiagnostics::ReportErrorAt(const UString &text, const KScriptLexeme &lexeme) {
+    StoreError(text, lexeme);
+    ThrowParseError();
+}
+
+int KDiagnostics::ErrorCount() const noexcept {
+    int errors = 0;
+    for (const KStoredMessage &message : messages)
+        if (message.Kind == KStoredMessage::Error) ++errors;
+    return errors;
+}
+
+// --- The reader's own reports: at its position or its last token ---
+
+void KCode::ThrowParseError() { KDiagnostics::ThrowParseError(); }
 
 void KCode::StoreErrorAtPosition(const UString &text, const KSourcePosition &position) {
-    Store(KStoredMessage::Error, text, LexemeAt(position));
+    diagnostics->StoreErrorAtPosition(text, position);
 }
 
-void KCode::StoreError(const UString &text, const KScriptLexeme &lexeme) { Store(KStoredMessage::Error, text, lexeme); }
+void KCode::StoreError(const UString &text, const KScriptLexeme &lexeme) { diagnostics->StoreError(text, lexeme); }
 
-void KCode::StoreInfo(const UString &text, const KScriptLexeme &lexeme) { Store(KStoredMessage::Info, text, lexeme); }
+void KCode::StoreInfo(const UString &text, const KScriptLexeme &lexeme) { diagnostics->StoreInfo(text, lexeme); }
 
-void KCode::ReportError(const UString &text) { ReportErrorAtPosition(text, Position); }
+void KCode::ReportError(const UString &text) { diagnostics->ReportErrorAtPosition(text, Position); }
 
 void KCode::ReportErrorAtPosition(const UString &text, const KSourcePosition &position) {
-    Store(KStoredMessage::Error, text, LexemeAt(position));
-    ThrowParseError();
+    diagnostics->ReportErrorAtPosition(text, position);
 }
 
-void KCode::ReportErrorAt(const UString &text, const KScriptLexeme &lexeme) {
-    Store(KStoredMessage::Error, text, lexeme);
-    ThrowParseError();
-}
+void KCode::ReportErrorAt(const UString &text, const KScriptLexeme &lexeme) { diagnostics->ReportErrorAt(text, lexeme); }
 
-void KCode::ReportErrorAtToken(const UString &text) { ReportErrorAt(text, LastToken); }
+void KCode::ReportErrorAtToken(const UString &text) { diagnostics->ReportErrorAt(text, LastToken); }
 
 void KCode::ReportExpected(const char16_t *text) { ReportError(InternationalMessage(MessageExpected, UString(text))); }
 

@@ -19,7 +19,7 @@ bool MayStartBlanks(char16_t unit) {
 }
 }  // namespace
 
-KCode::KCode(KStoredMessages &messages) noexcept : messages(&messages) {}
+KCode::KCode(KDiagnostics &diagnostics) noexcept : diagnostics(&diagnostics) {}
 
 void KCode::SelectSource(const KSources &sources, int index) {
     const KSourceItem &item = sources[index];

@@ -190,7 +190,7 @@ TEST_F(CompilePipeline, RequestPrintsStoredDiagnosticsOfACompileError) {
     std::optional<int> result;
     EXPECT_EQ(RequestOutput(result), "[Error] a.b.tovic (3, 5): X\n[Info] Y\n");
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(sources.Messages().Count(), 0);
+    EXPECT_EQ(sources.Diagnostics().Count(), 0);
     EXPECT_FALSE(dir.Exists("src/a.b.objs.disasm"));
     EXPECT_EQ(request.FileName.Length(), 0);
 }

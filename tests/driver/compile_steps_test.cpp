@@ -70,12 +70,11 @@ TEST_F(StoredDiagnostics, PrintInStoredOrderWithPrefixAndPlaceThenEmptyTheStore)
     code.StoreError(UString(u"X"), at);
     code.StoreInfo(UString(u"Y"), EmptyLexeme);
     code.StoreInfo(UString(u"Z"), inFramework);
-    sources.Messages().Allocate(sources.Messages().Count())->Text = UString(u"no kind");
-    sources.Messages()[3].Kind = 2;
+    sources.Diagnostics().Store(2, UString(u"no kind"), EmptyLexeme);
     MessageLanguage = 1;
     EXPECT_EQ(CaptureStdout([&] { PrintStoredDiagnostics(sources); }),
               "[Error] a.tovic (3, 5): X\n[Info] Y\n[Info] tovicframework.tovic (12, 1): Z\nno kind\n");
-    EXPECT_EQ(sources.Messages().Count(), 0);
+    EXPECT_EQ(sources.Diagnostics().Count(), 0);
 
     code.StoreError(UString(u"X"), at);
     MessageLanguage = 0;

@@ -24,7 +24,7 @@ protected:
     // The stored messages as {kind, text, line of the begin}.
     std::vector<std::tuple<int, std::u16string, int>> Stored() const {
         std::vector<std::tuple<int, std::u16string, int>> stored;
-        for (const KCode::KStoredMessage &message : messages)
+        for (const KStoredMessage &message : messages)
             stored.emplace_back(message.Kind, Text(message.Text), message.Lexeme.Begin.Line);
         return stored;
     }
@@ -43,7 +43,7 @@ TEST_F(DuplicateMembersTest, FieldAfterMethodIsReportedAtBothDeclarations) {
         {0, u"Нельзя объявить поле 'count', уже существует метод с таким именем", u"Предыдущий метод c именем 'count'"},
     };
     for (const auto &c : cases) {
-        messages.SetCount(0);
+        messages.Clear();
         MessageLanguage = c.language;
         code.LastToken = Lex(u"count", 2);
         EXPECT_THROW(CheckDuplicateMember(*cart, 49, code), KScriptParseError);
@@ -74,7 +74,7 @@ TEST_F(DuplicateMembersTest, EnumItemsAndNamespaceMembersAreCheckedInTheirScope)
                                           {1, u"Previous enum item name 'Red'", 3}}));
 
     // A built-in class has no position: its companion message has none either.
-    messages.SetCount(0);
+    messages.Clear();
     KScriptClass::ConstructBuiltin(u"int", &root, nullptr, 4, true, false);
     code.LastToken = Lex(u"int", 5);
     EXPECT_THROW(CheckDuplicateMember(root, 29, code), KScriptParseError);

@@ -38,7 +38,7 @@ TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAt
     EXPECT_EQ(messages[0].Lexeme.Begin.Line, 2);
     EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);
 
-    messages.SetCount(0);
+    messages.Clear();
     MessageLanguage = 0;
     EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code), KScriptParseError);
     EXPECT_EQ(Text(messages[0].Text),
@@ -47,7 +47,7 @@ TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAt
 
     // An index without the runs its sort records is examined entry by entry: the same report.
     for (C::KIndexedName &entry : derived->IndexedNames) entry.SameNameAsPrevious = 0;
-    messages.SetCount(0);
+    messages.Clear();
     EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code), KScriptParseError);
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);
@@ -123,7 +123,7 @@ TEST_F(MemberHidingTest, WhatIsAllowedAndWhatIsReported) {
     }
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);
-        messages.SetCount(0);
+        messages.Clear();
         EXPECT_EQ(Check(c.checked), c.expected);
     }
 }

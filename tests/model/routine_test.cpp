@@ -84,6 +84,7 @@ TEST_F(RoutineTest, EachDeclarationKindGivesItsClassNameFlagsAndImplicitParamete
 TEST_F(RoutineTest, TheEngineGivesTheLastTokenAndTheObjectClassAndThisFollowsTheLanguage) {
     KScriptEngine engine;
     engine.Code = &code;
+    engine.Diagnostics = &code.Diagnostics();
     engine.ClassObject = object;
     code.LastToken = Lex(u"Draw", 5);
     MessageLanguage = 0;
@@ -201,7 +202,7 @@ protected:
     // The stored messages as (kind, text, line, source) tuples.
     std::vector<std::tuple<int, std::u16string, int, int>> Stored() {
         std::vector<std::tuple<int, std::u16string, int, int>> result;
-        for (const KCode::KStoredMessage &message : messages)
+        for (const KStoredMessage &message : messages)
             result.emplace_back(message.Kind, Text(message.Text), message.Lexeme.Begin.Line,
                                 message.Lexeme.Begin.Source);
         return result;
@@ -275,7 +276,7 @@ TEST_F(LocalsTest, ADeclaredParameterRepeatingAnEarlierOneIsReportedInEitherLang
     EXPECT_EQ(Stored(),
               (M{{0, u"Parameter name 'a' is already declared", 3, 0}, {1, u"Previous параметр name 'a'", 2, 0}}));
 
-    messages.SetCount(0);
+    messages.Clear();
     MessageLanguage = 0;
     EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 4)), code), KScriptParseError);
     Declare(body, Lex(u"v", 5));

@@ -26,7 +26,7 @@ TEST(Diagnostics, ReportThroughACopyLandsInTheOriginalStore) {
         EXPECT_THROW(lookahead.ReadIdentifier(true, false), KScriptParseError);
     }
     ASSERT_EQ(reader.messages.Count(), 1);
-    EXPECT_EQ(&reader.code.Messages(), &reader.messages);
+    EXPECT_EQ(&reader.code.Diagnostics(), &reader.messages);
     EXPECT_EQ(Text(reader.messages[0].Text), EnglishMessage(MessageCommentNotFinished));
     EXPECT_EQ(reader.messages[0].Lexeme.Begin.Column, 10);  // the text end
     EXPECT_EQ(reader.code.Position.Column, 2);              // the reader itself did not move
@@ -40,9 +40,9 @@ TEST(Diagnostics, StoredInOrderWithCompanions) {
     reader.code.StoreInfo(UString(u"note 2"), first);
     EXPECT_THROW(KCode::ThrowParseError(), KScriptParseError);
     ASSERT_EQ(reader.messages.Count(), 3);
-    EXPECT_EQ(reader.messages[0].Kind, KCode::KStoredMessage::Error);
+    EXPECT_EQ(reader.messages[0].Kind, KStoredMessage::Error);
     EXPECT_EQ(Text(reader.messages[0].Text), u"error");
-    EXPECT_EQ(reader.messages[1].Kind, KCode::KStoredMessage::Info);
+    EXPECT_EQ(reader.messages[1].Kind, KStoredMessage::Info);
     EXPECT_EQ(reader.messages[1].Lexeme.Begin.Source, -1);
     EXPECT_EQ(Text(reader.messages[2].Text), u"note 2");
 }
