@@ -38,7 +38,7 @@ void DeclareNamespace(KScriptEngine *engine, KScriptNamed *scope) {
     } else if (lookup.Kind == KindNamespace) {
         space = static_cast<KScriptNamed *>(lookup.Found);
     } else {
-        ReportDuplicateMember(*scope, KindNamespace, lookup, reader);
+        ReportDuplicateMember(*scope, KindNamespace, lookup, reader.LastToken, reader.Diagnostics());
     }
     if (!reader.MatchLiteral(OpenBrace, true)) reader.ReportExpected(OpenBrace);
     ParseDeclarations(engine, space, -1, 0);
@@ -168,7 +168,7 @@ KScriptClass *DeclareClassHeader(KScriptEngine *engine, KScriptNamed *scope, int
         else if (lookup.Kind == KindNestedClass)
             type = static_cast<KScriptClass::KClassEnvelop *>(lookup.Found)->Class;
         else
-            ReportDuplicateMember(*scope, KindClass, lookup, reader);
+            ReportDuplicateMember(*scope, KindClass, lookup, reader.LastToken, reader.Diagnostics());
         CheckFurtherPart(reader, *type, isStruct, partial);
     }
     if (generic) {

@@ -76,7 +76,7 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
     KCode &reader = *engine->Code;
     if (modifier != ModifierNone && modifier != RowStatic)
         reader.ReportErrorAtToken(FillText(InvalidPropertyModifier, KeywordText(modifier)));
-    CheckDuplicateMember(*owner, KindProperty, reader);
+    CheckDuplicateMember(*owner, KindProperty, reader.LastToken, reader.Diagnostics());
     const bool isStatic = modifier == RowStatic;
     KScriptClass::KProperty property;
     property.Declaration->Position = reader.LastToken;

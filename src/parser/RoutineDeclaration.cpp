@@ -73,7 +73,7 @@ private:
 
 KRoutineEnvelop *RoutineDeclaration::Run(std::unique_ptr<KScriptParsedType> *resultType, int operatorId) {
     const int lookupKind = DuplicateLookupKind(kind);
-    if (lookupKind != KindNone) CheckDuplicateMember(owner, lookupKind, reader);
+    if (lookupKind != KindNone) CheckDuplicateMember(owner, lookupKind, reader.LastToken, reader.Diagnostics());
     if (kind == R::DeclareVirtual) CheckSealedClass();
     KRoutineEnvelop *entry = File(resultType);
     if (kind == R::DeclareImplicitConstructor || kind == R::DeclareImplicitDestructor) return entry;

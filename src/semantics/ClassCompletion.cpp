@@ -168,7 +168,7 @@ void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesCha
         CheckDuplicateRoutines(engine, type);
         LayoutStructFields(engine, type, chain);
         CheckOverrides(engine, type);
-        CheckMemberHiding(type->IndexedNames, *type, *engine->Code);
+        CheckMemberHiding(type->IndexedNames, *type, *engine->Diagnostics);
         type->Flags |= KScriptClass::FlagPass1Done;
         ++engine->CompletedClassCount;
         engine->CompletionQueue.Add(type);

@@ -119,7 +119,7 @@ KScriptClass *FindOrMakeInstance(KScriptEngine *engine, KScriptClass *generic, c
     for (KScriptClass *instance : generic->Instances)
         if (HasArguments(*instance, arguments)) return instance;
     std::unique_ptr<KScriptClass> made(
-        KScriptClass::ConstructInstance(generic, static_cast<KScriptNamed *>(generic->Scope), *engine->Code));
+        KScriptClass::ConstructInstance(generic, static_cast<KScriptNamed *>(generic->Scope), *engine->Diagnostics));
     made->InstanceDepth = DeepestArgument(arguments) + 1;
     for (KScriptDataType *argument : arguments) {
         KScriptClass::KTemplateParam record;

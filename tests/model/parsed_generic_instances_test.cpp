@@ -66,7 +66,7 @@ protected:
 
     static KScriptClass *MakeInstance(KScriptEngine &engine, KScriptClass *generic, KScriptClass *argument) {
         KScriptClass *instance =
-            KScriptClass::ConstructInstance(generic, static_cast<KScriptNamed *>(generic->Scope), *engine.Code);
+            KScriptClass::ConstructInstance(generic, static_cast<KScriptNamed *>(generic->Scope), *engine.Diagnostics);
         generic->Instances.Add(instance);
         instance->TemplateParams.Add({0, EmptyLexeme, argument, 0});
         return instance;
