@@ -7,6 +7,7 @@
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/RoutineDeclaration.h"
 #include "semantics/ClassLayout.h"
 #include "semantics/ClassWalker.h"
@@ -75,7 +76,7 @@ void CompleteParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &c
         auto *parent = static_cast<KScriptClass *>(type->Rttis[i].Parent);
         if ((parent->Flags & KScriptClass::FlagPass1Done) == 0) {
             if (FindInClassChain(chain, parent) >= 0)
-                engine->Code->ReportErrorAt(ClassCycleText(chain, parent), type->Rttis[i].Position);
+                engine->Diagnostics->ReportErrorAt(ClassCycleText(chain, parent), type->Rttis[i].Position);
             chain.Add(KScriptEngine::KClassesChainItem{0, parent});
             CompleteClassInChain(engine, parent, chain);
             chain.Decrease();
