@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/Kstrings.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 
 class KSources;
 

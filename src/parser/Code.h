@@ -133,19 +133,15 @@ public:
     // The words of both sets, quoted, joined by ", " and, before the last, by MessageOr ("or").
     static UString LexemeSetsText(const KLexemeSet &first, const KLexemeSet &second);
 
-    // --- Diagnostics, stored in Diagnostics(); the Report... ones then throw KScriptParseError ---
+    // --- The reader's own reports: an error at its position or its last token, stored in Diagnostics(),
+    // then KScriptParseError. An error anywhere else is reported to the store itself.
     [[noreturn]] void ReportError(const UString &text);
-    [[noreturn]] void ReportErrorAtPosition(const UString &text, const KSourcePosition &position);
-    [[noreturn]] void ReportErrorAt(const UString &text, const KScriptLexeme &lexeme);
     [[noreturn]] void ReportErrorAtToken(const UString &text);
+    // MessageExpected naming the text, the keyword of `row`, one set's words or both sets' words.
     [[noreturn]] void ReportExpected(const char16_t *text);
     [[noreturn]] void ReportExpectedKeyword(int row);
     [[noreturn]] void ReportExpectedSet(const KLexemeSet &set);
     [[noreturn]] void ReportExpectedSets(const KLexemeSet &first, const KLexemeSet &second);
-    void StoreErrorAtPosition(const UString &text, const KSourcePosition &position);
-    void StoreError(const UString &text, const KScriptLexeme &lexeme);
-    void StoreInfo(const UString &text, const KScriptLexeme &lexeme);
-    [[noreturn]] static void ThrowParseError();
 
     // --- State, read and set by the parsers ---
     const char16_t *TextBegin = nullptr;

@@ -13,6 +13,7 @@
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/ParserErrorTexts.h"
@@ -46,9 +47,9 @@ void DeclareNamespace(KScriptEngine *engine, KScriptNamed *scope) {
 
 // Both declarations of one name get the text: first the earlier one, then the new name.
 [[noreturn]] void ReportBothDeclarations(KCode &reader, const KScriptClass &existing, const UString &text) {
-    reader.StoreError(text, existing.Range());
-    reader.StoreError(text, reader.LastToken);
-    KCode::ThrowParseError();
+    reader.Diagnostics().StoreError(text, existing.Range());
+    reader.Diagnostics().StoreError(text, reader.LastToken);
+    KDiagnostics::ThrowParseError();
 }
 
 // A class found under the name may only be continued by another part of a partial class.

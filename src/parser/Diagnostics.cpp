@@ -52,23 +52,7 @@ int KDiagnostics::ErrorCount() const noexcept {
 
 // --- The reader's own reports: at its position or its last token ---
 
-void KCode::ThrowParseError() { KDiagnostics::ThrowParseError(); }
-
-void KCode::StoreErrorAtPosition(const UString &text, const KSourcePosition &position) {
-    diagnostics->StoreErrorAtPosition(text, position);
-}
-
-void KCode::StoreError(const UString &text, const KScriptLexeme &lexeme) { diagnostics->StoreError(text, lexeme); }
-
-void KCode::StoreInfo(const UString &text, const KScriptLexeme &lexeme) { diagnostics->StoreInfo(text, lexeme); }
-
 void KCode::ReportError(const UString &text) { diagnostics->ReportErrorAtPosition(text, Position); }
-
-void KCode::ReportErrorAtPosition(const UString &text, const KSourcePosition &position) {
-    diagnostics->ReportErrorAtPosition(text, position);
-}
-
-void KCode::ReportErrorAt(const UString &text, const KScriptLexeme &lexeme) { diagnostics->ReportErrorAt(text, lexeme); }
 
 void KCode::ReportErrorAtToken(const UString &text) { diagnostics->ReportErrorAt(text, LastToken); }
 

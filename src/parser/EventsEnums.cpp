@@ -12,6 +12,7 @@
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
 #include "parser/Declarations.h"
+#include "parser/Diagnostics.h"
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParserErrorTexts.h"
@@ -63,7 +64,7 @@ int ReadItemConstant(KCode &reader) {
     reader.SkipBlanks();
     reader.LastToken.Begin = reader.Position;
     if (reader.AtEnd() || !IsDigit(*reader.Position.Pointer))
-        reader.ReportErrorAtPosition(UString(EnumValueExpected), reader.Position);
+        reader.Diagnostics().ReportErrorAtPosition(UString(EnumValueExpected), reader.Position);
     KCode::KNumber number;
     reader.ReadNumber(number, KCode::NumberInteger);
     return number.Value.Integer;

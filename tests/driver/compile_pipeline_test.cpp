@@ -182,9 +182,9 @@ TEST_F(CompilePipeline, RequestPrintsStoredDiagnosticsOfACompileError) {
     sources.SetOption(KSources::WRITEDISASM);
     failAt = Step::CompleteClasses;
     failure = [](KScriptEngine &engine) {
-        engine.Code->StoreError(UString(u"X"), {{nullptr, 1, 3, 5}, {nullptr, 1, 3, 6}});
-        engine.Code->StoreInfo(UString(u"Y"), EmptyLexeme);
-        KCode::ThrowParseError();
+        engine.Diagnostics->StoreError(UString(u"X"), {{nullptr, 1, 3, 5}, {nullptr, 1, 3, 6}});
+        engine.Diagnostics->StoreInfo(UString(u"Y"), EmptyLexeme);
+        KDiagnostics::ThrowParseError();
     };
     dir.Write("src/a.b.objs.disasm", std::string("old"));
     std::optional<int> result;
