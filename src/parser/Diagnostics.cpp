@@ -3,9 +3,6 @@
 #include <utility>
 
 #include "core/Kexceptions.h"
-#include "core/Localization.h"
-#include "parser/Code.h"
-#include "parser/KeywordTable.h"
 
 namespace {
 KScriptLexeme LexemeAt(const KSourcePosition &position) { return {position, position}; }
@@ -48,22 +45,4 @@ int KDiagnostics::ErrorCount() const noexcept {
     for (const KStoredMessage &message : messages)
         if (message.Kind == KStoredMessage::Error) ++errors;
     return errors;
-}
-
-// --- The reader's own reports: at its position or its last token ---
-
-void KCode::ReportError(const UString &text) { diagnostics->ReportErrorAtPosition(text, Position); }
-
-void KCode::ReportErrorAtToken(const UString &text) { diagnostics->ReportErrorAt(text, LastToken); }
-
-void KCode::ReportExpected(const char16_t *text) { ReportError(InternationalMessage(MessageExpected, UString(text))); }
-
-void KCode::ReportExpectedKeyword(int row) { ReportError(InternationalMessage(MessageExpected, KeywordText(row))); }
-
-void KCode::ReportExpectedSet(const KLexemeSet &set) {
-    ReportError(InternationalMessage(MessageExpected, LexemeSetText(set)));
-}
-
-void KCode::ReportExpectedSets(const KLexemeSet &first, const KLexemeSet &second) {
-    ReportError(InternationalMessage(MessageExpected, LexemeSetsText(first, second)));
 }
