@@ -8,9 +8,9 @@ namespace {
 
 UString KindPrefix(int kind) {
     switch (kind) {
-    case KCode::KStoredMessage::Error:
+    case KStoredMessage::Error:
         return InternationalMessage(MessageErrorPrefix);
-    case KCode::KStoredMessage::Info:
+    case KStoredMessage::Info:
         return InternationalMessage(MessageInfoPrefix);
     default:
         return UString();
@@ -23,7 +23,7 @@ UString SourcePlaceText(const KSources &sources, const KSourcePosition &place) {
     return sources[place.Source].FileName() + u" (" + UString(place.Line) + u", " + UString(place.Column) + u")";
 }
 
-UString DiagnosticLine(const KSources &sources, const KCode::KStoredMessage &message) {
+UString DiagnosticLine(const KSources &sources, const KStoredMessage &message) {
     UString line = KindPrefix(message.Kind);
     const KSourcePosition &place = message.Lexeme.Begin;
     if (place.Source >= 0) line += SourcePlaceText(sources, place) + u": ";
@@ -38,7 +38,7 @@ UString InternalErrorLine(const KSources &sources, const UString &error, const K
 }
 
 void PrintStoredDiagnostics(KSources &sources) {
-    KCode::KStoredMessages &messages = sources.Messages();
-    for (const KCode::KStoredMessage &message : messages) PrintLine(DiagnosticLine(sources, message));
-    messages.SetCount(0);
+    KDiagnostics &messages = sources.Diagnostics();
+    for (const KStoredMessage &message : messages) PrintLine(DiagnosticLine(sources, message));
+    messages.Clear();
 }

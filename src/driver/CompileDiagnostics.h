@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/Kstrings.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 
 class KSources;
 
@@ -13,7 +13,7 @@ UString SourcePlaceText(const KSources &sources, const KSourcePosition &place);
 // The printed line of one stored message: "[Error] " or "[Info] " (nothing for another kind),
 // then, when the message has a source position, the source's file name, " (", line, ", ", column
 // and "): ", then the text.
-UString DiagnosticLine(const KSources &sources, const KCode::KStoredMessage &message);
+UString DiagnosticLine(const KSources &sources, const KStoredMessage &message);
 
 // MessageInternalCompilerError for an internal failure with the text `error`, followed by a blank and the place where
 // the compile stood (SourcePlaceText) when it stood at one.

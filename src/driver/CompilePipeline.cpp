@@ -50,6 +50,7 @@ void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UStri
     engine.ParsedType2.reset();
     engine.ParsedExp.reset();
     engine.Code = &sources->Code();
+    engine.Diagnostics = &sources->Diagnostics();
     engine.Code->SelectSource(*sources, 0);
 }
 

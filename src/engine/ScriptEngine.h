@@ -23,6 +23,7 @@
 
 class KCode;
 class KCompileSteps;
+class KDiagnostics;
 class KExpressionEngine;
 class KScriptClass;
 class KScriptNamespace;
@@ -138,7 +139,8 @@ public:
     KListObjects<UString, int> *StartupNames = nullptr;  // lent by the driver
     // Static methods that may be the start procedure, in declaration order; borrowed.
     KList<KScriptObjRoutine *, int> StartupCandidates;
-    KCode *Code = nullptr;  // the reader of the sources; every compile error goes through it
+    KCode *Code = nullptr;  // the reader of the sources
+    KDiagnostics *Diagnostics = nullptr;  // the store every compile error and note goes into
 
     // The root namespace "Root", which owns the whole program model, and its first member
     // "Internal", which holds the classes the compiler makes for itself (pointer classes).

@@ -2,7 +2,7 @@
 
 #include "core/Localization.h"
 #include "model/MemberLookup.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 
 namespace {
@@ -10,19 +10,21 @@ namespace {
 UString KindWord(int kind) { return GetKeywordText(KindKeywordRow(kind), MessageLanguage); }
 }  // namespace
 
-void CheckDuplicateMember(KScriptContext &scope, int kind, KCode &code) {
+void CheckDuplicateMember(KScriptContext &scope, int kind, const KScriptLexeme &name, KDiagnostics &diagnostics) {
     KScriptLookup lookup;
-    scope.FindName(code.LastToken, lookup);
+    scope.FindName(name, lookup);
     if (lookup.Kind == KindNone) return;
     if (IsRoutineKind(kind) && IsRoutineKind(lookup.Kind)) return;
-    ReportDuplicateMember(scope, kind, lookup, code);
+    ReportDuplicateMember(scope, kind, lookup, name, diagnostics);
 }
 
-void ReportDuplicateMember(KScriptContext &scope, int kind, const KScriptLookup &lookup, KCode &code) {
+void ReportDuplicateMember(KScriptContext &scope, int kind, const KScriptLookup &lookup, const KScriptLexeme &name,
+                           KDiagnostics &diagnostics) {
     (void)scope;
-    const UString name = LexemeText(code.LastToken);
+    const UString nameText = LexemeText(name);
     const UString foundWord = KindWord(lookup.Kind);
-    code.StoreError(InternationalMessage(MessageCannotDeclare, KindWord(kind), name, foundWord), code.LastToken);
-    code.StoreInfo(InternationalMessage(MessagePreviousDeclaration, foundWord, name), MemberLookupLexeme(lookup));
-    KCode::ThrowParseError();
+    diagnostics.StoreError(InternationalMessage(MessageCannotDeclare, KindWord(kind), nameText, foundWord), name);
+    diagnostics.StoreInfo(InternationalMessage(MessagePreviousDeclaration, foundWord, nameText),
+                          MemberLookupLexeme(lookup));
+    KDiagnostics::ThrowParseError();
 }

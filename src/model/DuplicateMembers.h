@@ -6,13 +6,15 @@
 
 #include "model/ScriptLookup.h"
 
-class KCode;
+class KDiagnostics;
 
-// Looks the reader's last token up in `scope` (a class finds what it declares so far, a namespace
-// its members, an enum its items) and reports a duplicate of the new member of lookup kind `kind`.
-void CheckDuplicateMember(KScriptContext &scope, int kind, KCode &code);
+// Looks the new member's `name` (the reader's last token) up in `scope` (a class finds what it declares so
+// far, a namespace its members, an enum its items) and reports a duplicate of the new member of lookup kind
+// `kind`.
+void CheckDuplicateMember(KScriptContext &scope, int kind, const KScriptLexeme &name, KDiagnostics &diagnostics);
 
 // Stores MessageCannotDeclare (the new member's kind word, its name, the found member's kind word) at the
-// reader's last token and MessagePreviousDeclaration at the found member's declaration, then ends the compile with
+// new member's `name` and MessagePreviousDeclaration at the found member's declaration, then ends the compile with
 // KScriptParseError.
-[[noreturn]] void ReportDuplicateMember(KScriptContext &scope, int kind, const KScriptLookup &lookup, KCode &code);
+[[noreturn]] void ReportDuplicateMember(KScriptContext &scope, int kind, const KScriptLookup &lookup,
+                                        const KScriptLexeme &name, KDiagnostics &diagnostics);

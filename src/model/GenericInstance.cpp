@@ -9,7 +9,7 @@
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptEvent.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 
 namespace {
 using C = KScriptClass;
@@ -99,9 +99,9 @@ KScriptClass::KScriptClass(KCopyTag, int kind, const KScriptLexeme &range, KScri
 
 // Each instance would copy a nested generic as a class with an origin and no arguments, which can
 // neither be named with arguments nor completed: such a generic is refused where it is declared.
-KScriptClass *KScriptClass::ConstructInstance(KScriptClass *source, KScriptNamed *scope, KCode &reader) {
+KScriptClass *KScriptClass::ConstructInstance(KScriptClass *source, KScriptNamed *scope, KDiagnostics &diagnostics) {
     if (const KScriptClass *nested = FindNestedGeneric(*source))
-        reader.ReportErrorAt(FillText(NestedGenericClass, nested->GetText(), source->GetText()), nested->Range());
+        diagnostics.ReportErrorAt(FillText(NestedGenericClass, nested->GetText(), source->GetText()), nested->Range());
     return CopyForInstance(*source, scope);
 }
 

@@ -4,7 +4,7 @@
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
@@ -174,33 +174,33 @@ bool KScriptObjBlock::FindLocal(const KScriptLexeme &name, KScriptObjRoutine *ro
 
 namespace {
 // Stores the error at `entry` and the note at `earlier`, then ends the compile.
-[[noreturn]] void ReportDuplicate(KCode &reader, const UString &error, const KScriptLexeme &at, const UString &info,
-                                  const KScriptLexeme &earlier) {
-    reader.StoreError(error, at);
-    reader.StoreInfo(info, earlier);
-    KCode::ThrowParseError();
+[[noreturn]] void ReportDuplicate(KDiagnostics &diagnostics, const UString &error, const KScriptLexeme &at,
+                                  const UString &info, const KScriptLexeme &earlier) {
+    diagnostics.StoreError(error, at);
+    diagnostics.StoreInfo(info, earlier);
+    KDiagnostics::ThrowParseError();
 }
 }  // namespace
 
-void CheckDuplicateParameter(const KScriptLocalVars &parameters, const KLocalVar *entry, KCode &reader) {
+void CheckDuplicateParameter(const KScriptLocalVars &parameters, const KLocalVar *entry, KDiagnostics &diagnostics) {
     const KLocalVar *earlier = FindLocalVarByName(parameters, *entry->Name, 0, parameters.Count());
     if (earlier == nullptr || earlier == entry) return;
-    ReportDuplicate(reader, InternationalMessage(MessageDuplicateParameter, *entry->Name), entry->Range,
+    ReportDuplicate(diagnostics, InternationalMessage(MessageDuplicateParameter, *entry->Name), entry->Range,
                     InternationalMessage(MessagePreviousDeclaration, UString(u"параметр"), *entry->Name),
                     earlier->Range);
 }
 
-void CheckDuplicateLocal(KScriptObjBlock &block, const KLocalVar *entry, KCode &reader) {
+void CheckDuplicateLocal(KScriptObjBlock &block, const KLocalVar *entry, KDiagnostics &diagnostics) {
     BlockLocalCursor cursor;
     for (bool more = FirstBlockLocal(cursor, &block, nullptr); more; more = NextBlockLocal(cursor)) {
         if (!SameText(*cursor.Variable->Name, *entry->Name)) continue;
         if (cursor.Variable == entry) return;
-        ReportDuplicate(reader, InternationalMessage(MessageDuplicateVariable, *entry->Name), entry->Range,
+        ReportDuplicate(diagnostics, InternationalMessage(MessageDuplicateVariable, *entry->Name), entry->Range,
                         InternationalMessage(MessagePreviousVariable, *entry->Name), cursor.Variable->Range);
     }
 }
 
-void CheckLocalDeclaration(KScriptObjBlock &block, const KLocalVar *entry, KCode &reader) {
+void CheckLocalDeclaration(KScriptObjBlock &block, const KLocalVar *entry, KDiagnostics &diagnostics) {
     for (KScriptContext *scope = &block; scope != nullptr; scope = scope->Scope) {
         switch (scope->ObjectKind) {
         case KindBlock:
@@ -208,13 +208,13 @@ void CheckLocalDeclaration(KScriptObjBlock &block, const KLocalVar *entry, KCode
         case KindException:
         case KindFinally: {
             auto &enclosing = static_cast<KScriptObjBlock &>(*scope);
-            if (enclosing.LocalCount != 0) CheckDuplicateLocal(enclosing, entry, reader);
+            if (enclosing.LocalCount != 0) CheckDuplicateLocal(enclosing, entry, diagnostics);
             break;
         }
         case KindFunction:
         case KindProcedure: {
             auto &routine = static_cast<KScriptObjRoutine &>(*scope);
-            if (routine.Count() != 0) CheckDuplicateParameter(routine, entry, reader);
+            if (routine.Count() != 0) CheckDuplicateParameter(routine, entry, diagnostics);
             return;
         }
         default:

@@ -12,7 +12,7 @@
 #include "model/ScriptObj.h"
 #include "parser/KeywordTable.h"
 
-class KCode;
+class KDiagnostics;
 class KScriptClass;
 class KScriptObjBlock;
 class KScriptObjRoutine;
@@ -124,11 +124,11 @@ bool NextBlockLocal(BlockLocalCursor &cursor);
 // then 49 at the earlier one) and a local named like a local of `block` (52, then 53); both end the
 // compile with KScriptParseError.
 void CheckDuplicateParameter(const KScriptLocalVars &parameters, const KScriptLocalVars::KLocalVar *entry,
-                             KCode &reader);
-void CheckDuplicateLocal(KScriptObjBlock &block, const KScriptLocalVars::KLocalVar *entry, KCode &reader);
+                             KDiagnostics &diagnostics);
+void CheckDuplicateLocal(KScriptObjBlock &block, const KScriptLocalVars::KLocalVar *entry, KDiagnostics &diagnostics);
 // The checks of a new local of `block`: every enclosing block with locals, from `block` outward,
 // then the parameters of the routine, where the walk ends.
-void CheckLocalDeclaration(KScriptObjBlock &block, const KScriptLocalVars::KLocalVar *entry, KCode &reader);
+void CheckLocalDeclaration(KScriptObjBlock &block, const KScriptLocalVars::KLocalVar *entry, KDiagnostics &diagnostics);
 
 // Deletes the parsed types (KindParsedType, KindParsedExp) of every entry; the entries keep the
 // dangling pointers, so the list must go (or be left alone) right after.

@@ -5,7 +5,7 @@
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 
 namespace {
@@ -20,21 +20,22 @@ const KScriptLexeme *RangeOf(const KScriptObj *object) { return object != nullpt
 UString TextOf(const KScriptObj *object) { return object != nullptr ? object->GetText() : UString(); }
 
 [[noreturn]] void ReportHiding(const C::KIndexedName &hiding, const C::KIndexedName &hidden, const C &type,
-                               KCode &code) {
+                               KDiagnostics &diagnostics) {
     const UString text = InternationalMessage(MessageMemberHides, IndexedNameText(hiding, type),
                                               IndexedNameText(hidden, type), GetKeywordText(keyword_rows::RowHide, MessageLanguage));
-    code.ReportErrorAt(text, *IndexedNameLexeme(hiding, type));
+    diagnostics.ReportErrorAt(text, *IndexedNameLexeme(hiding, type));
 }
 
 // A routine hides only what it overrides: the first own routine of the name with the hidden
 // routine's parameters must exist, and both must be virtual. Anything else needs the hide modifier.
-void CheckPair(const C::KIndexedName *entries, int own, const C::KIndexedName &hidden, const C &type, KCode &code) {
+void CheckPair(const C::KIndexedName *entries, int own, const C::KIndexedName &hidden, const C &type,
+               KDiagnostics &diagnostics) {
     const C::KIndexedName &hiding = entries[own];
     if (!IsRoutineKind(hiding.Kind)) {
-        if (!HasHideModifier(hiding, type)) ReportHiding(hiding, hidden, type, code);
+        if (!HasHideModifier(hiding, type)) ReportHiding(hiding, hidden, type, diagnostics);
         return;
     }
-    if (!IsRoutineKind(hidden.Kind)) ReportHiding(hiding, hidden, type, code);
+    if (!IsRoutineKind(hidden.Kind)) ReportHiding(hiding, hidden, type, diagnostics);
     const KScriptObjRoutine *hiddenRoutine = EnvelopOf(hidden, type).Routine;
     const std::u16string_view name = hiding.Name(type);
     for (int k = own; k >= 0 && CompareMemberNames(entries[k].Name(type), name) == 0; --k) {
@@ -44,7 +45,7 @@ void CheckPair(const C::KIndexedName *entries, int own, const C::KIndexedName &h
         if (candidate.Kind == KindVirtualMethod && hidden.Kind == KindVirtualMethod) return;
         break;
     }
-    ReportHiding(hiding, hidden, type, code);
+    ReportHiding(hiding, hidden, type, diagnostics);
 }
 
 // The last own entry before `marked` in its run of equal names: the member that hides it.
@@ -56,7 +57,7 @@ int HidingEntry(const C::KIndexedName *entries, int marked, const C &type) {
 }
 }  // namespace
 
-void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KCode &code) {
+void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KDiagnostics &diagnostics) {
     const C::KIndexedName *entries = index.Items();
     const int count = index.Count();
     // A member hidden by one of the class's own stands behind it in its run of one name: where the
@@ -73,7 +74,8 @@ void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, K
             continue;
         }
         const int own = HidingEntry(entries, i, type);
-        for (; i < count && IndexedNameRank(entries[i], type) == 2; ++i) CheckPair(entries, own, entries[i], type, code);
+        for (; i < count && IndexedNameRank(entries[i], type) == 2; ++i)
+            CheckPair(entries, own, entries[i], type, diagnostics);
     }
 }
 

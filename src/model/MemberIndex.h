@@ -14,7 +14,7 @@
 #include "core/Kstrings.h"
 #include "model/ScriptClass.h"
 
-class KCode;
+class KDiagnostics;
 
 // The order of member names, for the sort and the index scan alike: UTF-16 units as unsigned 16-bit
 // values, a prefix before the longer text. Negative, zero or positive.
@@ -81,7 +81,7 @@ int IndexedNameRank(const KScriptClass::KIndexedName &entry, const KScriptClass 
 // Reports (MessageMemberHides, at the hiding member's declaration, ending the compile) the first member
 // that hides an inherited one without leave: a member that is no routine needs the hide modifier;
 // a routine may hide only what it overrides, a virtual routine with the same parameters.
-void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KCode &code);
+void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, KDiagnostics &diagnostics);
 
 // The hide flag of the member behind an entry of the index of `indexed`.
 bool HasHideModifier(const KScriptClass::KIndexedName &entry, const KScriptClass &indexed);

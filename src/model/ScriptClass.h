@@ -21,6 +21,7 @@
 #include "model/SharedRecord.h"
 
 class KCode;
+class KDiagnostics;
 class KScriptEngine;
 class KScriptObjRoutine;
 
@@ -299,8 +300,8 @@ public:
     // copies of every member list (nested classes copied as classes of their own, events copied,
     // routines and accessors cloned; enums, names, initialisers and parsed types shared). The
     // nested-class and event copies take their serials before the instance. A generic nested in
-    // `source` (at any depth) is reported through `reader` at its name.
-    static KScriptClass *ConstructInstance(KScriptClass *source, KScriptNamed *scope, KCode &reader);
+    // `source` (at any depth) is reported into `diagnostics` at its name.
+    static KScriptClass *ConstructInstance(KScriptClass *source, KScriptNamed *scope, KDiagnostics &diagnostics);
 
     // The pointer class of `type`, made on the first request (in the engine's Internal namespace,
     // with its comparisons and element indexer) and the same class on every later one.

@@ -10,7 +10,7 @@
 #include "output/OutputErrorTexts.h"
 #include "output/OutputFiles.h"
 #include "output/RttiPostLink.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "vm/Loader.h"
 
 namespace {
@@ -93,7 +93,7 @@ KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KS
         if ((routine->Flags & KScriptObjRoutine::FlagConstructor) == 0) continue;
         if (Fits(*routine, parameter)) return routine;
     }
-    engine->Code->ReportErrorAt(
+    engine->Diagnostics->ReportErrorAt(
         FillText(MissingConstructor, type->GetText(), parameter != nullptr ? parameter->GetText() : UString()),
         EmptyLexeme);
 }

@@ -3,11 +3,15 @@
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "parser/Code.h"
+#include "parser/Diagnostics.h"
 
+// Both stand where the reader stopped, as every error found after the last source was read.
 void ReportCannotCreateFile(KScriptEngine *engine, const UString &name) {
-    engine->Code->ReportError(InternationalMessage(MessageCannotCreateFile, name));
+    engine->Diagnostics->ReportErrorAtPosition(InternationalMessage(MessageCannotCreateFile, name),
+                                               engine->Code->Position);
 }
 
 void ReportCannotWriteFile(KScriptEngine *engine, const UString &name) {
-    engine->Code->ReportError(InternationalMessage(MessageCannotWriteFile, name));
+    engine->Diagnostics->ReportErrorAtPosition(InternationalMessage(MessageCannotWriteFile, name),
+                                               engine->Code->Position);
 }

@@ -224,7 +224,7 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
         if (modifier != ModifierNone && modifier != RowStatic)
             Error(FillText(InvalidFieldModifier, KeywordText(modifier)));
         const bool isStatic = modifier == RowStatic;
-        CheckDuplicateMember(*owner, isStatic ? KindStaticField : KindField, reader);
+        CheckDuplicateMember(*owner, isStatic ? KindStaticField : KindField, reader.LastToken, reader.Diagnostics());
 
         std::unique_ptr<KScriptParsedType> copy;
         if (previousType != nullptr) copy = CopyParsedType(static_cast<const KScriptParsedType &>(*previousType));

@@ -3,14 +3,15 @@
 // keyword row, a name or a number. Line and column are kept in UTF-16 units (a TAB counts 8).
 //
 // A KCode is a small plain value: the parsers copy it to look ahead and keep or drop the copy's
-// position. Every copy refers to the one store of diagnostics of its compilation, which the reader
-// does not own (KSources does), so a diagnostic reported through a copy lands in that store.
+// position. Every copy refers to the one store of diagnostics of its compilation (KDiagnostics), which
+// the reader does not own (KSources does), so a diagnostic reported through a copy lands in that store.
 #pragma once
 
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "parser/SourcePosition.h"
 
+class KDiagnostics;
 class KScriptParsedType;
 class KSources;
 
@@ -42,9 +43,6 @@ public:
         int Kind;
     };
 
-    class KStoredMessage;   // parser/Diagnostics.h
-    class KStoredMessages;  // parser/Diagnostics.h
-
     // The bilingual keyword table: empty until InitKeywordTable fills its 62 rows.
     static KList<KKeywordDefinition, int> Keywords;
     // The 14 punctuation words "=" "," ";" ":" "." "{" "}" "(" ")" "<" ">" "[" "]" "*". Matching
@@ -52,10 +50,10 @@ public:
     static const char16_t *const Lexemes[14];
     static const KLexemeSet LexemeSets[21];
 
-    // A reader over no text that reports into `messages`, which must outlive it and its copies.
-    explicit KCode(KStoredMessages &messages) noexcept;
+    // A reader over no text that reports into `diagnostics`, which must outlive it and its copies.
+    explicit KCode(KDiagnostics &diagnostics) noexcept;
 
-    KStoredMessages &Messages() const noexcept { return *messages; }
+    KDiagnostics &Diagnostics() const noexcept { return *diagnostics; }
 
     // --- Source selection ---
     // Points the reader at item `index` of the sources (the list's index error outside them).
@@ -135,19 +133,15 @@ public:
     // The words of both sets, quoted, joined by ", " and, before the last, by MessageOr ("or").
     static UString LexemeSetsText(const KLexemeSet &first, const KLexemeSet &second);
 
-    // --- Diagnostics: each stores a message; the Report... ones then throw KScriptParseError ---
+    // --- The reader's own reports: an error at its position or its last token, stored in Diagnostics(),
+    // then KScriptParseError. An error anywhere else is reported to the store itself.
     [[noreturn]] void ReportError(const UString &text);
-    [[noreturn]] void ReportErrorAtPosition(const UString &text, const KSourcePosition &position);
-    [[noreturn]] void ReportErrorAt(const UString &text, const KScriptLexeme &lexeme);
     [[noreturn]] void ReportErrorAtToken(const UString &text);
+    // MessageExpected naming the text, the keyword of `row`, one set's words or both sets' words.
     [[noreturn]] void ReportExpected(const char16_t *text);
     [[noreturn]] void ReportExpectedKeyword(int row);
     [[noreturn]] void ReportExpectedSet(const KLexemeSet &set);
     [[noreturn]] void ReportExpectedSets(const KLexemeSet &first, const KLexemeSet &second);
-    void StoreErrorAtPosition(const UString &text, const KSourcePosition &position);
-    void StoreError(const UString &text, const KScriptLexeme &lexeme);
-    void StoreInfo(const UString &text, const KScriptLexeme &lexeme);
-    [[noreturn]] static void ThrowParseError();
 
     // --- State, read and set by the parsers ---
     const char16_t *TextBegin = nullptr;
@@ -159,9 +153,7 @@ public:
     bool AtEnd() const noexcept { return Position.Pointer >= TextEnd; }
 
 private:
-    void Store(int kind, UString text, KScriptLexeme lexeme);
-
-    KStoredMessages *messages;
+    KDiagnostics *diagnostics;
 };
 
 // Character classes of the lexer.

@@ -13,6 +13,7 @@
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/ParserErrorTexts.h"
@@ -38,7 +39,7 @@ void DeclareNamespace(KScriptEngine *engine, KScriptNamed *scope) {
     } else if (lookup.Kind == KindNamespace) {
         space = static_cast<KScriptNamed *>(lookup.Found);
     } else {
-        ReportDuplicateMember(*scope, KindNamespace, lookup, reader);
+        ReportDuplicateMember(*scope, KindNamespace, lookup, reader.LastToken, reader.Diagnostics());
     }
     if (!reader.MatchLiteral(OpenBrace, true)) reader.ReportExpected(OpenBrace);
     ParseDeclarations(engine, space, -1, 0);
@@ -46,9 +47,9 @@ void DeclareNamespace(KScriptEngine *engine, KScriptNamed *scope) {
 
 // Both declarations of one name get the text: first the earlier one, then the new name.
 [[noreturn]] void ReportBothDeclarations(KCode &reader, const KScriptClass &existing, const UString &text) {
-    reader.StoreError(text, existing.Range());
-    reader.StoreError(text, reader.LastToken);
-    KCode::ThrowParseError();
+    reader.Diagnostics().StoreError(text, existing.Range());
+    reader.Diagnostics().StoreError(text, reader.LastToken);
+    KDiagnostics::ThrowParseError();
 }
 
 // A class found under the name may only be continued by another part of a partial class.
@@ -168,7 +169,7 @@ KScriptClass *DeclareClassHeader(KScriptEngine *engine, KScriptNamed *scope, int
         else if (lookup.Kind == KindNestedClass)
             type = static_cast<KScriptClass::KClassEnvelop *>(lookup.Found)->Class;
         else
-            ReportDuplicateMember(*scope, KindClass, lookup, reader);
+            ReportDuplicateMember(*scope, KindClass, lookup, reader.LastToken, reader.Diagnostics());
         CheckFurtherPart(reader, *type, isStruct, partial);
     }
     if (generic) {

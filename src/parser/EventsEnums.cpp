@@ -12,6 +12,7 @@
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
 #include "parser/Declarations.h"
+#include "parser/Diagnostics.h"
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParserErrorTexts.h"
@@ -34,7 +35,7 @@ template <class Slot> void ReadEvent(KScriptEngine *engine, Slot *&slot, KScript
         // What was read is the name: an event without result.
         if (type.Next(type.First()) != nullptr) reader.ReportErrorAtToken(UString(EventNameNotSimple));
         type.Clear();
-        CheckDuplicateMember(*scope, KindEvent, reader);
+        CheckDuplicateMember(*scope, KindEvent, reader.LastToken, reader.Diagnostics());
         event = new KScriptEvent(reader.LastToken, scope);
     } else {
         reader.ReadIdentifier(true, false);
@@ -42,7 +43,7 @@ template <class Slot> void ReadEvent(KScriptEngine *engine, Slot *&slot, KScript
             if (reader.PeekLiteral(Dot)) reader.ReportErrorAtToken(UString(EventNameNotSimple));
             reader.ReportExpected(OpenParen);
         }
-        CheckDuplicateMember(*scope, KindEvent, reader);
+        CheckDuplicateMember(*scope, KindEvent, reader.LastToken, reader.Diagnostics());
         event = KScriptEvent::ConstructWithResult(reader.LastToken, scope, engine->ParsedType);
     }
     slot = event;
@@ -63,7 +64,7 @@ int ReadItemConstant(KCode &reader) {
     reader.SkipBlanks();
     reader.LastToken.Begin = reader.Position;
     if (reader.AtEnd() || !IsDigit(*reader.Position.Pointer))
-        reader.ReportErrorAtPosition(UString(EnumValueExpected), reader.Position);
+        reader.Diagnostics().ReportErrorAtPosition(UString(EnumValueExpected), reader.Position);
     KCode::KNumber number;
     reader.ReadNumber(number, KCode::NumberInteger);
     return number.Value.Integer;
@@ -76,7 +77,7 @@ void ReadEnumItems(KCode &reader, KScriptEnum &type) {
     uint32_t next = 0;
     for (;;) {
         reader.ReadIdentifier(true, false);
-        CheckDuplicateMember(type, KindEnumItem, reader);
+        CheckDuplicateMember(type, KindEnumItem, reader.LastToken, reader.Diagnostics());
         type.AddItem(reader.LastToken, 0);
         const int index = type.Items.Count() - 1;
         const char16_t *word = reader.MatchLexemeSet(SetItemFollowers, true, true, false);
@@ -95,7 +96,7 @@ template <class Slot> void ReadEnum(KScriptEngine *engine, Slot *&slot, KScriptN
     slot = nullptr;
     KCode &reader = *engine->Code;
     reader.ReadIdentifier(true, false);
-    CheckDuplicateMember(*scope, KindEnum, reader);
+    CheckDuplicateMember(*scope, KindEnum, reader.LastToken, reader.Diagnostics());
     auto *type = new KScriptEnum(reader.LastToken, scope, engine->ClassObject);
     slot = type;
     ReadEnumItems(reader, *type);

@@ -6,6 +6,7 @@
 
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "parser/Diagnostics.h"
 #include "parser/ExpressionParser.h"
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
@@ -177,7 +178,7 @@ void ExpressionCall::ReportEarlyEnd(int token) {
         message = MessageCloseParenExpected;
     else if (Expression().IsEmpty())
         message = MessageExpressionExpected;
-    reader.ReportErrorAt(InternationalMessage(message), place);
+    reader.Diagnostics().ReportErrorAt(InternationalMessage(message), place);
 }
 
 void ExpressionCall::UpdateMarks(int token) {

@@ -43,7 +43,7 @@ private:
 const char16_t *Declaration::Run() {
     for (;;) {
         const KLocalVar &variable = AddVariable();
-        CheckLocalDeclaration(block, &variable, reader);
+        CheckLocalDeclaration(block, &variable, reader.Diagnostics());
         const int ordinal = variable.Ordinal;
         const char16_t *word = nullptr;
         if (reader.PeekLiteral(OpenParen)) {

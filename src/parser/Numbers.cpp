@@ -5,6 +5,7 @@
 
 #include "core/Localization.h"
 #include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/ReaderUnits.h"
 
 using ReaderUnits::Advance;
@@ -65,6 +66,6 @@ void KCode::ReadNumber(KNumber &number, int expected) {
     }
 
     if (expected != NumberAny && expected != number.Kind) ReportError(InternationalMessage(ExpectedMessage(expected)));
-    if (!fits) ReportErrorAt(InternationalMessage(TooLargeMessage(number.Kind)), {start, Position});
+    if (!fits) diagnostics->ReportErrorAt(InternationalMessage(TooLargeMessage(number.Kind)), {start, Position});
     LastToken.End = Position;
 }

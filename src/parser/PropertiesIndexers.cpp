@@ -11,6 +11,7 @@
 #include "model/ScriptLookup.h"
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/ParserErrorTexts.h"
@@ -76,7 +77,7 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
     KCode &reader = *engine->Code;
     if (modifier != ModifierNone && modifier != RowStatic)
         reader.ReportErrorAtToken(FillText(InvalidPropertyModifier, KeywordText(modifier)));
-    CheckDuplicateMember(*owner, KindProperty, reader);
+    CheckDuplicateMember(*owner, KindProperty, reader.LastToken, reader.Diagnostics());
     const bool isStatic = modifier == RowStatic;
     KScriptClass::KProperty property;
     property.Declaration->Position = reader.LastToken;
@@ -108,7 +109,7 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
 void ParseIndexer(KScriptEngine *engine, KScriptClass *owner, int access, const KScriptLexeme *explicitWord) {
     KCode &reader = *engine->Code;
     if (explicitWord != nullptr)
-        reader.ReportErrorAt(FillText(IndexerWithModifier, KeywordText(RowExplicit)), *explicitWord);
+        reader.Diagnostics().ReportErrorAt(FillText(IndexerWithModifier, KeywordText(RowExplicit)), *explicitWord);
     KScriptClass::KIndexer indexer;
     indexer.Position = reader.LastToken;
     indexer.ValueType = engine->ParsedType.get();

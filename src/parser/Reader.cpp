@@ -19,7 +19,7 @@ bool MayStartBlanks(char16_t unit) {
 }
 }  // namespace
 
-KCode::KCode(KStoredMessages &messages) noexcept : messages(&messages) {}
+KCode::KCode(KDiagnostics &diagnostics) noexcept : diagnostics(&diagnostics) {}
 
 void KCode::SelectSource(const KSources &sources, int index) {
     const KSourceItem &item = sources[index];
@@ -68,7 +68,8 @@ void KCode::SkipBlanksAndComments(KSourcePosition &position) {
             continue;
         }
         if (unit == u'*' && next == u'/' && !lineComment) {
-            if (depth == 0) ReportErrorAtPosition(InternationalMessage(MessageCommentNotStarted), position);
+            if (depth == 0)
+                diagnostics->ReportErrorAtPosition(InternationalMessage(MessageCommentNotStarted), position);
             --depth;
             Advance(position, 2);
             continue;
@@ -77,7 +78,7 @@ void KCode::SkipBlanksAndComments(KSourcePosition &position) {
         Advance(position, 1);
     }
     if (depth > 0)
-        ReportErrorAtPosition(
+        diagnostics->ReportErrorAtPosition(
             InternationalMessage(depth == 1 ? MessageCommentNotFinished : MessageNestedCommentNotFinished), position);
 }
 

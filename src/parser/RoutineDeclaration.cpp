@@ -12,6 +12,7 @@
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
 #include "parser/DeclarationInternals.h"
+#include "parser/Diagnostics.h"
 #include "parser/ExpressionParser.h"
 #include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
@@ -61,7 +62,9 @@ private:
     void RecordStartupCandidate();
     int DeclaredParameterCount() const { return routine->Count() - ImplicitParameterCount(*routine); }
     bool IsLibraryMethod() const { return routine->NativeMarker == R::NativeLibrary; }
-    [[noreturn]] void ReportAtRoutine(const UString &text) { reader.ReportErrorAt(text, routine->Range()); }
+    [[noreturn]] void ReportAtRoutine(const UString &text) {
+        reader.Diagnostics().ReportErrorAt(text, routine->Range());
+    }
 
     KScriptEngine &engine;
     KCode &reader;
@@ -73,7 +76,7 @@ private:
 
 KRoutineEnvelop *RoutineDeclaration::Run(std::unique_ptr<KScriptParsedType> *resultType, int operatorId) {
     const int lookupKind = DuplicateLookupKind(kind);
-    if (lookupKind != KindNone) CheckDuplicateMember(owner, lookupKind, reader);
+    if (lookupKind != KindNone) CheckDuplicateMember(owner, lookupKind, reader.LastToken, reader.Diagnostics());
     if (kind == R::DeclareVirtual) CheckSealedClass();
     KRoutineEnvelop *entry = File(resultType);
     if (kind == R::DeclareImplicitConstructor || kind == R::DeclareImplicitDestructor) return entry;
@@ -88,9 +91,10 @@ KRoutineEnvelop *RoutineDeclaration::Run(std::unique_ptr<KScriptParsedType> *res
 // Structs and sealed classes have no virtual table to extend.
 void RoutineDeclaration::CheckSealedClass() {
     if ((owner.Flags & KScriptClass::FlagSealed) == 0) return;
-    reader.ReportErrorAt(FillText(declarations::IsStruct(owner) ? VirtualMethodOfStruct : VirtualMethodOfSealedClass,
-                                  KeywordText(RowVirtual), LexemeText(reader.LastToken), owner.GetText()),
-                         reader.LastToken);
+    reader.Diagnostics().ReportErrorAt(
+        FillText(declarations::IsStruct(owner) ? VirtualMethodOfStruct : VirtualMethodOfSealedClass,
+                 KeywordText(RowVirtual), LexemeText(reader.LastToken), owner.GetText()),
+        reader.LastToken);
 }
 
 // Makes the routine and files its entry. The result type changes hands once, when the entry holds

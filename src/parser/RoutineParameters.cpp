@@ -65,7 +65,7 @@ void ParseParameters(KScriptEngine *engine, KScriptObj *owner, KScriptLocalVars 
         KLocalVar &parameter = parameters.At(index);
         *parameter.Name = LexemeText(name);
         parameter.Range = name;
-        CheckDuplicateParameter(parameters, &parameter, reader);
+        CheckDuplicateParameter(parameters, &parameter, reader.Diagnostics());
         if (word != Comma) return;
     }
 }

@@ -40,7 +40,7 @@ public:
     // Option flags, set by the driver from the options of the same names.
     enum : unsigned char { RUN = 0x01, WRITEDISASM = 0x02, WRITEDEBUG = 0x04, NOSHOWTIME = 0x08, NOSHOWVER = 0x10 };
 
-    KSources() noexcept : reader(messages) {}
+    KSources() noexcept : reader(diagnostics) {}
 
     // Reads, decodes and appends one source file. Prints MessageDuplicateFileName (a file of the same name, the
     // directory not compared, is already there) or 14 (the path cannot be read as a regular file)
@@ -49,14 +49,14 @@ public:
 
     // The reader of this compilation and the store of its diagnostics.
     KCode &Code() noexcept { return reader; }
-    KCode::KStoredMessages &Messages() noexcept { return messages; }
+    KDiagnostics &Diagnostics() noexcept { return diagnostics; }
 
     unsigned char Options() const noexcept { return options; }
     bool HasOption(unsigned char flag) const noexcept { return (options & flag) != 0; }
     void SetOption(unsigned char flag) noexcept { options = static_cast<unsigned char>(options | flag); }
 
 private:
-    KCode::KStoredMessages messages;  // made before the reader that points to it
+    KDiagnostics diagnostics;  // made before the reader that points to it
     KCode reader;
     unsigned char options = 0;
 };

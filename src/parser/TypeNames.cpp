@@ -1,6 +1,7 @@
 // Type names read into parsed-type items, and the nesting guard of the recursive parsers.
 #include "core/Localization.h"
 #include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
@@ -27,7 +28,7 @@ int KCode::MatchStars() {
             KSourcePosition star = Position;  // the star just consumed: one unit, on this line
             --star.Pointer;
             --star.Column;
-            ReportErrorAtPosition(UString(NestingTooDeep), star);
+            diagnostics->ReportErrorAtPosition(UString(NestingTooDeep), star);
         }
     }
     return count;

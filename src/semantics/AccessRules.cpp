@@ -4,7 +4,7 @@
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "semantics/AccessTexts.h"
 #include "semantics/NameResolution.h"
 
@@ -18,9 +18,9 @@ bool IsPrivate(int access) noexcept { return access == C::AccessPrivate; }
 [[noreturn]] void DenyAccess(KScriptEngine *engine, KAccessSubject subject, int access, const UString &text,
                              const KScriptLexeme &at, const KScriptLexeme &declaredAt) {
     const bool closed = IsPrivate(access);
-    engine->Code->StoreError(AccessDeniedText(subject, closed, text), at);
-    engine->Code->StoreInfo(AccessDeclaredText(subject, closed, text), declaredAt);
-    KCode::ThrowParseError();
+    engine->Diagnostics->StoreError(AccessDeniedText(subject, closed, text), at);
+    engine->Diagnostics->StoreInfo(AccessDeclaredText(subject, closed, text), declaredAt);
+    KDiagnostics::ThrowParseError();
 }
 
 // --- The copies a class holds ---
@@ -70,8 +70,8 @@ public:
 
 [[noreturn]] void ReportTwoCopies(KScriptEngine *engine, const AccessedMember &member, void *first, void *second,
                                   const KScriptLexeme &name) {
-    engine->Code->ReportErrorAt(AmbiguousCopiesText(member.Subject, member.NameText(first), member.NameText(second)),
-                                name);
+    engine->Diagnostics->ReportErrorAt(
+        AmbiguousCopiesText(member.Subject, member.NameText(first), member.NameText(second)), name);
 }
 
 // An instance member named without an object: inside its class `scope` by its own flag; elsewhere
@@ -81,7 +81,7 @@ bool InstanceMemberWithoutObject(KScriptEngine *engine, const AccessedMember &me
     if (current == scope) return member.IsAccessible(member.Record);
     const HeldCopies copies = current != nullptr ? member.CopiesIn(*current) : HeldCopies{};
     if (copies.first == nullptr)
-        engine->Code->ReportErrorAt(ObjectNeededText(member.Subject, member.NameText(member.Record)), name);
+        engine->Diagnostics->ReportErrorAt(ObjectNeededText(member.Subject, member.NameText(member.Record)), name);
     found = copies.first;
     if (copies.second != nullptr) ReportTwoCopies(engine, member, copies.first, copies.second, name);
     return member.IsAccessible(copies.first);
@@ -318,8 +318,8 @@ void ApplyStaticMethodRules(KScriptEngine *engine, int mode, C *context, const L
     C::KRoutineEnvelop &entry = RoutineEntry(cursor.Found);
     const RoutineMember member(cursor.Kind, entry);
     if (mode == ResolveModeMember)
-        engine->Code->ReportErrorAt(StaticThroughValueText(member.Subject, RoutineSignatureText(*entry.Routine, false)),
-                                    name);
+        engine->Diagnostics->ReportErrorAt(
+            StaticThroughValueText(member.Subject, RoutineSignatureText(*entry.Routine, false)), name);
     if (mode == ResolveModeOperand && !MemberByOwnOrHeldCopy(engine, member, cursor.Class, context, true, name))
         DenyRoutine(engine, cursor.Kind, entry, name);
 }
@@ -341,7 +341,8 @@ void ApplyMemberAccessRules(KScriptEngine *engine, int mode, KScriptLookup &look
     const DataMember member(view);
     bool allowed;
     if (mode == ResolveModeMember) {
-        if (view.isStatic) engine->Code->ReportErrorAt(StaticThroughValueText(member.Subject, MemberText(view)), name);
+        if (view.isStatic)
+            engine->Diagnostics->ReportErrorAt(StaticThroughValueText(member.Subject, MemberText(view)), name);
         allowed = InstanceMemberOnValue(member, scope, currentClass);
     } else if (view.isStatic) {
         allowed = MemberByOwnOrHeldCopy(engine, member, scope, currentClass, true, name);

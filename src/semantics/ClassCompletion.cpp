@@ -7,6 +7,7 @@
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/RoutineDeclaration.h"
 #include "semantics/ClassLayout.h"
 #include "semantics/ClassWalker.h"
@@ -75,7 +76,7 @@ void CompleteParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &c
         auto *parent = static_cast<KScriptClass *>(type->Rttis[i].Parent);
         if ((parent->Flags & KScriptClass::FlagPass1Done) == 0) {
             if (FindInClassChain(chain, parent) >= 0)
-                engine->Code->ReportErrorAt(ClassCycleText(chain, parent), type->Rttis[i].Position);
+                engine->Diagnostics->ReportErrorAt(ClassCycleText(chain, parent), type->Rttis[i].Position);
             chain.Add(KScriptEngine::KClassesChainItem{0, parent});
             CompleteClassInChain(engine, parent, chain);
             chain.Decrease();
@@ -168,7 +169,7 @@ void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesCha
         CheckDuplicateRoutines(engine, type);
         LayoutStructFields(engine, type, chain);
         CheckOverrides(engine, type);
-        CheckMemberHiding(type->IndexedNames, *type, *engine->Code);
+        CheckMemberHiding(type->IndexedNames, *type, *engine->Diagnostics);
         type->Flags |= KScriptClass::FlagPass1Done;
         ++engine->CompletedClassCount;
         engine->CompletionQueue.Add(type);

@@ -4,7 +4,7 @@
 
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/Sources.h"
 #include "semantics/SemanticErrorTexts.h"
 #include "vm/ImageFormat.h"
@@ -28,7 +28,7 @@ bool IsComplete(const KScriptClass &type) { return (type.Flags & KScriptClass::F
 
 // A size or offset of `type` that passes 31 bits ends the compile at the class.
 int CheckedSize(KScriptEngine *engine, const KScriptClass &type, int64_t size) {
-    if (size > LargestSize) engine->Code->ReportErrorAt(FillText(TypeTooLarge, type.GetText()), type.Range());
+    if (size > LargestSize) engine->Diagnostics->ReportErrorAt(FillText(TypeTooLarge, type.GetText()), type.Range());
     return int(size);
 }
 
@@ -166,7 +166,8 @@ void LayoutMetatypeFields(KScriptEngine *engine, KScriptClass *type) {
     for (KField &field : type->Fields) {
         if (field.DeclaringClass() != type) continue;
         if (own == MetatypeFieldCount)
-            engine->Code->ReportErrorAt(FillText(ClassCannotHaveFields, type->GetText()), field.Declaration->Position);
+            engine->Diagnostics->ReportErrorAt(FillText(ClassCannotHaveFields, type->GetText()),
+                                               field.Declaration->Position);
         if (IsValueType(*FieldClassOf(field))) field.Flags |= KScriptClass::FieldByValue;
         field.Offset = MetatypeFieldOffsets[own++];
     }
@@ -238,7 +239,7 @@ public:
 
     void CompleteHeldType(KScriptClass *held, const KField &field) override {
         if (FindInClassChain(chain, held) >= 0)
-            engine->Code->ReportErrorAt(ClassCycleText(chain, held), field.Declaration->Position);
+            engine->Diagnostics->ReportErrorAt(ClassCycleText(chain, held), field.Declaration->Position);
         chain.Add(KScriptEngine::KClassesChainItem{ChainReasonHeldByValue, held});
         CompleteClassInChain(engine, held, chain);
         chain.Decrease();

@@ -5,7 +5,7 @@
 #include "model/MemberLookup.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "semantics/NameResolution.h"
 #include "semantics/SemanticErrorTexts.h"
 
@@ -23,8 +23,9 @@ KScriptClass *GenericNamedBefore(KScriptEngine *engine, const KScriptLookup &res
     else if (result.Kind == KindNestedClass)
         named = static_cast<const KScriptClass::KClassEnvelop *>(result.Found)->Class;
     else
-        engine->Code->ReportErrorAt(ParametersOfNonGeneric, open);
-    if (!named->IsGeneric()) engine->Code->ReportErrorAt(FillText(ParametersOfNonGenericClass, named->GetText()), open);
+        engine->Diagnostics->ReportErrorAt(ParametersOfNonGeneric, open);
+    if (!named->IsGeneric())
+        engine->Diagnostics->ReportErrorAt(FillText(ParametersOfNonGenericClass, named->GetText()), open);
     return named;
 }
 
@@ -77,7 +78,7 @@ const Item *ResolveArgument(KScriptEngine *engine, int mode, const Items &items,
 }
 
 [[noreturn]] void ReportArgumentError(KScriptEngine *engine, const Item *at, const Item &open) {
-    engine->Code->ReportErrorAt(GenericParametersError, at != nullptr ? *at : open);
+    engine->Diagnostics->ReportErrorAt(GenericParametersError, at != nullptr ? *at : open);
 }
 
 int DeepestArgument(const Arguments &arguments) noexcept {
@@ -92,9 +93,9 @@ int DeepestArgument(const Arguments &arguments) noexcept {
 void CheckArguments(KScriptEngine *engine, const KScriptClass *generic, const Arguments &arguments,
                     const Item &open) {
     if (arguments.Count() != generic->TemplateParams.Count())
-        engine->Code->ReportErrorAt(FillText(GenericParameterCount, generic->GetText()), open);
+        engine->Diagnostics->ReportErrorAt(FillText(GenericParameterCount, generic->GetText()), open);
     if (DeepestArgument(arguments) >= MaxGenericNestingDepth)
-        engine->Code->ReportErrorAt(FillText(GenericNestingTooDeep, generic->GetText()), open);
+        engine->Diagnostics->ReportErrorAt(FillText(GenericNestingTooDeep, generic->GetText()), open);
 }
 
 bool HasArguments(const KScriptClass &instance, const Arguments &arguments) noexcept {
@@ -119,7 +120,7 @@ KScriptClass *FindOrMakeInstance(KScriptEngine *engine, KScriptClass *generic, c
     for (KScriptClass *instance : generic->Instances)
         if (HasArguments(*instance, arguments)) return instance;
     std::unique_ptr<KScriptClass> made(
-        KScriptClass::ConstructInstance(generic, static_cast<KScriptNamed *>(generic->Scope), *engine->Code));
+        KScriptClass::ConstructInstance(generic, static_cast<KScriptNamed *>(generic->Scope), *engine->Diagnostics));
     made->InstanceDepth = DeepestArgument(arguments) + 1;
     for (KScriptDataType *argument : arguments) {
         KScriptClass::KTemplateParam record;

@@ -10,7 +10,7 @@
 #include "model/Routine.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 #include "semantics/NameResolution.h"
 
@@ -187,21 +187,21 @@ void CheckDuplicateRoutines(KScriptEngine *engine, KScriptClass *type) {
 }
 
 void ReportDuplicateRoutine(KScriptEngine *engine, const KScriptObjRoutine &first, const KScriptObjRoutine &second) {
-    KCode &code = *engine->Code;
+    KDiagnostics &diagnostics = *engine->Diagnostics;
     KLocalVar *inFirst = nullptr;
     KLocalVar *inSecond = nullptr;
     const UString secondText = RoutineSignatureText(second, true);
     const UString firstText = RoutineSignatureText(first, true);
     if (FindModifierDifference(first, second, &inFirst, &inSecond)) {
-        code.StoreError(InternationalMessage(MessageModifierNotEnough, secondText, *inSecond->Name,
-                                             ModifierWord(inSecond->Modifier)),
-                        inSecond->Range);
-        code.StoreInfo(InternationalMessage(MessageModifierInfo, firstText, *inFirst->Name,
-                                            ModifierWord(inFirst->Modifier)),
-                       inFirst->Range);
+        diagnostics.StoreError(InternationalMessage(MessageModifierNotEnough, secondText, *inSecond->Name,
+                                                    ModifierWord(inSecond->Modifier)),
+                               inSecond->Range);
+        diagnostics.StoreInfo(
+            InternationalMessage(MessageModifierInfo, firstText, *inFirst->Name, ModifierWord(inFirst->Modifier)),
+            inFirst->Range);
     } else {
-        code.StoreError(InternationalMessage(MessageAlreadyExists, secondText), second.Range());
-        code.StoreInfo(InternationalMessage(MessageDuplicateInfo, firstText), first.Range());
+        diagnostics.StoreError(InternationalMessage(MessageAlreadyExists, secondText), second.Range());
+        diagnostics.StoreInfo(InternationalMessage(MessageDuplicateInfo, firstText), first.Range());
     }
-    KCode::ThrowParseError();
+    KDiagnostics::ThrowParseError();
 }

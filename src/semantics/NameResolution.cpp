@@ -10,7 +10,7 @@
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
 #include "model/Statements.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/ExpressionParser.h"
 #include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
@@ -73,8 +73,8 @@ class KNameResolver {
 public:
     KNameResolver(KScriptEngine *engine, int mode, const KScriptParsedType::KItems &items, KScriptObjRoutine *routine,
                   KScriptNamed *current, KClassesChain &chain, Lookup &result)
-        : engine(*engine), code(*engine->Code), mode(mode), items(items), routine(routine), current(current),
-          chain(chain), result(result) {}
+        : engine(*engine), diagnostics(*engine->Diagnostics), mode(mode), items(items), routine(routine),
+          current(current), chain(chain), result(result) {}
 
     const Item *Resolve(const Item *item, KScriptContext *scope) {
         result = Lookup{};
@@ -89,7 +89,7 @@ public:
         }
         if (result.Kind == KindNone) {
             const bool typeWanted = mode == ResolveModeParent || mode == ResolveModeType;
-            code.ReportErrorAt(
+            diagnostics.ReportErrorAt(
                 InternationalMessage(typeWanted ? MessageUnknownType : MessageUnknownName, LexemeText(*name)), *name);
         }
         return NameLoop();
@@ -99,9 +99,9 @@ private:
     // "global" "." name: the name after the "." is looked up in Root alone.
     KScriptContext *AfterGlobal() {
         const Item *dot = items.Next(name);
-        if (!IsMemberOperation(dot)) code.ReportErrorAt(InternationalMessage(MessageDotExpected), *name);
+        if (!IsMemberOperation(dot)) diagnostics.ReportErrorAt(InternationalMessage(MessageDotExpected), *name);
         const Item *after = items.Next(dot);
-        if (after == nullptr) code.ReportErrorAt(InternationalMessage(MessageIncompleteName), *name);
+        if (after == nullptr) diagnostics.ReportErrorAt(InternationalMessage(MessageIncompleteName), *name);
         name = after;
         return engine.RootNamespace.get();
     }
@@ -156,7 +156,7 @@ private:
         const KScriptClass &indexed = *result.Class;
         if (EntryMark(*result.Entry, indexed) != KScriptClass::KMemberCommon::MarkAmbiguous) return;
         const KScriptClass::KIndexedName &next = indexed.IndexedNames[result.Index + 1];
-        code.ReportErrorAt(
+        diagnostics.ReportErrorAt(
             AmbiguousMembersText(IndexedNameText(*result.Entry, indexed), IndexedNameText(next, indexed)), *name);
     }
 
@@ -227,7 +227,7 @@ private:
         if (mode == ResolveModeMember) ReportTypeNotData(type);
         if (type == engine.ClassNull) ReportAtName(FillText(InvalidClassUse, type->GetText()));
         if (type->IsGeneric())
-            code.ReportErrorAtPosition(FillText(GenericParametersMissing, type->GetText()), name->Begin);
+            diagnostics.ReportErrorAtPosition(FillText(GenericParametersMissing, type->GetText()), name->Begin);
         if ((type->Flags & KScriptClass::FlagParentsResolved) == 0 && (mode == ResolveModeParent || next != nullptr))
             ResolveParentsOnDemand(type);
         CheckEntryAccess();
@@ -312,7 +312,8 @@ private:
     // A class named as a parent, or with a member named after it, has its parents and member index
     // first, with the chain of the completion under way.
     void ResolveParentsOnDemand(KScriptClass *type) {
-        if (FindInClassChain(chain, type) >= 0) code.ReportErrorAtPosition(ClassCycleText(chain, type), name->Begin);
+        if (FindInClassChain(chain, type) >= 0)
+            diagnostics.ReportErrorAtPosition(ClassCycleText(chain, type), name->Begin);
         chain.Add(KScriptEngine::KClassesChainItem{0, type});
         ResolveParents(&engine, type, chain);
         chain.Decrease();
@@ -322,24 +323,25 @@ private:
         const Item *inner = next;
         const UString outerText = scope->GetText();
         name = inner;
-        if (!LookUp(scope)) code.ReportErrorAt(FillText(NestedTypeNotFound, LexemeText(*inner), outerText), *inner);
+        if (!LookUp(scope))
+            diagnostics.ReportErrorAt(FillText(NestedTypeNotFound, LexemeText(*inner), outerText), *inner);
         next = inner;
     }
 
     [[noreturn]] void ReportNothingInside(const UString &outerText) {
-        code.ReportErrorAt(FillText(NestedTypeImpossible, LexemeText(*next), outerText), *next);
+        diagnostics.ReportErrorAt(FillText(NestedTypeImpossible, LexemeText(*next), outerText), *next);
     }
 
     [[noreturn]] void ReportTypeNotData(const KScriptClass *type) {
         ReportAtName(FillText(DataExpectedNotType, type->GetText()));
     }
 
-    [[noreturn]] void ReportAtName(const UString &text) { code.ReportErrorAt(text, *name); }
+    [[noreturn]] void ReportAtName(const UString &text) { diagnostics.ReportErrorAt(text, *name); }
 
     bool TypeWanted() const noexcept { return mode == ResolveModeParent || mode == ResolveModeType; }
 
     KScriptEngine &engine;
-    KCode &code;
+    KDiagnostics &diagnostics;
     const int mode;
     const KScriptParsedType::KItems &items;
     KScriptObjRoutine *const routine;

@@ -7,7 +7,7 @@
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 
 namespace {
@@ -29,7 +29,7 @@ UString Quoted(const UString &text) { return UString(u"'") + text + u"'"; }
 
 class KOperatorRules {
 public:
-    KOperatorRules(KScriptEngine *engine, KScriptClass *type) : reporter(*engine->Code), type(type) {}
+    KOperatorRules(KScriptEngine *engine, KScriptClass *type) : reporter(*engine->Diagnostics), type(type) {}
 
     void Check(const KScriptClass::KRoutineEnvelop &entry) {
         const KScriptObjRoutine *routine = entry.Routine;
@@ -116,10 +116,10 @@ private:
     [[noreturn]] void ReportTwins(const KScriptClass::KRoutineEnvelop &twin, const KScriptClass::KRoutineEnvelop &own) {
         reporter.StoreError(FillText(DuplicateOperator, RoutineEnvelopText(twin)), twin.Routine->Range());
         reporter.StoreInfo(FillText(PreviousOperator, RoutineEnvelopText(own)), own.Routine->Range());
-        KCode::ThrowParseError();
+        KDiagnostics::ThrowParseError();
     }
 
-    KCode &reporter;
+    KDiagnostics &reporter;
     KScriptClass *type;
 };
 

@@ -5,7 +5,7 @@
 #include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/SemanticErrorTexts.h"
@@ -124,39 +124,39 @@ bool IsSameNameAndTypes(const KScriptObjRoutine &a, const KScriptObjRoutine &b) 
 
 [[noreturn]] void ReportModifierDifference(KScriptEngine *engine, const KSlot &own, const KSlot &inherited,
                                            const KLocalVar &ownParameter, const KLocalVar &inheritedParameter) {
-    KCode &code = *engine->Code;
-    code.StoreError(
+    KDiagnostics &diagnostics = *engine->Diagnostics;
+    diagnostics.StoreError(
         FillText(OverrideModifierDiffers, *ownParameter.Name, Text(own), ModifierWord(ownParameter.Modifier)),
         ownParameter.Range);
-    code.StoreInfo(FillText(InheritedParameterModifier, *inheritedParameter.Name, Text(inherited),
-                            ModifierWord(inheritedParameter.Modifier)),
-                   inheritedParameter.Range);
-    KCode::ThrowParseError();
+    diagnostics.StoreInfo(FillText(InheritedParameterModifier, *inheritedParameter.Name, Text(inherited),
+                                   ModifierWord(inheritedParameter.Modifier)),
+                          inheritedParameter.Range);
+    KDiagnostics::ThrowParseError();
 }
 
 // The rules for an own slot whose routine has the signature of an inherited one.
 void CheckMatch(KScriptEngine *engine, const KSlot &own, const KSlot &inherited, KResultClasses &results) {
     const KScriptObjRoutine &r = *own.Routine;
     const KScriptObjRoutine &q = *inherited.Routine;
-    KCode &code = *engine->Code;
+    KDiagnostics &diagnostics = *engine->Diagnostics;
     if ((r.Flags & KScriptObjRoutine::FlagOverride) == 0)
-        code.ReportErrorAt(FillText(OverrideModifierMissing, (IsFunction(r) ? FunctionWord : ProcedureWord), Text(own),
-                                    KeywordText(RowOverride)),
-                           r.Range());
+        diagnostics.ReportErrorAt(FillText(OverrideModifierMissing, (IsFunction(r) ? FunctionWord : ProcedureWord),
+                                           Text(own), KeywordText(RowOverride)),
+                                  r.Range());
     if (IsFunction(r) != IsFunction(q))
-        code.ReportErrorAt(FillText(OverrideRoutineKindDiffers, (IsFunction(q) ? FunctionWord : ProcedureWord),
-                                    Text(inherited),
-                                    (IsFunction(r) ? FunctionWordInstrumental : ProcedureWordInstrumental), Text(own),
-                                    (IsFunction(r) ? ProcedureWordInstrumental : FunctionWordInstrumental)),
-                           r.Range());
+        diagnostics.ReportErrorAt(
+            FillText(OverrideRoutineKindDiffers, (IsFunction(q) ? FunctionWord : ProcedureWord), Text(inherited),
+                     (IsFunction(r) ? FunctionWordInstrumental : ProcedureWordInstrumental), Text(own),
+                     (IsFunction(r) ? ProcedureWordInstrumental : FunctionWordInstrumental)),
+            r.Range());
     if (IsFunction(r) && !IsUsableResult(engine, results.OfOverriding(r), results.Of(q)))
-        code.ReportErrorAt(FillText(OverrideResultTypeDiffers, Text(inherited), Text(own)), r.Range());
+        diagnostics.ReportErrorAt(FillText(OverrideResultTypeDiffers, Text(inherited), Text(own)), r.Range());
     // The signatures match, modifiers included, so no parameter modifier can differ here.
     if (own.Access != inherited.Access)
-        code.ReportErrorAt(FillText(OverrideAccessDiffers,
-                                    (IsFunction(r) ? FunctionWordGenitive : ProcedureWordGenitive), Text(own),
-                                    AccessWord(inherited.Access)),
-                           r.Range());
+        diagnostics.ReportErrorAt(FillText(OverrideAccessDiffers,
+                                           (IsFunction(r) ? FunctionWordGenitive : ProcedureWordGenitive), Text(own),
+                                           AccessWord(inherited.Access)),
+                                  r.Range());
 }
 
 // What CheckMatch reads of an inherited slot besides the own one: the routine's kind, its result
@@ -204,7 +204,7 @@ private:
             ReportModifierDifference(engine, own, inherited[i], *ownParameter, *inheritedParameter);
     }
     const bool function = IsFunction(r);
-    engine->Code->ReportErrorAt(
+    engine->Diagnostics->ReportErrorAt(
         FillText(OverriddenRoutineMissing, (function ? FunctionWordGenitive : ProcedureWordGenitive), Text(own),
                  KeywordText(RowOverride), (function ? FunctionWord : ProcedureWord), KeywordText(RowVirtual)),
         r.Range());

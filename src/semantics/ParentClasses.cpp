@@ -3,7 +3,7 @@
 #include "core/Kexceptions.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/ParsedType.h"
 #include "semantics/NameResolution.h"
 #include "semantics/SemanticErrorTexts.h"
@@ -22,12 +22,12 @@ bool IsParsed(const KScriptObj *slot) noexcept { return slot != nullptr && slot-
 // DifferingParentLists stored at `place`, then reported at the class.
 [[noreturn]] void ReportDifferingParts(KScriptEngine *engine, KScriptClass *type, const KScriptLexeme &place) {
     const UString text = FillText(DifferingParentLists, type->Name);
-    engine->Code->StoreError(text, place);
-    engine->Code->ReportErrorAt(text, type->Range());
+    engine->Diagnostics->StoreError(text, place);
+    engine->Diagnostics->ReportErrorAt(text, type->Range());
 }
 
 void ResolveRecords(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
-    KCode &code = *engine->Code;
+    KDiagnostics &diagnostics = *engine->Diagnostics;
     for (int i = 0; i < type->Rttis.Count(); ++i) {
         if (!IsParsed(type->Rttis[i].Parent)) continue;
         const KScriptLexeme position = FirstItemOf(type->Rttis[i].Parent);
@@ -35,10 +35,10 @@ void ResolveRecords(KScriptEngine *engine, KScriptClass *type, KClassesChain &ch
         const KScriptObj *parent = type->Rttis[i].Parent;
         for (int j = 0; j < i; ++j)
             if (type->Rttis[j].Parent == parent)
-                code.ReportErrorAt(FillText(DuplicateParentClass, parent->GetText()), position);
+                diagnostics.ReportErrorAt(FillText(DuplicateParentClass, parent->GetText()), position);
         // The root object class gives a part of no size and no layout of its own: it stands alone.
         if (parent == engine->ClassObject && type->Rttis.Count() > 1)
-            code.ReportErrorAt(FillText(ParentClassNotAlone, parent->GetText()), position);
+            diagnostics.ReportErrorAt(FillText(ParentClassNotAlone, parent->GetText()), position);
     }
 }
 
@@ -68,13 +68,13 @@ void ResolveParentClass(KScriptEngine *engine, KScriptObj *&slot, const KScriptL
     if (found == nullptr) throw EKUnexpectedExecutionPoint();
     if (type->TemplateOrigin == nullptr) delete parsed;
     slot = found;
-    KCode &code = *engine->Code;
-    if (found->ObjectKind != KindClass) code.ReportErrorAt(ParentClassNameExpected, position);
+    KDiagnostics &diagnostics = *engine->Diagnostics;
+    if (found->ObjectKind != KindClass) diagnostics.ReportErrorAt(ParentClassNameExpected, position);
     // A value has no object header to hold a class link, so a value type neither is nor has a
     // parent other than the root object class.
     const bool valueParent = (found->Flags & KScriptClass::FlagValueType) != 0;
     const bool valueChild = (type->Flags & KScriptClass::FlagValueType) != 0 && found != engine->ClassObject;
-    if (valueParent || valueChild) code.ReportErrorAt(StructInheritance, position);
+    if (valueParent || valueChild) diagnostics.ReportErrorAt(StructInheritance, position);
 }
 
 void CheckPartialParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {

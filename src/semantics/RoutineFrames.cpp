@@ -7,7 +7,7 @@
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/SemanticErrorTexts.h"
 
@@ -41,7 +41,7 @@ void CompleteValueType(KScriptEngine *engine, const KScriptObj *type) {
 }
 
 [[noreturn]] void ReportFrameTooLarge(KScriptEngine *engine, const KScriptObjRoutine &routine) {
-    engine->Code->ReportErrorAt(FillText(FrameTooLarge, RoutineSignatureText(routine, true)), routine.Range());
+    engine->Diagnostics->ReportErrorAt(FillText(FrameTooLarge, RoutineSignatureText(routine, true)), routine.Range());
 }
 
 // Parameters from the last to the first, each just below the one after it.

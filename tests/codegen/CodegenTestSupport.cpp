@@ -71,7 +71,7 @@ void CompiledClassesTest::WithClasses(const std::string &source, const std::func
 }
 
 std::u16string ReportedError(KScriptEngine &engine, const std::function<void()> &emit) {
-    KCode::KStoredMessages &messages = engine.Code->Messages();
+    KDiagnostics &messages = *engine.Diagnostics;
     const int before = messages.Count();
     try {
         emit();
@@ -81,7 +81,7 @@ std::u16string ReportedError(KScriptEngine &engine, const std::function<void()> 
         return u"";
     }
     const std::u16string text = Text(messages[before].Text);
-    messages.SetCount(before);
+    messages.Truncate(before);
     return text;
 }
 

@@ -182,15 +182,15 @@ TEST_F(CompilePipeline, RequestPrintsStoredDiagnosticsOfACompileError) {
     sources.SetOption(KSources::WRITEDISASM);
     failAt = Step::CompleteClasses;
     failure = [](KScriptEngine &engine) {
-        engine.Code->StoreError(UString(u"X"), {{nullptr, 1, 3, 5}, {nullptr, 1, 3, 6}});
-        engine.Code->StoreInfo(UString(u"Y"), EmptyLexeme);
-        KCode::ThrowParseError();
+        engine.Diagnostics->StoreError(UString(u"X"), {{nullptr, 1, 3, 5}, {nullptr, 1, 3, 6}});
+        engine.Diagnostics->StoreInfo(UString(u"Y"), EmptyLexeme);
+        KDiagnostics::ThrowParseError();
     };
     dir.Write("src/a.b.objs.disasm", std::string("old"));
     std::optional<int> result;
     EXPECT_EQ(RequestOutput(result), "[Error] a.b.tovic (3, 5): X\n[Info] Y\n");
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(sources.Messages().Count(), 0);
+    EXPECT_EQ(sources.Diagnostics().Count(), 0);
     EXPECT_FALSE(dir.Exists("src/a.b.objs.disasm"));
     EXPECT_EQ(request.FileName.Length(), 0);
 }

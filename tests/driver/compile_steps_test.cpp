@@ -66,18 +66,17 @@ protected:
 TEST_F(StoredDiagnostics, PrintInStoredOrderWithPrefixAndPlaceThenEmptyTheStore) {
     const KScriptLexeme at{{nullptr, 1, 3, 5}, {nullptr, 1, 3, 6}};
     const KScriptLexeme inFramework{{nullptr, 0, 12, 1}, {nullptr, 0, 12, 1}};
-    KCode &code = sources.Code();
-    code.StoreError(UString(u"X"), at);
-    code.StoreInfo(UString(u"Y"), EmptyLexeme);
-    code.StoreInfo(UString(u"Z"), inFramework);
-    sources.Messages().Allocate(sources.Messages().Count())->Text = UString(u"no kind");
-    sources.Messages()[3].Kind = 2;
+    KDiagnostics &diagnostics = sources.Diagnostics();
+    diagnostics.StoreError(UString(u"X"), at);
+    diagnostics.StoreInfo(UString(u"Y"), EmptyLexeme);
+    diagnostics.StoreInfo(UString(u"Z"), inFramework);
+    diagnostics.Store(2, UString(u"no kind"), EmptyLexeme);
     MessageLanguage = 1;
     EXPECT_EQ(CaptureStdout([&] { PrintStoredDiagnostics(sources); }),
               "[Error] a.tovic (3, 5): X\n[Info] Y\n[Info] tovicframework.tovic (12, 1): Z\nno kind\n");
-    EXPECT_EQ(sources.Messages().Count(), 0);
+    EXPECT_EQ(diagnostics.Count(), 0);
 
-    code.StoreError(UString(u"X"), at);
+    diagnostics.StoreError(UString(u"X"), at);
     MessageLanguage = 0;
     EXPECT_EQ(CaptureStdout([&] { PrintStoredDiagnostics(sources); }), "[Ошибка] a.tovic (3, 5): X\n");
 }

@@ -74,8 +74,8 @@ std::string Compile(const CompileCase &c) {
         engine.Compile(&sources, &startNames);
         return "ok";
     } catch (const KScriptParseError &) {
-        if (sources.Messages().Count() == 0) return "bad: KScriptParseError without a stored diagnostic";
-        return "error: " + std::string(UStringToAString(sources.Messages()[0].Text).c_str());
+        if (sources.Diagnostics().Count() == 0) return "bad: KScriptParseError without a stored diagnostic";
+        return "error: " + std::string(UStringToAString(sources.Diagnostics()[0].Text).c_str());
     } catch (const KException &e) {
         return std::string("bad: ") + typeid(e).name() + ": " + e.what();
     }

@@ -71,6 +71,6 @@ protected:
         return routine.Ensure().Add(entry);
     }
 
-    KCode::KStoredMessages messages;
+    KDiagnostics messages;
     KCode code{messages};
 };

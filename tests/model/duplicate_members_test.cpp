@@ -24,7 +24,7 @@ protected:
     // The stored messages as {kind, text, line of the begin}.
     std::vector<std::tuple<int, std::u16string, int>> Stored() const {
         std::vector<std::tuple<int, std::u16string, int>> stored;
-        for (const KCode::KStoredMessage &message : messages)
+        for (const KStoredMessage &message : messages)
             stored.emplace_back(message.Kind, Text(message.Text), message.Lexeme.Begin.Line);
         return stored;
     }
@@ -43,10 +43,10 @@ TEST_F(DuplicateMembersTest, FieldAfterMethodIsReportedAtBothDeclarations) {
         {0, u"Нельзя объявить поле 'count', уже существует метод с таким именем", u"Предыдущий метод c именем 'count'"},
     };
     for (const auto &c : cases) {
-        messages.SetCount(0);
+        messages.Clear();
         MessageLanguage = c.language;
         code.LastToken = Lex(u"count", 2);
-        EXPECT_THROW(CheckDuplicateMember(*cart, 49, code), KScriptParseError);
+        EXPECT_THROW(CheckDuplicateMember(*cart, 49, code.LastToken, code.Diagnostics()), KScriptParseError);
         using Row = std::tuple<int, std::u16string, int>;
         EXPECT_EQ(Stored(), (std::vector<Row>{{0, c.error, 2}, {1, c.info, 1}}));
         EXPECT_EQ(messages[1].Lexeme.Begin.Pointer, method->Range().Begin.Pointer);
@@ -56,10 +56,10 @@ TEST_F(DuplicateMembersTest, FieldAfterMethodIsReportedAtBothDeclarations) {
 TEST_F(DuplicateMembersTest, RoutinesShareNamesAndNewNamesPass) {
     for (int kind : {59, 60, 61}) {
         code.LastToken = Lex(u"count", 2);
-        CheckDuplicateMember(*cart, kind, code);
+        CheckDuplicateMember(*cart, kind, code.LastToken, code.Diagnostics());
     }
     code.LastToken = Lex(u"counter", 2);
-    CheckDuplicateMember(*cart, 49, code);
+    CheckDuplicateMember(*cart, 49, code.LastToken, code.Diagnostics());
     EXPECT_EQ(messages.Count(), 0);
 }
 
@@ -68,16 +68,16 @@ TEST_F(DuplicateMembersTest, EnumItemsAndNamespaceMembersAreCheckedInTheirScope)
     root.Members.Add(color);
     color->AddItem(Lex(u"Red", 3), 0);
     code.LastToken = Lex(u"Red", 4);
-    EXPECT_THROW(CheckDuplicateMember(*color, 48, code), KScriptParseError);
+    EXPECT_THROW(CheckDuplicateMember(*color, 48, code.LastToken, code.Diagnostics()), KScriptParseError);
     using Row = std::tuple<int, std::u16string, int>;
     EXPECT_EQ(Stored(), (std::vector<Row>{{0, u"Cannot declare enum item 'Red', enum item is already declared ", 4},
                                           {1, u"Previous enum item name 'Red'", 3}}));
 
     // A built-in class has no position: its companion message has none either.
-    messages.SetCount(0);
+    messages.Clear();
     KScriptClass::ConstructBuiltin(u"int", &root, nullptr, 4, true, false);
     code.LastToken = Lex(u"int", 5);
-    EXPECT_THROW(CheckDuplicateMember(root, 29, code), KScriptParseError);
+    EXPECT_THROW(CheckDuplicateMember(root, 29, code.LastToken, code.Diagnostics()), KScriptParseError);
     EXPECT_EQ(Stored(), (std::vector<Row>{{0, u"Cannot declare enum 'int', class is already declared ", 5},
                                           {1, u"Previous class name 'int'", 0}}));
     EXPECT_EQ(messages[1].Lexeme.Begin.Source, -1);

@@ -16,7 +16,7 @@ protected:
         }
         Index(type);
         try {
-            CheckMemberHiding(type->IndexedNames, *type, code);
+            CheckMemberHiding(type->IndexedNames, *type, code.Diagnostics());
         } catch (const KScriptParseError &) {
             EXPECT_EQ(messages.Count(), 1);
             return Text(messages[0].Text);
@@ -38,17 +38,17 @@ TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAt
     EXPECT_EQ(messages[0].Lexeme.Begin.Line, 2);
     EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);
 
-    messages.SetCount(0);
+    messages.Clear();
     MessageLanguage = 0;
-    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code), KScriptParseError);
+    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code.Diagnostics()), KScriptParseError);
     EXPECT_EQ(Text(messages[0].Text),
               u"Член класса 'Derived.f(строка)' скрывает 'Base.f(целочисленное)', воспользуйтесь ключевым словом "
               u"скрывающие");
 
     // An index without the runs its sort records is examined entry by entry: the same report.
     for (C::KIndexedName &entry : derived->IndexedNames) entry.SameNameAsPrevious = 0;
-    messages.SetCount(0);
-    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code), KScriptParseError);
+    messages.Clear();
+    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code.Diagnostics()), KScriptParseError);
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);
 }
@@ -123,7 +123,7 @@ TEST_F(MemberHidingTest, WhatIsAllowedAndWhatIsReported) {
     }
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);
-        messages.SetCount(0);
+        messages.Clear();
         EXPECT_EQ(Check(c.checked), c.expected);
     }
 }

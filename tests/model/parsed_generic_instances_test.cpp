@@ -53,7 +53,7 @@ protected:
             EXPECT_EQ(std::string(error.what()), "instances made");
         } catch (const KScriptParseError &) {  // its message is checked below
         }
-        if (sources.Messages().Count() != 0) firstMessage = Text(sources.Messages()[0].Text);
+        if (sources.Diagnostics().Count() != 0) firstMessage = Text(sources.Diagnostics()[0].Text);
     }
 
     std::u16string firstMessage;  // of the compile, none expected
@@ -66,7 +66,7 @@ protected:
 
     static KScriptClass *MakeInstance(KScriptEngine &engine, KScriptClass *generic, KScriptClass *argument) {
         KScriptClass *instance =
-            KScriptClass::ConstructInstance(generic, static_cast<KScriptNamed *>(generic->Scope), *engine.Code);
+            KScriptClass::ConstructInstance(generic, static_cast<KScriptNamed *>(generic->Scope), *engine.Diagnostics);
         generic->Instances.Add(instance);
         instance->TemplateParams.Add({0, EmptyLexeme, argument, 0});
         return instance;

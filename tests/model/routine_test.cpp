@@ -84,6 +84,7 @@ TEST_F(RoutineTest, EachDeclarationKindGivesItsClassNameFlagsAndImplicitParamete
 TEST_F(RoutineTest, TheEngineGivesTheLastTokenAndTheObjectClassAndThisFollowsTheLanguage) {
     KScriptEngine engine;
     engine.Code = &code;
+    engine.Diagnostics = &code.Diagnostics();
     engine.ClassObject = object;
     code.LastToken = Lex(u"Draw", 5);
     MessageLanguage = 0;
@@ -194,14 +195,14 @@ protected:
     KScriptLocalVars::KLocalVar *Declare(KScriptObjBlock *block, const KScriptLexeme &name) {
         PrepareBlockForLocal(*block);
         KScriptLocalVars::KLocalVar *entry = AddLocalVariable(routine->Locals, nullptr, name, block);
-        CheckLocalDeclaration(*block, entry, code);
+        CheckLocalDeclaration(*block, entry, code.Diagnostics());
         return entry;
     }
 
     // The stored messages as (kind, text, line, source) tuples.
     std::vector<std::tuple<int, std::u16string, int, int>> Stored() {
         std::vector<std::tuple<int, std::u16string, int, int>> result;
-        for (const KCode::KStoredMessage &message : messages)
+        for (const KStoredMessage &message : messages)
             result.emplace_back(message.Kind, Text(message.Text), message.Lexeme.Begin.Line,
                                 message.Lexeme.Begin.Source);
         return result;
@@ -269,15 +270,17 @@ TEST_F(LocalsTest, ALocalNamedLikeAParameterIsReportedAtTheParameterEvenAnImplic
 }
 
 TEST_F(LocalsTest, ADeclaredParameterRepeatingAnEarlierOneIsReportedInEitherLanguage) {
-    CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 2)), code);
-    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 3)), code), KScriptParseError);
+    CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 2)), code.Diagnostics());
+    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 3)), code.Diagnostics()),
+                 KScriptParseError);
     using M = std::vector<std::tuple<int, std::u16string, int, int>>;
     EXPECT_EQ(Stored(),
               (M{{0, u"Parameter name 'a' is already declared", 3, 0}, {1, u"Previous параметр name 'a'", 2, 0}}));
 
-    messages.SetCount(0);
+    messages.Clear();
     MessageLanguage = 0;
-    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 4)), code), KScriptParseError);
+    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 4)), code.Diagnostics()),
+                 KScriptParseError);
     Declare(body, Lex(u"v", 5));
     EXPECT_THROW(Declare(Block(body), Lex(u"v", 7)), KScriptParseError);
     // MessagePreviousDeclaration keeps the Latin "c" of its table text.

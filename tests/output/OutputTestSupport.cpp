@@ -150,7 +150,7 @@ std::u16string OutputTest::Build(const KBuild &build, const std::function<void(K
     if (build.AfterCompile) build.AfterCompile(engine);
     if (!failure.empty() && failure != Inspected) return u"internal error: " + Text(UFromBytes(failure));
     std::u16string lines;
-    for (const KCode::KStoredMessage &message : sources.Messages()) {
+    for (const KStoredMessage &message : sources.Diagnostics()) {
         if (!lines.empty()) lines += u"\n";
         lines += Text(message.Text);
     }

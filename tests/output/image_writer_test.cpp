@@ -208,7 +208,7 @@ TEST_F(ImageWriter, FilesThatCannotBeMadeOrWritten) {
                 WriteAssemblyImage(&engine);
                 ADD_FAILURE() << "written";
             } catch (const KScriptParseError &) {
-                message = Text(engine.Code->Messages()[0].Text);
+                message = Text((*engine.Diagnostics)[0].Text);
             }
         });
         std::u16string expected = t.Message;

@@ -158,7 +158,7 @@ TEST_F(Listings, AListingOnAFullDeviceCannotBeWritten) {
                 if (file == "a.vmdbg") WriteDebugFile(&engine, nullptr);
                 ADD_FAILURE() << "written";
             } catch (const KScriptParseError &) {
-                message = Text(engine.Code->Messages()[0].Text);
+                message = Text((*engine.Diagnostics)[0].Text);
             }
         });
         EXPECT_EQ(message, u"Cannot write file '" + Text(UFromBytes(Dir().PathOf(name))) + u"'");

@@ -20,12 +20,13 @@ protected:
         savedLanguage = MessageLanguage;
         MessageLanguage = 1;
         engine.Code = &sources.Code();
+        engine.Diagnostics = &sources.Diagnostics();
     }
     void TearDown() override { MessageLanguage = savedLanguage; }
 
     std::u16string OnlyMessage() {
-        if (sources.Messages().Count() != 1) return u"messages: " + Text(UString(sources.Messages().Count()));
-        return Text(sources.Messages()[0].Text);
+        if (sources.Diagnostics().Count() != 1) return u"messages: " + Text(UString(sources.Diagnostics().Count()));
+        return Text(sources.Diagnostics()[0].Text);
     }
 
     KTempDirectory dir;

@@ -39,6 +39,7 @@ DeclarationModel::DeclarationModel(int language) : savedLanguage(MessageLanguage
     InitKeywordTable();
     MessageLanguage = language;
     engine.Code = &code;
+    engine.Diagnostics = &code.Diagnostics();
     CreateRootNamespaces(engine);
     RegisterBuiltinClasses(&engine, engine.RootNamespace.get());
 }
@@ -62,7 +63,7 @@ std::string DeclarationModel::Parse(const std::u16string &text) {
 
 std::string DeclarationModel::Message(int n) const {
     if (n >= messages.Count()) return "-";
-    const KCode::KStoredMessage &message = messages[n];
+    const KStoredMessage &message = messages[n];
     return Utf8Text(message.Text) + " @" + At(message.Lexeme);
 }
 

@@ -33,7 +33,7 @@ struct DeclarationModel {
     KScriptClass *Class(const std::string &path) { return dynamic_cast<KScriptClass *>(Find(path)); }
     KScriptNamespace &Root() { return *engine.RootNamespace; }
 
-    KCode::KStoredMessages messages;
+    KDiagnostics messages;
     KCode code{messages};
     KScriptEngine engine;
 

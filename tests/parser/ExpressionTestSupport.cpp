@@ -113,9 +113,9 @@ std::string ExpressionParse::Run(int endSet, int secondSet, KScriptObj *parent, 
     }
 }
 
-std::string StoredMessageOutcome(const KCode::KStoredMessages &messages, int index) {
+std::string StoredMessageOutcome(const KDiagnostics &messages, int index) {
     if (messages.Count() <= index) return "E without message";
-    const KCode::KStoredMessage &message = messages[index];
+    const KStoredMessage &message = messages[index];
     return "E" + MessageName(Text(message.Text)) + " at " + std::to_string(message.Lexeme.Begin.Line) + ":" +
            std::to_string(message.Lexeme.Begin.Column);
 }

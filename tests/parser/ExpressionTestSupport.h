@@ -35,7 +35,7 @@ struct ExpressionParse {
 };
 
 // Stored message `index` as "E<message> at <line>:<column>" (the form of ExpressionParse::Run).
-std::string StoredMessageOutcome(const KCode::KStoredMessages &messages, int index = 0);
+std::string StoredMessageOutcome(const KDiagnostics &messages, int index = 0);
 
 // The outcome of reading `text` alone with end set 2.
 std::string ParseText(const std::u16string &text, int endSet = 2);

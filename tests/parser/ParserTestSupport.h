@@ -17,7 +17,7 @@ struct TestReader {
     TestReader(const TestReader &) = delete;
 
     std::u16string text;
-    KCode::KStoredMessages messages;
+    KDiagnostics messages;
     KCode code{messages};
 };
 

@@ -73,6 +73,7 @@ std::string StatementText(const KScriptObj *statement) {
 RoutineParseTest::RoutineParseTest() {
     KScriptClass::ResetSerials();
     engine.Code = &code;
+    engine.Diagnostics = &code.Diagnostics();
     CreateRootNamespaces(engine);
     object = KScriptClass::ConstructBuiltinReference(u"object", engine.RootNamespace.get(), nullptr);
     engine.ClassObject = object;
@@ -90,7 +91,7 @@ RoutineParseTest::~RoutineParseTest() {
 
 KCode &RoutineParseTest::Read(const std::u16string &source) {
     const std::u16string &text = texts.emplace_back(source);
-    messages.SetCount(0);
+    messages.Clear();
     code.SetText(text.c_str(), int(text.size()), 0);
     return code;
 }

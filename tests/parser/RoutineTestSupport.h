@@ -34,7 +34,7 @@ protected:
     // "Run". The tree of the body, or the first error.
     std::string Body(const std::u16string &text, bool function = true);
 
-    KCode::KStoredMessages messages;
+    KDiagnostics messages;
     KCode code{messages};
     KScriptEngine engine;
     KScriptClass *object = nullptr;        // the engine's object class

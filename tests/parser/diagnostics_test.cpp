@@ -11,7 +11,7 @@ namespace {
 
 TEST(Diagnostics, ParseErrorTextIsQuestionMark) {
     try {
-        KCode::ThrowParseError();
+        KDiagnostics::ThrowParseError();
         FAIL();
     } catch (const KScriptParseError &e) {
         EXPECT_EQ(Text(e.Message()), u"?");
@@ -26,7 +26,7 @@ TEST(Diagnostics, ReportThroughACopyLandsInTheOriginalStore) {
         EXPECT_THROW(lookahead.ReadIdentifier(true, false), KScriptParseError);
     }
     ASSERT_EQ(reader.messages.Count(), 1);
-    EXPECT_EQ(&reader.code.Messages(), &reader.messages);
+    EXPECT_EQ(&reader.code.Diagnostics(), &reader.messages);
     EXPECT_EQ(Text(reader.messages[0].Text), EnglishMessage(MessageCommentNotFinished));
     EXPECT_EQ(reader.messages[0].Lexeme.Begin.Column, 10);  // the text end
     EXPECT_EQ(reader.code.Position.Column, 2);              // the reader itself did not move
@@ -35,14 +35,14 @@ TEST(Diagnostics, ReportThroughACopyLandsInTheOriginalStore) {
 TEST(Diagnostics, StoredInOrderWithCompanions) {
     TestReader reader(u"abc");
     const KScriptLexeme first = {reader.code.Position, reader.code.Position};
-    reader.code.StoreError(UString(u"error"), first);
-    reader.code.StoreInfo(UString(u"note 1"), EmptyLexeme);
-    reader.code.StoreInfo(UString(u"note 2"), first);
-    EXPECT_THROW(KCode::ThrowParseError(), KScriptParseError);
+    reader.messages.StoreError(UString(u"error"), first);
+    reader.messages.StoreInfo(UString(u"note 1"), EmptyLexeme);
+    reader.messages.StoreInfo(UString(u"note 2"), first);
+    EXPECT_THROW(KDiagnostics::ThrowParseError(), KScriptParseError);
     ASSERT_EQ(reader.messages.Count(), 3);
-    EXPECT_EQ(reader.messages[0].Kind, KCode::KStoredMessage::Error);
+    EXPECT_EQ(reader.messages[0].Kind, KStoredMessage::Error);
     EXPECT_EQ(Text(reader.messages[0].Text), u"error");
-    EXPECT_EQ(reader.messages[1].Kind, KCode::KStoredMessage::Info);
+    EXPECT_EQ(reader.messages[1].Kind, KStoredMessage::Info);
     EXPECT_EQ(reader.messages[1].Lexeme.Begin.Source, -1);
     EXPECT_EQ(Text(reader.messages[2].Text), u"note 2");
 }
@@ -53,7 +53,7 @@ TEST(Diagnostics, ThrowingReports) {
     EXPECT_THROW(reader.code.ReportErrorAtToken(UString(u"at token")), KScriptParseError);
     EXPECT_THROW(reader.code.ReportExpectedKeyword(keyword_rows::RowElseIf), KScriptParseError);
     EXPECT_THROW(reader.code.ReportExpected(u"("), KScriptParseError);
-    EXPECT_THROW(reader.code.ReportErrorAt(UString(u"at lexeme"), ResultLexeme), KScriptParseError);
+    EXPECT_THROW(reader.messages.ReportErrorAt(UString(u"at lexeme"), ResultLexeme), KScriptParseError);
     MessageLanguage = 0;
     EXPECT_THROW(reader.code.ReportExpectedSet(KCode::LexemeSets[15]), KScriptParseError);
     MessageLanguage = 1;
@@ -69,11 +69,31 @@ TEST(Diagnostics, ThrowingReports) {
     EXPECT_EQ(Text(reader.messages[4].Text), u"Ожидается ', >'");
 }
 
+// The error count counts errors only; truncating keeps the first messages in their order.
+TEST(Diagnostics, ErrorCountAndTruncate) {
+    KDiagnostics store;
+    store.StoreError(UString(u"e1"), EmptyLexeme);
+    store.StoreInfo(UString(u"i1"), EmptyLexeme);
+    store.StoreErrorAtPosition(UString(u"e2"), ResultLexeme.Begin);
+    EXPECT_EQ(store.Count(), 3);
+    EXPECT_EQ(store.ErrorCount(), 2);
+    EXPECT_EQ(store[2].Lexeme.End.Pointer, ResultLexeme.Begin.Pointer);  // a position stands for an empty range
+    store.Truncate(5);
+    EXPECT_EQ(store.Count(), 3);
+    store.Truncate(2);
+    ASSERT_EQ(store.Count(), 2);
+    EXPECT_EQ(Text(store[1].Text), u"i1");
+    EXPECT_EQ(store.ErrorCount(), 1);
+    store.Clear();
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_EQ(store.ErrorCount(), 0);
+}
+
 // Storing a message built from one already in the store, while the store grows and moves.
 TEST(Diagnostics, StoreGrowsWhileReferringToItself) {
     TestReader reader(u"x");
-    reader.code.StoreError(UString(u"first"), EmptyLexeme);
-    for (int k = 0; k < 250; ++k) reader.code.StoreInfo(reader.messages[0].Text, reader.messages[0].Lexeme);
+    reader.messages.StoreError(UString(u"first"), EmptyLexeme);
+    for (int k = 0; k < 250; ++k) reader.messages.StoreInfo(reader.messages[0].Text, reader.messages[0].Lexeme);
     ASSERT_EQ(reader.messages.Count(), 251);
     EXPECT_EQ(Text(reader.messages[250].Text), u"first");
 }

@@ -183,8 +183,8 @@ TEST(Reader, ReportsWithTheirPositions) {
         TestReader reader(c.text);
         EXPECT_THROW(c.action(reader.code), KScriptParseError);
         ASSERT_EQ(reader.messages.Count(), 1);
-        const KCode::KStoredMessage &stored = reader.messages[0];
-        EXPECT_EQ(stored.Kind, KCode::KStoredMessage::Error);
+        const KStoredMessage &stored = reader.messages[0];
+        EXPECT_EQ(stored.Kind, KStoredMessage::Error);
         EXPECT_EQ(Text(stored.Text), c.message);
         EXPECT_EQ(stored.Lexeme.Begin.Line, c.line);
         EXPECT_EQ(stored.Lexeme.Begin.Column, c.column);

@@ -413,7 +413,7 @@ void RandomOperation(KCode &code, Random &r, std::string &log) {
 // Returns true when an error ended it.
 bool ReadRandomly(const std::u16string &source, Random &r, const std::string &name) {
     const ExactText text(source);
-    KCode::KStoredMessages messages;
+    KDiagnostics messages;
     KCode code(messages);
     code.SetText(text.units.get(), text.length, 0);
     std::string log = name + ":";
@@ -424,7 +424,7 @@ bool ReadRandomly(const std::u16string &source, Random &r, const std::string &na
             RandomOperation(code, r, log);
         } catch (const KScriptParseError &) {
             EXPECT_GT(messages.Count(), 0) << log << ": an error without a diagnostic";
-            for (const KCode::KStoredMessage &message : messages)
+            for (const KStoredMessage &message : messages)
                 EXPECT_TRUE(message.Lexeme.Begin.Pointer == nullptr || InText(code, message.Lexeme.Begin.Pointer))
                     << log;
             return true;

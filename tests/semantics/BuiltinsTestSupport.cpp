@@ -7,6 +7,7 @@
 BuiltinsTest::BuiltinsTest() : savedLanguage(MessageLanguage) {
     InitKeywordTable();
     engine.Code = &code;
+    engine.Diagnostics = &code.Diagnostics();
     CreateRootNamespaces(engine);
 }
 

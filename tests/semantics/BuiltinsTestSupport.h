@@ -31,7 +31,7 @@ protected:
     // The Root member found under `name`, or null.
     KScriptNamed *FindInRoot(const std::u16string &name);
 
-    KCode::KStoredMessages messages;
+    KDiagnostics messages;
     KCode code{messages};
     KScriptEngine engine;
 

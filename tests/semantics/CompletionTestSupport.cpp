@@ -139,9 +139,9 @@ std::u16string CompletionTest::Failure(const std::function<void()> &action) {
     }
     std::u16string lines;
     for (int i = before; i < messages.Count(); ++i) {
-        const KCode::KStoredMessage &message = messages[i];
+        const KStoredMessage &message = messages[i];
         if (!lines.empty()) lines += u"\n";
-        if (message.Kind == KCode::KStoredMessage::Info) lines += u"info: ";
+        if (message.Kind == KStoredMessage::Info) lines += u"info: ";
         const std::string source = std::to_string(message.Lexeme.Begin.Source);
         lines += Text(message.Text) + u"@" + std::u16string(source.begin(), source.end());
     }

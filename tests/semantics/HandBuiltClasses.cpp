@@ -86,8 +86,8 @@ std::vector<int> HandBuiltClassesTest::LocalOffsets(const KScriptObjRoutine &rou
 
 std::vector<std::string> HandBuiltClassesTest::Messages() {
     std::vector<std::string> lines;
-    for (const KCode::KStoredMessage &message : messages) {
-        std::string line = message.Kind == KCode::KStoredMessage::Error ? "error" : "info";
+    for (const KStoredMessage &message : messages) {
+        std::string line = message.Kind == KStoredMessage::Error ? "error" : "info";
         line += " (" + std::to_string(message.Lexeme.Begin.Line) + ", " + std::to_string(message.Lexeme.Begin.Column) +
                 "): " + UStringToAString(message.Text).c_str();
         lines.push_back(line);

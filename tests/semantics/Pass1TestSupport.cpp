@@ -53,10 +53,10 @@ std::u16string Pass1Test::Compile(const std::string &source) {
     } catch (const KScriptParseError &) {
     } catch (const EKInternalError &error) {
         if (std::string(error.what()) != "pass 1 ends before the member types") return u"internal error";
-        return sources.Messages().Count() == 0 ? u"pass 1 done" : u"messages without an error";
+        return sources.Diagnostics().Count() == 0 ? u"pass 1 done" : u"messages without an error";
     }
     std::u16string lines;
-    for (const KCode::KStoredMessage &message : sources.Messages()) {
+    for (const KStoredMessage &message : sources.Diagnostics()) {
         const std::string place = "(" + std::to_string(message.Lexeme.Begin.Line) + ", " +
                                   std::to_string(message.Lexeme.Begin.Column) + "): ";
         if (!lines.empty()) lines += u"\n";

@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         HierarchyTest::SetUp();
         engine.Code = &code;
+        engine.Diagnostics = &code.Diagnostics();
     }
 
     // The member of `owner` named `name`, as a member lookup of `owner` finds it first.
@@ -33,7 +34,7 @@ protected:
 
     // Runs the field and property rules; the stored messages as {kind, text, line}.
     std::vector<Row> Members(int mode, KScriptLookup &lookup, C *scope, KScriptNamed *current) {
-        messages.SetCount(0);
+        messages.Clear();
         try {
             ApplyMemberAccessRules(&engine, mode, lookup, scope, current, Lex(u"use", 9));
         } catch (const KScriptParseError &) {
@@ -44,7 +45,7 @@ protected:
 
     // Runs the routine rules on a method entry; `direct` receives whether it is to be called directly.
     std::vector<Row> Routine(int mode, KScriptLookup &cursor, C *context, bool *direct = nullptr) {
-        messages.SetCount(0);
+        messages.Clear();
         try {
             const bool called = ApplyRoutineAccessRules(&engine, mode, context, cursor, Lex(u"use", 9));
             if (direct != nullptr) *direct = called;
@@ -55,7 +56,7 @@ protected:
     }
 
     std::vector<Row> NestedAccess(const KScriptLookup &lookup, C *scope, KScriptNamed *current) {
-        messages.SetCount(0);
+        messages.Clear();
         try {
             CheckNestedEntityAccess(&engine, lookup, scope, current, Lex(u"use", 9));
         } catch (const KScriptParseError &) {
@@ -66,7 +67,7 @@ protected:
 
     std::vector<Row> Stored() const {
         std::vector<Row> stored;
-        for (const KCode::KStoredMessage &message : messages)
+        for (const KStoredMessage &message : messages)
             stored.emplace_back(message.Kind, Text(message.Text), message.Lexeme.Begin.Line);
         return stored;
     }

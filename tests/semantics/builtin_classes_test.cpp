@@ -127,6 +127,7 @@ TEST_F(BuiltinsTest, BuiltinClassesAreNamedByTheirRussianNameInBothLanguages) {
     for (int language : {0, 1}) {
         KScriptEngine fresh;
         fresh.Code = &code;
+        fresh.Diagnostics = &code.Diagnostics();
         CreateRootNamespaces(fresh);
         MessageLanguage = language;
         RegisterBuiltinClasses(&fresh, fresh.RootNamespace.get());

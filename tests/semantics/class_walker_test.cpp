@@ -52,7 +52,8 @@ TEST_F(ClassWalkerTest, AGenericIsNeverVisitedItsInstancesAreInCreationOrder) {
     auto *generic = new KScriptClass(Range(u"Box"), space, false, true);
     space->AddChild(generic);
     generic->TemplateParams.Add(KScriptClass::KTemplateParam{0, Range(u"T"), nullptr, 0});
-    for (int i = 0; i < 2; ++i) generic->Instances.Add(KScriptClass::ConstructInstance(generic, space, code));
+    for (int i = 0; i < 2; ++i)
+        generic->Instances.Add(KScriptClass::ConstructInstance(generic, space, code.Diagnostics()));
     visitedClasses.clear();
     ForEachClass(&engine, space, false, RecordClass);
     EXPECT_EQ(visitedClasses, (std::vector<KScriptClass *>{generic->Instances[0], generic->Instances[1]}));

@@ -52,7 +52,7 @@ protected:
         } catch (const KException &error) {
             EXPECT_STREQ(error.what(), "inspected");
         }
-        EXPECT_TRUE(inspected) << "stored messages: " << sources.Messages().Count();
+        EXPECT_TRUE(inspected) << "stored messages: " << sources.Diagnostics().Count();
     }
 
     static KScriptClass *Find(KScriptEngine &engine, const char16_t *name) {

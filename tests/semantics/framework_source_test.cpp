@@ -66,7 +66,7 @@ protected:
         } catch (const KException &error) {
             EXPECT_STREQ(error.what(), "inspected");
         }
-        for (const KCode::KStoredMessage &message : sources.Messages())
+        for (const KStoredMessage &message : sources.Diagnostics())
             ADD_FAILURE() << "(" << message.Lexeme.Begin.Line << ", " << message.Lexeme.Begin.Column
                           << "): " << Utf8Text(message.Text);
         EXPECT_TRUE(inspected);

@@ -139,7 +139,7 @@ TEST_F(NameResolutionTest, TheOwnNameInsideAGenericInstanceIsTheGeneric) {
     generic->Rttis[0].Parent = engine.ClassObject;
     generic->TemplateParams.Add(KScriptClass::KTemplateParam{0, Range(u"T"), nullptr, 0});
     Routine(generic, R::DeclareConstructor, u"Box");
-    KScriptClass *instance = KScriptClass::ConstructInstance(generic, shop, code);
+    KScriptClass *instance = KScriptClass::ConstructInstance(generic, shop, code.Diagnostics());
     generic->Instances.Add(instance);
     instance->TemplateParams.Add(KScriptClass::KTemplateParam{0, EmptyLexeme, a, 0});
     EXPECT_EQ(Failure([&] { Resolve(ResolveModeType, u"Box", instance, instance); }),

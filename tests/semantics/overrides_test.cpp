@@ -108,7 +108,7 @@ TEST_F(Overrides, EachRuleRefusesWithItsTextAtTheOwnRoutine) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        messages.SetCount(0);
+        messages.Clear();
         EXPECT_EQ(Check(Pair(c.InA, c.InB)), c.Expected);
     }
 }
@@ -213,7 +213,7 @@ TEST_F(Overrides, EveryMatchedSlotIsCheckedWhereTheSlotsDiffer) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        messages.SetCount(0);
+        messages.Clear();
         KScriptClass *left = Class(u"Left");
         Method(left, u"g", R::DeclareVirtual, c.LeftResult, {}, Public);
         Inherit(left);

@@ -55,6 +55,7 @@ TEST_F(BuiltinsTest, ElementIndexerAccessorsNamedInTheMessageLanguage) {
         SCOPED_TRACE(c.Language);
         KScriptEngine fresh;
         fresh.Code = &code;
+        fresh.Diagnostics = &code.Diagnostics();
         CreateRootNamespaces(fresh);
         MessageLanguage = c.Language;
         RegisterBuiltinClasses(&fresh, fresh.RootNamespace.get());

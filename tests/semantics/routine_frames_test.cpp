@@ -111,7 +111,7 @@ TEST_F(RoutineFrames, AFrameBeyondThirtyTwoBitsIsReportedAtItsRoutine) {
     R *fits = Method(box, u"F", R::DeclareStatic, nullptr, {{u"a", huge}, {u"b", six}}, 1, 5);
     Locals(fits, {{u"a", huge}, {u"b", six}});
     for (R *routine : {parameters, locals}) {
-        messages.SetCount(0);
+        messages.Clear();
         EXPECT_THROW(LayoutRoutineFrame(&engine, routine), KScriptParseError);
     }
     EXPECT_EQ(Messages(), std::vector<std::string>{"error (4, 20): Размер параметров или локальных переменных "

@@ -16,7 +16,7 @@
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 #include "parser/ParsedType.h"
 #include "semantics/RoutineFrames.h"
@@ -45,14 +45,14 @@ void FinishArgument(KScriptEngine *engine, KBuildParsingWork &argument, int modi
     case KOperand::OperandProperty:
     case KOperand::OperandIndexer:
         if (modifier != V::ModifierNone)
-            engine->Code->ReportErrorAt(FillText(ModifierNeedsVariable, GetKeywordText(modifier, MessageLanguage)),
-                                        first);
+            engine->Diagnostics->ReportErrorAt(
+                FillText(ModifierNeedsVariable, GetKeywordText(modifier, MessageLanguage)), first);
         MaterializeOperand(engine, argument, slot, V::ModifierNone);
         return;
     case KOperand::OperandMethodName:
-        engine->Code->ReportErrorAt(UString(MethodNameAsEventArgument), operand.SourceRange);
+        engine->Diagnostics->ReportErrorAt(UString(MethodNameAsEventArgument), operand.SourceRange);
     case KOperand::OperandProcedureCall:
-        engine->Code->ReportErrorAt(UString(ProcedureAsArgument), operand.SourceRange);
+        engine->Diagnostics->ReportErrorAt(UString(ProcedureAsArgument), operand.SourceRange);
     default:
         throw EKUnexpectedExecutionPoint();
     }

@@ -10,7 +10,7 @@
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
 #include "model/ScriptEvent.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 
 namespace {
 using C = KScriptClass;
@@ -173,9 +173,9 @@ Fit CandidateWalk::Judge() {
 
 [[noreturn]] void ReportAmbiguousIndexers(KScriptEngine *engine, const L &best, const L &second,
                                           const KScriptLexeme &callRange) {
-    engine->Code->ReportErrorAt(FillText(AmbiguousIndexers, IndexerText(best.Class->Indexers[best.Index]),
-                                         IndexerText(second.Class->Indexers[second.Index])),
-                                callRange);
+    engine->Diagnostics->ReportErrorAt(FillText(AmbiguousIndexers, IndexerText(best.Class->Indexers[best.Index]),
+                                                IndexerText(second.Class->Indexers[second.Index])),
+                                       callRange);
 }
 
 bool CandidateWalk::Run(const KScriptLexeme &callRange) {
@@ -228,7 +228,7 @@ UString ClassText(const C *type) { return type != nullptr ? type->GetText() : US
     default:
         throw EKUnexpectedExecutionPoint();
     }
-    engine->Code->ReportErrorAt(text, callRange);
+    engine->Diagnostics->ReportErrorAt(text, callRange);
 }
 
 UString SignatureOf(const L &lookup) { return RoutineSignatureText(*SelectedRoutineEntry(lookup).Routine, true); }
@@ -246,9 +246,9 @@ void ScoreCases(KScriptEngine *engine, int wantedKind, L &cursor, const KScriptL
     if (second < 0) return;
     const L &other = cases[second].Lookup;
     if (wantedKind == KWantedMember::Indexer) ReportAmbiguousIndexers(engine, cursor, other, callRange);
-    engine->Code->ReportErrorAt(FillText(cursor.Kind == KindOperator ? AmbiguousOperators : AmbiguousMethods,
-                                         SignatureOf(cursor), SignatureOf(other)),
-                                callRange);
+    engine->Diagnostics->ReportErrorAt(FillText(cursor.Kind == KindOperator ? AmbiguousOperators : AmbiguousMethods,
+                                                SignatureOf(cursor), SignatureOf(other)),
+                                       callRange);
 }
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "engine/ScriptEngine.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 
 namespace {
 
@@ -105,7 +105,8 @@ void EmitPropertyRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot)
     KOperand &member = work.Operands[slot];
     const KScriptClass::KProperty *property = member.Member.Property;
     if (property->Declaration->Read == nullptr)
-        engine->Code->ReportErrorAt(FillText(PropertyReaderMissing, *property->Declaration->Name), member.SourceRange);
+        engine->Diagnostics->ReportErrorAt(FillText(PropertyReaderMissing, *property->Declaration->Name),
+                                           member.SourceRange);
     KScriptClass *type = ResolvedClass(property->Declaration->Type);
     const KAccessor accessor{property->Declaration->Read, type, StackSizeOf(type), property->PartOffset, 0};
 
@@ -141,7 +142,7 @@ void EmitIndexerRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot) 
     const KScriptClass::KIndexer *indexer = member.Member.Indexer;
     KScriptClass *type = ResolvedClass(indexer->ValueType);
     if (indexer->Read == nullptr)
-        engine->Code->ReportErrorAt(FillText(IndexerReaderMissing, type->GetText()), member.SourceRange);
+        engine->Diagnostics->ReportErrorAt(FillText(IndexerReaderMissing, type->GetText()), member.SourceRange);
     const KAccessor accessor{indexer->Read, type, StackSizeOf(type), indexer->PartOffset, member.ArgumentsSize};
 
     const int objectSlot = ObjectSlotBelow(work, slot);

@@ -12,7 +12,7 @@
 #include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/Routine.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 
 namespace {
 using KOperand = KBuildParsingWork::KEmulatorItem;
@@ -66,7 +66,7 @@ void CastToBase(KScriptEngine *engine, KBuildParsingWork &work, int slot, KScrip
     int first = -1, second = -1;
     FindBaseClassOffsets(*operand.StaticType, base, &first, &second);
     if (second >= 0)
-        engine->Code->ReportErrorAt(
+        engine->Diagnostics->ReportErrorAt(
             FillText(CastAmbiguousByInheritance, operand.StaticType->GetText(), base->GetText()), operand.SourceRange);
     if (first < 0) throw EKUnexpectedExecutionPoint();  // the caller vouched for the ancestry
     // The reference is moved where the operand's code ends, which need not be the end of the code

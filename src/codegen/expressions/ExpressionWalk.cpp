@@ -16,7 +16,7 @@
 #include "engine/CompilePlace.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"
 
 namespace {
@@ -106,7 +106,7 @@ void FinishExpression(KExpressionCompile &compile) {
 }  // namespace
 
 void KExpressionCompile::Report(const UString &text, const KScriptLexeme &range) const {
-    Engine->Code->ReportErrorAt(text, range);
+    Engine->Diagnostics->ReportErrorAt(text, range);
 }
 
 KBuildParsingWork::KEmulatorItem &KExpressionCompile::Push(int32_t kind, const KScriptLexeme &range) {

@@ -8,7 +8,7 @@
 #include "codegen/expressions/StructFieldCode.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptNamed.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 
 namespace {
 
@@ -71,11 +71,12 @@ void MaterializeDataPointer(KScriptEngine *engine, KBuildParsingWork &work, KOpe
 }  // namespace
 
 void ReportAddressAlreadyPushed(KScriptEngine *engine, const KOperand &operand) {
-    engine->Code->ReportErrorAt(UString(CompoundAssignmentUnsupported), operand.SourceRange);
+    engine->Diagnostics->ReportErrorAt(UString(CompoundAssignmentUnsupported), operand.SourceRange);
 }
 
 void ReportHeldObjectByReference(KScriptEngine *engine, const KOperand &operand) {
-    engine->Code->ReportErrorAt(FillText(UnionFieldByReference, LexemeText(operand.SourceRange)), operand.SourceRange);
+    engine->Diagnostics->ReportErrorAt(FillText(UnionFieldByReference, LexemeText(operand.SourceRange)),
+                                       operand.SourceRange);
 }
 
 void MaterializeOperand(KScriptEngine *engine, KBuildParsingWork &work, int &slot, int modifier) {

@@ -22,7 +22,7 @@
 #include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "model/ScriptNamed.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 
 namespace {
@@ -38,7 +38,7 @@ bool IsNullLiteral(const KScriptEngine *engine, const KOperand &operand) {
 bool IsHeldObject(const KOperand &operand) { return !IsValueClass(operand.StaticType) && operand.IsValue; }
 
 [[noreturn]] void Report(KScriptEngine *engine, const UString &text, const KScriptLexeme &at) {
-    engine->Code->ReportErrorAt(text, at);
+    engine->Diagnostics->ReportErrorAt(text, at);
 }
 
 void CheckLeft(KScriptEngine *engine, KBuildParsingWork &work, int index, const KOperand &left,

@@ -19,7 +19,7 @@
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
 #include "model/ScriptEvent.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "semantics/AccessTexts.h"
 
 namespace {
@@ -108,7 +108,7 @@ private:
         return AppendInstruction(*work.Code, work.Routes.get(), instruction, record);
     }
     [[noreturn]] void Report(const UString &text, const Operand &at) const {
-        engine->Code->ReportErrorAt(text, at.SourceRange);
+        engine->Diagnostics->ReportErrorAt(text, at.SourceRange);
     }
 
     // The overloads of the name declared in the class of the first one, in lookup order; the first
@@ -133,7 +133,7 @@ private:
         const KScriptParsedType::KSeqItem *name = Right().MethodLookup.LastNameItem;
         const UString text = FillText(MethodWithoutCodeToEvent, RoutineSignatureText(Routine(), true));
         if (name == nullptr) Report(text, Right());
-        engine->Code->ReportErrorAt(text, *name);
+        engine->Diagnostics->ReportErrorAt(text, *name);
     }
 
     // M named alone: the handler's object is this (none for a static M).

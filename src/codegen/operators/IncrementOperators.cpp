@@ -16,7 +16,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool IsIncrement(int op) noexcept { return op == OpPreIncrement || op == OpPostI
 // is the result of an assignment has its address on the stack and no longer in DP.
 void CheckChangeable(KScriptEngine *engine, const KOperand &operand, const KBuildParsingWork::KOpStackItem &op) {
     if (operand.Kind != KOperand::OperandVariable && operand.Kind != KOperand::OperandField)
-        engine->Code->ReportErrorAt(FillText(IncrementNeedsVariable, OperatorSymbolText(engine, op)), *op.Item);
+        engine->Diagnostics->ReportErrorAt(FillText(IncrementNeedsVariable, OperatorSymbolText(engine, op)), *op.Item);
     if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
 }
 

@@ -17,7 +17,7 @@
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"
 
 namespace {
@@ -72,10 +72,10 @@ void CloseLazyJump(KScriptEngine *engine, KBuildParsingWork &work, const KOpEntr
 // The checks of an operand that cannot be one: a method name, a procedure call.
 void CheckOperandKind(KScriptEngine *engine, const KOperand &operand, const UString &symbol) {
     if (operand.Kind == KOperand::OperandMethodName)
-        engine->Code->ReportErrorAt(
+        engine->Diagnostics->ReportErrorAt(
             FillText(MethodNameAsOperand, RoutineEnvelopText(*operand.MethodEnvelope()), symbol), operand.SourceRange);
     if (operand.Kind == KOperand::OperandProcedureCall)
-        engine->Code->ReportErrorAt(FillText(ProcedureAsOperand, symbol), operand.SourceRange);
+        engine->Diagnostics->ReportErrorAt(FillText(ProcedureAsOperand, symbol), operand.SourceRange);
 }
 
 }  // namespace

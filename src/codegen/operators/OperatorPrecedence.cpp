@@ -5,7 +5,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"
 
 namespace {
@@ -68,5 +68,5 @@ UString OperatorSymbolText(KScriptEngine *engine, const KBuildParsingWork::KOpSt
 }
 
 void ReportOperandCodeTooLarge(KScriptEngine *engine, const KScriptLexeme &at, const UString &symbol) {
-    engine->Code->ReportErrorAt(FillText(OperandCodeTooLarge, symbol), at);
+    engine->Diagnostics->ReportErrorAt(FillText(OperandCodeTooLarge, symbol), at);
 }

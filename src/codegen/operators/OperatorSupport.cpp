@@ -6,7 +6,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "semantics/NameResolution.h"
 
 int32_t PointerElementSize(const KScriptClass *pointer) {
@@ -33,5 +33,5 @@ KScriptLookup SelectOperatorMember(KScriptEngine *engine, KBuildParsingWork &wor
 }
 
 void ReportCastImpossible(KScriptEngine *engine, const KScriptClass *source, const KBuildParsingWork::KOpStackItem &op) {
-    engine->Code->ReportErrorAt(FillText(NoCast, source->GetText(), op.CastTarget->GetText()), *op.Item);
+    engine->Diagnostics->ReportErrorAt(FillText(NoCast, source->GetText(), op.CastTarget->GetText()), *op.Item);
 }

@@ -13,7 +13,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"
 
 namespace {
@@ -94,8 +94,8 @@ void ApplyAddressOf(KScriptEngine *engine, KBuildParsingWork &work, int index, i
         KInsertCursor::AtAccess(operand).Insert(work, KInstruction(KVMOp::DP_Assign_SLP));
         break;
     default:
-        engine->Code->ReportErrorAt(FillText(OperatorNeedsVariable, OperatorSymbolText(engine, work.Operators[index])),
-                                    at);
+        engine->Diagnostics->ReportErrorAt(
+            FillText(OperatorNeedsVariable, OperatorSymbolText(engine, work.Operators[index])), at);
     }
     KScriptClass *pointer = KScriptClass::GetPointerType(operand.StaticType, engine);
     operand.Kind = KOperand::OperandValue;
@@ -129,6 +129,6 @@ void RejectPointerOperator(KScriptEngine *engine, KBuildParsingWork &work, int i
     const KBuildParsingWork::KOpStackItem &op = work.Operators[index];
     KScriptClass *type = OperandClass(work.Operands[slot]);
     if (op.Operator == OpCast) ReportCastImpossible(engine, type, op);
-    engine->Code->ReportErrorAt(FillText(OperatorNotForType, OperatorSymbolText(engine, op), type->GetText()),
-                                *op.Item);
+    engine->Diagnostics->ReportErrorAt(FillText(OperatorNotForType, OperatorSymbolText(engine, op), type->GetText()),
+                                       *op.Item);
 }

@@ -10,7 +10,7 @@
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 
 namespace {
@@ -21,8 +21,8 @@ using KOperand = KBuildParsingWork::KEmulatorItem;
 void CheckNullForMember(KScriptEngine *engine, const KOperand &right, const KScriptClass *memberType) {
     if (right.Kind != KOperand::OperandConstant || right.StaticType != engine->ClassNull) return;
     if (!IsValueClass(memberType)) return;
-    engine->Code->ReportErrorAt(FillText(NullToValueProperty, GetKeywordText(keyword_rows::RowNull, MessageLanguage)),
-                                right.SourceRange);
+    engine->Diagnostics->ReportErrorAt(
+        FillText(NullToValueProperty, GetKeywordText(keyword_rows::RowNull, MessageLanguage)), right.SourceRange);
 }
 
 // The value pushed on the top; it and the member's record stay the top two records. A read of a
@@ -48,8 +48,8 @@ void FinishCall(KScriptEngine *engine, KBuildParsingWork &work, int left, int ri
 void AssignProperty(KScriptEngine *engine, KBuildParsingWork &work, int left, int right) {
     const KScriptClass::KProperty *property = work.Operands[left].Member.Property;
     if (property->Declaration->Write == nullptr)
-        engine->Code->ReportErrorAt(FillText(PropertyWriterMissing, *property->Declaration->Name),
-                                    work.Operands[left].SourceRange);
+        engine->Diagnostics->ReportErrorAt(FillText(PropertyWriterMissing, *property->Declaration->Name),
+                                           work.Operands[left].SourceRange);
     CheckNullForMember(engine, work.Operands[right], ResolvedClass(property->Declaration->Type));
     right = PushValue(engine, work, right);
     left = right - 1;
@@ -69,8 +69,8 @@ void AssignIndexer(KScriptEngine *engine, KBuildParsingWork &work, int left, int
     const KScriptClass::KIndexer *indexer = work.Operands[left].Member.Indexer;
     KScriptClass *valueType = ResolvedClass(indexer->ValueType);
     if (indexer->Write == nullptr)
-        engine->Code->ReportErrorAt(FillText(IndexerWriterMissing, valueType->GetText()),
-                                    work.Operands[left].SourceRange);
+        engine->Diagnostics->ReportErrorAt(FillText(IndexerWriterMissing, valueType->GetText()),
+                                           work.Operands[left].SourceRange);
     CheckNullForMember(engine, work.Operands[right], valueType);
     right = PushValue(engine, work, right);
     left = right - 1;

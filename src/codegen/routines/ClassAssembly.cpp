@@ -10,7 +10,7 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/ParserErrorTexts.h"
 #include "semantics/OperatorDeclarations.h"
 
@@ -51,8 +51,8 @@ void AssembleAccessors(KScriptEngine *engine, KScriptClass *type, KScriptObjRout
 // A library method in a virtual slot (an override or a destructor) has no code for a virtual call
 // or the machine's destructor call to jump to.
 [[noreturn]] void ReportVirtualLibraryMethod(KScriptEngine *engine, const KScriptObjRoutine &routine) {
-    engine->Code->ReportErrorAt(FillText(LibraryVirtualMethod, RoutineSignatureText(routine, true)),
-                                routine.Range());
+    engine->Diagnostics->ReportErrorAt(FillText(LibraryVirtualMethod, RoutineSignatureText(routine, true)),
+                                       routine.Range());
 }
 
 // The routines the class declares itself, in the cursor's order; an inherited destructor in slot

@@ -13,7 +13,7 @@
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
 #include "model/Statements.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "parser/ParsedType.h"
 #include "vm/VmMemory.h"
 
@@ -53,19 +53,20 @@ KDefaultsReport ReportPlace(const KScriptObjRoutine &constructor, const KScriptC
 [[noreturn]] void ReportMissingDefault(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *constructor,
                                        const KScriptClass::KRtti &record, KScriptClass *parent) {
     const KDefaultsReport place = ReportPlace(*constructor, record);
-    engine->Code->StoreError(FillText(NoParentDefaultConstructor, place.Kind, type->GetText(), parent->GetText()),
-                             place.At);
-    engine->Code->StoreInfo(FillText(DefaultConstructorMissing, parent->GetText()), parent->Range());
-    KCode::ThrowParseError();
+    engine->Diagnostics->StoreError(
+        FillText(NoParentDefaultConstructor, place.Kind, type->GetText(), parent->GetText()), place.At);
+    engine->Diagnostics->StoreInfo(FillText(DefaultConstructorMissing, parent->GetText()), parent->Range());
+    KDiagnostics::ThrowParseError();
 }
 
 [[noreturn]] void ReportPrivateDefault(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *constructor,
                                        const KScriptClass::KRtti &record, const KRoutineEnvelop &found) {
     const KDefaultsReport place = ReportPlace(*constructor, record);
     const UString text = RoutineEnvelopText(found);
-    engine->Code->StoreError(FillText(PrivateParentDefaultConstructor, place.Kind, type->GetText(), text), place.At);
-    engine->Code->StoreInfo(FillText(PrivateConstructor, text), found.Routine->Range());
-    KCode::ThrowParseError();
+    engine->Diagnostics->StoreError(FillText(PrivateParentDefaultConstructor, place.Kind, type->GetText(), text),
+                                    place.At);
+    engine->Diagnostics->StoreInfo(FillText(PrivateConstructor, text), found.Routine->Range());
+    KDiagnostics::ThrowParseError();
 }
 
 // Compiles the constructor's explicit parent initialisers (the leading statements of its body that

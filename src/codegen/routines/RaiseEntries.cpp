@@ -4,7 +4,7 @@
 #include "codegen/routines/RoutineCode.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "semantics/RoutineFrames.h"
 #include "vm/ImageFormat.h"
 
@@ -67,7 +67,7 @@ void CheckRaisedClassConstructors(KScriptEngine *engine, KScriptClass *type) {
         if (first == nullptr) first = routine;
     }
     if (first == nullptr) return;
-    engine->Code->ReportErrorAt(FillText(DefaultConstructorMissing, type->GetText()), first->Range());
+    engine->Diagnostics->ReportErrorAt(FillText(DefaultConstructorMissing, type->GetText()), first->Range());
 }
 
 void AppendRaiseEntry(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *constructor) {

@@ -9,6 +9,7 @@
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "vm/ImageFormat.h"
 
 namespace {
@@ -73,8 +74,12 @@ void BuildStartup(KScriptEngine *engine) {
     engine->AnnounceDebugStepName(code.DebugPoints, UString(u"/* Bytecode startup point */"), false);
     FilterCandidates(engine);
     const KList<KScriptObjRoutine *, int> &candidates = engine->StartupCandidates;
-    if (candidates.Count() == 0) engine->Code->ReportError(InternationalMessage(MessageNoStartPoint));
+    // Both stand where the reader stopped: no declaration is to blame.
+    const KSourcePosition &at = engine->Code->Position;
+    if (candidates.Count() == 0)
+        engine->Diagnostics->ReportErrorAtPosition(InternationalMessage(MessageNoStartPoint), at);
     if (candidates.Count() > 1)
-        engine->Code->ReportError(InternationalMessage(MessageSeveralStartPoints, CandidatesText(candidates)));
+        engine->Diagnostics->ReportErrorAtPosition(
+            InternationalMessage(MessageSeveralStartPoints, CandidatesText(candidates)), at);
     AppendStub(engine, candidates[0]);
 }

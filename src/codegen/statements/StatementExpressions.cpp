@@ -15,7 +15,7 @@
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
-#include "parser/Code.h"
+#include "parser/Diagnostics.h"
 #include "semantics/RoutineFrames.h"
 
 namespace {
@@ -39,9 +39,9 @@ template <class F> void WithPooledWorks(KScriptEngine *engine, F compile) {
 Operand *UsedValue(KScriptEngine *engine, KBuildParsingWork *work) {
     Operand *value = &work->Operands.Last();
     if (value->Kind == Operand::OperandMethodName)
-        engine->Code->ReportErrorAt(UString(MethodNameMisused), value->SourceRange);
+        engine->Diagnostics->ReportErrorAt(UString(MethodNameMisused), value->SourceRange);
     if (value->Kind == Operand::OperandProcedureCall)
-        engine->Code->ReportErrorAt(UString(ProcedureHasNoValue), value->SourceRange);
+        engine->Diagnostics->ReportErrorAt(UString(ProcedureHasNoValue), value->SourceRange);
     if (value->Kind == Operand::OperandValue) return value;
     int slot = work->Operands.Count() - 1;
     MaterializeOperand(engine, *work, slot, -1);
@@ -52,7 +52,7 @@ Operand *UsedValue(KScriptEngine *engine, KBuildParsingWork *work) {
 // code writes and whose route lands on the release of nothing but the block's.
 void FinishCondition(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
     if (value.StaticType != engine->ClassBool)
-        engine->Code->ReportErrorAt(UString(ConditionNeedsBool), *expression->First());
+        engine->Diagnostics->ReportErrorAt(UString(ConditionNeedsBool), *expression->First());
     work->Routes->InsertMark(work->Code->End());
     AppendInstruction(*work->Code, work->Routes.get(), KInstruction(KVMOp::E_SLBoolDrf_FalseJump__Remove),
                       KWindRecord::Routed(-4));
@@ -62,7 +62,7 @@ void FinishCondition(KScriptEngine *engine, KBuildParsingWork *work, Exp *expres
 // so an exception raised while the object is on the stack must not reach it: it lands on a pad
 // that releases the object, which the normal path jumps over to the throw.
 void FinishThrownValue(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
-    if (IsValueClass(value.StaticType)) engine->Code->ReportErrorAt(UString(ThrownStruct), *expression->First());
+    if (IsValueClass(value.StaticType)) engine->Diagnostics->ReportErrorAt(UString(ThrownStruct), *expression->First());
     KBytecode &code = *work->Code;
     KRtStackWind *routes = work->Routes.get();
     const KInstruction release(KVMOp::E_SL_SafeRefRemove_1);

@@ -96,14 +96,14 @@ std::u16string Pass2Test::Compile(const std::string &source, unsigned char optio
         directory = nullptr;
         const std::string text = error.what();
         if (text != "pass 2 ends before the RTTI rows") return u"internal error: " + std::u16string(text.begin(), text.end());
-        return sources.Messages().Count() == 0 ? u"pass 2 done" : u"messages without an error";
+        return sources.Diagnostics().Count() == 0 ? u"pass 2 done" : u"messages without an error";
     }
     directory = nullptr;
-    for (const KCode::KStoredMessage &message : sources.Messages()) {
+    for (const KStoredMessage &message : sources.Diagnostics()) {
         const std::string place = "(" + std::to_string(message.Lexeme.Begin.Line) + ", " +
                                   std::to_string(message.Lexeme.Begin.Column) + "): ";
         if (!lines.empty()) lines += u"\n";
-        if (message.Kind == KCode::KStoredMessage::Info) lines += u"[Info] ";
+        if (message.Kind == KStoredMessage::Info) lines += u"[Info] ";
         lines += std::u16string(place.begin(), place.end()) + Text(message.Text);
     }
     return lines;

@@ -74,7 +74,7 @@ std::string Assemble(KScriptEngine &engine, KScriptObjRoutine *routine, bool wit
 
 // The messages an assembly reports, as "line:column text" lines; they are forgotten again.
 std::u16string Reported(KScriptEngine &engine, KScriptObjRoutine *routine, bool withBody) {
-    KCode::KStoredMessages &messages = engine.Code->Messages();
+    KDiagnostics &messages = *engine.Diagnostics;
     const int before = messages.Count();
     try {
         Assemble(engine, routine, withBody);
@@ -86,7 +86,7 @@ std::u16string Reported(KScriptEngine &engine, KScriptObjRoutine *routine, bool 
         const std::string place = std::to_string(at.Begin.Line) + ":" + std::to_string(at.Begin.Column) + " ";
         text += std::u16string(place.begin(), place.end()) + Text(messages[i].Text) + u"\n";
     }
-    messages.SetCount(before);
+    messages.Truncate(before);
     EXPECT_EQ(engine.WorksPool.Top(), -1);
     return text;
 }
@@ -195,11 +195,11 @@ TEST_F(RoutineAssemblyTest, TheWorksOfTheDefaultsAreGivenBackWhenAParentCannotBe
     WithClasses("class A { public A() { } } class C { public C(int x) { } } class D : A, C { }",
                 [](KScriptEngine &engine) {
                     KScriptObjRoutine *constructor = OwnConstructor(FindClass(engine, u"D"));
-                    KCode::KStoredMessages &messages = engine.Code->Messages();
+                    KDiagnostics &messages = *engine.Diagnostics;
                     const int before = messages.Count();
                     try { Assemble(engine, constructor); } catch (const KScriptParseError &) {}
                     EXPECT_EQ(messages.Count(), before + 2);
-                    messages.SetCount(before);
+                    messages.Truncate(before);
                     EXPECT_EQ(engine.WorksPool.Top(), -1);
                 });
 }
