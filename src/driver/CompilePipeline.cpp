@@ -6,6 +6,7 @@
 #include "driver/CompileSteps.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
+#include "output/ObjectsListing.h"
 #include "parser/ParsedType.h"
 #include "parser/Sources.h"
 
@@ -46,6 +47,7 @@ void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UStri
     CreateRootNamespaces(engine);
     engine.LoopDepth = 0;
     engine.InstallDebugHooks(sources->HasOption(KSources::WRITEDEBUG));
+    engine.OnStringObjectPlaced = sources->HasOption(KSources::WRITEDISASM) ? ListStringObject : nullptr;
     engine.ParsedType.reset();
     engine.ParsedType2.reset();
     engine.ParsedExp.reset();

@@ -30,6 +30,13 @@ class KScriptObjRoutine;
 class KScriptParsedExp;
 class KScriptParsedType;
 class KSources;
+class KScriptEngine;
+
+// Told of a string literal object that code generation has just placed in the objects area: the
+// offset of its count word and its text. The objects listing lists each one as it is placed, and
+// the listing belongs to the output layer above code generation, so the pipeline installs the
+// listing's writer here and code generation calls it without knowing it.
+using KStringObjectHook = void (*)(KScriptEngine &engine, int32_t h, const UString &text);
 
 class KScriptEngine {
 public:
@@ -166,6 +173,11 @@ public:
     // The objects listing, open from the end of pass 1 with -WriteDisasm.
     using KDebugObjsLog = ::KDebugObjsLog;
     KDebugObjsLog ObjsLog;
+    // The writer of the listing's string object lines with -WriteDisasm, null otherwise.
+    KStringObjectHook OnStringObjectPlaced = nullptr;
+    void AnnounceStringObject(int32_t h, const UString &text) {
+        if (OnStringObjectPlaced != nullptr) OnStringObjectPlaced(*this, h, text);
+    }
     // With -WriteDisasm: the rows that class completion lays out, for the RTTI listing, and the
     // listing's file.
     KDebugRttiLog RttiLog;
