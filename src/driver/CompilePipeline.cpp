@@ -9,6 +9,7 @@
 #include "output/ObjectsListing.h"
 #include "parser/ParsedType.h"
 #include "parser/Sources.h"
+#include "semantics/IntrinsicMembers.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UStri
     CreateRootNamespaces(engine);
     engine.LoopDepth = 0;
     engine.InstallDebugHooks(sources->HasOption(KSources::WRITEDEBUG));
+    engine.OnEnumDeclared = AddEnumComparisons;
     engine.OnStringObjectPlaced = sources->HasOption(KSources::WRITEDISASM) ? ListStringObject : nullptr;
     engine.ParsedType.reset();
     engine.ParsedType2.reset();

@@ -25,6 +25,7 @@ class KCode;
 class KCompileSteps;
 class KExpressionEngine;
 class KScriptClass;
+class KScriptEnum;
 class KScriptNamespace;
 class KScriptObjRoutine;
 class KScriptParsedExp;
@@ -37,6 +38,11 @@ class KScriptEngine;
 // the listing belongs to the output layer above code generation, so the pipeline installs the
 // listing's writer here and code generation calls it without knowing it.
 using KStringObjectHook = void (*)(KScriptEngine &engine, int32_t h, const UString &text);
+
+// Told of an enum the moment the declaration parser has read its items. Pass 1 gives every enum its
+// built-in comparisons, and pass 1 sits above the parser, so the pipeline installs pass 1's maker
+// here and the parser calls it without knowing it.
+using KEnumDeclaredHook = void (*)(KScriptEngine *engine, KScriptEnum *type);
 
 class KScriptEngine {
 public:
@@ -154,6 +160,8 @@ public:
 
     // Loop bodies around the statement being parsed (break and continue need one).
     int LoopDepth = 0;
+    // The maker of an enum's built-in comparisons, installed by the pipeline; null makes none.
+    KEnumDeclaredHook OnEnumDeclared = nullptr;
 
     // The declared native libraries and methods with the running sizes of their tables, in
     // declaration order; the declaration parser fills them, the objects area and the link step
