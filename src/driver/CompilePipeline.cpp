@@ -6,8 +6,10 @@
 #include "driver/CompileSteps.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
+#include "output/ObjectsListing.h"
 #include "parser/ParsedType.h"
 #include "parser/Sources.h"
+#include "semantics/IntrinsicMembers.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UStri
     CreateRootNamespaces(engine);
     engine.LoopDepth = 0;
     engine.InstallDebugHooks(sources->HasOption(KSources::WRITEDEBUG));
+    engine.OnEnumDeclared = AddEnumComparisons;
+    engine.OnStringObjectPlaced = sources->HasOption(KSources::WRITEDISASM) ? ListStringObject : nullptr;
     engine.ParsedType.reset();
     engine.ParsedType2.reset();
     engine.ParsedExp.reset();

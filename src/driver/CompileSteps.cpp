@@ -14,6 +14,7 @@
 #include "output/ImageLink.h"
 #include "output/ImageWriter.h"
 #include "output/Listings.h"
+#include "output/ObjectsListing.h"
 #include "output/RttiPostLink.h"
 #include "output/RttiWriter.h"
 #include "parser/Declarations.h"
@@ -82,7 +83,11 @@ KCompileSteps MakeDefaultCompileSteps() {
               [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
     steps.Set(KCompileStep::CompleteClasses, [](KScriptEngine &engine) { CompleteAllClasses(&engine); });
     steps.Set(KCompileStep::OpenObjectsListing, [](KScriptEngine &engine) { engine.ObjsLog.Open(&engine); });
-    steps.Set(KCompileStep::ObjectsArea, [](KScriptEngine &engine) { AllocateObjectsArea(&engine); });
+    // With listings the objects listing starts with the prebuilt objects of the area just laid out.
+    steps.Set(KCompileStep::ObjectsArea, [](KScriptEngine &engine) {
+        AllocateObjectsArea(&engine);
+        if (engine.Sources->HasOption(KSources::WRITEDISASM)) ListPrebuiltObjects(engine);
+    });
     steps.Set(KCompileStep::Startup, [](KScriptEngine &engine) { BuildStartup(&engine); });
     steps.Set(KCompileStep::AssembleClasses, [](KScriptEngine &engine) { AssembleAllClasses(&engine); });
     SetOutputSteps(steps);

@@ -26,11 +26,24 @@ class KCompileSteps;
 class KDiagnostics;
 class KExpressionEngine;
 class KScriptClass;
+class KScriptEnum;
 class KScriptNamespace;
 class KScriptObjRoutine;
 class KScriptParsedExp;
 class KScriptParsedType;
 class KSources;
+class KScriptEngine;
+
+// Told of a string literal object that code generation has just placed in the objects area: the
+// offset of its count word and its text. The objects listing lists each one as it is placed, and
+// the listing belongs to the output layer above code generation, so the pipeline installs the
+// listing's writer here and code generation calls it without knowing it.
+using KStringObjectHook = void (*)(KScriptEngine &engine, int32_t h, const UString &text);
+
+// Told of an enum the moment the declaration parser has read its items. Pass 1 gives every enum its
+// built-in comparisons, and pass 1 sits above the parser, so the pipeline installs pass 1's maker
+// here and the parser calls it without knowing it.
+using KEnumDeclaredHook = void (*)(KScriptEngine *engine, KScriptEnum *type);
 
 class KScriptEngine {
 public:
@@ -149,6 +162,8 @@ public:
 
     // Loop bodies around the statement being parsed (break and continue need one).
     int LoopDepth = 0;
+    // The maker of an enum's built-in comparisons, installed by the pipeline; null makes none.
+    KEnumDeclaredHook OnEnumDeclared = nullptr;
 
     // The declared native libraries and methods with the running sizes of their tables, in
     // declaration order; the declaration parser fills them, the objects area and the link step
@@ -168,6 +183,11 @@ public:
     // The objects listing, open from the end of pass 1 with -WriteDisasm.
     using KDebugObjsLog = ::KDebugObjsLog;
     KDebugObjsLog ObjsLog;
+    // The writer of the listing's string object lines with -WriteDisasm, null otherwise.
+    KStringObjectHook OnStringObjectPlaced = nullptr;
+    void AnnounceStringObject(int32_t h, const UString &text) {
+        if (OnStringObjectPlaced != nullptr) OnStringObjectPlaced(*this, h, text);
+    }
     // With -WriteDisasm: the rows that class completion lays out, for the RTTI listing, and the
     // listing's file.
     KDebugRttiLog RttiLog;

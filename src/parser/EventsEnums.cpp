@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "codegen/code/IntrinsicEmitters.h"
 #include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ScriptEnum.h"
@@ -14,10 +13,8 @@
 #include "parser/Declarations.h"
 #include "parser/Diagnostics.h"
 #include "parser/Lexemes.h"
-#include "parser/OperatorTable.h"
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
-#include "semantics/IntrinsicMembers.h"
 
 using namespace declarations;
 using namespace lexemes;
@@ -100,8 +97,7 @@ template <class Slot> void ReadEnum(KScriptEngine *engine, Slot *&slot, KScriptN
     auto *type = new KScriptEnum(reader.LastToken, scope, engine->ClassObject);
     slot = type;
     ReadEnumItems(reader, *type);
-    AddBuiltinOperator(engine, OpEqual, type, type, false, engine->ClassBool, &EmitOp_SLPInt_CompareE_SLInt_SLPP);
-    AddBuiltinOperator(engine, OpNotEqual, type, type, false, engine->ClassBool, &EmitOp_SLPInt_CompareNE_SLInt_SLPP);
+    if (engine->OnEnumDeclared != nullptr) engine->OnEnumDeclared(engine, type);
 }
 }  // namespace
 

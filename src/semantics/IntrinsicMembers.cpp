@@ -5,6 +5,7 @@
 
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
+#include "model/ScriptEnum.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
 #include "parser/KeywordTable.h"
@@ -141,4 +142,9 @@ void AddImplicitComparisons(KScriptEngine *engine, KScriptClass *type) {
     AddComparison(engine, OpNotEqual, type, type, &EmitOp_SLPInt_CompareNE_SLInt_SLPP);
     AddComparison(engine, OpEqual, type, null, &EmitOp_SL_CompareENull_SLP);
     AddComparison(engine, OpNotEqual, type, null, &EmitOp_SL_CompareNENull_SLP);
+}
+
+void AddEnumComparisons(KScriptEngine *engine, KScriptEnum *type) {
+    AddBuiltinOperator(engine, OpEqual, type, type, false, engine->ClassBool, &EmitOp_SLPInt_CompareE_SLInt_SLPP);
+    AddBuiltinOperator(engine, OpNotEqual, type, type, false, engine->ClassBool, &EmitOp_SLPInt_CompareNE_SLInt_SLPP);
 }

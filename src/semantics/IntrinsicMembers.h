@@ -9,6 +9,7 @@
 
 class KCode;
 class KScriptEngine;
+class KScriptEnum;
 class KScriptObjRoutine;
 
 // An operator named by the symbol of row `operatorId` of the operator table, with result `result`.
@@ -39,6 +40,11 @@ void AddBuiltinParameter(KScriptObjRoutine &routine, KScriptClass *type, const c
 // and the string class get nothing. A comparison the class declares itself among its operators, with
 // the same sign and operand classes, is the class's own and is not added.
 void AddImplicitComparisons(KScriptEngine *engine, KScriptClass *type);
+
+// The comparisons of an enum: "==" and "!=" with itself, its values compared as ints. Made the
+// moment the parser has read the enum's items (the engine's enum hook), so they are the enum's first
+// static routines. The reader's last token is left on "!=", without a file position.
+void AddEnumComparisons(KScriptEngine *engine, KScriptEnum *type);
 
 // Points the reader's last token at a fixed text: both ends without source, line or column.
 void PointLastTokenAt(KCode &reader, const char16_t *text);

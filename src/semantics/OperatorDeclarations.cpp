@@ -1,6 +1,5 @@
 #include "semantics/OperatorDeclarations.h"
 
-#include "codegen/CodegenErrorTexts.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
@@ -9,6 +8,7 @@
 #include "model/ScriptClass.h"
 #include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
+#include "semantics/SemanticErrorTexts.h"
 
 namespace {
 

@@ -64,3 +64,21 @@ inline constexpr char16_t ClassCannotHaveFields[] = u"Класс '%0' не мо�
 
 // Routine frames.
 inline constexpr char16_t FrameTooLarge[] = u"Размер параметров или локальных переменных метода '%0' слишком велик";
+
+// Operator declarations.
+inline constexpr char16_t CastOneSideOfType[] =
+    u"Только параметр или только возвращаемое значение оператора приведения должно быть типа %0";
+inline constexpr char16_t CastNeedsOwnType[] =
+    u"Возвращаемое значение или параметр оператора приведения должен быть типа %0";
+inline constexpr char16_t CastParameterModifier[] = u"Параметр оператора приведения не может иметь модификатор %0";
+inline constexpr char16_t CastParentToChild[] =
+    u"Нельзя создать оператор приведения родительского класса %0 к классу наследнику %1";
+inline constexpr char16_t CastChildToParent[] =
+    u"Нельзя создать оператор приведения класса наследника %0 к родительскому классу %1";
+inline constexpr char16_t OperatorParameterType[] = u"Параметр перегруженного оператора должен быть типа %0";
+inline constexpr char16_t OperatorNeedsOwnType[] =
+    u"Хотя бы один параметр перегруженного оператора должен быть типа %0";
+inline constexpr char16_t OperatorParameterModifier[] =
+    u"Параметр перегруженного оператора не может иметь модификатор %0";
+inline constexpr char16_t DuplicateOperator[] = u"Дубликат перегруженного оператора %0";
+inline constexpr char16_t PreviousOperator[] = u"Перегруженный оператор %0";

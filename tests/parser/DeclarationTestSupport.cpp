@@ -8,6 +8,7 @@
 #include "parser/Declarations.h"
 #include "parser/KeywordTable.h"
 #include "semantics/BuiltinClasses.h"
+#include "semantics/IntrinsicMembers.h"
 
 namespace {
 bool IsClassKind(int kind) { return kind == KindClass || kind == KindEnum || kind == KindEvent; }
@@ -42,6 +43,8 @@ DeclarationModel::DeclarationModel(int language) : savedLanguage(MessageLanguage
     engine.Diagnostics = &code.Diagnostics();
     CreateRootNamespaces(engine);
     RegisterBuiltinClasses(&engine, engine.RootNamespace.get());
+    // As the pipeline does: pass 1's maker gives each enum read its comparisons.
+    engine.OnEnumDeclared = AddEnumComparisons;
 }
 
 DeclarationModel::~DeclarationModel() {

@@ -11,10 +11,8 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
-#include "output/Listings.h"
 #include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
-#include "parser/Sources.h"
 #include "parser/StatementParser.h"
 #include "vm/VmMemory.h"
 
@@ -47,15 +45,6 @@ int64_t WriteStringObject(KScriptEngine::KAssembly &assembly, const UString &tex
     return h;
 }
 
-// With -WriteDisasm, the objects listing's line of a new string object:
-// ":h (+4)s-ObjsSize  "text"", both offsets in the objects area.
-void ListStringObject(KScriptEngine &engine, int32_t h, const UString &text) {
-    if (engine.Sources == nullptr || !engine.Sources->HasOption(KSources::WRITEDISASM)) return;
-    const int32_t s = h + 4;
-    engine.ObjsLog.WriteListingLine(&engine, UString(u":") + SignedText(h) + u" (+4)" +
-                                                 SignedText(s - engine.Assembly.ObjsSize) + u"  \"" + text + u"\"");
-}
-
 // The objects-area offset of the string object of a literal. The instances of a generic class
 // compile the same literals in the same order: the instance compiled first writes the objects and
 // the others take them over one by one.
@@ -67,7 +56,7 @@ int32_t StringObjectOffset(KExpressionCompile &compile, const Exp::KSeqItemStrin
     int64_t h;
     if (generic == nullptr || generic->StaticDataInstance == type) {
         h = WriteStringObject(assembly, literal.Value());
-        ListStringObject(*compile.Engine, int32_t(h), literal.Value());
+        compile.Engine->AnnounceStringObject(int32_t(h), literal.Value());
         if (generic != nullptr) generic->StringConstantOffsets.Add(static_cast<unsigned int>(h));
     } else {
         const int k = assembly.TemplateLiteralIndex;

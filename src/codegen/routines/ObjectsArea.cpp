@@ -5,39 +5,10 @@
 
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
-#include "model/ScriptClass.h"
-#include "parser/Sources.h"
 
 namespace {
 
 int64_t RoundUpTo4(int64_t size) { return (size + 3) & ~int64_t(3); }
-
-UString SignedText(int32_t value) {
-    char16_t digits[12];
-    IntToText(value, digits);
-    return UString(digits);
-}
-
-// ":offset  offset-ObjsSize  ClassName" for one prebuilt object.
-UString PrebuiltObjectLine(int offset, int objsSize, const KScriptClass &type) {
-    return UString(u":") + SignedText(offset) + u"  " + SignedText(offset - objsSize) + u"  " + type.Name;
-}
-
-void ListPrebuiltObjects(KScriptEngine *engine) {
-    const KScriptEngine::KAssembly &assembly = engine->Assembly;
-    KDebugObjsLog &log = engine->ObjsLog;
-    log.WriteListingLine(engine, UString(u"// Assembly part 3"));
-    const struct {
-        int Offset;
-        const KScriptClass *Class;
-    } objects[] = {
-        {assembly.ExceptionForBreakObj, engine->ClassExceptionForBreak},
-        {assembly.ExceptionForContinueObj, engine->ClassExceptionForContinue},
-        {assembly.ExceptionReturnObj, engine->ClassExceptionReturn},
-    };
-    for (const auto &object : objects)
-        log.WriteListingLine(engine, PrebuiltObjectLine(object.Offset, assembly.ObjsSize, *object.Class));
-}
 
 }  // namespace
 
@@ -55,5 +26,4 @@ void AllocateObjectsArea(KScriptEngine *engine) {
     assembly.Objs.reset(block);
     assembly.ObjsLimit = int(limit);
     assembly.ObjsSize = int(size);
-    if (engine->Sources->HasOption(KSources::WRITEDISASM)) ListPrebuiltObjects(engine);
 }

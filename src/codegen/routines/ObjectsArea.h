@@ -8,6 +8,5 @@ class KScriptEngine;
 
 // Fixes the area's layout and allocates it zeroed: the literal room ends at `ObjsLimit`, the
 // reserved size rounded up to 4; `ObjsSize` grows by both table sizes and is rounded up to 4, so
-// the padding lies before the tables, which fill the last bytes. With -WriteDisasm writes the
-// first lines of the objects listing, which must be open. Once per compile, after pass 1.
+// the padding lies before the tables, which fill the last bytes. Once per compile, after pass 1.
 void AllocateObjectsArea(KScriptEngine *engine);
