@@ -7,7 +7,7 @@
 
 namespace {
 // The word that names a kind in the message language of the moment.
-UString KindWord(int kind) { return GetKeywordText(KindKeywordRow(kind), MessageLanguage); }
+UString KindWord(int kind) { return KeywordText(KindKeywordRow(kind)); }
 }  // namespace
 
 void CheckDuplicateMember(KScriptContext &scope, int kind, const KScriptLexeme &name, KDiagnostics &diagnostics) {

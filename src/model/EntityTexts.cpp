@@ -6,8 +6,6 @@
 #include "parser/KeywordTable.h"
 
 namespace {
-UString KeywordWord(int row) { return GetKeywordText(row, MessageLanguage); }
-
 UString TypeText(const KScriptObj *type) { return type != nullptr ? type->GetText() : UString(); }
 
 // The type of the routine's first parameter: a function's result, a cast's target.
@@ -46,11 +44,11 @@ UString RoutineSignatureText(const KScriptObjRoutine &routine, bool withParamete
     if (routine.Scope != nullptr) text += routine.Scope->GetText();
     text += UString(u".");
     if (!named) {
-        text += KeywordWord(keyword_rows::RowOperator) + UString(u" ") + ResultText(routine);
+        text += KeywordText(keyword_rows::RowOperator) + UString(u" ") + ResultText(routine);
     } else if (IsNameLetter(routine.Name.c_str()[0])) {
         text += routine.Name;
     } else {
-        text += KeywordWord(keyword_rows::RowOperator) + UString(u" ") + routine.Name;
+        text += KeywordText(keyword_rows::RowOperator) + UString(u" ") + routine.Name;
     }
     if (withParameters) text += UString(u"(") + ParameterListText(routine) + UString(u")");
     return text;
@@ -65,7 +63,7 @@ UString ParameterListText(const KScriptObjRoutine &routine, int end) {
         const KScriptLocalVars::KLocalVar &parameter = routine.At(i);
         if (i != first) text += UString(u", ");
         if (parameter.Modifier == KScriptLocalVars::ModifierRef || parameter.Modifier == KScriptLocalVars::ModifierOut)
-            text += KeywordWord(parameter.Modifier) + UString(u" ");
+            text += KeywordText(parameter.Modifier) + UString(u" ");
         text += TypeText(parameter.Type);
     }
     return text;

@@ -22,7 +22,7 @@ UString TextOf(const KScriptObj *object) { return object != nullptr ? object->Ge
 [[noreturn]] void ReportHiding(const C::KIndexedName &hiding, const C::KIndexedName &hidden, const C &type,
                                KDiagnostics &diagnostics) {
     const UString text = InternationalMessage(MessageMemberHides, IndexedNameText(hiding, type),
-                                              IndexedNameText(hidden, type), GetKeywordText(keyword_rows::RowHide, MessageLanguage));
+                                              IndexedNameText(hidden, type), KeywordText(keyword_rows::RowHide));
     diagnostics.ReportErrorAt(text, *IndexedNameLexeme(hiding, type));
 }
 

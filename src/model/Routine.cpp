@@ -58,7 +58,7 @@ KRoutineKindTraits TraitsOf(int kind, const KScriptClass *owner, const KScriptCl
 // static text (every routine has one: no copy each).
 UString ThisText() {
     const KCode::KKeywordDefinition &row = KCode::Keywords[keyword_rows::RowThis];
-    if (row.SecondWords != nullptr) return GetKeywordText(keyword_rows::RowThis, MessageLanguage);
+    if (row.SecondWords != nullptr) return KeywordText(keyword_rows::RowThis);
     const char16_t *word = row.Words[MessageLanguage];
     return UString::Borrowed(word, UString::TextLength(word));
 }

@@ -26,7 +26,7 @@ template <size_t N> void AppendName(KScriptParsedType &parsed, const char16_t (&
 // keyword row `nameRow` in the message language of the moment.
 void AppendImplicitParameter(KScriptLocalVars::KLocalVars &list, KScriptObj *type, KScriptObj *owner, int modifier,
                              int nameRow) {
-    auto name = std::make_unique<UString>(GetKeywordText(nameRow, MessageLanguage));
+    auto name = std::make_unique<UString>(KeywordText(nameRow));
     list.Add(KScriptLocalVars::KLocalVar{EmptyLexeme, 0, type, owner, name.get(), modifier, -1});
     name.release();
 }

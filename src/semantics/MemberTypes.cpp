@@ -63,7 +63,7 @@ void ResolveAccessorTypes(KScriptEngine *engine, KScriptObjRoutine *read, KScrip
 // --- Duplicate signatures ---
 
 UString ModifierWord(int modifier) {
-    return modifier < 0 ? UString() : GetKeywordText(modifier, MessageLanguage);
+    return modifier < 0 ? UString() : KeywordText(modifier);
 }
 
 bool IsCast(const KScriptObjRoutine &routine) noexcept { return routine.Name.Length() == 0; }

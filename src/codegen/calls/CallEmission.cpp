@@ -46,7 +46,7 @@ void FinishArgument(KScriptEngine *engine, KBuildParsingWork &argument, int modi
     case KOperand::OperandIndexer:
         if (modifier != V::ModifierNone)
             engine->Diagnostics->ReportErrorAt(
-                FillText(ModifierNeedsVariable, GetKeywordText(modifier, MessageLanguage)), first);
+                FillText(ModifierNeedsVariable, KeywordText(modifier)), first);
         MaterializeOperand(engine, argument, slot, V::ModifierNone);
         return;
     case KOperand::OperandMethodName:

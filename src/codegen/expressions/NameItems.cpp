@@ -124,7 +124,7 @@ private:
         if (expression.InitialiserForm == Exp::InitialiserAssignment && first == expression.First()) return;
         KScriptClass *owner = compile.Class;
         Report(FillText(IsValueClass(owner) ? StructParentInitialiserMember : ClassParentInitialiserMember,
-                        owner->GetText(), GetKeywordText(keyword_rows::RowOut, MessageLanguage)));
+                        owner->GetText(), KeywordText(keyword_rows::RowOut)));
     }
 
     Operand &PushLocation(int32_t kind, int32_t start, KVMOp op, KScriptClass *type, bool isValue) {

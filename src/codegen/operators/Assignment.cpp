@@ -163,7 +163,7 @@ void StoreNull(KScriptEngine *engine, KStoreCode &code, const KOperand &right, K
         return;
     }
     if (target->Pointee == nullptr)
-        Report(engine, FillText(NullToValueVariable, GetKeywordText(keyword_rows::RowNull, MessageLanguage)),
+        Report(engine, FillText(NullToValueVariable, KeywordText(keyword_rows::RowNull)),
                right.SourceRange);
     code.Append(KVMOp::Null_Assign_SLDrf);
 }

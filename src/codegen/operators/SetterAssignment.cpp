@@ -22,7 +22,7 @@ void CheckNullForMember(KScriptEngine *engine, const KOperand &right, const KScr
     if (right.Kind != KOperand::OperandConstant || right.StaticType != engine->ClassNull) return;
     if (!IsValueClass(memberType)) return;
     engine->Diagnostics->ReportErrorAt(
-        FillText(NullToValueProperty, GetKeywordText(keyword_rows::RowNull, MessageLanguage)), right.SourceRange);
+        FillText(NullToValueProperty, KeywordText(keyword_rows::RowNull)), right.SourceRange);
 }
 
 // The value pushed on the top; it and the member's record stay the top two records. A read of a
