@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
+#include "model/IntrinsicId.h"
 #include "model/LocalVars.h"
 #include "model/ScriptNamed.h"
 
 class KScriptEngine;
 class KScriptObjBlock;
-struct KIntrinsicEmitter;  // the emitter of a built-in routine; defined with the built-in classes
 
 class KScriptObjRoutine : public KScriptNamed, public KScriptObjRoutineParameters {
 public:
@@ -65,9 +65,9 @@ public:
     int NextBlockNumber = 1;
     int NativeMarker = NativeBody;
     // Marker 0: the body, owned unless the routine belongs to a generic instance (which shares its
-    // generic's bodies). Marker 1: the emitter. Marker 2: the entry in the library-method table.
+    // generic's bodies). Marker 1: the intrinsic's id. Marker 2: the entry in the library-method table.
     KScriptObjBlock *Body = nullptr;
-    const KIntrinsicEmitter *Emitter = nullptr;
+    KIntrinsicId Intrinsic = KIntrinsicId::None;
     int LibraryIndex = 0;
     int CodePosition = -1;  // set when the routine is assembled
     // The creation order of routines (restarts with the class serials): ties are ordered by it.

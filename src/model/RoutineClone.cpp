@@ -48,7 +48,7 @@ KScriptObjRoutine *CloneRoutine(const KScriptObjRoutine *source, KScriptClass *n
     clone->Locals.List = BorrowingCopy(source->Locals);
     clone->NativeMarker = source->NativeMarker;
     clone->Body = source->Body;
-    clone->Emitter = source->Emitter;
+    clone->Intrinsic = source->Intrinsic;
     clone->LibraryIndex = source->LibraryIndex;
     return clone.release();
 }

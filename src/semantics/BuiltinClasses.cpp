@@ -78,100 +78,100 @@ struct KOperatorRow {
     B Left;
     B Right;
     B Result;
-    IntrinsicEmitter Emitter;
+    KIntrinsicId Intrinsic;
 };
 
-constexpr KOperatorRow Unary(int id, B operand, B result, IntrinsicEmitter emitter) {
-    return {KOperatorRow::OneOperand, id, B::None, operand, result, emitter};
+constexpr KOperatorRow Unary(int id, B operand, B result, KIntrinsicId intrinsic) {
+    return {KOperatorRow::OneOperand, id, B::None, operand, result, intrinsic};
 }
-constexpr KOperatorRow Binary(int id, B left, B right, B result, IntrinsicEmitter emitter) {
-    return {KOperatorRow::TwoOperands, id, left, right, result, emitter};
+constexpr KOperatorRow Binary(int id, B left, B right, B result, KIntrinsicId intrinsic) {
+    return {KOperatorRow::TwoOperands, id, left, right, result, intrinsic};
 }
-constexpr KOperatorRow Implicit(B source, B target, IntrinsicEmitter emitter) {
-    return {KOperatorRow::ImplicitCast, OpNone, B::None, source, target, emitter};
+constexpr KOperatorRow Implicit(B source, B target, KIntrinsicId intrinsic) {
+    return {KOperatorRow::ImplicitCast, OpNone, B::None, source, target, intrinsic};
 }
-constexpr KOperatorRow Explicit(B source, B target, IntrinsicEmitter emitter) {
-    return {KOperatorRow::ExplicitCast, OpNone, B::None, source, target, emitter};
+constexpr KOperatorRow Explicit(B source, B target, KIntrinsicId intrinsic) {
+    return {KOperatorRow::ExplicitCast, OpNone, B::None, source, target, intrinsic};
 }
 
 // The operators and conversions, in registration order: each owner's static routines keep this
 // order, which overload selection and the listings show.
 constexpr KOperatorRow BuiltinOperators[] = {
-    Unary(OpMetatype, B::Object, B::Metatype, &EmitOp_SLRef_2Rtti_SLPRef),
-    Binary(OpIs, B::Object, B::Metatype, B::Bool, &EmitOp_SLPRef_Is_SLRtti_SLPP),
-    Implicit(B::Int, B::Double, &EmitOp_SLInt_CastDouble_SLP),
-    Explicit(B::Double, B::Int, &EmitOp_SLDouble_CastInt_SLP),
-    Explicit(B::Byte, B::Int, &EmitOp_SLChar_CastInt_SLP),
-    Explicit(B::Int, B::Byte, &EmitOp_SLInt_CastChar_SLP),
-    Implicit(B::Byte, B::String, &EmitOp_SLChar_CastString_SLP),
-    Implicit(B::Int, B::String, &EmitOp_SLInt_CastString_SLP),
-    Implicit(B::Double, B::String, &EmitOp_SLDouble_CastString_SLP),
-    Unary(OpNot, B::Bool, B::Bool, &EmitOp_SLBool_Not_SLP),
-    Unary(OpUnaryPlus, B::Int, B::Int, &EmitOp_Nop),
-    Unary(OpUnaryPlus, B::Double, B::Double, &EmitOp_Nop),
-    Unary(OpUnaryMinus, B::Int, B::Int, &EmitOp_SLInt_Negative_SLP),
-    Unary(OpUnaryMinus, B::Double, B::Double, &EmitOp_SLDouble_Negative_SLP),
-    Unary(OpPreIncrement, B::Int, B::Int, &EmitOp_DPDrf_IntInc),
-    Unary(OpPreIncrement, B::Double, B::Double, &EmitOp_DPDrf_DoubleInc),
-    Unary(OpPreDecrement, B::Int, B::Int, &EmitOp_DPDrf_IntDec),
-    Unary(OpPreDecrement, B::Double, B::Double, &EmitOp_DPDrf_DoubleDec),
-    Binary(OpAdd, B::Int, B::Int, B::Int, &EmitOp_SLPInt_Add_SLInt_SLPP),
-    Binary(OpAdd, B::Int, B::Double, B::Double, &EmitOp_SLPInt_Add_SLDouble_SLPP),
-    Binary(OpAdd, B::Double, B::Int, B::Double, &EmitOp_SLPDouble_Add_SLInt_SLPP),
-    Binary(OpAdd, B::Double, B::Double, B::Double, &EmitOp_SLPDouble_Add_SLDouble_SLPP),
-    Binary(OpSubtract, B::Int, B::Int, B::Int, &EmitOp_SLPInt_Subtract_SLInt_SLPP),
-    Binary(OpSubtract, B::Int, B::Double, B::Double, &EmitOp_SLPInt_Subtract_SLDouble_SLPP),
-    Binary(OpSubtract, B::Double, B::Int, B::Double, &EmitOp_SLPDouble_Subtract_SLInt_SLPP),
-    Binary(OpSubtract, B::Double, B::Double, B::Double, &EmitOp_SLPDouble_Subtract_SLDouble_SLPP),
-    Binary(OpMultiply, B::Int, B::Int, B::Int, &EmitOp_SLPInt_Multiply_SLInt_SLPP),
-    Binary(OpMultiply, B::Int, B::Double, B::Double, &EmitOp_SLPInt_Multiply_SLDouble_SLPP),
-    Binary(OpMultiply, B::Double, B::Int, B::Double, &EmitOp_SLPDouble_Multiply_SLInt_SLPP),
-    Binary(OpMultiply, B::Double, B::Double, B::Double, &EmitOp_SLPDouble_Multiply_SLDouble_SLPP),
-    Binary(OpEqual, B::Byte, B::Byte, B::Bool, &EmitOp_SLPChar_CompareE_SLChar_SLPP),
-    Binary(OpEqual, B::Int, B::Int, B::Bool, &EmitOp_SLPInt_CompareE_SLInt_SLPP),
-    Binary(OpEqual, B::Bool, B::Bool, B::Bool, &EmitOp_SLPBool_CompareE_SLBool_SLPP),
-    Binary(OpNotEqual, B::Byte, B::Byte, B::Bool, &EmitOp_SLPChar_CompareNE_SLChar_SLPP),
-    Binary(OpNotEqual, B::Int, B::Int, B::Bool, &EmitOp_SLPInt_CompareNE_SLInt_SLPP),
-    Binary(OpNotEqual, B::Int, B::Double, B::Bool, &EmitOp_SLPInt_CompareNE_SLDouble_SLPP),
-    Binary(OpNotEqual, B::Double, B::Int, B::Bool, &EmitOp_SLPDouble_CompareNE_SLInt_SLPP),
-    Binary(OpNotEqual, B::Double, B::Double, B::Bool, &EmitOp_SLPDouble_CompareNE_SLDouble_SLPP),
-    Binary(OpNotEqual, B::Bool, B::Bool, B::Bool, &EmitOp_SLPBool_CompareNE_SLBool_SLPP),
-    Binary(OpLessEqual, B::Byte, B::Byte, B::Bool, &EmitOp_SLPChar_CompareLE_SLChar_SLPP),
-    Binary(OpLessEqual, B::Int, B::Int, B::Bool, &EmitOp_SLPInt_CompareLE_SLInt_SLPP),
-    Binary(OpLessEqual, B::Int, B::Double, B::Bool, &EmitOp_SLPInt_CompareLE_SLDouble_SLPP),
-    Binary(OpLessEqual, B::Double, B::Int, B::Bool, &EmitOp_SLPDouble_CompareLE_SLInt_SLPP),
-    Binary(OpLessEqual, B::Double, B::Double, B::Bool, &EmitOp_SLPDouble_CompareLE_SLDouble_SLPP),
-    Binary(OpGreaterEqual, B::Byte, B::Byte, B::Bool, &EmitOp_SLPChar_CompareGE_SLChar_SLPP),
-    Binary(OpGreaterEqual, B::Int, B::Int, B::Bool, &EmitOp_SLPInt_CompareGE_SLInt_SLPP),
-    Binary(OpGreaterEqual, B::Int, B::Double, B::Bool, &EmitOp_SLPInt_CompareGE_SLDouble_SLPP),
-    Binary(OpGreaterEqual, B::Double, B::Int, B::Bool, &EmitOp_SLPDouble_CompareGE_SLInt_SLPP),
-    Binary(OpGreaterEqual, B::Double, B::Double, B::Bool, &EmitOp_SLPDouble_CompareGE_SLDouble_SLPP),
-    Binary(OpLess, B::Byte, B::Byte, B::Bool, &EmitOp_SLPChar_CompareL_SLChar_SLPP),
-    Binary(OpLess, B::Int, B::Int, B::Bool, &EmitOp_SLPInt_CompareL_SLInt_SLPP),
-    Binary(OpLess, B::Int, B::Double, B::Bool, &EmitOp_SLPInt_CompareL_SLDouble_SLPP),
-    Binary(OpLess, B::Double, B::Int, B::Bool, &EmitOp_SLPDouble_CompareL_SLInt_SLPP),
-    Binary(OpLess, B::Double, B::Double, B::Bool, &EmitOp_SLPDouble_CompareL_SLDouble_SLPP),
-    Binary(OpGreater, B::Byte, B::Byte, B::Bool, &EmitOp_SLPChar_CompareG_SLChar_SLPP),
-    Binary(OpGreater, B::Int, B::Int, B::Bool, &EmitOp_SLPInt_CompareG_SLInt_SLPP),
-    Binary(OpGreater, B::Int, B::Double, B::Bool, &EmitOp_SLPInt_CompareG_SLDouble_SLPP),
-    Binary(OpGreater, B::Double, B::Int, B::Bool, &EmitOp_SLPDouble_CompareG_SLInt_SLPP),
-    Binary(OpGreater, B::Double, B::Double, B::Bool, &EmitOp_SLPDouble_CompareG_SLDouble_SLPP),
-    Binary(OpLogicalAnd, B::Bool, B::Bool, B::Bool, &EmitOp_SLPBool_LogicalAnd_SLBool_SLPP),
-    Binary(OpLogicalOr, B::Bool, B::Bool, B::Bool, &EmitOp_SLPBool_LogicalOr_SLBool_SLPP),
-    Binary(OpAdd, B::String, B::String, B::String, &EmitOp_SLPString_Add_SLString_SLPP),
-    Binary(OpDivide, B::Int, B::Int, B::Double, &EmitOp_E_SLPInt_Divide_SLInt_SLPP),
-    Binary(OpDivide, B::Int, B::Double, B::Double, &EmitOp_E_SLPInt_Divide_SLDouble_SLPP),
-    Binary(OpDivide, B::Double, B::Int, B::Double, &EmitOp_E_SLPDouble_Divide_SLInt_SLPP),
-    Binary(OpDivide, B::Double, B::Double, B::Double, &EmitOp_E_SLPDouble_Divide_SLDouble_SLPP),
-    Binary(OpEqual, B::Int, B::Double, B::Bool, &EmitOp_SLPInt_CompareE_SLDouble_SLPP),
-    Binary(OpEqual, B::Double, B::Int, B::Bool, &EmitOp_SLPDouble_CompareE_SLInt_SLPP),
-    Binary(OpEqual, B::Double, B::Double, B::Bool, &EmitOp_SLPDouble_CompareE_SLDouble_SLPP),
-    Binary(OpEqual, B::String, B::String, B::Bool, &EmitOp_SLPStr_CompareE_SLStr_SLPP),
-    Binary(OpNotEqual, B::String, B::String, B::Bool, &EmitOp_SLPStr_CompareNE_SLStr_SLPP),
-    Binary(OpEqual, B::String, B::Null, B::Bool, &EmitOp_SL_CompareENull_SLP),
-    Binary(OpNotEqual, B::String, B::Null, B::Bool, &EmitOp_SL_CompareNENull_SLP),
-    Binary(OpEqual, B::Null, B::String, B::Bool, &EmitOp_SLPInt_CompareE_SLInt_SLPP),
-    Binary(OpNotEqual, B::Null, B::String, B::Bool, &EmitOp_SLPInt_CompareNE_SLInt_SLPP),
+    Unary(OpMetatype, B::Object, B::Metatype, KIntrinsicId::SLRef_2Rtti_SLPRef),
+    Binary(OpIs, B::Object, B::Metatype, B::Bool, KIntrinsicId::SLPRef_Is_SLRtti_SLPP),
+    Implicit(B::Int, B::Double, KIntrinsicId::SLInt_CastDouble_SLP),
+    Explicit(B::Double, B::Int, KIntrinsicId::SLDouble_CastInt_SLP),
+    Explicit(B::Byte, B::Int, KIntrinsicId::SLChar_CastInt_SLP),
+    Explicit(B::Int, B::Byte, KIntrinsicId::SLInt_CastChar_SLP),
+    Implicit(B::Byte, B::String, KIntrinsicId::SLChar_CastString_SLP),
+    Implicit(B::Int, B::String, KIntrinsicId::SLInt_CastString_SLP),
+    Implicit(B::Double, B::String, KIntrinsicId::SLDouble_CastString_SLP),
+    Unary(OpNot, B::Bool, B::Bool, KIntrinsicId::SLBool_Not_SLP),
+    Unary(OpUnaryPlus, B::Int, B::Int, KIntrinsicId::Nop),
+    Unary(OpUnaryPlus, B::Double, B::Double, KIntrinsicId::Nop),
+    Unary(OpUnaryMinus, B::Int, B::Int, KIntrinsicId::SLInt_Negative_SLP),
+    Unary(OpUnaryMinus, B::Double, B::Double, KIntrinsicId::SLDouble_Negative_SLP),
+    Unary(OpPreIncrement, B::Int, B::Int, KIntrinsicId::DPDrf_IntInc),
+    Unary(OpPreIncrement, B::Double, B::Double, KIntrinsicId::DPDrf_DoubleInc),
+    Unary(OpPreDecrement, B::Int, B::Int, KIntrinsicId::DPDrf_IntDec),
+    Unary(OpPreDecrement, B::Double, B::Double, KIntrinsicId::DPDrf_DoubleDec),
+    Binary(OpAdd, B::Int, B::Int, B::Int, KIntrinsicId::SLPInt_Add_SLInt_SLPP),
+    Binary(OpAdd, B::Int, B::Double, B::Double, KIntrinsicId::SLPInt_Add_SLDouble_SLPP),
+    Binary(OpAdd, B::Double, B::Int, B::Double, KIntrinsicId::SLPDouble_Add_SLInt_SLPP),
+    Binary(OpAdd, B::Double, B::Double, B::Double, KIntrinsicId::SLPDouble_Add_SLDouble_SLPP),
+    Binary(OpSubtract, B::Int, B::Int, B::Int, KIntrinsicId::SLPInt_Subtract_SLInt_SLPP),
+    Binary(OpSubtract, B::Int, B::Double, B::Double, KIntrinsicId::SLPInt_Subtract_SLDouble_SLPP),
+    Binary(OpSubtract, B::Double, B::Int, B::Double, KIntrinsicId::SLPDouble_Subtract_SLInt_SLPP),
+    Binary(OpSubtract, B::Double, B::Double, B::Double, KIntrinsicId::SLPDouble_Subtract_SLDouble_SLPP),
+    Binary(OpMultiply, B::Int, B::Int, B::Int, KIntrinsicId::SLPInt_Multiply_SLInt_SLPP),
+    Binary(OpMultiply, B::Int, B::Double, B::Double, KIntrinsicId::SLPInt_Multiply_SLDouble_SLPP),
+    Binary(OpMultiply, B::Double, B::Int, B::Double, KIntrinsicId::SLPDouble_Multiply_SLInt_SLPP),
+    Binary(OpMultiply, B::Double, B::Double, B::Double, KIntrinsicId::SLPDouble_Multiply_SLDouble_SLPP),
+    Binary(OpEqual, B::Byte, B::Byte, B::Bool, KIntrinsicId::SLPChar_CompareE_SLChar_SLPP),
+    Binary(OpEqual, B::Int, B::Int, B::Bool, KIntrinsicId::SLPInt_CompareE_SLInt_SLPP),
+    Binary(OpEqual, B::Bool, B::Bool, B::Bool, KIntrinsicId::SLPBool_CompareE_SLBool_SLPP),
+    Binary(OpNotEqual, B::Byte, B::Byte, B::Bool, KIntrinsicId::SLPChar_CompareNE_SLChar_SLPP),
+    Binary(OpNotEqual, B::Int, B::Int, B::Bool, KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP),
+    Binary(OpNotEqual, B::Int, B::Double, B::Bool, KIntrinsicId::SLPInt_CompareNE_SLDouble_SLPP),
+    Binary(OpNotEqual, B::Double, B::Int, B::Bool, KIntrinsicId::SLPDouble_CompareNE_SLInt_SLPP),
+    Binary(OpNotEqual, B::Double, B::Double, B::Bool, KIntrinsicId::SLPDouble_CompareNE_SLDouble_SLPP),
+    Binary(OpNotEqual, B::Bool, B::Bool, B::Bool, KIntrinsicId::SLPBool_CompareNE_SLBool_SLPP),
+    Binary(OpLessEqual, B::Byte, B::Byte, B::Bool, KIntrinsicId::SLPChar_CompareLE_SLChar_SLPP),
+    Binary(OpLessEqual, B::Int, B::Int, B::Bool, KIntrinsicId::SLPInt_CompareLE_SLInt_SLPP),
+    Binary(OpLessEqual, B::Int, B::Double, B::Bool, KIntrinsicId::SLPInt_CompareLE_SLDouble_SLPP),
+    Binary(OpLessEqual, B::Double, B::Int, B::Bool, KIntrinsicId::SLPDouble_CompareLE_SLInt_SLPP),
+    Binary(OpLessEqual, B::Double, B::Double, B::Bool, KIntrinsicId::SLPDouble_CompareLE_SLDouble_SLPP),
+    Binary(OpGreaterEqual, B::Byte, B::Byte, B::Bool, KIntrinsicId::SLPChar_CompareGE_SLChar_SLPP),
+    Binary(OpGreaterEqual, B::Int, B::Int, B::Bool, KIntrinsicId::SLPInt_CompareGE_SLInt_SLPP),
+    Binary(OpGreaterEqual, B::Int, B::Double, B::Bool, KIntrinsicId::SLPInt_CompareGE_SLDouble_SLPP),
+    Binary(OpGreaterEqual, B::Double, B::Int, B::Bool, KIntrinsicId::SLPDouble_CompareGE_SLInt_SLPP),
+    Binary(OpGreaterEqual, B::Double, B::Double, B::Bool, KIntrinsicId::SLPDouble_CompareGE_SLDouble_SLPP),
+    Binary(OpLess, B::Byte, B::Byte, B::Bool, KIntrinsicId::SLPChar_CompareL_SLChar_SLPP),
+    Binary(OpLess, B::Int, B::Int, B::Bool, KIntrinsicId::SLPInt_CompareL_SLInt_SLPP),
+    Binary(OpLess, B::Int, B::Double, B::Bool, KIntrinsicId::SLPInt_CompareL_SLDouble_SLPP),
+    Binary(OpLess, B::Double, B::Int, B::Bool, KIntrinsicId::SLPDouble_CompareL_SLInt_SLPP),
+    Binary(OpLess, B::Double, B::Double, B::Bool, KIntrinsicId::SLPDouble_CompareL_SLDouble_SLPP),
+    Binary(OpGreater, B::Byte, B::Byte, B::Bool, KIntrinsicId::SLPChar_CompareG_SLChar_SLPP),
+    Binary(OpGreater, B::Int, B::Int, B::Bool, KIntrinsicId::SLPInt_CompareG_SLInt_SLPP),
+    Binary(OpGreater, B::Int, B::Double, B::Bool, KIntrinsicId::SLPInt_CompareG_SLDouble_SLPP),
+    Binary(OpGreater, B::Double, B::Int, B::Bool, KIntrinsicId::SLPDouble_CompareG_SLInt_SLPP),
+    Binary(OpGreater, B::Double, B::Double, B::Bool, KIntrinsicId::SLPDouble_CompareG_SLDouble_SLPP),
+    Binary(OpLogicalAnd, B::Bool, B::Bool, B::Bool, KIntrinsicId::SLPBool_LogicalAnd_SLBool_SLPP),
+    Binary(OpLogicalOr, B::Bool, B::Bool, B::Bool, KIntrinsicId::SLPBool_LogicalOr_SLBool_SLPP),
+    Binary(OpAdd, B::String, B::String, B::String, KIntrinsicId::SLPString_Add_SLString_SLPP),
+    Binary(OpDivide, B::Int, B::Int, B::Double, KIntrinsicId::E_SLPInt_Divide_SLInt_SLPP),
+    Binary(OpDivide, B::Int, B::Double, B::Double, KIntrinsicId::E_SLPInt_Divide_SLDouble_SLPP),
+    Binary(OpDivide, B::Double, B::Int, B::Double, KIntrinsicId::E_SLPDouble_Divide_SLInt_SLPP),
+    Binary(OpDivide, B::Double, B::Double, B::Double, KIntrinsicId::E_SLPDouble_Divide_SLDouble_SLPP),
+    Binary(OpEqual, B::Int, B::Double, B::Bool, KIntrinsicId::SLPInt_CompareE_SLDouble_SLPP),
+    Binary(OpEqual, B::Double, B::Int, B::Bool, KIntrinsicId::SLPDouble_CompareE_SLInt_SLPP),
+    Binary(OpEqual, B::Double, B::Double, B::Bool, KIntrinsicId::SLPDouble_CompareE_SLDouble_SLPP),
+    Binary(OpEqual, B::String, B::String, B::Bool, KIntrinsicId::SLPStr_CompareE_SLStr_SLPP),
+    Binary(OpNotEqual, B::String, B::String, B::Bool, KIntrinsicId::SLPStr_CompareNE_SLStr_SLPP),
+    Binary(OpEqual, B::String, B::Null, B::Bool, KIntrinsicId::SL_CompareENull_SLP),
+    Binary(OpNotEqual, B::String, B::Null, B::Bool, KIntrinsicId::SL_CompareNENull_SLP),
+    Binary(OpEqual, B::Null, B::String, B::Bool, KIntrinsicId::SLPInt_CompareE_SLInt_SLPP),
+    Binary(OpNotEqual, B::Null, B::String, B::Bool, KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP),
 };
 
 // A named routine of a built-in class with up to three parameters.
@@ -183,7 +183,7 @@ struct KRoutineRow {
     B Owner;
     const char16_t *Name;
     B Result;  // B::None: a procedure
-    IntrinsicEmitter Emitter;
+    KIntrinsicId Intrinsic;
     KParameter Parameters[3];
 };
 
@@ -191,9 +191,9 @@ constexpr KRoutineRow StringRoutines[] = {
     {B::String,
      u"Create",
      B::String,
-     &EmitOp_SLPBeginCharPtr_SLEndCharPtr_CastString_SLPP,
+     KIntrinsicId::SLPBeginCharPtr_SLEndCharPtr_CastString_SLPP,
      {{u"Begin", B::BytePointer}, {u"Out", B::BytePointer}}},
-    {B::String, u"Create", B::String, &EmitOp_SLCharPtr_CastString_SLP, {{u"Begin", B::BytePointer}}},
+    {B::String, u"Create", B::String, KIntrinsicId::SLCharPtr_CastString_SLP, {{u"Begin", B::BytePointer}}},
 };
 
 // "Delete" hands back whatever its caller reserved for the result: the machine's FreeMem leaves it.
@@ -201,15 +201,19 @@ constexpr KRoutineRow MemoryRoutines[] = {
     {B::Memory,
      u"Allocate",
      B::ObjectPointer,
-     &EmitOp_ReallocateMem_SLPP,
+     KIntrinsicId::ReallocateMem_SLPP,
      {{u"Allocated", B::ObjectPointer}, {u"Size", B::Int}}},
     {B::Memory,
      u"Move",
      B::None,
-     &EmitOp_SLPPDrf_MemMoveSLInt_SLPDrf,
+     KIntrinsicId::SLPPDrf_MemMoveSLInt_SLPDrf,
      {{u"From", B::ObjectPointer}, {u"To", B::ObjectPointer}, {u"Size", B::Int}}},
-    {B::Memory, u"Delete", B::ObjectPointer, &EmitOp_FreeMem, {{u"What", B::ObjectPointer}}},
-    {B::Memory, u"Zeroize", B::None, &EmitOp_Nulling_SLPPDrf_SLPInt, {{u"What", B::ObjectPointer}, {u"Size", B::Int}}},
+    {B::Memory, u"Delete", B::ObjectPointer, KIntrinsicId::FreeMem, {{u"What", B::ObjectPointer}}},
+    {B::Memory,
+     u"Zeroize",
+     B::None,
+     KIntrinsicId::Nulling_SLPPDrf_SLPInt,
+     {{u"What", B::ObjectPointer}, {u"Size", B::Int}}},
 };
 
 void AddOperators(KScriptEngine *engine) {
@@ -218,14 +222,14 @@ void AddOperators(KScriptEngine *engine) {
         KScriptClass *result = ClassOf(*engine, row.Result);
         switch (row.Shape) {
         case KOperatorRow::OneOperand:
-            AddBuiltinOperator(engine, row.Id, nullptr, right, true, result, row.Emitter);
+            AddBuiltinOperator(engine, row.Id, nullptr, right, true, result, row.Intrinsic);
             break;
         case KOperatorRow::TwoOperands:
-            AddBuiltinOperator(engine, row.Id, ClassOf(*engine, row.Left), right, false, result, row.Emitter);
+            AddBuiltinOperator(engine, row.Id, ClassOf(*engine, row.Left), right, false, result, row.Intrinsic);
             break;
         case KOperatorRow::ImplicitCast:
         case KOperatorRow::ExplicitCast:
-            AddBuiltinCast(engine, row.Shape == KOperatorRow::ImplicitCast, right, result, row.Emitter);
+            AddBuiltinCast(engine, row.Shape == KOperatorRow::ImplicitCast, right, result, row.Intrinsic);
             break;
         }
     }
@@ -233,8 +237,8 @@ void AddOperators(KScriptEngine *engine) {
 
 template <int N> void AddRoutines(KScriptEngine *engine, const KRoutineRow (&rows)[N]) {
     for (const KRoutineRow &row : rows) {
-        KScriptClass::KRoutineEnvelop *entry =
-            AddBuiltinRoutine(engine, ClassOf(*engine, row.Owner), row.Name, ClassOf(*engine, row.Result), row.Emitter);
+        KScriptClass::KRoutineEnvelop *entry = AddBuiltinRoutine(engine, ClassOf(*engine, row.Owner), row.Name,
+                                                                 ClassOf(*engine, row.Result), row.Intrinsic);
         for (const KRoutineRow::KParameter &parameter : row.Parameters) {
             if (parameter.Name == nullptr) break;
             AddBuiltinParameter(*entry->Routine, ClassOf(*engine, parameter.Type), parameter.Name);

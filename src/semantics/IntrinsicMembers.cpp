@@ -14,16 +14,16 @@
 
 namespace {
 
-// Makes the routine, lets `complete` give it its parameters and flags, binds the emitter and files
-// the routine public and accessible in the owner's static routines. The entry is appended only once
-// the routine is whole, so a failure leaves no half entry behind.
+// Makes the routine, lets `complete` give it its parameters and flags, binds the intrinsic's id and
+// files the routine public and accessible in the owner's static routines. The entry is appended
+// only once the routine is whole, so a failure leaves no half entry behind.
 template <class Complete>
 KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, int kind, KScriptClass *owner, KScriptClass *result,
-                                            IntrinsicEmitter emitter, Complete complete) {
+                                            KIntrinsicId intrinsic, Complete complete) {
     std::unique_ptr<KScriptObjRoutine> routine(NewRoutine(engine, kind, owner, result));
     complete(*routine);
     routine->NativeMarker = KScriptObjRoutine::NativeIntrinsic;
-    routine->Emitter = emitter;
+    routine->Intrinsic = intrinsic;
     KScriptClass::KRoutineEnvelop entry;
     entry.PartOffset = 0;
     entry.Routine = routine.get();
@@ -82,9 +82,9 @@ bool DeclaresComparison(KScriptEngine *engine, const KScriptClass &type, int ope
 
 // Adds one comparison unless the class declares it itself: the declared one is the class's own.
 void AddComparison(KScriptEngine *engine, int operatorId, KScriptClass *type, KScriptClass *right,
-                   IntrinsicEmitter emitter) {
+                   KIntrinsicId intrinsic) {
     if (DeclaresComparison(engine, *type, operatorId, *right)) return;
-    AddBuiltinOperator(engine, operatorId, type, right, false, engine->ClassBool, emitter);
+    AddBuiltinOperator(engine, operatorId, type, right, false, engine->ClassBool, intrinsic);
 }
 
 }  // namespace
@@ -105,10 +105,10 @@ void AddBuiltinParameter(KScriptObjRoutine &routine, KScriptClass *type, const c
 }
 
 void AddBuiltinOperator(KScriptEngine *engine, int operatorId, KScriptClass *left, KScriptClass *right,
-                        bool ownerIsRight, KScriptClass *result, IntrinsicEmitter emitter) {
+                        bool ownerIsRight, KScriptClass *result, KIntrinsicId intrinsic) {
     KScriptClass *owner = ownerIsRight ? right : left;
     PointLastTokenAt(*engine->Code, engine->ExpressionEngine->Operation(operatorId).Symbol);
-    AddIntrinsic(engine, KScriptObjRoutine::DeclareOperator, owner, result, emitter, [&](KScriptObjRoutine &routine) {
+    AddIntrinsic(engine, KScriptObjRoutine::DeclareOperator, owner, result, intrinsic, [&](KScriptObjRoutine &routine) {
         if (left == nullptr) {
             AddBuiltinParameter(routine, right, u"Operand");
             return;
@@ -122,29 +122,30 @@ void AddBuiltinOperator(KScriptEngine *engine, int operatorId, KScriptClass *lef
 }
 
 void AddBuiltinCast(KScriptEngine *engine, bool implicit, KScriptClass *source, KScriptClass *target,
-                    IntrinsicEmitter emitter) {
-    AddIntrinsic(engine, KScriptObjRoutine::DeclareCast, source, target, emitter, [&](KScriptObjRoutine &routine) {
+                    KIntrinsicId intrinsic) {
+    AddIntrinsic(engine, KScriptObjRoutine::DeclareCast, source, target, intrinsic, [&](KScriptObjRoutine &routine) {
         routine.Flags |= implicit ? KScriptObjRoutine::FlagImplicitCast : KScriptObjRoutine::FlagExplicitCast;
         AddBuiltinParameter(routine, source, u"Operand");
     });
 }
 
 KScriptClass::KRoutineEnvelop *AddBuiltinRoutine(KScriptEngine *engine, KScriptClass *owner, const char16_t *name,
-                                                 KScriptClass *result, IntrinsicEmitter emitter) {
+                                                 KScriptClass *result, KIntrinsicId intrinsic) {
     PointLastTokenAt(*engine->Code, name);
-    return AddIntrinsic(engine, KScriptObjRoutine::DeclareStatic, owner, result, emitter, [](KScriptObjRoutine &) {});
+    return AddIntrinsic(engine, KScriptObjRoutine::DeclareStatic, owner, result, intrinsic, [](KScriptObjRoutine &) {});
 }
 
 void AddImplicitComparisons(KScriptEngine *engine, KScriptClass *type) {
     if ((type->Flags & KScriptClass::FlagValueType) != 0 || type == engine->ClassString) return;
     KScriptClass *null = engine->ClassNull;
-    AddComparison(engine, OpEqual, type, type, &EmitOp_SLPInt_CompareE_SLInt_SLPP);
-    AddComparison(engine, OpNotEqual, type, type, &EmitOp_SLPInt_CompareNE_SLInt_SLPP);
-    AddComparison(engine, OpEqual, type, null, &EmitOp_SL_CompareENull_SLP);
-    AddComparison(engine, OpNotEqual, type, null, &EmitOp_SL_CompareNENull_SLP);
+    AddComparison(engine, OpEqual, type, type, KIntrinsicId::SLPInt_CompareE_SLInt_SLPP);
+    AddComparison(engine, OpNotEqual, type, type, KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP);
+    AddComparison(engine, OpEqual, type, null, KIntrinsicId::SL_CompareENull_SLP);
+    AddComparison(engine, OpNotEqual, type, null, KIntrinsicId::SL_CompareNENull_SLP);
 }
 
 void AddEnumComparisons(KScriptEngine *engine, KScriptEnum *type) {
-    AddBuiltinOperator(engine, OpEqual, type, type, false, engine->ClassBool, &EmitOp_SLPInt_CompareE_SLInt_SLPP);
-    AddBuiltinOperator(engine, OpNotEqual, type, type, false, engine->ClassBool, &EmitOp_SLPInt_CompareNE_SLInt_SLPP);
+    AddBuiltinOperator(engine, OpEqual, type, type, false, engine->ClassBool, KIntrinsicId::SLPInt_CompareE_SLInt_SLPP);
+    AddBuiltinOperator(engine, OpNotEqual, type, type, false, engine->ClassBool,
+                       KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP);
 }

@@ -1,10 +1,10 @@
 // The makers of intrinsic members: operators, conversions and routines that no source declares.
 // Each is an ordinary static routine of its owner class, found by the ordinary member lookup and
-// overload selection, that carries an intrinsic emitter (native marker 1) instead of a body. The
+// overload selection, that carries the id of an intrinsic (native marker 1) instead of a body. The
 // entry each maker appends to the owner's static routines is public and accessible.
 #pragma once
 
-#include "codegen/code/IntrinsicEmitters.h"
+#include "model/IntrinsicId.h"
 #include "model/ScriptClass.h"
 
 class KCode;
@@ -17,19 +17,19 @@ class KScriptObjRoutine;
 // parameter "Operand" of class `right`. The routine goes into `right` when `ownerIsRight`, else into
 // `left`. The reader's last token is left on the symbol, without a file position.
 void AddBuiltinOperator(KScriptEngine *engine, int operatorId, KScriptClass *left, KScriptClass *right,
-                        bool ownerIsRight, KScriptClass *result, IntrinsicEmitter emitter);
+                        bool ownerIsRight, KScriptClass *result, KIntrinsicId intrinsic);
 
 // A conversion from `source` to `target` (the empty name, parameter "Operand"), in the static
 // routines of `source`: one the compiler applies by itself when `implicit`, else only on request.
 // The reader's last token is not touched.
 void AddBuiltinCast(KScriptEngine *engine, bool implicit, KScriptClass *source, KScriptClass *target,
-                    IntrinsicEmitter emitter);
+                    KIntrinsicId intrinsic);
 
 // A static routine named `name` (a text that lives as long as the model) in `owner`, a function of
 // class `result` or, with a null result, a procedure; the caller appends its parameters with
 // AddBuiltinParameter. The returned entry is valid until the owner's static routines next grow.
 KScriptClass::KRoutineEnvelop *AddBuiltinRoutine(KScriptEngine *engine, KScriptClass *owner, const char16_t *name,
-                                                 KScriptClass *result, IntrinsicEmitter emitter);
+                                                 KScriptClass *result, KIntrinsicId intrinsic);
 
 // Appends a parameter of class `type` named `name` to the routine (no modifier, no source range);
 // `name` is a static text that outlives the model, borrowed, not copied.

@@ -22,21 +22,21 @@ void AddComparisons(KScriptEngine *engine, KScriptClass *pointer) {
     struct KComparison {
         int Id;
         bool WithNull;
-        IntrinsicEmitter Emitter;
+        KIntrinsicId Intrinsic;
     };
     static constexpr KComparison comparisons[] = {
-        {OpEqual, false, &EmitOp_SLPInt_CompareE_SLInt_SLPP},
-        {OpNotEqual, false, &EmitOp_SLPInt_CompareNE_SLInt_SLPP},
-        {OpLessEqual, false, &EmitOp_SLPInt_CompareLE_SLInt_SLPP},
-        {OpGreaterEqual, false, &EmitOp_SLPInt_CompareGE_SLInt_SLPP},
-        {OpLess, false, &EmitOp_SLPInt_CompareL_SLInt_SLPP},
-        {OpGreater, false, &EmitOp_SLPInt_CompareG_SLInt_SLPP},
-        {OpEqual, true, &EmitOp_SL_CompareENull_SLP},
-        {OpNotEqual, true, &EmitOp_SL_CompareNENull_SLP},
+        {OpEqual, false, KIntrinsicId::SLPInt_CompareE_SLInt_SLPP},
+        {OpNotEqual, false, KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP},
+        {OpLessEqual, false, KIntrinsicId::SLPInt_CompareLE_SLInt_SLPP},
+        {OpGreaterEqual, false, KIntrinsicId::SLPInt_CompareGE_SLInt_SLPP},
+        {OpLess, false, KIntrinsicId::SLPInt_CompareL_SLInt_SLPP},
+        {OpGreater, false, KIntrinsicId::SLPInt_CompareG_SLInt_SLPP},
+        {OpEqual, true, KIntrinsicId::SL_CompareENull_SLP},
+        {OpNotEqual, true, KIntrinsicId::SL_CompareNENull_SLP},
     };
     for (const KComparison &row : comparisons) {
         KScriptClass *right = row.WithNull ? engine->ClassNull : pointer;
-        AddBuiltinOperator(engine, row.Id, pointer, right, false, engine->ClassBool, row.Emitter);
+        AddBuiltinOperator(engine, row.Id, pointer, right, false, engine->ClassBool, row.Intrinsic);
     }
 }
 

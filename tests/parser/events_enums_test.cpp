@@ -4,7 +4,7 @@
 #include <string>
 
 #include "DeclarationTestSupport.h"
-#include "codegen/code/IntrinsicEmitters.h"
+#include "model/IntrinsicId.h"
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"
@@ -78,13 +78,14 @@ TEST(EventsEnumsTest, AnEnumComparesAsInt) {
     ASSERT_EQ(model.Parse(u"enum E { P }"), "ok");
     const Class &type = *model.Class("E");
     ASSERT_EQ(type.StaticRoutines.Count(), 2);
-    const IntrinsicEmitter emitters[] = {&EmitOp_SLPInt_CompareE_SLInt_SLPP, &EmitOp_SLPInt_CompareNE_SLInt_SLPP};
+    const KIntrinsicId intrinsics[] = {KIntrinsicId::SLPInt_CompareE_SLInt_SLPP,
+                                       KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP};
     const char *names[] = {"==", "!="};
     for (int i = 0; i < 2; ++i) {
         const KScriptObjRoutine &routine = *type.StaticRoutines[i].Routine;
         EXPECT_EQ(Utf8Text(routine.Name), names[i]);
         EXPECT_EQ(routine.Owner(), &type);
-        EXPECT_EQ(routine.Emitter, emitters[i]);
+        EXPECT_EQ(routine.Intrinsic, intrinsics[i]);
         ASSERT_EQ(routine.Count(), 3);
         EXPECT_EQ(routine.At(0).Type, model.engine.ClassBool);
         EXPECT_EQ(routine.At(1).Type, &type);

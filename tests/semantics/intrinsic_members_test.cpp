@@ -1,4 +1,4 @@
-// The records the intrinsic member makers leave: parameters, names, flags, entries and emitters,
+// The records the intrinsic member makers leave: parameters, names, flags, entries and intrinsics,
 // the reader's last token, and the identity comparisons of reference classes.
 #include <memory>
 #include <string>
@@ -20,6 +20,19 @@ std::vector<std::u16string> ParameterNames(const R &routine) {
     return names;
 }
 
+// True for an intrinsic of the raising form (a row TOVIC_INTRINSIC_ROUTED).
+bool IsRoutedIntrinsic(KIntrinsicId id) {
+    switch (id) {
+#define TOVIC_INTRINSIC(name)
+#define TOVIC_INTRINSIC_ROUTED(name)                                                                                   \
+    case KIntrinsicId::name:                                                                                           \
+        return true;
+#include "model/Intrinsics.def"
+    default:
+        return false;
+    }
+}
+
 // Every static routine of every built-in class has the shape of its maker.
 TEST_F(BuiltinsTest, EveryBuiltinMemberHasTheShapeOfItsMaker) {
     Register();
@@ -35,7 +48,7 @@ TEST_F(BuiltinsTest, EveryBuiltinMemberHasTheShapeOfItsMaker) {
             EXPECT_EQ(entry.Access, KScriptClass::AccessPublic);
             EXPECT_EQ(entry.Flags, KScriptClass::EnvelopAccessible);
             EXPECT_EQ(routine.NativeMarker, R::NativeIntrinsic);
-            EXPECT_NE(routine.Emitter, nullptr);
+            EXPECT_NE(routine.Intrinsic, KIntrinsicId::None);
             EXPECT_EQ(routine.Owner(), &type);
             for (int p = 0; p < routine.Count(); ++p) {
                 const KScriptLocalVars::KLocalVar &parameter = routine.At(p);
@@ -79,13 +92,13 @@ TEST_F(BuiltinsTest, NamedRoutinesAreStaticFunctionsOrProcedures) {
     Register();
     const R &create = *engine.ClassString->StaticRoutines[0].Routine;
     EXPECT_EQ(ParameterNames(create), (std::vector<std::u16string>{u"result", u"Begin", u"Out"}));
-    EXPECT_EQ(create.Emitter, &EmitOp_SLPBeginCharPtr_SLEndCharPtr_CastString_SLPP);
+    EXPECT_EQ(create.Intrinsic, KIntrinsicId::SLPBeginCharPtr_SLEndCharPtr_CastString_SLPP);
     const KScriptClass::KRoutines &memory = engine.ClassMemory->StaticRoutines;
     const R &move = *memory[1].Routine;
     EXPECT_EQ(move.ObjectKind, KindProcedure);
     EXPECT_EQ(ParameterNames(move), (std::vector<std::u16string>{u"From", u"To", u"Size"}));
     EXPECT_EQ(memory[2].Routine->ObjectKind, KindFunction);
-    EXPECT_EQ(memory[2].Routine->Emitter, &EmitOp_FreeMem);
+    EXPECT_EQ(memory[2].Routine->Intrinsic, KIntrinsicId::FreeMem);
     const KScriptClass::KRoutines *lists[] = {&engine.ClassString->StaticRoutines, &memory};
     for (const KScriptClass::KRoutines *list : lists) {
         const R &routine = *(*list)[0].Routine;
@@ -99,40 +112,42 @@ TEST_F(BuiltinsTest, NamedRoutinesAreStaticFunctionsOrProcedures) {
     EXPECT_EQ(code.LastToken.End.Source, -1);
 }
 
-TEST_F(BuiltinsTest, EmittersFollowTheOperandClasses) {
+TEST_F(BuiltinsTest, IntrinsicsFollowTheOperandClasses) {
     Register();
-    auto emitterOf = [](const KScriptClass &type, const std::u16string &signature) -> IntrinsicEmitter {
+    auto intrinsicOf = [](const KScriptClass &type, const std::u16string &signature) {
         for (int i = 0; i < type.StaticRoutines.Count(); ++i)
-            if (Signature(*type.StaticRoutines[i].Routine) == signature) return type.StaticRoutines[i].Routine->Emitter;
-        return nullptr;
+            if (Signature(*type.StaticRoutines[i].Routine) == signature)
+                return type.StaticRoutines[i].Routine->Intrinsic;
+        return KIntrinsicId::None;
     };
     const struct {
         const KScriptClass *Type;
         const char16_t *Signature;
-        IntrinsicEmitter Emitter;
+        KIntrinsicId Intrinsic;
     } cases[] = {
-        {engine.ClassInt, u"+(целочисленное):целочисленное", &EmitOp_Nop},
-        {engine.ClassDouble, u"+(вещественное):вещественное", &EmitOp_Nop},
-        {engine.ClassInt, u"-(целочисленное):целочисленное", &EmitOp_SLInt_Negative_SLP},
-        {engine.ClassInt, u"++(целочисленное):целочисленное", &EmitOp_DPDrf_IntInc},
-        {engine.ClassInt, u"/(целочисленное,целочисленное):вещественное", &EmitOp_E_SLPInt_Divide_SLInt_SLPP},
-        {engine.ClassDouble, u"/(вещественное,целочисленное):вещественное", &EmitOp_E_SLPDouble_Divide_SLInt_SLPP},
-        {engine.ClassString, u"==(строка,пусто):логическое", &EmitOp_SL_CompareENull_SLP},
-        {engine.ClassNull, u"==(пусто,строка):логическое", &EmitOp_SLPInt_CompareE_SLInt_SLPP},
-        {engine.ClassNull, u"!=(пусто,строка):логическое", &EmitOp_SLPInt_CompareNE_SLInt_SLPP},
-        {engine.ClassByte, u"(байт):строка", &EmitOp_SLChar_CastString_SLP},
-        {engine.ClassObject, u"metatype(объект):Metatype", &EmitOp_SLRef_2Rtti_SLPRef},
+        {engine.ClassInt, u"+(целочисленное):целочисленное", KIntrinsicId::Nop},
+        {engine.ClassDouble, u"+(вещественное):вещественное", KIntrinsicId::Nop},
+        {engine.ClassInt, u"-(целочисленное):целочисленное", KIntrinsicId::SLInt_Negative_SLP},
+        {engine.ClassInt, u"++(целочисленное):целочисленное", KIntrinsicId::DPDrf_IntInc},
+        {engine.ClassInt, u"/(целочисленное,целочисленное):вещественное", KIntrinsicId::E_SLPInt_Divide_SLInt_SLPP},
+        {engine.ClassDouble, u"/(вещественное,целочисленное):вещественное",
+         KIntrinsicId::E_SLPDouble_Divide_SLInt_SLPP},
+        {engine.ClassString, u"==(строка,пусто):логическое", KIntrinsicId::SL_CompareENull_SLP},
+        {engine.ClassNull, u"==(пусто,строка):логическое", KIntrinsicId::SLPInt_CompareE_SLInt_SLPP},
+        {engine.ClassNull, u"!=(пусто,строка):логическое", KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP},
+        {engine.ClassByte, u"(байт):строка", KIntrinsicId::SLChar_CastString_SLP},
+        {engine.ClassObject, u"metatype(объект):Metatype", KIntrinsicId::SLRef_2Rtti_SLPRef},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(Utf8(c.Signature));
-        EXPECT_EQ(emitterOf(*c.Type, c.Signature), c.Emitter);
+        EXPECT_EQ(intrinsicOf(*c.Type, c.Signature), c.Intrinsic);
     }
-    // Only the divisions carry a route.
+    // Only the divisions are of the raising form.
     int routed = 0;
     for (int m = 1; m < Root().Members.Count(); ++m) {
         const auto &type = static_cast<const KScriptClass &>(*Root().Members[m]);
         for (int i = 0; i < type.StaticRoutines.Count(); ++i)
-            routed += type.StaticRoutines[i].Routine->Emitter->HasRoute();
+            routed += IsRoutedIntrinsic(type.StaticRoutines[i].Routine->Intrinsic);
     }
     EXPECT_EQ(routed, 4);
 }
@@ -140,10 +155,10 @@ TEST_F(BuiltinsTest, EmittersFollowTheOperandClasses) {
 TEST_F(BuiltinsTest, ConversionsLeaveTheReaderAlone) {
     Register();
     const KScriptLexeme before = code.LastToken;
-    AddBuiltinCast(&engine, false, engine.ClassBool, engine.ClassInt, &EmitOp_SLChar_CastInt_SLP);
+    AddBuiltinCast(&engine, false, engine.ClassBool, engine.ClassInt, KIntrinsicId::SLChar_CastInt_SLP);
     EXPECT_EQ(code.LastToken.Begin.Pointer, before.Begin.Pointer);
     AddBuiltinOperator(&engine, OpNotEqual, engine.ClassBool, engine.ClassInt, false, engine.ClassBool,
-                       &EmitOp_SLPInt_CompareNE_SLInt_SLPP);
+                       KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP);
     EXPECT_EQ(Text(LexemeText(code.LastToken)), u"!=");
     EXPECT_EQ(code.LastToken.Begin.Line, -1);
     EXPECT_EQ(StaticSignatures(*engine.ClassBool).back(), u"!=(логическое,целочисленное):логическое");
@@ -168,8 +183,8 @@ TEST_F(BuiltinsTest, ImplicitComparisonsOnlyForReferenceClasses) {
     EXPECT_EQ(StaticSignatures(*declared),
               (Signatures{u"==(Widget,Widget):логическое", u"!=(Widget,Widget):логическое",
                           u"==(Widget,пусто):логическое", u"!=(Widget,пусто):логическое"}));
-    EXPECT_EQ(declared->StaticRoutines[0].Routine->Emitter, &EmitOp_SLPInt_CompareE_SLInt_SLPP);
-    EXPECT_EQ(declared->StaticRoutines[3].Routine->Emitter, &EmitOp_SL_CompareNENull_SLP);
+    EXPECT_EQ(declared->StaticRoutines[0].Routine->Intrinsic, KIntrinsicId::SLPInt_CompareE_SLInt_SLPP);
+    EXPECT_EQ(declared->StaticRoutines[3].Routine->Intrinsic, KIntrinsicId::SL_CompareNENull_SLP);
 
     AddImplicitComparisons(&engine, engine.ClassMemory);
     EXPECT_EQ(engine.ClassMemory->StaticRoutines.Count(), 4 + 4);

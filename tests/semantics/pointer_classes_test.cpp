@@ -37,11 +37,12 @@ TEST_F(BuiltinsTest, PointerClassComparesAsInts) {
                           u"<=(объект*,объект*):логическое", u">=(объект*,объект*):логическое",
                           u"<(объект*,объект*):логическое", u">(объект*,объект*):логическое",
                           u"==(объект*,пусто):логическое", u"!=(объект*,пусто):логическое"}));
-    const IntrinsicEmitter emitters[] = {&EmitOp_SLPInt_CompareE_SLInt_SLPP,  &EmitOp_SLPInt_CompareNE_SLInt_SLPP,
-                                         &EmitOp_SLPInt_CompareLE_SLInt_SLPP, &EmitOp_SLPInt_CompareGE_SLInt_SLPP,
-                                         &EmitOp_SLPInt_CompareL_SLInt_SLPP,  &EmitOp_SLPInt_CompareG_SLInt_SLPP,
-                                         &EmitOp_SL_CompareENull_SLP,         &EmitOp_SL_CompareNENull_SLP};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(pointer.StaticRoutines[i].Routine->Emitter, emitters[i]);
+    const KIntrinsicId intrinsics[] = {
+        KIntrinsicId::SLPInt_CompareE_SLInt_SLPP,  KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP,
+        KIntrinsicId::SLPInt_CompareLE_SLInt_SLPP, KIntrinsicId::SLPInt_CompareGE_SLInt_SLPP,
+        KIntrinsicId::SLPInt_CompareL_SLInt_SLPP,  KIntrinsicId::SLPInt_CompareG_SLInt_SLPP,
+        KIntrinsicId::SL_CompareENull_SLP,         KIntrinsicId::SL_CompareNENull_SLP};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(pointer.StaticRoutines[i].Routine->Intrinsic, intrinsics[i]);
 }
 
 TEST_F(BuiltinsTest, ElementIndexerAccessorsNamedInTheMessageLanguage) {

@@ -165,10 +165,12 @@ void AppendRoutineCall(KScriptEngine *engine, KBuildParsingWork &work, KScriptOb
     case KScriptObjRoutine::NativeBody:
         InsertRoutineCall(engine, work, KInsertCursor(end), routine);
         return;
-    case KScriptObjRoutine::NativeIntrinsic:
-        if (routine->Emitter == nullptr) throw EKUnexpectedExecutionPoint();
-        EmitIntrinsic(*routine->Emitter, work, end);
+    case KScriptObjRoutine::NativeIntrinsic: {
+        const IntrinsicEmitter emitter = IntrinsicEmitterOf(routine->Intrinsic);
+        if (emitter == nullptr) throw EKUnexpectedExecutionPoint();
+        EmitIntrinsic(*emitter, work, end);
         return;
+    }
     case KScriptObjRoutine::NativeLibrary: {
         const int32_t at = end;
         EmitLibraryCall(engine, work, KInsertCursor(end), routine);

@@ -1,16 +1,17 @@
-// The intrinsic emitters: what a built-in operator, conversion or routine carries instead of a
-// body. Each is a constant descriptor of the one instruction that performs the operation — its
-// listing name, opcode, length and, for the raising divisions, the offset of the exception route
-// operand — named `EmitOp_<listing name>` and generated from IntrinsicEmitters.def.
+// The intrinsic emitters: how code generation performs an intrinsic (model/IntrinsicId.h), the
+// operation a built-in operator, conversion or routine carries instead of a body. Each is a
+// constant descriptor of the one instruction that performs the operation — its listing name,
+// opcode, length and, for the raising divisions, the offset of the exception route operand — named
+// `EmitOp_<listing name>` and generated from the rows of model/Intrinsics.def, as the ids are.
 //
-// A routine holds a pointer to its descriptor (`IntrinsicEmitter`), so an emitter is recognised by
-// identity: the operator compiler emits nothing for `&EmitOp_Nop` (unary "+" of int and double).
+// A routine stores the id of its intrinsic; IntrinsicEmitterOf maps the id to its descriptor.
 // Nothing of a descriptor ever reaches the image.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "model/IntrinsicId.h"
 #include "vm/Opcodes.h"
 
 struct KIntrinsicEmitter {
@@ -26,23 +27,24 @@ struct KIntrinsicEmitter {
 
 using IntrinsicEmitter = const KIntrinsicEmitter *;
 
-#define TOVIC_INTRINSIC_EMITTER(name)                                                                                  \
+#define TOVIC_INTRINSIC(name)                                                                                          \
     inline constexpr KIntrinsicEmitter EmitOp_##name{u"" #name, KVMOp::name, KVMOp_##name::OpLength,                   \
                                                      KIntrinsicEmitter::NoRoute};
-#define TOVIC_INTRINSIC_EMITTER_ROUTED(name)                                                                           \
+#define TOVIC_INTRINSIC_ROUTED(name)                                                                                   \
     inline constexpr KIntrinsicEmitter EmitOp_##name{u"" #name, KVMOp::name, KVMOp_##name::OpLength,                   \
                                                      int32_t(KVMOp_##name::ExceptionJump)};
-#include "codegen/code/IntrinsicEmitters.def"
+#include "model/Intrinsics.def"
 
-inline constexpr int IntrinsicEmitterCount = 0
-#define TOVIC_INTRINSIC_EMITTER(name)        +1
-#define TOVIC_INTRINSIC_EMITTER_ROUTED(name) +1
-#include "codegen/code/IntrinsicEmitters.def"
-    ;
+inline constexpr int IntrinsicEmitterCount = IntrinsicCount;
 
-// Every emitter, in opcode order.
+// Every emitter, in opcode order, which is the order of the ids: id i has the emitter at i - 1.
 inline constexpr std::array<IntrinsicEmitter, IntrinsicEmitterCount> kIntrinsicEmitters = {
-#define TOVIC_INTRINSIC_EMITTER(name)        &EmitOp_##name,
-#define TOVIC_INTRINSIC_EMITTER_ROUTED(name) &EmitOp_##name,
-#include "codegen/code/IntrinsicEmitters.def"
+#define TOVIC_INTRINSIC(name)        &EmitOp_##name,
+#define TOVIC_INTRINSIC_ROUTED(name) &EmitOp_##name,
+#include "model/Intrinsics.def"
 };
+
+// The emitter of intrinsic `id`, or null for KIntrinsicId::None (a routine that is no intrinsic).
+constexpr IntrinsicEmitter IntrinsicEmitterOf(KIntrinsicId id) noexcept {
+    return id == KIntrinsicId::None ? nullptr : kIntrinsicEmitters[size_t(id) - 1];
+}

@@ -27,10 +27,12 @@ void InsertCastCall(KScriptEngine *engine, KBuildParsingWork &work, KOperand &op
     case KScriptObjRoutine::NativeBody:
         InsertRoutineCall(engine, work, KInsertCursor::AtEnd(operand), cast);
         return;
-    case KScriptObjRoutine::NativeIntrinsic:
-        if (cast->Emitter == nullptr) throw EKUnexpectedExecutionPoint();
-        EmitIntrinsic(*cast->Emitter, work, operand.CodePosition);
+    case KScriptObjRoutine::NativeIntrinsic: {
+        const IntrinsicEmitter emitter = IntrinsicEmitterOf(cast->Intrinsic);
+        if (emitter == nullptr) throw EKUnexpectedExecutionPoint();
+        EmitIntrinsic(*emitter, work, operand.CodePosition);
         return;
+    }
     case KScriptObjRoutine::NativeLibrary: {
         const int32_t at = operand.CodePosition;
         EmitLibraryCall(engine, work, KInsertCursor::AtEnd(operand), cast);

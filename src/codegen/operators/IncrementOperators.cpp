@@ -58,7 +58,7 @@ KInPlaceStep PointerStep(KBuildParsingWork &work, int op, const KScriptClass *po
 // The built-in increment member of the operand's class ("++"/"--" are not overloadable, so only the
 // intrinsic members of int and double are found).
 KInPlaceStep MemberStep(KBuildParsingWork &work, const KScriptLookup &member) {
-    const KIntrinsicEmitter *emitter = SelectedRoutineEntry(member).Routine->Emitter;
+    const IntrinsicEmitter emitter = IntrinsicEmitterOf(SelectedRoutineEntry(member).Routine->Intrinsic);
     if (emitter == nullptr) throw EKUnexpectedExecutionPoint();
     return [&work, emitter](int32_t &position) { EmitIntrinsic(*emitter, work, position); };
 }

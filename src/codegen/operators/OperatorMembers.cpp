@@ -6,7 +6,6 @@
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/MemberSelection.h"
 #include "codegen/code/InsertCursor.h"
-#include "codegen/code/IntrinsicEmitters.h"
 #include "codegen/expressions/Conversions.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
@@ -16,6 +15,7 @@
 #include "codegen/operators/PointerOperators.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
+#include "model/IntrinsicId.h"
 #include "model/Routine.h"
 #include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"
@@ -47,8 +47,8 @@ static_assert(KVMOp_LazyLogicalAnd::Jump == KVMOp_LazyLogicalOr::Jump);
 
 bool IsBuiltinLogicalOperator(const KScriptObjRoutine &routine) {
     return routine.NativeMarker == KScriptObjRoutine::NativeIntrinsic &&
-           (routine.Emitter == &EmitOp_SLPBool_LogicalAnd_SLBool_SLPP ||
-            routine.Emitter == &EmitOp_SLPBool_LogicalOr_SLBool_SLPP);
+           (routine.Intrinsic == KIntrinsicId::SLPBool_LogicalAnd_SLBool_SLPP ||
+            routine.Intrinsic == KIntrinsicId::SLPBool_LogicalOr_SLBool_SLPP);
 }
 
 // Closes the lazy instruction of "&&" or "||" at the entry's position: with the built-in bool
@@ -135,7 +135,7 @@ void ApplyUnaryOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, in
 
 void ApplyUnaryMemberCall(KScriptEngine *engine, KBuildParsingWork &work, int operand, KScriptObjRoutine *routine,
                           KScriptClass *result) {
-    if (routine->NativeMarker == KScriptObjRoutine::NativeIntrinsic && routine->Emitter == &EmitOp_Nop) return;
+    if (routine->NativeMarker == KScriptObjRoutine::NativeIntrinsic && routine->Intrinsic == KIntrinsicId::Nop) return;
     ReserveResultSlot(work, work.Operands[operand], result);
     AppendRoutineCall(engine, work, routine);
     int32_t end = work.Code->End();

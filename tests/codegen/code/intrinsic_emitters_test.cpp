@@ -1,5 +1,5 @@
 // The intrinsic emitter descriptors agree with the instruction set: the right instructions, their
-// listing names, lengths and route operands.
+// listing names, lengths and route operands; each intrinsic id maps to the emitter of its row.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace {
 
-// The opcodes of the built-in operations, written out independently of IntrinsicEmitters.def.
+// The opcodes of the built-in operations, written out independently of Intrinsics.def.
 constexpr int kExpectedOpcodes[] = {
     2,   3,   55,  56,  106, 107, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122,
     123, 124, 127, 128, 129, 130, 131, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145,
@@ -49,6 +49,17 @@ TEST(IntrinsicEmitters, NamedDescriptorsAreTheTableRows) {
     EXPECT_EQ(EmitOp_Nop.Opcode, KVMOp::Nop);
     EXPECT_EQ(EmitOp_E_SLPDouble_Divide_SLDouble_SLPP.Opcode, KVMOp::E_SLPDouble_Divide_SLDouble_SLPP);
     EXPECT_EQ(std::u16string(EmitOp_SL_CompareNENull_SLP.ListingName), u"SL_CompareNENull_SLP");
+}
+
+TEST(IntrinsicEmitters, EachIdMapsToTheEmitterOfItsRow) {
+    ASSERT_EQ(IntrinsicCount, 78);
+    EXPECT_EQ(IntrinsicEmitterOf(KIntrinsicId::None), nullptr);
+    for (int id = 1; id <= IntrinsicCount; ++id)
+        EXPECT_EQ(IntrinsicEmitterOf(KIntrinsicId(id)), kIntrinsicEmitters[id - 1]);
+    EXPECT_EQ(IntrinsicEmitterOf(KIntrinsicId::ReallocateMem_SLPP), &EmitOp_ReallocateMem_SLPP);
+    EXPECT_EQ(IntrinsicEmitterOf(KIntrinsicId::E_SLPInt_Divide_SLInt_SLPP), &EmitOp_E_SLPInt_Divide_SLInt_SLPP);
+    EXPECT_EQ(IntrinsicEmitterOf(KIntrinsicId::SLPBool_LogicalOr_SLBool_SLPP), &EmitOp_SLPBool_LogicalOr_SLBool_SLPP);
+    EXPECT_EQ(IntrinsicEmitterOf(KIntrinsicId::Nop), &EmitOp_Nop);
 }
 
 }  // namespace
