@@ -1,5 +1,8 @@
 #include "driver/CompilePipeline.h"
 
+#include <memory>
+
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Localization.h"
@@ -37,19 +40,39 @@ void DeleteOldOutputs(const KScriptEngine &engine) {
         if (!DeleteFileIfExists(*name)) PrintInternationalMessage(MessageCannotDeleteFile, *name);
 }
 
+// Code generation's state for one compile: the one the caller lent the engine, when it reads the
+// image after the compile, or else one made here and taken back from the engine when the compile ends.
+class KCodegenForCompile {
+public:
+    explicit KCodegenForCompile(KScriptEngine &engine) : engine(engine) {
+        if (engine.Codegen != nullptr) return;
+        own = std::make_unique<KCodegenState>();
+        engine.Codegen = own.get();
+    }
+    KCodegenForCompile(const KCodegenForCompile &) = delete;
+    KCodegenForCompile &operator=(const KCodegenForCompile &) = delete;
+    ~KCodegenForCompile() {
+        if (own != nullptr) engine.Codegen = nullptr;
+    }
+
+private:
+    KScriptEngine &engine;
+    std::unique_ptr<KCodegenState> own;
+};
+
 // Everything a compile sets up before it calls the other parts of the compiler.
 void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames) {
     engine.Sources = sources;
-    engine.DebugShared.Sources = sources;
+    engine.Codegen->DebugShared.Sources = sources;
     SetOutputNames(engine);
     DeleteOldOutputs(engine);
     engine.StartupNames = startNames;
     if (startNames->Count() == 0) AddDefaultStartNames(*startNames);
     CreateRootNamespaces(engine);
     engine.LoopDepth = 0;
-    engine.InstallDebugHooks(sources->HasOption(KSources::WRITEDEBUG));
+    engine.Codegen->InstallDebugHooks(sources->HasOption(KSources::WRITEDEBUG));
     engine.OnEnumDeclared = AddEnumComparisons;
-    engine.OnStringObjectPlaced = sources->HasOption(KSources::WRITEDISASM) ? ListStringObject : nullptr;
+    engine.Codegen->OnStringObjectPlaced = sources->HasOption(KSources::WRITEDISASM) ? ListStringObject : nullptr;
     engine.ParsedType.reset();
     engine.ParsedType2.reset();
     engine.ParsedExp.reset();
@@ -78,7 +101,7 @@ void BuildImage(KScriptEngine &engine, const KCompileSteps &steps) {
     steps.Run(KCompileStep::ObjectsArea, engine);
     steps.Run(KCompileStep::Startup, engine);
     steps.Run(KCompileStep::AssembleClasses, engine);
-    engine.Assembly.Rtti = std::make_unique<KScriptEngine::KAssembly::KRtti>();
+    engine.Codegen->Assembly.Rtti = std::make_unique<KAssembly::KRtti>();
     for (KCompileStep step : {KCompileStep::RttiRows, KCompileStep::AlignParts, KCompileStep::RttiDeltas,
                               KCompileStep::BytecodeDeltas, KCompileStep::ClassDeltas, KCompileStep::LinkCode})
         steps.Run(step, engine);
@@ -107,6 +130,7 @@ void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *start
 void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *startNames, const KCompileSteps &steps) {
     if (Sources != nullptr) throw EKInternalError(UString(u"an engine compiles only once"));
     if (sources == nullptr || startNames == nullptr) throw EKInternalError(UString(u"compile without sources"));
+    KCodegenForCompile codegen(*this);
     bool pass1Done = false;
     try {
         PrepareCompile(*this, sources, startNames);

@@ -32,6 +32,7 @@ struct KCompileStepNames {
 
 constexpr KCompileStepNames StepNames[CompileStepCount] = {
 #define TOVIC_COMPILE_STEP(Id, Description, Function) {Description, Function},
+#include "codegen/code/CodegenState.h"
 #include "driver/CompileSteps.def"
 };
 
@@ -53,12 +54,12 @@ void SetOutputSteps(KCompileSteps &steps) {
     });
     steps.Set(KCompileStep::AlignParts, [](KScriptEngine &engine) { AlignAssemblyParts(&engine); });
     steps.Set(KCompileStep::RttiDeltas,
-              [](KScriptEngine &engine) { ApplyRttiDeltas(engine.RttiPostLink, *engine.Assembly.Rtti); });
+              [](KScriptEngine &engine) { ApplyRttiDeltas(engine.RttiPostLink, *engine.Codegen->Assembly.Rtti); });
     steps.Set(KCompileStep::BytecodeDeltas, [](KScriptEngine &engine) {
-        ApplyBytecodeDeltas(engine.RttiPostLink, *engine.Assembly.Rtti, engine.Assembly.ObjsSize);
+        ApplyBytecodeDeltas(engine.RttiPostLink, *engine.Codegen->Assembly.Rtti, engine.ObjsSize);
     });
     steps.Set(KCompileStep::ClassDeltas,
-              [](KScriptEngine &engine) { ApplyClassDeltas(engine.RttiPostLink, *engine.Assembly.Rtti); });
+              [](KScriptEngine &engine) { ApplyClassDeltas(engine.RttiPostLink, *engine.Codegen->Assembly.Rtti); });
     steps.Set(KCompileStep::LinkCode, [](KScriptEngine &engine) { LinkAssemblyCode(&engine); });
     steps.Set(KCompileStep::WriteImage, [](KScriptEngine &engine) { WriteAssemblyImage(&engine); });
     // With listings the library and method lines go to the objects listing first.

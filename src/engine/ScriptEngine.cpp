@@ -4,11 +4,6 @@
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
 
-KScriptEngine::KScriptEngine() : ExpressionEngine(std::make_unique<KExpressionEngine>(&Assembly.ObjsSize)) {}
+KScriptEngine::KScriptEngine() : ExpressionEngine(std::make_unique<KExpressionEngine>(&ObjsSize)) {}
 
 KScriptEngine::~KScriptEngine() = default;
-
-void KScriptEngine::InstallDebugHooks(bool writeDebug) noexcept {
-    OnDebugPosition = writeDebug ? &KBytecode::KDebugPoints::SetDebugPosition : nullptr;
-    OnDebugStepName = writeDebug ? &KBytecode::KDebugPoints::SetDebugStepName : nullptr;
-}

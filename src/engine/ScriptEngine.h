@@ -1,17 +1,14 @@
 // KScriptEngine: the compiler object of one compilation, the context that every compiler function
 // receives as its first argument. It holds the inputs (the sources and the start names, both lent
-// by the driver), the names of the output files, the debug and listing machinery, the image under
-// construction, the operator table and direct pointers to the built-in classes. The driver makes
-// one engine per compile and deletes it before any run; an engine is never reused, copied or moved
-// (the operator table keeps a pointer into the engine's assembly).
+// by the driver), the names of the output files, the listing machinery, the image parts the front
+// end lays out, the operator table, direct pointers to the built-in classes and code generation's
+// state, lent. The driver makes one engine per compile and deletes it before any run; an engine is
+// never reused, copied or moved (the operator table keeps a pointer to the engine's ObjsSize).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "codegen/code/Bytecode.h"
-#include "codegen/code/LinkTargets.h"
-#include "codegen/code/WorksPool.h"
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
@@ -22,6 +19,7 @@
 #include "parser/SourcePosition.h"
 
 class KCode;
+class KCodegenState;
 class KCompileSteps;
 class KDiagnostics;
 class KExpressionEngine;
@@ -34,12 +32,6 @@ class KScriptParsedType;
 class KSources;
 class KScriptEngine;
 
-// Told of a string literal object that code generation has just placed in the objects area: the
-// offset of its count word and its text. The objects listing lists each one as it is placed, and
-// the listing belongs to the output layer above code generation, so the pipeline installs the
-// listing's writer here and code generation calls it without knowing it.
-using KStringObjectHook = void (*)(KScriptEngine &engine, int32_t h, const UString &text);
-
 // Told of an enum the moment the declaration parser has read its items. Pass 1 gives every enum its
 // built-in comparisons, and pass 1 sits above the parser, so the pipeline installs pass 1's maker
 // here and the parser calls it without knowing it.
@@ -47,58 +39,6 @@ using KEnumDeclaredHook = void (*)(KScriptEngine *engine, KScriptEnum *type);
 
 class KScriptEngine {
 public:
-    // The image while it is built: the static pool, the RTTI part, the objects area and the code,
-    // which the image writer puts into the file one after the other. Positions inside a part are
-    // relative to that part until the parts have their final sizes. Every member may still be
-    // empty when the engine goes (a compile that stopped early).
-    class KAssembly {
-    public:
-        // The RTTI part: a growable byte storage.
-        class KRtti : public KMemStorage {};
-
-        // Frees a block of the storages' allocator (KStorageDetail::Reallocate).
-        struct KFreeBlock {
-            void operator()(uint8_t *block) const noexcept { KStorageDetail::Free(block); }
-        };
-
-        KAssembly() noexcept = default;
-        KAssembly(const KAssembly &) = delete;
-        KAssembly &operator=(const KAssembly &) = delete;
-
-        // Byte size of the static pool, which is also the image offset of the RTTI part.
-        int StaticPoolSize = 0;
-        // The RTTI part; made empty just before the RTTI pass.
-        std::unique_ptr<KRtti> Rtti;
-        // Byte size of the objects area; the operator table keeps a pointer to it.
-        int ObjsSize = 0;
-        // The objects area, allocated (with KStorageDetail::Reallocate, every byte zeroed) when it
-        // is laid out.
-        std::unique_ptr<uint8_t[], KFreeBlock> Objs;
-        // Where the next string literal object goes in the objects area.
-        int ObjsFillPosition = 0;
-        // The end of the room reserved for string literal objects, set when the objects area is
-        // laid out; a literal placed beyond it would overwrite the native tables, so it is an
-        // internal error.
-        int ObjsLimit = 0;
-        // Running number of the string literals of the class being assembled: an instance of a
-        // generic reuses the objects of the instance compiled first, literal by literal.
-        int TemplateLiteralIndex = 0;
-        // Objects-area offsets of the prebuilt ExceptionForBreak, ExceptionForContinue and
-        // ExceptionReturn objects.
-        int ExceptionForBreakObj = 0;
-        int ExceptionForContinueObj = 0;
-        int ExceptionReturnObj = 0;
-        // The code of the whole program: every routine is assembled into it.
-        KBytecode AssemblyCode;
-        // Code positions of the entries through which the machine enters the constructors of the
-        // exceptions it raises, one per constructor word of the image footer: the five raised
-        // classes in footer order, then ExceptionLibrary's string constructor. -1 until routine
-        // assembly appends the entry.
-        static constexpr int RaiseEntryLibraryString = 5;
-        static constexpr int RaiseEntryCount = 6;
-        int32_t RaiseEntries[RaiseEntryCount] = {-1, -1, -1, -1, -1, -1};
-    };
-
     // An item of a class chain: a class whose completion is under way and why (0 asked for, a
     // parent completed first or parents resolved on demand; 1 the class of a field held by value).
     struct KClassesChainItem {
@@ -127,18 +67,6 @@ public:
     // program model to the process's exit, which gives its memory back at once, instead of freeing
     // it object by object. A failed compile frees it as always.
     bool LeaveModelToExit = false;
-
-    // --- Debug announcements ---
-    // Sets both hooks when debug information is written, clears them otherwise.
-    void InstallDebugHooks(bool writeDebug) noexcept;
-    // Announce to the code buffer whose debug points are given, when the hooks are installed: the
-    // source range of the code that follows, or a comment line for code without source.
-    void AnnounceDebugPosition(KBytecode::KDebugPoints &points, const KScriptLexeme &range) {
-        if (OnDebugPosition != nullptr) (points.*OnDebugPosition)(this, range);
-    }
-    void AnnounceDebugStepName(KBytecode::KDebugPoints &points, UString text, bool pin) {
-        if (OnDebugStepName != nullptr) (points.*OnDebugStepName)(this, static_cast<UString &&>(text), pin);
-    }
 
     // --- Inputs and outputs ---
     KSources *Sources = nullptr;  // lent by the driver
@@ -175,19 +103,9 @@ public:
     KLibraries Libraries;
     KLibrariesMethods LibrariesMethods;
 
-    // --- Debug information ---
-    KDebugPositionHook OnDebugPosition = nullptr;
-    KDebugStepNameHook OnDebugStepName = nullptr;
-    KBytecode::KDebugPoints::KShared DebugShared;
-
     // The objects listing, open from the end of pass 1 with -WriteDisasm.
     using KDebugObjsLog = ::KDebugObjsLog;
     KDebugObjsLog ObjsLog;
-    // The writer of the listing's string object lines with -WriteDisasm, null otherwise.
-    KStringObjectHook OnStringObjectPlaced = nullptr;
-    void AnnounceStringObject(int32_t h, const UString &text) {
-        if (OnStringObjectPlaced != nullptr) OnStringObjectPlaced(*this, h, text);
-    }
     // With -WriteDisasm: the rows that class completion lays out, for the RTTI listing, and the
     // listing's file.
     KDebugRttiLog RttiLog;
@@ -197,9 +115,25 @@ public:
     std::unique_ptr<KScriptParsedType> ParsedType2;
     std::unique_ptr<KScriptParsedExp> ParsedExp;  // the expression of the statement being read
 
-    // --- The image under construction ---
-    KAssembly Assembly;
+    // --- The image parts the front end lays out ---
+    // Byte size of the static pool, which is also the image offset of the RTTI part; class
+    // completion gives each static field its place in it.
+    int StaticPoolSize = 0;
+    // Byte size of the objects area: the prebuilt objects, then the room that string constants
+    // take as the expression reader meets them; the operator table keeps a pointer to it.
+    int ObjsSize = 0;
+    // Where the next string literal object goes in the objects area, behind the prebuilt objects.
+    int ObjsFillPosition = 0;
+    // Objects-area offsets of the prebuilt ExceptionForBreak, ExceptionForContinue and
+    // ExceptionReturn objects.
+    int ExceptionForBreakObj = 0;
+    int ExceptionForContinueObj = 0;
+    int ExceptionReturnObj = 0;
     std::unique_ptr<KExpressionEngine> ExpressionEngine;  // the operator table
+
+    // Code generation's state for the compile (the image under construction among it), lent by the
+    // pipeline.
+    KCodegenState *Codegen = nullptr;
 
     // The slots of the RTTI part that are linked once the image parts have their sizes.
     KRttiPostLink RttiPostLink;
@@ -244,23 +178,6 @@ public:
     // the order made: an instance first named in an expression (through a qualifier or a generic
     // argument of the name) is made while pass 2 runs, and is completed before the name is used.
     KList<KScriptClass *, int> InstancesToComplete;
-
-    // --- Code generation ---
-    // How many classes pass 2 has finished; pass 2 walks again until a walk finishes none (an
-    // instance first named inside a body is made while pass 2 runs).
-    int AssembledClassCount = 0;
-    // The work records of the expression compiles, reused from statement to statement.
-    KBuildingWorksPool WorksPool;
-    // A candidate of an overload resolution that fits only through conversions: where its cursor
-    // stood and how many arguments need a conversion. A host record only.
-    struct KOverloadCase {
-        KScriptLookup Lookup;
-        int32_t ConversionCount = 0;
-    };
-    // The candidates of the last member selection; emptied when the next one starts.
-    KList<KOverloadCase, int> OverloadCases;
-    // The RTTI rows and routines that code operands name by index until the image is linked.
-    KLinkTargets LinkTargets;
 
     // --- Where the compile stands ---
     // The begin of the declaration, statement or expression item being compiled, the no-position

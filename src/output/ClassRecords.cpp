@@ -2,6 +2,7 @@
 // its nested classes embedded in it.
 #include <cstring>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
@@ -33,7 +34,7 @@ uint32_t PutName(uint8_t *place, const UString *name) {
 
 class KRecordWriter {
 public:
-    explicit KRecordWriter(KScriptEngine *engine) : engine(engine), rtti(*engine->Assembly.Rtti) {}
+    explicit KRecordWriter(KScriptEngine *engine) : engine(engine), rtti(*engine->Codegen->Assembly.Rtti) {}
 
     void Record(KScriptClass *type, KRecordPath &path);
 
@@ -206,7 +207,7 @@ void KRecordWriter::Record(KScriptClass *type, KRecordPath &path) {
 }  // namespace
 
 void WriteClassRtti(KScriptEngine *engine, KScriptClass *type) {
-    if (engine->Assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
+    if (engine->Codegen->Assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
     KRecordPath path;
     KRecordWriter(engine).Record(type, path);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kfiles.h"
 #include "engine/ScriptEngine.h"
 #include "output/Listings.h"
@@ -14,8 +15,8 @@ namespace {
 
 // The file's bytes: tag, point array size, points, blob.
 std::vector<uint8_t> DebugFileBytes(const KScriptEngine &engine) {
-    const KBytecode::KDebugPoints &points = engine.Assembly.AssemblyCode.DebugPoints;
-    const KMemStorage &blob = engine.DebugShared.Blob;
+    const KBytecode::KDebugPoints &points = engine.Codegen->Assembly.AssemblyCode.DebugPoints;
+    const KMemStorage &blob = engine.Codegen->DebugShared.Blob;
     const uint32_t pointBytes = KDebugInfo::KBytecodePoint::Size * uint32_t(points.Count());
     std::vector<uint8_t> bytes(kDebugTagSize + 4 + size_t(pointBytes) + blob.Size());
     const char16_t tag[] = u"<TOVIC.VM.DEBUG>";
@@ -39,11 +40,12 @@ std::vector<uint8_t> DebugFileBytes(const KScriptEngine &engine) {
 void WriteDebugFile(KScriptEngine *engine, KStream *objectsListing) {
     if (objectsListing != nullptr && !WriteObjectsListingTables(*engine, *objectsListing))
         ReportCannotWriteFile(engine, engine->ObjsDisasmFileName);
-    if (engine->Assembly.AssemblyCode.DebugPoints.Count() == 0) return;
+    if (engine->Codegen->Assembly.AssemblyCode.DebugPoints.Count() == 0) return;
     const UString &name = engine->DebugFileName;
-    const uint64_t size = kDebugTagSize + 4 + uint64_t(KDebugInfo::KBytecodePoint::Size) *
-                                                  uint64_t(engine->Assembly.AssemblyCode.DebugPoints.Count()) +
-                          engine->DebugShared.Blob.Size();
+    const uint64_t size = kDebugTagSize + 4 +
+                          uint64_t(KDebugInfo::KBytecodePoint::Size) *
+                              uint64_t(engine->Codegen->Assembly.AssemblyCode.DebugPoints.Count()) +
+                          engine->Codegen->DebugShared.Blob.Size();
     if (size > uint64_t(INT32_MAX)) ReportCannotWriteFile(engine, name);
     const std::vector<uint8_t> bytes = DebugFileBytes(*engine);
     KFile file;

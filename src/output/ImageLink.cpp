@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
@@ -30,8 +31,8 @@ struct KParts {
 class KLinker {
 public:
     explicit KLinker(KScriptEngine *engine)
-        : engine(engine), assembly(engine->Assembly), code(engine->Assembly.AssemblyCode),
-          parts{int32_t(engine->Assembly.Rtti->Size()), engine->Assembly.ObjsSize, engine->Libraries.TotalSize,
+        : engine(engine), assembly(engine->Codegen->Assembly), code(assembly.AssemblyCode),
+          parts{int32_t(assembly.Rtti->Size()), engine->ObjsSize, engine->Libraries.TotalSize,
                 engine->LibrariesMethods.TotalSize} {}
 
     void Run();
@@ -58,7 +59,7 @@ private:
     void LibraryTables();
 
     KScriptEngine *engine;
-    KScriptEngine::KAssembly &assembly;
+    KAssembly &assembly;
     KBytecode &code;
     KParts parts;
 };
@@ -96,11 +97,11 @@ void KLinker::Run() {
     const int32_t k = int32_t(CodePartOffset(*engine));
     Resolve(KBytecode::PostLinkData, [&](int32_t target, int32_t p) { return target - k - p; });
     Resolve(KBytecode::PostLinkClass, [&](int32_t index, int32_t p) {
-        const KScriptClass::KRtti &row = *engine->LinkTargets.Rttis.At(index);
+        const KScriptClass::KRtti &row = *engine->Codegen->LinkTargets.Rttis.At(index);
         return WrittenRowPosition(row) + int32_t(kRttiClassPointerInRow) - parts.Rtti - parts.Objs - p;
     });
-    const int32_t prebuilt[] = {assembly.ExceptionForBreakObj, assembly.ExceptionForContinueObj,
-                                assembly.ExceptionReturnObj};
+    const int32_t prebuilt[] = {engine->ExceptionForBreakObj, engine->ExceptionForContinueObj,
+                                engine->ExceptionReturnObj};
     const KScriptClass *prebuiltClasses[] = {engine->ClassExceptionForBreak, engine->ClassExceptionForContinue,
                                              engine->ClassExceptionReturn};
     for (int i = 0; i < 3; ++i) {
@@ -117,7 +118,7 @@ void KLinker::Run() {
         return engine->LibrariesMethods[index].RecordOffset - parts.MethodTable - p;
     });
     Resolve(KBytecode::PostLinkRoutine, [&](int32_t index, int32_t p) {
-        const KScriptObjRoutine &routine = *engine->LinkTargets.Routines.At(index);
+        const KScriptObjRoutine &routine = *engine->Codegen->LinkTargets.Routines.At(index);
         if (routine.CodePosition < 0)
             throw EKInternalError(UString(u"a call to routine '") + routine.Name + UString(u"' that has no code"));
         return routine.CodePosition - p;
@@ -127,10 +128,10 @@ void KLinker::Run() {
 }  // namespace
 
 void AlignAssemblyParts(KScriptEngine *engine) {
-    KScriptEngine::KAssembly &assembly = engine->Assembly;
+    KAssembly &assembly = engine->Codegen->Assembly;
     if (assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
-    if (assembly.StaticPoolSize < 0 || assembly.StaticPoolSize > INT32_MAX - 3) ThrowOutOfMemory();
-    assembly.StaticPoolSize += int(PaddingTo4(uint32_t(assembly.StaticPoolSize)));
+    if (engine->StaticPoolSize < 0 || engine->StaticPoolSize > INT32_MAX - 3) ThrowOutOfMemory();
+    engine->StaticPoolSize += int(PaddingTo4(uint32_t(engine->StaticPoolSize)));
     assembly.Rtti->Expand(PaddingTo4(assembly.Rtti->Size()));
     const uint32_t padding = PaddingTo4(assembly.AssemblyCode.Size());
     assembly.AssemblyCode.Expand(padding);
@@ -138,6 +139,6 @@ void AlignAssemblyParts(KScriptEngine *engine) {
 }
 
 void LinkAssemblyCode(KScriptEngine *engine) {
-    if (engine->Assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
+    if (engine->Codegen->Assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
     KLinker(engine).Run();
 }

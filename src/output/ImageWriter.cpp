@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "engine/ScriptEngine.h"
@@ -49,7 +50,7 @@ std::vector<KRaisedEntry> RaisedEntries(const KScriptEngine &engine) {
 
 int32_t ClassPointer(const KScriptEngine &engine, const KScriptClass *type) {
     if (type == nullptr) throw EKUnexpectedExecutionPoint();
-    return engine.Assembly.StaticPoolSize + FirstRowPosition(*type) + int32_t(kRttiClassPointerInRow);
+    return engine.StaticPoolSize + FirstRowPosition(*type) + int32_t(kRttiClassPointerInRow);
 }
 
 // The image file, written part by part; false at the first write that falls short.
@@ -99,17 +100,17 @@ KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KS
 }
 
 uint64_t CodePartOffset(const KScriptEngine &engine) {
-    const KScriptEngine::KAssembly &assembly = engine.Assembly;
+    const KAssembly &assembly = engine.Codegen->Assembly;
     const uint64_t rtti = assembly.Rtti != nullptr ? assembly.Rtti->Size() : 0;
-    return uint64_t(uint32_t(assembly.StaticPoolSize)) + rtti + uint64_t(uint32_t(assembly.ObjsSize));
+    return uint64_t(uint32_t(engine.StaticPoolSize)) + rtti + uint64_t(uint32_t(engine.ObjsSize));
 }
 
 uint64_t AssemblyImageSize(const KScriptEngine &engine) {
-    return CodePartOffset(engine) + engine.Assembly.AssemblyCode.Size() + kFooterSize;
+    return CodePartOffset(engine) + engine.Codegen->Assembly.AssemblyCode.Size() + kFooterSize;
 }
 
 KImageFooter BuildImageFooter(KScriptEngine *engine) {
-    const KScriptEngine::KAssembly &assembly = engine->Assembly;
+    const KAssembly &assembly = engine->Codegen->Assembly;
     const uint32_t k = uint32_t(CodePartOffset(*engine));
     KImageFooter footer;
     footer.Words[kFooterOne] = 1;
@@ -137,8 +138,8 @@ KImageFooter BuildImageFooter(KScriptEngine *engine) {
 }
 
 void WriteAssemblyImage(KScriptEngine *engine) {
-    KScriptEngine::KAssembly &assembly = engine->Assembly;
-    if (assembly.Rtti == nullptr || (assembly.ObjsSize > 0 && assembly.Objs == nullptr))
+    KAssembly &assembly = engine->Codegen->Assembly;
+    if (assembly.Rtti == nullptr || (engine->ObjsSize > 0 && assembly.Objs == nullptr))
         throw EKUnexpectedExecutionPoint();
     const UString &name = engine->VmFileName;
     // What the machine would refuse to load is not written.
@@ -152,9 +153,9 @@ void WriteAssemblyImage(KScriptEngine *engine) {
 
     KImageFile file;
     if (!file.Create(name)) ReportCannotCreateFile(engine, name);
-    file.Zeros(uint32_t(assembly.StaticPoolSize));
+    file.Zeros(uint32_t(engine->StaticPoolSize));
     file.Write(assembly.Rtti->Block(), assembly.Rtti->Size());
-    file.Write(assembly.Objs.get(), uint32_t(assembly.ObjsSize));
+    file.Write(assembly.Objs.get(), uint32_t(engine->ObjsSize));
     file.Write(assembly.AssemblyCode.Block(), assembly.AssemblyCode.Size());
     file.Write(footerBytes, kFooterSize);
     if (!file.Close()) {

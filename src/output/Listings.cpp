@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
@@ -149,8 +150,9 @@ UString RttiLine(const KScriptClass::KRtti &row, const KMemStorage &rtti) {
 }
 
 // A record of a native table in the objects area: its place and the name it holds.
-UString TableName(const KScriptEngine::KAssembly &assembly, int64_t at, uint32_t lengthAt, uint32_t nameAt) {
-    const uint64_t size = uint32_t(assembly.ObjsSize);
+UString TableName(const KScriptEngine &engine, int64_t at, uint32_t lengthAt, uint32_t nameAt) {
+    const KAssembly &assembly = engine.Codegen->Assembly;
+    const uint64_t size = uint32_t(engine.ObjsSize);
     if (at < 0 || uint64_t(at) + nameAt > size) throw EKUnexpectedExecutionPoint();
     const uint8_t *record = assembly.Objs.get() + at;
     const int32_t length = ReadI32(record + lengthAt);
@@ -182,25 +184,25 @@ bool WriteDisasmListing(const KBytecode &code, const KSources &sources, const KS
 }
 
 void WriteAssemblyListing(KScriptEngine *engine) {
-    const KScriptEngine::KAssembly &assembly = engine->Assembly;
+    const KAssembly &assembly = engine->Codegen->Assembly;
     if (assembly.Rtti == nullptr || engine->Sources == nullptr) throw EKUnexpectedExecutionPoint();
     const uint32_t rttiSize = assembly.Rtti->Size();
     KStreamFile stream;
     KListingFile file(engine, stream, engine->DisasmFileName);
-    file.Line(UString(u"// Assembly part 1 StaticPoolSize = ") + UnsignedText(uint32_t(assembly.StaticPoolSize)));
+    file.Line(UString(u"// Assembly part 1 StaticPoolSize = ") + UnsignedText(uint32_t(engine->StaticPoolSize)));
     file.Line(UString(u"// Assembly part 2 RttiSize = ") + UnsignedText(rttiSize));
-    file.Line(UString(u"// Assembly part 3 ObjsSize = ") + SignedText(assembly.ObjsSize));
+    file.Line(UString(u"// Assembly part 3 ObjsSize = ") + SignedText(engine->ObjsSize));
     file.Line(UString(u"// Assembly part 4 +") + UnsignedText(uint32_t(CodePartOffset(*engine))) + u":");
-    if (!WriteDisasmListing(assembly.AssemblyCode, *engine->Sources, engine->DebugShared, stream)) file.Fail();
+    if (!WriteDisasmListing(assembly.AssemblyCode, *engine->Sources, engine->Codegen->DebugShared, stream)) file.Fail();
     file.Close();
 }
 
 void WriteRttiListing(KScriptEngine *engine) {
-    const KScriptEngine::KAssembly &assembly = engine->Assembly;
+    const KAssembly &assembly = engine->Codegen->Assembly;
     if (assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
     KListingFile file(engine, engine->RttiLog, engine->RttiDisasmFileName);
     file.Line(UString(u"// Assembly part 1"));
-    file.Line(UString(u"StaticPoolSize = ") + UnsignedText(uint32_t(assembly.StaticPoolSize)));
+    file.Line(UString(u"StaticPoolSize = ") + UnsignedText(uint32_t(engine->StaticPoolSize)));
     file.Line(UString());
     file.Line(UString(u"// Assembly part 2"));
     for (const KScriptClass::KRtti *row : engine->RttiLog) file.Line(RttiLine(*row, *assembly.Rtti));
@@ -209,11 +211,11 @@ void WriteRttiListing(KScriptEngine *engine) {
 }
 
 bool WriteObjectsListingTables(const KScriptEngine &engine, KStream &stream) {
-    const KScriptEngine::KAssembly &assembly = engine.Assembly;
-    const int32_t objs = assembly.ObjsSize;
+    const KAssembly &assembly = engine.Codegen->Assembly;
+    const int32_t objs = engine.ObjsSize;
     int64_t at = int64_t(objs) - engine.Libraries.TotalSize - engine.LibrariesMethods.TotalSize;
     for (int i = 0; i < engine.Libraries.Count(); ++i) {
-        const UString name = TableName(assembly, at, kLibNameLength, kLibName);
+        const UString name = TableName(engine, at, kLibNameLength, kLibName);
         const UString line = UString(u":") + SignedText(int32_t(at)) + u" " + SignedText(int32_t(at - objs)) +
                              u"  Library  Name=\"" + name + u"\"";
         if (!stream.WriteLine(line)) return false;
@@ -221,7 +223,7 @@ bool WriteObjectsListingTables(const KScriptEngine &engine, KStream &stream) {
     }
     at = int64_t(objs) - engine.LibrariesMethods.TotalSize;
     for (int i = 0; i < engine.LibrariesMethods.Count(); ++i) {
-        const UString name = TableName(assembly, at, kMethodNameLength, kMethodName);
+        const UString name = TableName(engine, at, kMethodNameLength, kMethodName);
         const int32_t link = ReadI32(assembly.Objs.get() + at + kMethodLibraryLink);
         const UString line = UString(u":") + SignedText(int32_t(at)) + u" " + SignedText(int32_t(at - objs)) +
                              u"  LibraryMethod  LibraryOffset=" + SignedText(link) + u"  Name=\"" + name + u"\"";

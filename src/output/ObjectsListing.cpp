@@ -23,23 +23,22 @@ void KDebugObjsLog::WriteListingLine(KScriptEngine *engine, const UString &text)
 }
 
 void ListPrebuiltObjects(KScriptEngine &engine) {
-    const KScriptEngine::KAssembly &assembly = engine.Assembly;
     KDebugObjsLog &log = engine.ObjsLog;
     log.WriteListingLine(&engine, UString(u"// Assembly part 3"));
     const struct {
         int Offset;
         const KScriptClass *Class;
     } objects[] = {
-        {assembly.ExceptionForBreakObj, engine.ClassExceptionForBreak},
-        {assembly.ExceptionForContinueObj, engine.ClassExceptionForContinue},
-        {assembly.ExceptionReturnObj, engine.ClassExceptionReturn},
+        {engine.ExceptionForBreakObj, engine.ClassExceptionForBreak},
+        {engine.ExceptionForContinueObj, engine.ClassExceptionForContinue},
+        {engine.ExceptionReturnObj, engine.ClassExceptionReturn},
     };
     for (const auto &object : objects)
-        log.WriteListingLine(&engine, PrebuiltObjectLine(object.Offset, assembly.ObjsSize, *object.Class));
+        log.WriteListingLine(&engine, PrebuiltObjectLine(object.Offset, engine.ObjsSize, *object.Class));
 }
 
 void ListStringObject(KScriptEngine &engine, int32_t h, const UString &text) {
     const int32_t s = h + 4;
     engine.ObjsLog.WriteListingLine(&engine, UString(u":") + SignedText(h) + u" (+4)" +
-                                                 SignedText(s - engine.Assembly.ObjsSize) + u"  \"" + text + u"\"");
+                                                 SignedText(s - engine.ObjsSize) + u"  \"" + text + u"\"");
 }

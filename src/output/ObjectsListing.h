@@ -26,6 +26,6 @@ void ListPrebuiltObjects(KScriptEngine &engine);
 
 // The line of a string literal object that code generation has just placed with its count word at
 // `h`: ":h (+4)s-ObjsSize  "text"", both offsets in the objects area (s = h + 4). With -WriteDisasm
-// the pipeline installs it as the engine's string object hook, so the lines keep the order in which
+// the pipeline installs it as code generation's string object hook, so the lines keep the order in which
 // pass 2 places the objects.
 void ListStringObject(KScriptEngine &engine, int32_t h, const UString &text);

@@ -1,4 +1,5 @@
 // The rows of a class: one per parent record, each followed by its virtual routine entries.
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
@@ -75,8 +76,8 @@ void WriteRow(KScriptEngine *engine, KMemStorage &rtti, KRowsOfClass &rows, int 
 }  // namespace
 
 void WriteClassRttiChain(KScriptEngine *engine, KScriptClass *type) {
-    if (engine->Assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
-    KMemStorage &rtti = *engine->Assembly.Rtti;
+    if (engine->Codegen->Assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
+    KMemStorage &rtti = *engine->Codegen->Assembly.Rtti;
     ReserveAhead(rtti);
     // Pass 1 gives every class at least one record; the list's index error says otherwise.
     const int count = type->Rttis.Count();

@@ -298,20 +298,19 @@ KScriptClass *MakePartial(const char16_t *name, KScriptNamespace *root, KScriptC
 }
 
 // Places one prebuilt object at the end of the objects area and returns its offset.
-int PlacePrebuiltObject(KScriptEngine::KAssembly &assembly, const KScriptClass &type) {
-    const int offset = assembly.ObjsSize;
+int PlacePrebuiltObject(KScriptEngine &engine, const KScriptClass &type) {
+    const int offset = engine.ObjsSize;
     const int end = offset + type.ValueSize;  // the class is complete
-    assembly.ObjsSize = (end + ObjectAlignment - 1) / ObjectAlignment * ObjectAlignment;
+    engine.ObjsSize = (end + ObjectAlignment - 1) / ObjectAlignment * ObjectAlignment;
     return offset;
 }
 
 void PlacePrebuiltObjects(KScriptEngine *engine) {
-    KScriptEngine::KAssembly &assembly = engine->Assembly;
-    assembly.ExceptionForBreakObj = PlacePrebuiltObject(assembly, *engine->ClassExceptionForBreak);
-    assembly.ExceptionForContinueObj = PlacePrebuiltObject(assembly, *engine->ClassExceptionForContinue);
-    assembly.ExceptionReturnObj = PlacePrebuiltObject(assembly, *engine->ClassExceptionReturn);
+    engine->ExceptionForBreakObj = PlacePrebuiltObject(*engine, *engine->ClassExceptionForBreak);
+    engine->ExceptionForContinueObj = PlacePrebuiltObject(*engine, *engine->ClassExceptionForContinue);
+    engine->ExceptionReturnObj = PlacePrebuiltObject(*engine, *engine->ClassExceptionReturn);
     // String literals follow the three objects.
-    assembly.ObjsFillPosition = assembly.ObjsSize;
+    engine->ObjsFillPosition = engine->ObjsSize;
 }
 
 void MakeValueClasses(KScriptEngine *engine, KScriptNamespace *root) {

@@ -266,7 +266,7 @@ void LayoutStaticFields(KScriptEngine *engine, KScriptClass *type) {
             for (const KField &inherited : ParentClassOf(row)->StaticFields)
                 type->StaticFields[k++].Offset = inherited.Offset;
 
-    int64_t pool = engine->Assembly.StaticPoolSize;
+    int64_t pool = engine->StaticPoolSize;
     for (KField &field : type->StaticFields) {
         if (field.DeclaringClass() != type) continue;
         const KScriptClass *held = FieldClassOf(field);
@@ -275,7 +275,7 @@ void LayoutStaticFields(KScriptEngine *engine, KScriptClass *type) {
         pool += IsValueType(*held) ? RoundUp4(held->ValueSize) : ReferenceSize;
         CheckedSize(engine, *type, pool);
     }
-    engine->Assembly.StaticPoolSize = int(pool);
+    engine->StaticPoolSize = int(pool);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
@@ -85,9 +86,9 @@ std::u16string ReportedError(KScriptEngine &engine, const std::function<void()> 
     return text;
 }
 
-KHandOperands::KHandOperands(KScriptEngine &engine) : engine(engine), work(engine.WorksPool.TakeWork()) {}
+KHandOperands::KHandOperands(KScriptEngine &engine) : engine(engine), work(engine.Codegen->WorksPool.TakeWork()) {}
 
-KHandOperands::~KHandOperands() { engine.WorksPool.ReleaseAll(); }
+KHandOperands::~KHandOperands() { engine.Codegen->WorksPool.ReleaseAll(); }
 
 KHandOperands::KOperand &KHandOperands::Push(int kind, KScriptClass *type, std::initializer_list<KInstruction> code,
                                              int access) {

@@ -9,6 +9,7 @@
 #include "Pass1TestSupport.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/RtStackWind.h"
+#include "codegen/code/WorksPool.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 
@@ -35,7 +36,7 @@ std::u16string ReportedError(KScriptEngine &engine, const std::function<void()> 
 // A route record as "position:kind": +n / -n for a delta, R+n / R-n for a route, M for a mark.
 std::string RouteRecordText(const KRtStackWindItem &record);
 
-// A work taken from the engine's pool with operand records made by hand, each over code of its
+// A work taken from code generation's pool with operand records made by hand, each over code of its
 // own appended to the work's code; every work goes back to the pool at the end.
 class KHandOperands {
 public:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Localization.h"
@@ -22,6 +23,7 @@
 #include "parser/Diagnostics.h"
 #include "parser/ParsedType.h"
 #include "parser/Sources.h"
+#include "support/CodegenEngine.h"
 #include "support/StdoutCapture.h"
 #include "support/TempDirectory.h"
 #include "support/ThrownText.h"
@@ -63,8 +65,8 @@ protected:
     void Record(Step step, KScriptEngine &engine) {
         log.push_back(step);
         if (step == Step::Declarations) sourcesSelected.push_back(engine.Code->Position.Source);
-        if (step == Step::AssembleClasses) rttiBeforePass2 = engine.Assembly.Rtti != nullptr;
-        if (step == Step::RttiRows) rttiAtRttiPass = engine.Assembly.Rtti != nullptr;
+        if (step == Step::AssembleClasses) rttiBeforePass2 = engine.Codegen->Assembly.Rtti != nullptr;
+        if (step == Step::RttiRows) rttiAtRttiPass = engine.Codegen->Assembly.Rtti != nullptr;
         if (step == Step::WriteImage) dir.Write("src/a.b.vm", ImageReturning(7));
         if (step == Step::OpenObjectsListing) dir.Write("src/a.b.objs.disasm", std::string("objects\r\n"));
         if (step == Step::BuiltinClasses) {
@@ -99,7 +101,7 @@ protected:
 
 TEST_F(CompilePipeline, StepsRunInOrderAndSetTheNamesOfTheCompile) {
     sources.SetOption(KSources::WRITEDISASM | KSources::WRITEDEBUG);
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     Compile(engine);
     EXPECT_EQ(log, FullOrder);  // the release walk is not among them: pass 1 was through
     EXPECT_EQ(sourcesSelected, (std::vector<int>{0, 1}));
@@ -108,10 +110,10 @@ TEST_F(CompilePipeline, StepsRunInOrderAndSetTheNamesOfTheCompile) {
     EXPECT_EQ(engine.InternalNamespace, nullptr);
     EXPECT_FALSE(rttiBeforePass2);
     EXPECT_TRUE(rttiAtRttiPass);
-    EXPECT_NE(engine.OnDebugPosition, nullptr);
-    EXPECT_NE(engine.OnDebugStepName, nullptr);
+    EXPECT_NE(engine.Codegen->OnDebugPosition, nullptr);
+    EXPECT_NE(engine.Codegen->OnDebugStepName, nullptr);
     EXPECT_EQ(engine.ParsedType, nullptr);
-    EXPECT_EQ(engine.DebugShared.Sources, &sources);
+    EXPECT_EQ(engine.Codegen->DebugShared.Sources, &sources);
     EXPECT_EQ(engine.Code, &sources.Code());
 
     const std::string stem = dir.PathOf("src/a.b");
@@ -134,14 +136,14 @@ TEST_F(CompilePipeline, StepsRunInOrderAndSetTheNamesOfTheCompile) {
 
 TEST_F(CompilePipeline, WithoutListingsOrDebugTheirStepsDoNotRun) {
     startNames.Add(UString());
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     Compile(engine);
     std::vector<Step> expected = FullOrder;
     std::erase_if(expected, [](Step s) {
         return s == Step::OpenObjectsListing || s == Step::RttiListing || s == Step::CodeListing;
     });
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(engine.OnDebugPosition, nullptr);
+    EXPECT_EQ(engine.Codegen->OnDebugPosition, nullptr);
     // One start name, even an empty one, keeps the defaults out.
     ASSERT_EQ(startNames.Count(), 1);
     EXPECT_EQ(startNames[0].Length(), 0);
@@ -163,7 +165,7 @@ TEST_F(CompilePipeline, FailureAtAnyStepReleasesOnceAndRethrows) {
         log.clear();
         failAt = FullOrder[at];
         failure = [](KScriptEngine &) { throw EKInternalError(UString(u"injected")); };
-        KScriptEngine engine;
+        KEngineWithCodegen engine;
         EXPECT_EQ(ThrownText<EKInternalError>([&] { Compile(engine); }), "injected");
         const long releaseWalks = std::count(log.begin(), log.end(), Step::ReleaseTypes);
         EXPECT_EQ(releaseWalks, at <= pass1At ? 1 : 0);

@@ -8,6 +8,7 @@
 #include "engine/ScriptEngine.h"
 #include "parser/Diagnostics.h"
 #include "parser/Sources.h"
+#include "support/CodegenEngine.h"
 #include "support/StdoutCapture.h"
 #include "support/TempDirectory.h"
 #include "support/UText.h"
@@ -17,7 +18,7 @@ namespace {
 // A step a test's table left out never returns: it ends the compile naming its step and function.
 TEST(CompileSteps, AStepLeftOutEndsTheCompileNamingIt) {
     KCompileSteps steps;
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     const auto leftOut = [&] {
         try {
             steps.Run(KCompileStep::BuiltinClasses, engine);

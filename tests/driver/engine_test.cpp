@@ -2,43 +2,45 @@
 
 #include <string>
 
+#include "codegen/code/CodegenState.h"
 #include "engine/ScriptEngine.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
+#include "support/CodegenEngine.h"
 
 namespace {
 std::u16string SymbolOf(const KScriptEngine &engine, int id) { return engine.ExpressionEngine->Operation(id).Symbol; }
 }  // namespace
 
 TEST(ScriptEngine, ConstructedAndDestroyedWithoutCompile) {
-    KScriptEngine engine;
-    const KScriptEngine::KAssembly &assembly = engine.Assembly;
-    EXPECT_EQ(assembly.StaticPoolSize, 0);
-    EXPECT_EQ(assembly.ObjsSize, 0);
+    KEngineWithCodegen engine;
+    const KAssembly &assembly = engine.Codegen->Assembly;
+    EXPECT_EQ(engine.StaticPoolSize, 0);
+    EXPECT_EQ(engine.ObjsSize, 0);
     EXPECT_EQ(assembly.Rtti, nullptr);
     EXPECT_EQ(assembly.Objs, nullptr);
     EXPECT_EQ(engine.ParsedType, nullptr);
     EXPECT_EQ(engine.ParsedExp, nullptr);
-    EXPECT_EQ(engine.OnDebugPosition, nullptr);
-    EXPECT_EQ(engine.OnDebugStepName, nullptr);
-    EXPECT_EQ(engine.DebugShared.Deferred.Begin.Source, -1);
-    EXPECT_EQ(engine.DebugShared.Deferred.Lines.Count(), 0);
+    EXPECT_EQ(engine.Codegen->OnDebugPosition, nullptr);
+    EXPECT_EQ(engine.Codegen->OnDebugStepName, nullptr);
+    EXPECT_EQ(engine.Codegen->DebugShared.Deferred.Begin.Source, -1);
+    EXPECT_EQ(engine.Codegen->DebugShared.Deferred.Lines.Count(), 0);
     EXPECT_EQ(engine.ClassObject, nullptr);
     EXPECT_EQ(engine.ClassMemory, nullptr);
-    // The expression parser adds the room of string constants to the assembly's objects size.
-    EXPECT_EQ(engine.ExpressionEngine->ObjectsSize(), &engine.Assembly.ObjsSize);
+    // The expression parser adds the room of string constants to the engine's objects size.
+    EXPECT_EQ(engine.ExpressionEngine->ObjectsSize(), &engine.ObjsSize);
 }
 
 TEST(ScriptEngine, AssemblyPartsMadeDuringCompileAreReleasedWithTheEngine) {
-    KScriptEngine engine;
-    engine.Assembly.Rtti = std::make_unique<KScriptEngine::KAssembly::KRtti>();
-    engine.Assembly.Rtti->Expand(40);
-    engine.Assembly.Objs.reset(KStorageDetail::Reallocate(nullptr, 64));
+    KEngineWithCodegen engine;
+    engine.Codegen->Assembly.Rtti = std::make_unique<KAssembly::KRtti>();
+    engine.Codegen->Assembly.Rtti->Expand(40);
+    engine.Codegen->Assembly.Objs.reset(KStorageDetail::Reallocate(nullptr, 64));
     engine.ParsedType = std::make_unique<KScriptParsedType>();
 }
 
 TEST(ScriptEngine, OperatorTableRows) {
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     const KExpressionEngine &table = *engine.ExpressionEngine;
     ASSERT_EQ(table.RowCount(), 32);
     for (int id = 0; id < 32; ++id) EXPECT_EQ(table.Operation(id).Id, id);

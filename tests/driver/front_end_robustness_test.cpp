@@ -24,6 +24,7 @@
 #include "engine/ScriptEngine.h"
 #include "parser/KeywordTable.h"
 #include "parser/Sources.h"
+#include "support/CodegenEngine.h"
 #include "support/ProcessRunner.h"
 #include "support/RobustnessRuns.h"
 #include "support/SourceGenerator.h"
@@ -69,7 +70,7 @@ std::string Compile(const CompileCase &c) {
         return "error: refused as no UTF-8";
     }
     KListObjects<UString, int> startNames;
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     try {
         engine.Compile(&sources, &startNames);
         return "ok";

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "model/Routine.h"
@@ -12,6 +13,7 @@
 #include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
 #include "parser/Sources.h"
+#include "support/CodegenEngine.h"
 #include "support/StdoutCapture.h"
 #include "support/UText.h"
 #include "vm/AssemblyFile.h"
@@ -33,16 +35,16 @@ constexpr int32_t StartProcedurePosition = 22;
 // through the link targets.
 void BuildCode(KScriptEngine &engine, const OutputTest::KBuild &build) {
     using T = OutputTest;
-    KBytecode &code = engine.Assembly.AssemblyCode;
+    KBytecode &code = engine.Codegen->Assembly.AssemblyCode;
     if (build.WithDebugPoint) {
-        code.DebugPoints.Pending = &engine.DebugShared;
-        engine.DebugShared.Deferred.Lines.Add(UString(u"/* Bytecode startup point */"));
+        code.DebugPoints.Pending = &engine.Codegen->DebugShared;
+        engine.Codegen->DebugShared.Deferred.Lines.Add(UString(u"/* Bytecode startup point */"));
         code.DebugPoints.AddDebugPoint(code.DebugPoints.Pending, 0, 8);
     }
     if (engine.StartupCandidates.Count() == 0) throw EKInternalError(UString(u"no start candidate"));
     KScriptObjRoutine *start = engine.StartupCandidates[0];
     start->CodePosition = StartProcedurePosition;
-    T::Emit(code, KVMOp::Call, {engine.LinkTargets.Routines.IndexOf(start)});
+    T::Emit(code, KVMOp::Call, {engine.Codegen->LinkTargets.Routines.IndexOf(start)});
     code.AddPostLink(KBytecode::PostLinkRoutine, 0);
     T::Emit(code, KVMOp::E_ExceptionJump);
     WriteI32(code.Block() + 9, int32_t(kStartupRouteTarget) - 8);
@@ -61,9 +63,9 @@ void BuildCode(KScriptEngine &engine, const OutputTest::KBuild &build) {
     const KScriptClass *raised[] = {engine.ClassExceptionNoObject, engine.ClassExceptionDivideByZero,
                                     engine.ClassExceptionInvalidCast, engine.ClassExceptionAmbiguousCast,
                                     engine.ClassExceptionLibrary, engine.ClassExceptionLibrary};
-    for (int i = 0; i < KScriptEngine::KAssembly::RaiseEntryCount; ++i) {
-        const bool withString = i == KScriptEngine::KAssembly::RaiseEntryLibraryString;
-        engine.Assembly.RaiseEntries[i] = int32_t(code.Size());
+    for (int i = 0; i < KAssembly::RaiseEntryCount; ++i) {
+        const bool withString = i == KAssembly::RaiseEntryLibraryString;
+        engine.Codegen->Assembly.RaiseEntries[i] = int32_t(code.Size());
         T::EmitNaming(engine, code, KVMOp::AssemblyOffRtti_Init_BPOffDrfObj, raised[i]->Rttis[0],
                       {withString ? -16 : -12});
         T::Emit(code, KVMOp::ReturnThrow, {withString ? 8 : 4});
@@ -87,7 +89,7 @@ int32_t OutputTest::Emit(KBytecode &code, KVMOp op, std::initializer_list<int32_
 
 int32_t OutputTest::EmitNaming(KScriptEngine &engine, KBytecode &code, KVMOp op, const KScriptClass::KRtti &row,
                                std::initializer_list<int32_t> more) {
-    std::vector<int32_t> operands{engine.LinkTargets.Rttis.IndexOf(const_cast<KScriptClass::KRtti *>(&row))};
+    std::vector<int32_t> operands{engine.Codegen->LinkTargets.Rttis.IndexOf(const_cast<KScriptClass::KRtti *>(&row))};
     operands.insert(operands.end(), more);
     const int32_t at = int32_t(code.Size());
     uint8_t *place = code.Expand(kVMOpSize[VMOpByte(op)]);
@@ -139,7 +141,7 @@ std::u16string OutputTest::Build(const KBuild &build, const std::function<void(K
         if (build.Stop) throw EKInternalError(UString(u"inspected"));
     });
     inspected = false;
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     std::string failure;
     try {
         engine.Compile(&sources, &startNames, steps);
@@ -176,7 +178,7 @@ KScriptClass *OutputTest::Find(KScriptEngine &engine, const char16_t *name) {
 }
 
 const uint8_t *OutputTest::Row(KScriptEngine &engine, const KScriptClass *type, int i) {
-    return engine.Assembly.Rtti->Block() + type->Rttis[i].RttiRowPosition + kRttiClassPointerInRow;
+    return engine.Codegen->Assembly.Rtti->Block() + type->Rttis[i].RttiRowPosition + kRttiClassPointerInRow;
 }
 
 int OutputTest::RunWrittenImage(std::string &output) const {

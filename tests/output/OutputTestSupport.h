@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codegen/code/Bytecode.h"
 #include "driver/CompileSteps.h"
 #include "engine/ScriptEngine.h"
 #include "parser/Sources.h"

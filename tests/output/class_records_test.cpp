@@ -1,6 +1,7 @@
 // Class information records as the RTTI pass appends them after each class's rows.
 #include "OutputTestSupport.h"
 
+#include "codegen/code/CodegenState.h"
 #include "model/Routine.h"
 #include "output/RttiWriter.h"
 #include "vm/ImageFormat.h"
@@ -15,9 +16,11 @@ protected:
     // The RTTI offset of the record that follows a class's rows.
     static uint32_t RecordOf(KScriptEngine &engine, const KScriptClass *type) {
         const uint32_t k = uint32_t(type->Rttis[0].RttiRowPosition) + kRttiClassPointerInRow;
-        return k + uint32_t(ReadI32(engine.Assembly.Rtti->Block() + k + kRttiClassInfoDelta));
+        return k + uint32_t(ReadI32(engine.Codegen->Assembly.Rtti->Block() + k + kRttiClassInfoDelta));
     }
-    static int32_t At(KScriptEngine &engine, uint32_t offset) { return ReadI32(engine.Assembly.Rtti->Block() + offset); }
+    static int32_t At(KScriptEngine &engine, uint32_t offset) {
+        return ReadI32(engine.Codegen->Assembly.Rtti->Block() + offset);
+    }
     // The end of a name at `at`.
     static uint32_t NameEnd(KScriptEngine &engine, uint32_t at) { return at + 6 + 2 * uint32_t(At(engine, at)); }
     // The end of a table section of variables at `at`.
@@ -48,7 +51,7 @@ TEST_F(ClassRecords, AClassWithoutMembersHasAHeadItsNameAndSevenSections) {
         EXPECT_EQ(At(engine, record + SerialAt), type->Serial);
         EXPECT_EQ(At(engine, record + NameAt), 48);
         EXPECT_EQ(At(engine, record + 48), 5);
-        const uint8_t *name = engine.Assembly.Rtti->Block() + record + 52;
+        const uint8_t *name = engine.Codegen->Assembly.Rtti->Block() + record + 52;
         EXPECT_EQ(std::string(name, name + 12), std::string("E\0m\0p\0t\0y\0\0\0", 12));
         const uint32_t fields[] = {TemplateArgumentsAt, NestedClassesAt, EventsAt, EnumsAt,
                                    FieldsAt,            StaticFieldsAt,  StaticRoutinesAt};
@@ -75,8 +78,8 @@ TEST_F(ClassRecords, NestedRecordsAreEmbeddedOneAfterTheOther) {
         // The embedded record has the same size as the one after the class's own rows.
         const KScriptClass *n1 = Find(engine, u"O")->Classes[0].Class;
         EXPECT_EQ(second - first - 2, RecordEnd(engine, RecordOf(engine, n1)) - RecordOf(engine, n1));
-        EXPECT_EQ(engine.Assembly.Rtti->Block()[first], 3);  // public
-        EXPECT_EQ(engine.Assembly.Rtti->Block()[second], 1);  // private
+        EXPECT_EQ(engine.Codegen->Assembly.Rtti->Block()[first], 3);   // public
+        EXPECT_EQ(engine.Codegen->Assembly.Rtti->Block()[second], 1);  // private
         EXPECT_EQ(At(engine, second + 2 + NameAt), 48);
         EXPECT_EQ(At(engine, second + 2 + 48), 2);
     });
@@ -109,7 +112,7 @@ TEST_F(ClassRecords, FieldsAndStaticRoutinesWithTheirLinks) {
             EXPECT_EQ(At(engine, s), type->Fields[1].Offset);
             const uint32_t stringPointer = uint32_t(engine.ClassString->Rttis[0].RttiRowPosition) + 4;
             EXPECT_EQ(int64_t(s + 4) + At(engine, s + 4), int64_t(stringPointer));  // class link
-            EXPECT_EQ(engine.Assembly.Rtti->Block()[s + 8], 2);                     // protected
+            EXPECT_EQ(engine.Codegen->Assembly.Rtti->Block()[s + 8], 2);            // protected
             EXPECT_EQ(At(engine, s + FieldEntrySize), 1);                           // the name "s"
 
             // M follows the static routines of the root class.
@@ -118,7 +121,7 @@ TEST_F(ClassRecords, FieldsAndStaticRoutinesWithTheirLinks) {
             ASSERT_EQ(At(engine, routines), count);
             const uint32_t envelope = uint32_t(At(engine, routines + 4 * uint32_t(count)));
             const uint32_t block = envelope + EnvelopeSize;
-            const uint32_t codeStart = engine.Assembly.Rtti->Size() + uint32_t(engine.Assembly.ObjsSize);
+            const uint32_t codeStart = engine.Codegen->Assembly.Rtti->Size() + uint32_t(engine.ObjsSize);
             EXPECT_EQ(int64_t(block) + At(engine, block + MethodCodeLinkAt), int64_t(codeStart) + 48);
             EXPECT_EQ(At(engine, block + MethodNameAt), int32_t(MethodBlockSize));
             const uint32_t parameters = block + uint32_t(At(engine, block + MethodParametersAt));
@@ -165,7 +168,7 @@ TEST_F(ClassRecords, EachFieldLeadsToItsTypeAndCarriesItsName) {
                 EXPECT_EQ(int64_t(entry + 4) + At(engine, entry + 4), int64_t(classPointer));
                 const UString &name = *field.Declaration->Name;
                 ASSERT_EQ(At(engine, entry + FieldEntrySize), name.Length());
-                const uint8_t *units = engine.Assembly.Rtti->Block() + entry + FieldEntrySize + 4;
+                const uint8_t *units = engine.Codegen->Assembly.Rtti->Block() + entry + FieldEntrySize + 4;
                 for (int u = 0; u < name.Length(); ++u) EXPECT_EQ(ReadU16(units + 2 * u), uint16_t(name.c_str()[u]));
                 EXPECT_EQ(ReadU16(units + 2 * name.Length()), 0);
             }

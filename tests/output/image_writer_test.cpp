@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "model/Routine.h"
@@ -154,7 +155,7 @@ TEST_F(ImageWriter, TheStringConstructorHasExactlyOneExplicitParameter) {
 TEST_F(ImageWriter, AMissingRaiseEntryIsAnInternalError) {
     KBuild build = Runnable();
     build.Stop = false;
-    build.Prepare = [](KScriptEngine &engine) { engine.Assembly.RaiseEntries[3] = -1; };
+    build.Prepare = [](KScriptEngine &engine) { engine.Codegen->Assembly.RaiseEntries[3] = -1; };
     EXPECT_EQ(Build(build),
               u"internal error: no raise entry was assembled for the constructor of 'ExceptionAmbiguousCast'");
     EXPECT_FALSE(Exists("a.vm"));
@@ -188,7 +189,7 @@ TEST_F(ImageWriter, FilesThatCannotBeMadeOrWritten) {
          [](KScriptEngine &, const KTempDirectory &d) { ASSERT_EQ(symlink("/dev/full", d.PathOf("a.vm").c_str()), 0); },
          u"Cannot write file '%'", false},
         {"larger than the machine holds",
-         [](KScriptEngine &engine, const KTempDirectory &) { engine.Assembly.StaticPoolSize = int(kMaxImageSize); },
+         [](KScriptEngine &engine, const KTempDirectory &) { engine.StaticPoolSize = int(kMaxImageSize); },
          u"Cannot write file '%'", false},
         {"a raised object larger than the machine accepts",
          [](KScriptEngine &engine, const KTempDirectory &) {

@@ -8,6 +8,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "output/LibraryTables.h"
+#include "support/CodegenEngine.h"
 #include "support/ThrownText.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST(LibraryTables, ATableBeyond32BitsIsOutOfMemory) {
 
 TEST(LibraryTables, TheEngineMakesThemEmptyAndFreesThem) {
     const std::u16string name = u"kernel";
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     EXPECT_EQ(engine.Libraries.Count(), 0);
     EXPECT_EQ(engine.Libraries.TotalSize, 0);
     EXPECT_EQ(engine.LibrariesMethods.Count(), 0);

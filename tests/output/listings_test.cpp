@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompilePipeline.h"
@@ -45,8 +46,8 @@ protected:
         build.Last = KCompileStep::CodeListing;
         build.WithDebugPoint = point;
         EXPECT_EQ(Build(build, [this](KScriptEngine &engine) {
-                      rttiSize = engine.Assembly.Rtti->Size();
-                      objsSize = uint32_t(engine.Assembly.ObjsSize);
+                      rttiSize = engine.Codegen->Assembly.Rtti->Size();
+                      objsSize = uint32_t(engine.ObjsSize);
                   }),
                   u"");
     }

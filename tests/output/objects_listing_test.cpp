@@ -8,6 +8,7 @@
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
+#include "support/CodegenEngine.h"
 #include "support/TempDirectory.h"
 #include "support/UText.h"
 
@@ -31,7 +32,7 @@ protected:
 
     KTempDirectory dir;
     KSources sources;
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     int savedLanguage = 0;
 };
 

@@ -4,11 +4,13 @@
 
 #include <vector>
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "output/ImageLink.h"
 #include "output/RttiPostLink.h"
+#include "support/CodegenEngine.h"
 #include "vm/ImageFormat.h"
 #include "vm/VmMemory.h"
 
@@ -77,21 +79,21 @@ TEST(BytecodeDeltasTest, SlotsComeBackInOrder) {
 }
 
 TEST_F(RttiPostLinkTest, AlignmentPadsTheRttiPartBeforeCodeLinksAreApplied) {
-    KScriptEngine engine;
-    engine.Assembly.Rtti = std::make_unique<KScriptEngine::KAssembly::KRtti>();
-    engine.Assembly.Rtti->Expand(4998);
-    engine.Assembly.StaticPoolSize = 6;
-    engine.Assembly.AssemblyCode.Expand(23);
+    KEngineWithCodegen engine;
+    engine.Codegen->Assembly.Rtti = std::make_unique<KAssembly::KRtti>();
+    engine.Codegen->Assembly.Rtti->Expand(4998);
+    engine.StaticPoolSize = 6;
+    engine.Codegen->Assembly.AssemblyCode.Expand(23);
     KScriptObjRoutineProc routine(EmptyLexeme, nullptr, UString(u"f"));
     routine.CodePosition = 48;
-    AddBytecodeDelta(links, *engine.Assembly.Rtti, 1064, 1060, &routine);
+    AddBytecodeDelta(links, *engine.Codegen->Assembly.Rtti, 1064, 1060, &routine);
     AlignAssemblyParts(&engine);
-    EXPECT_EQ(engine.Assembly.StaticPoolSize, 8);
-    EXPECT_EQ(engine.Assembly.Rtti->Size(), 5000u);
-    EXPECT_EQ(engine.Assembly.AssemblyCode.Size(), 24u);
-    EXPECT_EQ(engine.Assembly.AssemblyCode.TailPadding, 1);
-    ApplyBytecodeDeltas(links, *engine.Assembly.Rtti, 320);
-    EXPECT_EQ(ReadI32(engine.Assembly.Rtti->Block() + 1064), 4308);
+    EXPECT_EQ(engine.StaticPoolSize, 8);
+    EXPECT_EQ(engine.Codegen->Assembly.Rtti->Size(), 5000u);
+    EXPECT_EQ(engine.Codegen->Assembly.AssemblyCode.Size(), 24u);
+    EXPECT_EQ(engine.Codegen->Assembly.AssemblyCode.TailPadding, 1);
+    ApplyBytecodeDeltas(links, *engine.Codegen->Assembly.Rtti, 320);
+    EXPECT_EQ(ReadI32(engine.Codegen->Assembly.Rtti->Block() + 1064), 4308);
 }
 
 TEST_F(RttiPostLinkTest, ClassLinksLeadFromTheSlotToTheClassPointer) {

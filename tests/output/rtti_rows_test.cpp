@@ -2,6 +2,7 @@
 // their links applied.
 #include "OutputTestSupport.h"
 
+#include "codegen/code/CodegenState.h"
 #include "model/Routine.h"
 #include "vm/ImageFormat.h"
 #include "vm/VmMemory.h"
@@ -85,11 +86,11 @@ TEST_F(RttiRows, OverriddenSlotsLeadToTheOverridingCode) {
     AfterRttiLinks("class R { public virtual g() { } }\nclass D : R { public override g() { } }",
         [&](KScriptEngine &engine) {
             const KScriptClass *r = Find(engine, u"R"), *d = Find(engine, u"D");
-            const uint32_t codeStart = engine.Assembly.Rtti->Size() + uint32_t(engine.Assembly.ObjsSize);
+            const uint32_t codeStart = engine.Codegen->Assembly.Rtti->Size() + uint32_t(engine.ObjsSize);
             const auto target = [&](const KScriptClass *type) {
                 const uint32_t entry = uint32_t(type->Rttis[0].RttiRowPosition) + kRttiClassPointerInRow +
                                        kRttiVirtualEntries + kVirtualEntrySize;
-                return int64_t(entry) + ReadI32(engine.Assembly.Rtti->Block() + entry + kVirtualCodeLink) -
+                return int64_t(entry) + ReadI32(engine.Codegen->Assembly.Rtti->Block() + entry + kVirtualCodeLink) -
                        int64_t(codeStart);
             };
             EXPECT_EQ(target(d), 200);  // the override

@@ -15,6 +15,7 @@
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
 #include "semantics/BuiltinClasses.h"
+#include "support/CodegenEngine.h"
 #include "support/UText.h"
 
 // The built-in classes of one compile; the message language is restored when the test ends.
@@ -33,7 +34,7 @@ protected:
 
     KDiagnostics messages;
     KCode code{messages};
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
 
 private:
     int savedLanguage;

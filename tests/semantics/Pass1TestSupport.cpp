@@ -10,6 +10,7 @@
 #include "semantics/BuiltinClasses.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/ClassWalker.h"
+#include "support/CodegenEngine.h"
 #include "support/TempDirectory.h"
 #include "support/UText.h"
 
@@ -47,7 +48,7 @@ std::u16string Pass1Test::Compile(const std::string &source) {
     sources.AddFile(UFromBytes(dir.Write("tovicframework.tovic", std::string())));
     sources.AddFile(UFromBytes(dir.Write("a.tovic", source)));
     KListObjects<UString, int> startNames;
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     try {
         engine.Compile(&sources, &startNames, steps);
     } catch (const KScriptParseError &) {

@@ -140,11 +140,11 @@ TEST_F(BuiltinsTest, BuiltinClassesAreNamedByTheirRussianNameInBothLanguages) {
 
 TEST_F(BuiltinsTest, PrebuiltObjectsLeadTheObjectsArea) {
     Register();
-    EXPECT_EQ(engine.Assembly.ExceptionForBreakObj, 0);
-    EXPECT_EQ(engine.Assembly.ExceptionForContinueObj, 12);
-    EXPECT_EQ(engine.Assembly.ExceptionReturnObj, 24);
-    EXPECT_EQ(engine.Assembly.ObjsSize, 36);
-    EXPECT_EQ(engine.Assembly.ObjsFillPosition, 36);
+    EXPECT_EQ(engine.ExceptionForBreakObj, 0);
+    EXPECT_EQ(engine.ExceptionForContinueObj, 12);
+    EXPECT_EQ(engine.ExceptionReturnObj, 24);
+    EXPECT_EQ(engine.ObjsSize, 36);
+    EXPECT_EQ(engine.ObjsFillPosition, 36);
 }
 
 TEST_F(BuiltinsTest, MetatypeHasThirteenPrivateFieldsInRowOrder) {

@@ -203,7 +203,7 @@ TEST_F(ClassLayoutTest, StaticFieldsTakeConsecutiveSlots) {
     Field(pair, u"b", engine.ClassByte);
     LayOut(pair);
     KScriptClass *k = Class(u"K");
-    const int start = engine.Assembly.StaticPoolSize;
+    const int start = engine.StaticPoolSize;
     Field(k, u"d", engine.ClassDouble, true);
     Field(k, u"p", pair, true);
     Field(k, u"s", engine.ClassString, true);
@@ -218,7 +218,7 @@ TEST_F(ClassLayoutTest, StaticFieldsTakeConsecutiveSlots) {
     ASSERT_EQ(d->StaticFields.Count(), 5);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(d->StaticFields[i].Offset, k->StaticFields[i].Offset);
     EXPECT_EQ(d->StaticFields[4].Offset, start + 24);
-    EXPECT_EQ(engine.Assembly.StaticPoolSize, start + 28);
+    EXPECT_EQ(engine.StaticPoolSize, start + 28);
 }
 
 TEST_F(ClassLayoutTest, MetatypeFieldsLieAtTheRttiRowPlaces) {

@@ -3,6 +3,7 @@
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/LibraryCall.h"
 #include "codegen/calls/MemberSelection.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/InsertCursor.h"
 #include "codegen/code/IntrinsicEmission.h"
 #include "codegen/expressions/Conversions.h"
@@ -104,7 +105,7 @@ const KItem *CompileCallArguments(KScriptEngine *engine, KBuildParsingWork *work
     if (item == nullptr) throw EKUnexpectedExecutionPoint();
     if (item->Kind == E::ItemArgsEnd) return item;
     for (;;) {
-        KBuildParsingWork *argument = engine->WorksPool.TakeWork();
+        KBuildParsingWork *argument = engine->Codegen->WorksPool.TakeWork();
         work->SubWorks.Add(argument);
         const KItem *end = CompileExpressionItems(engine, argument, expression, item, scope, routine, type,
                                                   thisParameter, false, modifier);
@@ -155,7 +156,7 @@ void ReleaseArgumentWorks(KScriptEngine *engine, KBuildParsingWork *receiving, K
         receiving->Routes->InsertMark(receiving->Code->End());
         ReleaseArgument(engine, *receiving, owner->SubWorks[i]->Operands.Last(), exceptionCheck && i == 0);
     }
-    engine->WorksPool.ReleaseWorks(owner->SubWorks);
+    engine->Codegen->WorksPool.ReleaseWorks(owner->SubWorks);
 }
 
 void AppendRoutineCall(KScriptEngine *engine, KBuildParsingWork &work, KScriptObjRoutine *routine) {

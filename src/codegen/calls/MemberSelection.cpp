@@ -2,6 +2,7 @@
 
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/SelectedMemberChecks.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
@@ -16,7 +17,7 @@ namespace {
 using C = KScriptClass;
 using L = KScriptLookup;
 using V = KScriptLocalVars;
-using KCase = KScriptEngine::KOverloadCase;
+using KCase = KCodegenState::KOverloadCase;
 
 // What a candidate's parameter is matched against: an argument's static type and its modifier.
 struct Argument {
@@ -137,7 +138,7 @@ bool CandidateWalk::NextOperator() {
             searched = right;
         }
     }
-    if (searched != engine->ClassObject && engine->OverloadCases.Count() == 0)
+    if (searched != engine->ClassObject && engine->Codegen->OverloadCases.Count() == 0)
         return RestartOperatorSearch(engine->ClassObject);
     return false;
 }
@@ -158,13 +159,13 @@ Fit CandidateWalk::Judge() {
         const Fit fit = Match(engine, ArgumentOf(*work.SubWorks[i]), parameters.At(i));
         if (fit == Fit::Exact) continue;
         if (fit == Fit::Rejected) {
-            if (kept) engine->OverloadCases.Decrease();
+            if (kept) engine->Codegen->OverloadCases.Decrease();
             return Fit::Rejected;
         }
         if (kept) {
-            ++engine->OverloadCases.Last().ConversionCount;
+            ++engine->Codegen->OverloadCases.Last().ConversionCount;
         } else {
-            engine->OverloadCases.Add({cursor, 1});
+            engine->Codegen->OverloadCases.Add({cursor, 1});
             kept = true;
         }
     }
@@ -185,14 +186,14 @@ bool CandidateWalk::Run(const KScriptLexeme &callRange) {
     L exact;
     for (bool more = First(); more; more = Next()) {
         if (Judge() != Fit::Exact) continue;
-        engine->OverloadCases.SetCount(0);
+        engine->Codegen->OverloadCases.SetCount(0);
         if (wantedKind != KWantedMember::Indexer) return true;
         if (exactFound) ReportAmbiguousIndexers(engine, exact, cursor, callRange);
         exact = cursor;
         exactFound = true;
     }
     if (!exactFound) return false;
-    engine->OverloadCases.SetCount(0);
+    engine->Codegen->OverloadCases.SetCount(0);
     cursor = exact;
     return true;
 }
@@ -235,7 +236,7 @@ UString SignatureOf(const L &lookup) { return RoutineSignatureText(*SelectedRout
 
 // The case with the fewest conversions, the first of them; a second case with as few is ambiguous.
 void ScoreCases(KScriptEngine *engine, int wantedKind, L &cursor, const KScriptLexeme &callRange) {
-    const KList<KCase, int> &cases = engine->OverloadCases;
+    const KList<KCase, int> &cases = engine->Codegen->OverloadCases;
     int best = 0;
     for (int i = 1; i < cases.Count(); ++i)
         if (cases[i].ConversionCount < cases[best].ConversionCount) best = i;
@@ -288,10 +289,11 @@ void SelectMember(KScriptEngine *engine, KBuildParsingWork &work, const KScriptL
                   int accessMode, KScriptClass *context, KScriptLookup &cursor, const KScriptLexeme &opening,
                   const KScriptLexeme &closing) {
     const KScriptLexeme callRange{opening.Begin, closing.End};
-    engine->OverloadCases.SetCount(0);
+    engine->Codegen->OverloadCases.SetCount(0);
     CandidateWalk walk(engine, work, name, wantedKind, cursor);
     if (!walk.Run(callRange)) {
-        if (engine->OverloadCases.Count() == 0) ReportNotFound(engine, work, name, wantedKind, cursor, callRange);
+        if (engine->Codegen->OverloadCases.Count() == 0)
+            ReportNotFound(engine, work, name, wantedKind, cursor, callRange);
         ScoreCases(engine, wantedKind, cursor, callRange);
     }
     CheckSelectedMember(engine, accessMode, context, cursor, name, callRange);

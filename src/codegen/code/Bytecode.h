@@ -1,5 +1,5 @@
 // KBytecode: a buffer of instructions. Every expression work owns one, and the routine code of the
-// whole program is one more, owned by the engine's assembly.
+// whole program is one more, owned by the assembly in code generation's state.
 //
 // Debug points tie positions in the code to source text. The code generators announce, before they
 // emit the code of a statement or of an implicit step, the source range it comes from or a short
@@ -25,8 +25,8 @@
 #include "core/Kstrings.h"
 #include "parser/SourcePosition.h"
 
+class KCodegenState;
 class KRtStackWind;
-class KScriptEngine;
 class KSources;
 
 // What an inserted instruction records in the route list besides moving it: nothing, a delta
@@ -77,14 +77,14 @@ public:
         KDebugPoints(const KDebugPoints &) = delete;
         KDebugPoints &operator=(const KDebugPoints &) = delete;
 
-        // The two announcement hooks; the engine holds pointers to them while debug information is
-        // written. Each leaves its data pending in the engine's shared record and points this list
-        // at it.
+        // The two announcement hooks; code generation's state holds pointers to them while debug
+        // information is written. Each leaves its data pending in the state's shared record and
+        // points this list at it.
         // The source range of the code that follows; the last range announced wins.
-        void SetDebugPosition(KScriptEngine *engine, const KScriptLexeme &lexeme);
+        void SetDebugPosition(KCodegenState *codegen, const KScriptLexeme &lexeme);
         // A comment line for code without source. An unpinned last line is a placeholder that the
         // next line replaces; a pinned one stays and the next is added after it.
-        void SetDebugStepName(KScriptEngine *engine, UString text, bool pin);
+        void SetDebugStepName(KCodegenState *codegen, UString text, bool pin);
 
         // Makes the announcement that `pending` points at a point at code position p, after
         // moving the points at or after p by n (the new point stands in front of them): comment
@@ -103,13 +103,13 @@ public:
         // the stretch of the point at p.
         void MovePointsAfter(int32_t p, int32_t n) noexcept;
 
-        // The engine's shared record while an announcement waits for this buffer, else null.
+        // Code generation's shared record while an announcement waits for this buffer, else null.
         KShared *Pending = nullptr;
     };
 
     // The post-link lists, by what the operand at byte 4 of a listed instruction holds until the
     // link step rewrites it: an image offset of static data, an RTTI row (its index in the
-    // engine's link targets), a string literal object's offset in the objects area, a native
+    // code generation's link targets), a string literal object's offset in the objects area, a native
     // method's index, a called routine (its index in the link targets).
     enum KPostLinkList : int {
         PostLinkData = 0,
@@ -209,7 +209,7 @@ int32_t AppendInstruction(KBytecode &code, KRtStackWind *routes, const KInstruct
 int32_t AppendInstruction(KBytecode &code, KRtStackWind *routes, const uint8_t *bytes, uint32_t length,
                           KWindRecord record = {});
 
-// The engine's hook fields: pointers to the two announcement hooks, or null when no debug
+// Code generation's hook fields: pointers to the two announcement hooks, or null when no debug
 // information is written.
-using KDebugPositionHook = void (KBytecode::KDebugPoints::*)(KScriptEngine *, const KScriptLexeme &);
-using KDebugStepNameHook = void (KBytecode::KDebugPoints::*)(KScriptEngine *, UString, bool);
+using KDebugPositionHook = void (KBytecode::KDebugPoints::*)(KCodegenState *, const KScriptLexeme &);
+using KDebugStepNameHook = void (KBytecode::KDebugPoints::*)(KCodegenState *, UString, bool);

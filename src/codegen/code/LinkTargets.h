@@ -1,4 +1,4 @@
-// KLinkTargets: the engine-wide tables through which code names host objects until the image is
+// KLinkTargets: the compile-wide tables through which code names host objects until the image is
 // linked. An operand is 32 bits and a host pointer is not, so an instruction that references an
 // RTTI row (post-link list 1: a `KScriptClass::KRtti` record) or calls a routine (post-link list 4:
 // a `KScriptObjRoutine`) holds the row's or routine's index here in its operand at byte 4. An

@@ -1,10 +1,10 @@
-// The work record of one expression compile and the engine's pool that reuses them.
+// The work record of one expression compile and code generation's pool that reuses them.
 //
 // An expression is compiled in a KBuildParsingWork: the operators still waiting for their right
 // operand, a compile-time image of the machine's operand stack (one KEmulatorItem per operand,
 // with the code positions where more of its code goes), its own code buffer and route list, and
 // the works in which the arguments of its calls were compiled. A statement needs several works (one
-// per call argument, recursively); the engine's KBuildingWorksPool hands them out as a stack and
+// per call argument, recursively); code generation's KBuildingWorksPool hands them out as a stack and
 // takes them back when their code has been used, keeping every block for the next statement.
 #pragma once
 

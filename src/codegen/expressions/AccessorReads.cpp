@@ -2,6 +2,7 @@
 
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "engine/ScriptEngine.h"
@@ -87,7 +88,7 @@ void SpliceArgumentRelease(KScriptEngine *engine, KBuildParsingWork &work, KOper
     work.Routes->InsertList(object.CodePosition, *release->Routes, length);
     work.Code->InsertCode(object.CodePosition, *release->Code);
     object.CodePosition += length;
-    engine->WorksPool.ReleaseWork(release);
+    engine->Codegen->WorksPool.ReleaseWork(release);
 }
 
 namespace {

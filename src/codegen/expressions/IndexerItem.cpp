@@ -13,6 +13,7 @@
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/calls/MemberSelection.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandAccess.h"
@@ -78,7 +79,7 @@ private:
         const bool copyBeneath = PushCallTarget(Engine(), Work(), slot, indexer.PartOffset, StackSizeOf(valueType));
         ConvertCallArguments(Engine(), compile.Work, cursor);
         compile.Operands()[slot].CodePosition = compile.Code().End();
-        KBuildParsingWork *release = Engine()->WorksPool.TakeWork();
+        KBuildParsingWork *release = Engine()->Codegen->WorksPool.TakeWork();
         ReleaseArgumentWorks(Engine(), release, compile.Work, false);
 
         Operand &member = compile.Push(Operand::OperandIndexer, *opening);
@@ -128,7 +129,7 @@ private:
         Append(KInstruction(KVMOp::SL_Remove), KWindRecord::StackChange(-WordSize));
         compile.Routes().InsertMark(compile.Code().End());
         Append(KInstruction(KVMOp::E_SL_Remove), KWindRecord::Routed(-WordSize));
-        Engine()->WorksPool.ReleaseWorks(Work().SubWorks);
+        Engine()->Codegen->WorksPool.ReleaseWorks(Work().SubWorks);
 
         Operand &record = compile.Operands()[slot];
         Operand element;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/NameItems.h"
 #include "codegen/expressions/OperandClasses.h"
@@ -32,16 +33,17 @@ constexpr int64_t ObjectAlignment = 4;
 
 // Writes a new string object for `text` at the fill position (rounded up to 4) and returns its
 // count word's offset. An object that would pass the literal room is an internal error.
-int64_t WriteStringObject(KScriptEngine::KAssembly &assembly, const UString &text) {
-    const int64_t h = (int64_t(assembly.ObjsFillPosition) + ObjectAlignment - 1) / ObjectAlignment * ObjectAlignment;
+int64_t WriteStringObject(KScriptEngine &engine, const UString &text) {
+    KAssembly &assembly = engine.Codegen->Assembly;
+    const int64_t h = (int64_t(engine.ObjsFillPosition) + ObjectAlignment - 1) / ObjectAlignment * ObjectAlignment;
     const int64_t end = h + StringHeaderBytes + 2 * (int64_t(text.Length()) + 1);
-    if (assembly.Objs == nullptr || end > assembly.ObjsLimit || end > assembly.ObjsSize)
+    if (assembly.Objs == nullptr || end > assembly.ObjsLimit || end > engine.ObjsSize)
         throw EKInternalError(UString(u"String literal beyond the room of the objects area"));
     uint8_t *s = assembly.Objs.get() + h + 4;
     WriteU32(s + StringLengthAt, uint32_t(text.Length()));
     const char16_t *units = text.c_str();
     for (int i = 0; i <= text.Length(); ++i) WriteU16(s + StringTextAt + 2 * i, uint16_t(units[i]));
-    assembly.ObjsFillPosition = int(end);
+    engine.ObjsFillPosition = int(end);
     return h;
 }
 
@@ -49,14 +51,14 @@ int64_t WriteStringObject(KScriptEngine::KAssembly &assembly, const UString &tex
 // compile the same literals in the same order: the instance compiled first writes the objects and
 // the others take them over one by one.
 int32_t StringObjectOffset(KExpressionCompile &compile, const Exp::KSeqItemString &literal) {
-    KScriptEngine::KAssembly &assembly = compile.Engine->Assembly;
+    KAssembly &assembly = compile.Engine->Codegen->Assembly;
     KScriptClass *type = compile.Class;
     KScriptClass *generic = type != nullptr ? type->TemplateOrigin : nullptr;
     if (generic != nullptr && generic->StaticDataInstance == nullptr) generic->StaticDataInstance = type;
     int64_t h;
     if (generic == nullptr || generic->StaticDataInstance == type) {
-        h = WriteStringObject(assembly, literal.Value());
-        compile.Engine->AnnounceStringObject(int32_t(h), literal.Value());
+        h = WriteStringObject(*compile.Engine, literal.Value());
+        compile.Engine->Codegen->AnnounceStringObject(*compile.Engine, int32_t(h), literal.Value());
         if (generic != nullptr) generic->StringConstantOffsets.Add(static_cast<unsigned int>(h));
     } else {
         const int k = assembly.TemplateLiteralIndex;

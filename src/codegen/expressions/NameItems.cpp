@@ -7,6 +7,7 @@
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/MemberSelection.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/MemberAccess.h"
 #include "codegen/expressions/OperandClasses.h"
@@ -339,7 +340,7 @@ private:
     }
 
     void PushTypeReference(KScriptClass *type, const KScriptLexeme &range) {
-        const int32_t rtti = Engine()->LinkTargets.Rttis.IndexOf(&type->Rttis[0]);
+        const int32_t rtti = Engine()->Codegen->LinkTargets.Rttis.IndexOf(&type->Rttis[0]);
         const int32_t start = Append(KInstruction(KVMOp::AssemblyOff_PushRef).Set(KVMOp_AssemblyOff_PushRef::AssemblyOff, rtti),
                                      KWindRecord::StackChange(4));
         Code().AddPostLink(KBytecode::PostLinkClass, start);

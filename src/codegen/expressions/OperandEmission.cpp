@@ -1,5 +1,6 @@
 #include "codegen/expressions/OperandEmission.h"
 
+#include "codegen/code/CodegenState.h"
 #include "engine/ScriptEngine.h"
 
 using KOperand = KBuildParsingWork::KEmulatorItem;
@@ -22,7 +23,7 @@ int ObjectSlotBelow(KBuildParsingWork &work, int slot) {
 
 void InsertRoutineCall(KScriptEngine *engine, KBuildParsingWork &work, KInsertCursor cursor,
                        KScriptObjRoutine *routine) {
-    const int32_t at = cursor.Insert(
-        work, WithOperand(KVMOp::Call, KVMOp_Call::AssemblyDelta, engine->LinkTargets.Routines.IndexOf(routine)));
+    const int32_t at = cursor.Insert(work, WithOperand(KVMOp::Call, KVMOp_Call::AssemblyDelta,
+                                                       engine->Codegen->LinkTargets.Routines.IndexOf(routine)));
     work.Code->AddPostLink(KBytecode::PostLinkRoutine, at);
 }

@@ -1,6 +1,7 @@
 #include "codegen/expressions/StructFieldCode.h"
 
 #include "codegen/code/Bytecode.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/WorksPool.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "engine/ScriptEngine.h"
@@ -45,7 +46,7 @@ void EmitHeldObjectDestructor(KScriptEngine *engine, KInsertCursor &cursor, KByt
     cursor.Insert(code, routes, KInstruction(KVMOp::DP_Push));
     const int32_t call = cursor.Insert(
         code, routes,
-        WithOperand(KVMOp::Call, KVMOp_Call::AssemblyDelta, engine->LinkTargets.Routines.IndexOf(destructor)));
+        WithOperand(KVMOp::Call, KVMOp_Call::AssemblyDelta, engine->Codegen->LinkTargets.Routines.IndexOf(destructor)));
     code.AddPostLink(KBytecode::PostLinkRoutine, call);
     cursor.Insert(code, routes, KInstruction(KVMOp::SL_Remove));
     cursor.Insert(code, routes, KInstruction(KVMOp::Pop_DP));
@@ -119,7 +120,7 @@ bool HasOwnManagedFields(KScriptEngine *engine, const KScriptClass *type) {
 }
 
 void EmitVariableCleanup(KScriptEngine *engine, const KScriptLocalVars::KLocalVar &variable) {
-    KBytecode &code = engine->Assembly.AssemblyCode;
+    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     const KScriptClass *type = ResolvedClass(variable.Type);
     const bool parameter = variable.Ordinal < 0;
     const int32_t offset = variable.FrameOffset;

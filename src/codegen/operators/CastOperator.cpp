@@ -4,6 +4,7 @@
 // against T's RTTI row; everything else is a call of the cast routine from the operand's class to T.
 #include "codegen/operators/CastOperator.h"
 
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/Conversions.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
@@ -59,7 +60,7 @@ void CastDown(KScriptEngine *engine, KBuildParsingWork &work, int slot, KScriptC
     MaterializeOperand(engine, work, slot, ByValue);
     KBytecode &code = *work.Code;
     AppendInstruction(code, work.Routes.get(), WithOperand(KVMOp::SPOff_SetDP, KVMOp_SPOff_SetDP::Off, -4));
-    const int32_t row = engine->LinkTargets.Rttis.IndexOf(&target->Rttis[0]);
+    const int32_t row = engine->Codegen->LinkTargets.Rttis.IndexOf(&target->Rttis[0]);
     const int32_t at = AppendInstruction(
         code, work.Routes.get(), WithOperand(KVMOp::E_DPDrfObj_Cast, KVMOp_E_DPDrfObj_Cast::AssemblyOff, row),
         KWindRecord::Routed());

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/OperandAccess.h"
@@ -59,8 +60,8 @@ public:
         AddLandingPad();
         EmitBranches();
         BecomeResult();
-        compile.Engine->WorksPool.ReleaseWork(second);
-        compile.Engine->WorksPool.ReleaseWork(first);
+        compile.Engine->Codegen->WorksPool.ReleaseWork(second);
+        compile.Engine->Codegen->WorksPool.ReleaseWork(first);
         return compile.Next(end);
     }
 
@@ -103,7 +104,7 @@ private:
     // until the other branch is known. Returns that end item.
     const Item *CompileBranch(const Item *start, int endKind, KBuildParsingWork *&branch) {
         if (start == nullptr) throw EKUnexpectedExecutionPoint();
-        branch = compile.Engine->WorksPool.TakeWork();
+        branch = compile.Engine->Codegen->WorksPool.TakeWork();
         const Item *end = CompileExpressionItems(compile.Engine, branch, compile.Expression, start, compile.Scope,
                                                  compile.Routine, compile.Class, compile.ThisParameter, false, -1);
         if (end == nullptr || end->Kind != endKind) throw EKUnexpectedExecutionPoint();

@@ -9,6 +9,7 @@
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/calls/MemberSelection.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
@@ -182,7 +183,7 @@ private:
             return;
         }
         const int32_t at = Append(WithOperand(KVMOp::PushCallAddress, KVMOp_PushCallAddress::AssemblyDelta,
-                                              engine->LinkTargets.Routines.IndexOf(&Routine())),
+                                              engine->Codegen->LinkTargets.Routines.IndexOf(&Routine())),
                                   KWindRecord::StackChange(4));
         work.Code->AddPostLink(KBytecode::PostLinkRoutine, at);
     }

@@ -2,6 +2,7 @@
 
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/MemberSelection.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
@@ -17,7 +18,7 @@ int32_t PointerElementSize(const KScriptClass *pointer) {
 KScriptLookup SelectOperatorMember(KScriptEngine *engine, KBuildParsingWork &work, int index,
                                    std::initializer_list<KScriptClass *> operandClasses) {
     for (KScriptClass *type : operandClasses) {
-        KBuildParsingWork *argument = engine->WorksPool.TakeWork();
+        KBuildParsingWork *argument = engine->Codegen->WorksPool.TakeWork();
         work.SubWorks.Add(argument);
         KBuildParsingWork::KEmulatorItem operand;
         operand.Kind = KBuildParsingWork::KEmulatorItem::OperandValue;
@@ -28,7 +29,7 @@ KScriptLookup SelectOperatorMember(KScriptEngine *engine, KBuildParsingWork &wor
     const KScriptLexeme &at = *work.Operators[index].Item;
     KScriptLookup member;
     SelectMember(engine, work, at, KWantedMember::Operator, ResolveModeOperand, nullptr, member, at, at);
-    engine->WorksPool.ReleaseWorks(work.SubWorks);
+    engine->Codegen->WorksPool.ReleaseWorks(work.SubWorks);
     return member;
 }
 

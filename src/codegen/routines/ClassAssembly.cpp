@@ -1,5 +1,6 @@
 #include "codegen/routines/ClassAssembly.h"
 
+#include "codegen/code/CodegenState.h"
 #include "codegen/routines/RoutineAssembly.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
@@ -22,7 +23,7 @@ bool IsDone(const KScriptClass &type) { return (type.Flags & KScriptClass::FlagP
 
 void MarkDone(KScriptEngine *engine, KScriptClass *type) {
     type->Flags |= KScriptClass::FlagPass2Done;
-    ++engine->AssembledClassCount;
+    ++engine->Codegen->AssembledClassCount;
 }
 
 // The own fields that have an initialiser, last declared first. An instance's field compiles the
@@ -94,7 +95,7 @@ void AssembleClass(KScriptEngine *engine, KScriptClass *type, const KClassAssemb
     const KCompilePlace place(*engine, type->Range());
     if (type->Pointee == nullptr) {
         CheckOperatorDeclarations(engine, type);
-        engine->Assembly.TemplateLiteralIndex = 0;
+        engine->Codegen->Assembly.TemplateLiteralIndex = 0;
         if (type->ObjectKind == KindClass) {
             BuildFieldInitializers(engine, type, steps);
             for (int i = type->Properties.Count() - 1; i >= 0 && type->Properties[i].DeclaringClass() == type; --i)
@@ -117,7 +118,7 @@ void AssembleClassPass(KScriptEngine *engine, KScriptClass *type) {
 void AssembleAllClasses(KScriptEngine *engine, ClassPassCallback pass) {
     int before;
     do {
-        before = engine->AssembledClassCount;
+        before = engine->Codegen->AssembledClassCount;
         ForEachClass(engine, engine->RootNamespace.get(), false, pass);
-    } while (engine->AssembledClassCount != before);
+    } while (engine->Codegen->AssembledClassCount != before);
 }

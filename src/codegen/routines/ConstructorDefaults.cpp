@@ -1,6 +1,7 @@
 #include "codegen/routines/ConstructorDefaults.h"
 
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/Instruction.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/code/WorksPool.h"
@@ -79,7 +80,7 @@ void CompileParentInitialisers(KScriptEngine *engine, KScriptClass *type, KScrip
         auto *initialiser = static_cast<KScriptParsedExp *>(statement);
         if (initialiser->Target.Kind != KScriptParsedExp::KTarget::ParentClass) return;
         initialiser->InitializedParents = &table;
-        KBuildParsingWork *work = engine->WorksPool.TakeWork();
+        KBuildParsingWork *work = engine->Codegen->WorksPool.TakeWork();
         BuildExpression(engine, work, initialiser, constructor, constructor, type, true);
         table[initialiser->InitParentIndex] = work;
     }
@@ -149,10 +150,10 @@ void CompleteConstructorDefaults(KScriptEngine *engine, KScriptClass *type, KScr
         CompileParentInitialisers(engine, type, constructor, table);
         ConstructParents(engine, type, constructor, table, routeList);
     } catch (...) {
-        engine->WorksPool.ReleaseAll();
+        engine->Codegen->WorksPool.ReleaseAll();
         throw;
     }
-    engine->WorksPool.ReleaseAll();
+    engine->Codegen->WorksPool.ReleaseAll();
     InitialiseOwnFields(engine, type, constructor, routeList);
 }
 
@@ -170,7 +171,7 @@ void EmitDefaultConstructorCall(KScriptEngine *engine, KScriptObjRoutine *target
         });
         return;
     }
-    KBuildParsingWork *work = engine->WorksPool.TakeWork();
+    KBuildParsingWork *work = engine->Codegen->WorksPool.TakeWork();
     KBytecode &code = *work->Code;
     KRtStackWind &routes = *work->Routes;
     AppendInstruction(code, &routes,

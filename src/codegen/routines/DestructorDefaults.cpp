@@ -1,5 +1,6 @@
 #include "codegen/routines/DestructorDefaults.h"
 
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "codegen/routines/RoutineCode.h"
 #include "core/Kexceptions.h"
@@ -28,7 +29,7 @@ void EmitParentDestructorCall(KScriptEngine *engine, KScriptClass *parent, int32
                          .Set(KVMOp_BPOffDrfOff_SetDP::BPOff, thisOffset)
                          .Set(KVMOp_BPOffDrfOff_SetDP::Off2, partOffset));
     EmitCode(engine, KInstruction(KVMOp::DP_Push));
-    EmitCall(engine, engine->Assembly.AssemblyCode, nullptr, called);
+    EmitCall(engine, engine->Codegen->Assembly.AssemblyCode, nullptr, called);
     EmitCode(engine, KInstruction(KVMOp::SL_Remove));
     destructor->Flags |= KScriptObjRoutine::FlagParentCalls;
 }
@@ -36,7 +37,7 @@ void EmitParentDestructorCall(KScriptEngine *engine, KScriptClass *parent, int32
 }  // namespace
 
 void CompleteDestructorDefaults(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *destructor) {
-    KBytecode &code = engine->Assembly.AssemblyCode;
+    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     const int32_t start = code.End();
     int32_t cursor = start;
     if (EmitStructFieldRelease(engine, code, cursor, nullptr, type)) {

@@ -1,6 +1,7 @@
 #include "codegen/routines/RaiseEntries.h"
 
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/routines/RoutineCode.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
@@ -33,7 +34,7 @@ int RealParameterCount(const KScriptObjRoutine &routine) noexcept {
 void AppendPlainEntry(KScriptEngine *engine, KScriptObjRoutine *constructor) {
     const int32_t thisOffset = ThisFrameOffset(*constructor);
     EmitCode(engine, KInstruction(KVMOp::BPOffDrf_Push).Set(KVMOp_BPOffDrf_Push::Off, thisOffset));
-    EmitCall(engine, engine->Assembly.AssemblyCode, nullptr, constructor);
+    EmitCall(engine, engine->Codegen->Assembly.AssemblyCode, nullptr, constructor);
     EmitCode(engine, KInstruction(KVMOp::SL_Remove));
     EmitCode(engine, KInstruction(KVMOp::ReturnThrow)
                          .Set(KVMOp_ReturnThrow::ParametersStackSize, ParameterAreaSize(*constructor)));
@@ -47,7 +48,7 @@ void AppendStringEntry(KScriptEngine *engine, KScriptObjRoutine *constructor) {
     const int32_t area = ParameterAreaSize(*constructor);
     EmitCode(engine, KInstruction(KVMOp::BPOffDrf_Push).Set(KVMOp_BPOffDrf_Push::Off, thisOffset));
     EmitCode(engine, KInstruction(KVMOp::BPOffDrf_Push).Set(KVMOp_BPOffDrf_Push::Off, textOffset));
-    EmitCall(engine, engine->Assembly.AssemblyCode, nullptr, constructor);
+    EmitCall(engine, engine->Codegen->Assembly.AssemblyCode, nullptr, constructor);
     EmitCode(engine, KInstruction(KVMOp::Remove).Set(KVMOp_Remove::Length, area));
     AnnounceRoutineStep(engine, u"/* Cleaning params */");
     EmitCode(engine, KInstruction(KVMOp::BPOffDrf_SafeRefRemove_1).Set(KVMOp_BPOffDrf_SafeRefRemove_1::Off, textOffset));
@@ -73,7 +74,7 @@ void CheckRaisedClassConstructors(KScriptEngine *engine, KScriptClass *type) {
 void AppendRaiseEntry(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *constructor) {
     const int index = RaisedIndex(engine, type);
     if (index < 0 || !IsConstructor(*constructor)) return;
-    KScriptEngine::KAssembly &assembly = engine->Assembly;
+    KAssembly &assembly = engine->Codegen->Assembly;
     const int real = RealParameterCount(*constructor);
     if (real == 0) {
         assembly.RaiseEntries[index] = assembly.AssemblyCode.End();
@@ -84,6 +85,6 @@ void AppendRaiseEntry(KScriptEngine *engine, KScriptClass *type, KScriptObjRouti
     const KScriptLocalVars::KLocalVar &text = constructor->At(ImplicitParameterCount(*constructor));
     const bool stringOne = text.Type == engine->ClassString && text.Modifier == KScriptLocalVars::ModifierNone;
     if (!stringOne) return;
-    assembly.RaiseEntries[KScriptEngine::KAssembly::RaiseEntryLibraryString] = assembly.AssemblyCode.End();
+    assembly.RaiseEntries[KAssembly::RaiseEntryLibraryString] = assembly.AssemblyCode.End();
     AppendStringEntry(engine, constructor);
 }

@@ -1,5 +1,6 @@
 #include "codegen/routines/RoutineAssembly.h"
 
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/routines/ConstructorDefaults.h"
 #include "codegen/routines/DestructorDefaults.h"
@@ -27,16 +28,16 @@ bool HasSourceRange(const KScriptObjRoutine &routine) noexcept {
 
 // The routine's source range, or for an implicit routine its name in the message language.
 void AnnounceRoutine(KScriptEngine *engine, const KScriptObjRoutine &routine) {
-    KBytecode::KDebugPoints &points = engine->Assembly.AssemblyCode.DebugPoints;
+    KBytecode::KDebugPoints &points = engine->Codegen->Assembly.AssemblyCode.DebugPoints;
     if (HasSourceRange(routine)) {
-        engine->AnnounceDebugPosition(points, routine.Range());
+        engine->Codegen->AnnounceDebugPosition(points, routine.Range());
         return;
     }
     const KLocaleNames &names = routine.LocaleNames;
     const UString &name = names.Count() > MessageLanguage ? names[MessageLanguage]
                           : names.Count() > 0             ? names[0]
                                                           : routine.Name;
-    engine->AnnounceDebugStepName(points, name + u"() /* implicit */", true);
+    engine->Codegen->AnnounceDebugStepName(points, name + u"() /* implicit */", true);
 }
 
 // Every part of the object gets its row: the class's own through the first record, the others
@@ -82,7 +83,7 @@ int32_t EmitConstructorPrologue(KScriptEngine *engine, KScriptClass *type, KScri
 // Drops a pending return exception, so that the routine returns normally; any other stays
 // pending. Returns the position of its first instruction.
 int32_t EmitReturnCheck(KScriptEngine *engine) {
-    KBytecode &code = engine->Assembly.AssemblyCode;
+    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     AnnounceRoutineStep(engine, u"/* HasReturn */");
     const int32_t check = EmitCode(engine, KInstruction(KVMOp::NoExceptionJump));
     EmitCode(engine, KInstruction(KVMOp::Push).Set(KVMOp_Push::Length, 4));
@@ -97,7 +98,7 @@ int32_t EmitReturnCheck(KScriptEngine *engine) {
 // A destructor that ends normally puts back the exception saved by its prologue; one that ends
 // with an exception of its own drops the saved one.
 void EmitDestructorFinalisation(KScriptEngine *engine, int32_t returnCheck) {
-    KBytecode &code = engine->Assembly.AssemblyCode;
+    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     AnnounceRoutineStep(engine, u"/* Destructor finalize */");
     const int32_t normal = EmitCode(engine, KInstruction(KVMOp::NoExceptionJump));
     EmitCode(engine, KInstruction(KVMOp::SL_SafeRefRemove_1));
@@ -123,7 +124,7 @@ void EmitBody(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *rout
 
 void AssembleRoutine(KScriptEngine *engine, KScriptObjRoutine *routine, KScriptClass *type) {
     const KCompilePlace place(*engine, routine->Range());
-    KBytecode &code = engine->Assembly.AssemblyCode;
+    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     const bool constructor = (routine->Flags & KScriptObjRoutine::FlagConstructor) != 0;
     const bool destructor = IsDestructor(*routine);
     const bool reference = (type->Flags & KScriptClass::FlagValueType) == 0;

@@ -1,5 +1,6 @@
 #include "codegen/routines/RoutineCode.h"
 
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
@@ -14,12 +15,12 @@ int32_t ThisFrameOffset(const KScriptObjRoutine &routine) {
 }
 
 int32_t EmitCode(KScriptEngine *engine, const KInstruction &instruction) {
-    return AppendInstruction(engine->Assembly.AssemblyCode, nullptr, instruction);
+    return AppendInstruction(engine->Codegen->Assembly.AssemblyCode, nullptr, instruction);
 }
 
 int32_t EmitRttiReference(KScriptEngine *engine, KInstruction instruction, KScriptClass::KRtti &record) {
-    KBytecode &code = engine->Assembly.AssemblyCode;
-    instruction.Set(4, engine->LinkTargets.Rttis.IndexOf(&record));
+    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
+    instruction.Set(4, engine->Codegen->LinkTargets.Rttis.IndexOf(&record));
     const int32_t position = AppendInstruction(code, nullptr, instruction);
     code.AddPostLink(KBytecode::PostLinkClass, position);
     return position;
@@ -27,7 +28,7 @@ int32_t EmitRttiReference(KScriptEngine *engine, KInstruction instruction, KScri
 
 int32_t EmitCall(KScriptEngine *engine, KBytecode &code, KRtStackWind *routes, KScriptObjRoutine *routine) {
     KInstruction call(KVMOp::Call);
-    call.Set(KVMOp_Call::AssemblyDelta, engine->LinkTargets.Routines.IndexOf(routine));
+    call.Set(KVMOp_Call::AssemblyDelta, engine->Codegen->LinkTargets.Routines.IndexOf(routine));
     const int32_t position = AppendInstruction(code, routes, call);
     code.AddPostLink(KBytecode::PostLinkRoutine, position);
     return position;
@@ -40,5 +41,5 @@ void PatchDistance(KBytecode &code, int32_t position, uint32_t operand, int32_t 
 }
 
 void AnnounceRoutineStep(KScriptEngine *engine, const char16_t *text) {
-    engine->AnnounceDebugStepName(engine->Assembly.AssemblyCode.DebugPoints, UString(text), false);
+    engine->Codegen->AnnounceDebugStepName(engine->Codegen->Assembly.AssemblyCode.DebugPoints, UString(text), false);
 }

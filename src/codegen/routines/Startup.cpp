@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "codegen/code/Bytecode.h"
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
@@ -34,9 +35,9 @@ UString CandidatesText(const KList<KScriptObjRoutine *, int> &candidates) {
 // Call start; E_ExceptionJump to the unhandled-exception tail; NormalExit; the tail prints the
 // pending exception, takes it onto the stack, releases it and ends the run with -1.
 void AppendStub(KScriptEngine *engine, KScriptObjRoutine *start) {
-    KBytecode &code = engine->Assembly.AssemblyCode;
+    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     KInstruction call(KVMOp::Call);
-    call.Set(KVMOp_Call::AssemblyDelta, engine->LinkTargets.Routines.IndexOf(start));
+    call.Set(KVMOp_Call::AssemblyDelta, engine->Codegen->LinkTargets.Routines.IndexOf(start));
     code.AddPostLink(KBytecode::PostLinkRoutine, AppendInstruction(code, nullptr, call));
     const int32_t jump = code.End();
     AppendInstruction(code, nullptr,
@@ -69,9 +70,9 @@ bool IsStartProcedure(const KScriptEngine *engine, const KScriptObjRoutine &rout
 }
 
 void BuildStartup(KScriptEngine *engine) {
-    KBytecode &code = engine->Assembly.AssemblyCode;
+    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     if (code.End() != 0) throw EKUnexpectedExecutionPoint();
-    engine->AnnounceDebugStepName(code.DebugPoints, UString(u"/* Bytecode startup point */"), false);
+    engine->Codegen->AnnounceDebugStepName(code.DebugPoints, UString(u"/* Bytecode startup point */"), false);
     FilterCandidates(engine);
     const KList<KScriptObjRoutine *, int> &candidates = engine->StartupCandidates;
     // Both stand where the reader stopped: no declaration is to blame.

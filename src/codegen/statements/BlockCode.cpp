@@ -3,6 +3,7 @@
 #include "codegen/statements/BlockCode.h"
 
 #include "codegen/code/Bytecode.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "codegen/statements/StatementRules.h"
@@ -66,7 +67,7 @@ void BuildBlockToAssembly(KScriptEngine *engine, KScriptObjBlock *block, KScript
 }
 
 void BuildBlockWindToAssembly(KScriptEngine *engine, KRtStackWind &routes) {
-    KBytecode &code = engine->Assembly.AssemblyCode;
+    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     const int32_t end = code.End();
     for (const KRtStackWindItem &route : routes) {
         const uint64_t place = uint64_t(uint32_t(route.Position)) + uint32_t(route.RouteOffset);

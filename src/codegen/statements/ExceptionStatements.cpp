@@ -6,6 +6,7 @@
 // which passes whatever is still pending on to the enclosing block.
 #include "codegen/statements/ExceptionStatements.h"
 
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementExpressions.h"
@@ -63,10 +64,10 @@ void CompileExceptionPart(const KStatementScope &scope, KScriptObjException *par
     KRtStackWind partRoutes;
     if (!takesAnyObject) {
         Emit(engine, KInstruction(KVMOp::BPOff_SetDP).Set(KVMOp_BPOff_SetDP::BPOff, variable.FrameOffset));
-        const int32_t row = engine->LinkTargets.Rttis.IndexOf(&type->Rttis[0]);
+        const int32_t row = engine->Codegen->LinkTargets.Rttis.IndexOf(&type->Rttis[0]);
         const int32_t cast = EmitRouted(
             engine, KInstruction(KVMOp::E_DPDrfObj_Cast).Set(KVMOp_E_DPDrfObj_Cast::AssemblyOff, row), &partRoutes);
-        engine->Assembly.AssemblyCode.AddPostLink(KBytecode::PostLinkClass, cast);
+        engine->Codegen->Assembly.AssemblyCode.AddPostLink(KBytecode::PostLinkClass, cast);
     }
     BuildBlockToAssembly(engine, part, scope.Routine, scope.Type, &partRoutes, nullptr, scope.Loop, *scope.HasReturn);
 }

@@ -2,6 +2,7 @@
 // continue, the if chain and the for loop.
 #include "codegen/statements/StatementCode.h"
 
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/statements/BlockCode.h"
@@ -34,19 +35,18 @@ void CompileExpressionStatement(const KStatementScope &scope, KScriptParsedExp *
 void CompileReturn(const KStatementScope &scope, KScriptObjReturn *statement) {
     *scope.HasReturn = true;
     if (statement->Expression) CompileExpression(scope, statement->Expression.get(), KindReturn);
-    EmitThrowPrebuilt(scope.Engine, scope.Engine->Assembly.ExceptionReturnObj, scope.Routes);
+    EmitThrowPrebuilt(scope.Engine, scope.Engine->ExceptionReturnObj, scope.Routes);
 }
 
 // break and continue belong to the innermost loop, which the statement parser guarantees.
 void CompileLoopExit(const KStatementScope &scope, bool isBreak) {
     if (scope.Loop == nullptr) throw EKUnexpectedExecutionPoint();
-    const KScriptEngine::KAssembly &assembly = scope.Engine->Assembly;
     if (isBreak) {
         scope.Loop->HasBreak = true;
-        EmitThrowPrebuilt(scope.Engine, assembly.ExceptionForBreakObj, scope.Routes);
+        EmitThrowPrebuilt(scope.Engine, scope.Engine->ExceptionForBreakObj, scope.Routes);
     } else {
         scope.Loop->HasContinue = true;
-        EmitThrowPrebuilt(scope.Engine, assembly.ExceptionForContinueObj, scope.Routes);
+        EmitThrowPrebuilt(scope.Engine, scope.Engine->ExceptionForContinueObj, scope.Routes);
     }
 }
 
@@ -118,7 +118,7 @@ void CompileFor(const KStatementScope &scope, KScriptObjFor *loop) {
         CompileExpression(scope, loop->Init.get(), KindFor);
     }
     KLoopContext context;
-    context.LoopStart = engine->Assembly.AssemblyCode.End();
+    context.LoopStart = engine->Codegen->Assembly.AssemblyCode.End();
     int32_t condition = -1;
     if (loop->Condition) {
         AnnounceStep(engine, u"/* For continue condition */");
@@ -145,7 +145,7 @@ void CompileFor(const KStatementScope &scope, KScriptObjFor *loop) {
         AnnounceStep(engine, u"/* For step */");
         CompileExpression(scope, loop->Step.get(), KindFor);
     }
-    const int32_t back = engine->Assembly.AssemblyCode.End();
+    const int32_t back = engine->Codegen->Assembly.AssemblyCode.End();
     Emit(engine, KInstruction(KVMOp::Jump).Set(KVMOp_Jump::Jump, int64_t(context.LoopStart) - back));
     if (condition >= 0) PatchToHere(engine, condition, KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump);
     if (breakJump >= 0) PatchToHere(engine, breakJump, KVMOp_Jump::Jump);

@@ -1,4 +1,4 @@
-// Statement code generation: a routine body becomes code at the end of the engine's assembly code,
+// Statement code generation: a routine body becomes code at the end of the assembly code,
 // strictly front to back, so every position stays valid once known.
 //
 // Control flow that leaves a statement early travels as a pending exception: return, break and

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "codegen/CodegenErrorTexts.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
@@ -28,10 +29,10 @@ template <class F> void WithPooledWorks(KScriptEngine *engine, F compile) {
     try {
         compile();
     } catch (...) {
-        engine->WorksPool.ReleaseAll();
+        engine->Codegen->WorksPool.ReleaseAll();
         throw;
     }
-    engine->WorksPool.ReleaseAll();
+    engine->Codegen->WorksPool.ReleaseAll();
 }
 
 // The value of a statement that uses it: a method name or a procedure call has none; anything
@@ -100,7 +101,7 @@ void BuildExpression(KScriptEngine *engine, KBuildParsingWork *work, KScriptPars
 void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expression, int context, KScriptContext *scope,
                               KScriptObjRoutine *routine, KScriptClass *type, KRtStackWind &blockRoutes) {
     WithPooledWorks(engine, [&] {
-        KBuildParsingWork *work = engine->WorksPool.TakeWork();
+        KBuildParsingWork *work = engine->Codegen->WorksPool.TakeWork();
         BuildExpression(engine, work, expression, scope, routine, type, false);
         if (!expression->ValueDiscarded) {
             const Operand *value = UsedValue(engine, work);
@@ -127,7 +128,7 @@ void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj
     KScriptObj *held = holder->Get();
     if (held == nullptr || held->ObjectKind != KindParsedExp) throw EKUnexpectedExecutionPoint();
     WithPooledWorks(engine, [&] {
-        KBuildParsingWork *work = engine->WorksPool.TakeWork();
+        KBuildParsingWork *work = engine->Codegen->WorksPool.TakeWork();
         BuildExpression(engine, work, static_cast<KScriptParsedExp *>(held), scope, routine, type, true);
         auto built = std::make_unique<KScriptBuiltExp>(std::move(work->Code), std::move(work->Routes));
         // An instance's copy of a generic's field starts with the generic's expression, which the
@@ -138,7 +139,7 @@ void BuildExpressionToBuiltExp(KScriptEngine *engine, KObjectPtrOwner<KScriptObj
 }
 
 void AppendBuiltCode(KScriptEngine *engine, KBytecode &code, const KRtStackWind &routes, KRtStackWind &blockRoutes) {
-    KBytecode &assembly = engine->Assembly.AssemblyCode;
+    KBytecode &assembly = engine->Codegen->Assembly.AssemblyCode;
     const int32_t end = assembly.End();
     blockRoutes.AppendShifted(routes, end);
     assembly.InsertCode(end, code);

@@ -25,7 +25,7 @@ void BuildExpression(KScriptEngine *engine, KBuildParsingWork *work, KScriptPars
 
 // Compiles the expression of a statement of kind `context` (KindReturn, KindFor, KindIf, KindThrow,
 // or KindParsedExp for an expression statement) and appends its code to the routine code (the
-// engine's assembly code), its leftover routes to `blockRoutes`. A used value is checked for its
+// assembly code), its leftover routes to `blockRoutes`. A used value is checked for its
 // context: an if or for condition must be bool and ends with the false jump, whose route the
 // statement code finishes; a thrown value must be an object and ends with the routed pad in front
 // of the throw. The works pool is empty afterwards, also when an error ends the compile.

@@ -4,6 +4,7 @@
 #include "codegen/statements/StatementWriting.h"
 
 #include "codegen/code/Bytecode.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/StatementRules.h"
 #include "core/Kexceptions.h"
@@ -14,7 +15,7 @@
 #include "vm/VmMemory.h"
 
 namespace {
-KBytecode &CodeOf(KScriptEngine *engine) { return engine->Assembly.AssemblyCode; }
+KBytecode &CodeOf(KScriptEngine *engine) { return engine->Codegen->Assembly.AssemblyCode; }
 }  // namespace
 
 int32_t Emit(KScriptEngine *engine, const KInstruction &instruction) {
@@ -49,7 +50,7 @@ int32_t ClosingFalseJump(KScriptEngine *engine) {
 void EmitExceptionClassTest(KScriptEngine *engine, KScriptClass *type) {
     Emit(engine, KInstruction(KVMOp::Push).Set(KVMOp_Push::Length, 4));
     // The operand names the class's first RTTI record by its link-target index until linking.
-    const int32_t row = engine->LinkTargets.Rttis.IndexOf(&type->Rttis[0]);
+    const int32_t row = engine->Codegen->LinkTargets.Rttis.IndexOf(&type->Rttis[0]);
     const int32_t test = Emit(engine, KInstruction(KVMOp::Exception_Is).Set(KVMOp_Exception_Is::AssemblyOff, row));
     CodeOf(engine).AddPostLink(KBytecode::PostLinkClass, test);
 }
@@ -59,7 +60,7 @@ void EmitThrowPrebuilt(KScriptEngine *engine, int objectOffset, KRtStackWind *ro
     // bytes into it, behind its count: the operand is the distance from the instruction to the
     // reference. It is final only because code is appended and never inserted before it.
     const int32_t position = CodeOf(engine).End();
-    const int64_t distance = int64_t(objectOffset) + 4 - engine->Assembly.ObjsSize - position;
+    const int64_t distance = int64_t(objectOffset) + 4 - engine->ObjsSize - position;
     if (distance < INT32_MIN || distance > INT32_MAX) throw EKUnexpectedExecutionPoint();
     const int32_t pushed =
         Emit(engine, KInstruction(KVMOp::AssemblyOff_Push).Set(KVMOp_AssemblyOff_Push::AssemblyOff, distance));
@@ -68,12 +69,12 @@ void EmitThrowPrebuilt(KScriptEngine *engine, int objectOffset, KRtStackWind *ro
 }
 
 void AnnouncePosition(KScriptEngine *engine, const KScriptLexeme &range) {
-    engine->AnnounceDebugPosition(CodeOf(engine).DebugPoints, range);
+    engine->Codegen->AnnounceDebugPosition(CodeOf(engine).DebugPoints, range);
 }
 
 void AnnounceStep(KScriptEngine *engine, const char16_t *name) {
-    if (engine->OnDebugStepName == nullptr) return;
-    engine->AnnounceDebugStepName(CodeOf(engine).DebugPoints, UString(name), false);
+    if (engine->Codegen->OnDebugStepName == nullptr) return;
+    engine->Codegen->AnnounceDebugStepName(CodeOf(engine).DebugPoints, UString(name), false);
 }
 
 KScriptLocalVars::KLocalVar &FirstLocalOf(KScriptObjBlock *block, KScriptObjRoutine *routine) {

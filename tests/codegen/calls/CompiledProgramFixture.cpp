@@ -1,5 +1,6 @@
 #include "CompiledProgramFixture.h"
 
+#include "codegen/code/CodegenState.h"
 #include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 
@@ -21,7 +22,7 @@ KScriptLexeme CompiledProgramTest::RangeAt(const char16_t *text, int column) {
 }
 
 KBuildParsingWork *CompiledProgramTest::ArgumentWork(KScriptEngine &engine, KScriptClass *type, int modifier) {
-    KBuildParsingWork *work = engine.WorksPool.TakeWork();
+    KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
     KBuildParsingWork::KEmulatorItem operand;
     operand.Kind = KBuildParsingWork::KEmulatorItem::OperandValue;
     operand.StaticType = type;
@@ -33,7 +34,7 @@ KBuildParsingWork *CompiledProgramTest::ArgumentWork(KScriptEngine &engine, KScr
 
 KBuildParsingWork *CompiledProgramTest::CallingWork(KScriptEngine &engine,
                                                     const std::vector<std::u16string> &arguments) {
-    KBuildParsingWork *work = engine.WorksPool.TakeWork();
+    KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
     for (const std::u16string &argument : arguments) {
         int modifier = KScriptLocalVars::ModifierNone;
         std::u16string name = argument;

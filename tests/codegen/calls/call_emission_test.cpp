@@ -9,6 +9,7 @@
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/CallWithTemporary.h"
 #include "codegen/calls/MemberSelection.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
@@ -42,7 +43,7 @@ protected:
         KScriptEngine &engine = calling.engine;
         KBuildParsingWork *work = calling.work;
         for (const auto &value : values) {
-            KBuildParsingWork *argument = engine.WorksPool.TakeWork();
+            KBuildParsingWork *argument = engine.Codegen->WorksPool.TakeWork();
             KOperand operand;
             operand.Kind = KOperand::OperandValue;
             operand.StaticType = value.first;
@@ -68,7 +69,7 @@ protected:
         return cursor;
     }
     static std::string CallOf(KScriptEngine &engine, KScriptClass *type, const char16_t *name) {
-        return "56000000" + Word(engine.LinkTargets.Routines.IndexOf(FindRoutine(type, name)));
+        return "56000000" + Word(engine.Codegen->LinkTargets.Routines.IndexOf(FindRoutine(type, name)));
     }
 };
 
@@ -84,7 +85,7 @@ TEST_F(CallEmissionTest, ArgumentsCallAndReleasesLastFirst) {
         EXPECT_EQ(calling.Routes(), "0:+4 8:+4 24:M 24:-4 32:M 32:R-4");
         EXPECT_EQ(work->Code->PostLinks[KBytecode::PostLinkRoutine][0], 16);
         EXPECT_EQ(work->SubWorks.Count(), 0);
-        EXPECT_EQ(engine.WorksPool.Top(), 0);  // the argument works went back
+        EXPECT_EQ(engine.Codegen->WorksPool.Top(), 0);  // the argument works went back
     });
 }
 
@@ -134,7 +135,7 @@ TEST_F(CallEmissionTest, EveryKindOfRoutineHasItsCall) {
             EmitMemberCall(&engine, calling.work, cursor, true);
             KScriptObjRoutine *direct = static_cast<KScriptClass::KRoutineEnvelop *>(cursor.Found)->Routine;
             EXPECT_EQ(calling.Code(),
-                      Squeeze(PushInt(1) + "56000000" + Word(engine.LinkTargets.Routines.IndexOf(direct)) +
+                      Squeeze(PushInt(1) + "56000000" + Word(engine.Codegen->LinkTargets.Routines.IndexOf(direct)) +
                               "55000000 00000000 04000000"));
             EXPECT_EQ(calling.work->Code->PostLinks[KBytecode::PostLinkRoutine][0], 8);
         }
@@ -262,7 +263,7 @@ TEST_F(CallEmissionTest, AReferenceArgumentDropsItsAddress) {
     WithClasses(Program, [](KScriptEngine &engine) {
         KScriptClass *program = FindClass(engine, u"Program");
         KHandOperands calling(engine);
-        KBuildParsingWork *argument = engine.WorksPool.TakeWork();
+        KBuildParsingWork *argument = engine.Codegen->WorksPool.TakeWork();
         KOperand operand;
         operand.Kind = KOperand::OperandVariable;
         operand.StaticType = engine.ClassInt;

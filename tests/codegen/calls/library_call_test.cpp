@@ -4,6 +4,7 @@
 
 #include "CodegenTestSupport.h"
 #include "codegen/calls/LibraryCall.h"
+#include "codegen/code/CodegenState.h"
 #include "engine/ScriptEngine.h"
 #include "output/Disasm.h"
 #include "support/UText.h"
@@ -51,7 +52,7 @@ TEST_F(LibraryCallTest, RecordsCodeEveryEntryAndSizeTheArguments) {
         for (const auto &c : cases) {
             SCOPED_TRACE(Utf8Text(UString(c.Name)));
             KScriptObjRoutine *routine = FindRoutine(c.Owner, c.Name);
-            KBuildParsingWork *work = engine.WorksPool.TakeWork();
+            KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
             int32_t end = 0;
             EmitLibraryCall(&engine, *work, KInsertCursor(end), routine);
             EXPECT_EQ(Hex(*work->Code), Squeeze("61000000 " + Word(routine->LibraryIndex) + c.Record));
@@ -64,7 +65,7 @@ TEST_F(LibraryCallTest, RecordsCodeEveryEntryAndSizeTheArguments) {
                 Text(FormatDisasm(cursor, work->Code->Block(), work->Code->Block() + work->Code->End()));
             EXPECT_NE(line.find(std::u16string(u"MethodSignature = \"") + c.Listed + u"\""), std::u16string::npos)
                 << Utf8Text(UString(line.c_str()));
-            engine.WorksPool.ReleaseAll();
+            engine.Codegen->WorksPool.ReleaseAll();
         }
         EXPECT_EQ(FindRoutine(l, u"F")->LibraryIndex, 0);
     });
@@ -73,7 +74,7 @@ TEST_F(LibraryCallTest, RecordsCodeEveryEntryAndSizeTheArguments) {
 // The record goes in at the operand's position: the code behind it and the route records there move.
 TEST_F(LibraryCallTest, TheRecordIsInsertedInFrontOfLaterCode) {
     WithClasses(Methods, [](KScriptEngine &engine) {
-        KBuildParsingWork *work = engine.WorksPool.TakeWork();
+        KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
         AppendInstruction(*work->Code, work->Routes.get(), KInstruction(KVMOp::E_ExceptionJump), KWindRecord::Routed());
         int32_t start = 0, code = 0;
         EmitLibraryCall(&engine, *work, KInsertCursor(&start, nullptr, &code),
@@ -83,7 +84,7 @@ TEST_F(LibraryCallTest, TheRecordIsInsertedInFrontOfLaterCode) {
         EXPECT_EQ(Hex(*work->Code, 28), Squeeze("58 000000 00000000"));
         ASSERT_EQ(work->Routes->Count(), 1);
         EXPECT_EQ((*work->Routes)[0].Position, 28);
-        engine.WorksPool.ReleaseAll();
+        engine.Codegen->WorksPool.ReleaseAll();
     });
 }
 

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "codegen/code/Bytecode.h"
+#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
+#include "support/CodegenEngine.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 // An engine writing debug information over one source "x\n  yz".
 struct DebugPoints : ::testing::Test {
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     KSources sources;
     const char16_t *text = nullptr;
     KBytecode code;
@@ -26,13 +28,13 @@ struct DebugPoints : ::testing::Test {
         std::memcpy(units.get(), source, sizeof source);
         sources.Add(KSourceItem(UString(u""), UString(u"a.tovic"), std::move(units), 6));
         text = sources[0].Text();
-        engine.DebugShared.Sources = &sources;
-        engine.InstallDebugHooks(true);
+        engine.Codegen->DebugShared.Sources = &sources;
+        engine.Codegen->InstallDebugHooks(true);
     }
 
     // The range of "yz": line 2, columns 3 to 5.
     KScriptLexeme RangeOfYz() const { return {{text + 4, 0, 2, 3}, {text + 6, 0, 2, 5}}; }
-    const KMemStorage &Blob() const { return engine.DebugShared.Blob; }
+    const KMemStorage &Blob() const { return engine.Codegen->DebugShared.Blob; }
     Bytes BlobBytes() const { return Bytes(Blob().Block(), Blob().Block() + Blob().Size()); }
 
     void Append(KBytecode &buffer) { AppendInstruction(buffer, nullptr, KInstruction(KVMOp::PushInt)); }
@@ -40,8 +42,8 @@ struct DebugPoints : ::testing::Test {
 
 TEST_F(DebugPoints, DeferredLinesBecomeATextRecordAndAPointWithText) {
     Append(code);
-    engine.AnnounceDebugStepName(code.DebugPoints, UString(u"a"), true);
-    engine.AnnounceDebugStepName(code.DebugPoints, UString(u"b"), false);
+    engine.Codegen->AnnounceDebugStepName(code.DebugPoints, UString(u"a"), true);
+    engine.Codegen->AnnounceDebugStepName(code.DebugPoints, UString(u"b"), false);
     Append(code);
     ASSERT_EQ(code.DebugPoints.Count(), 1);
     const KDebugInfo::KBytecodePoint &point = code.DebugPoints[0];
@@ -58,8 +60,8 @@ TEST_F(DebugPoints, DeferredLinesBecomeATextRecordAndAPointWithText) {
     EXPECT_EQ(BlobBytes(), record);  // 42 bytes
     // The record was taken: nothing pending, no lines left, the pin flag kept.
     EXPECT_EQ(code.DebugPoints.Pending, nullptr);
-    EXPECT_EQ(engine.DebugShared.Deferred.Lines.Count(), 0);
-    EXPECT_FALSE(engine.DebugShared.Deferred.Pinned);
+    EXPECT_EQ(engine.Codegen->DebugShared.Deferred.Lines.Count(), 0);
+    EXPECT_FALSE(engine.Codegen->DebugShared.Deferred.Pinned);
 
     // The point's 32 bytes as the debug file holds them.
     uint8_t stored[KDebugInfo::KBytecodePoint::Size];
@@ -72,7 +74,7 @@ TEST_F(DebugPoints, DeferredLinesBecomeATextRecordAndAPointWithText) {
 }
 
 TEST_F(DebugPoints, ASourceRangeBecomesAPlainPointWithCharacterOffsets) {
-    engine.AnnounceDebugPosition(code.DebugPoints, RangeOfYz());
+    engine.Codegen->AnnounceDebugPosition(code.DebugPoints, RangeOfYz());
     Append(code);
     ASSERT_EQ(code.DebugPoints.Count(), 1);
     const KDebugInfo::KBytecodePoint &point = code.DebugPoints[0];
@@ -82,12 +84,12 @@ TEST_F(DebugPoints, ASourceRangeBecomesAPlainPointWithCharacterOffsets) {
                                     range.BeginColumn, range.EndColumn}),
               (std::vector<int32_t>{4, 6, 2, 2, 3, 5}));
     EXPECT_EQ(Blob().Size(), 0u);
-    EXPECT_EQ(engine.DebugShared.Deferred.Begin.Source, -1);  // reset to the no-position range
+    EXPECT_EQ(engine.Codegen->DebugShared.Deferred.Begin.Source, -1);  // reset to the no-position range
 }
 
 TEST_F(DebugPoints, ARangeWithoutSourceTextMakesNoPoint) {
     for (const KScriptLexeme &range : {EmptyLexeme, ResultLexeme}) {
-        engine.AnnounceDebugPosition(code.DebugPoints, range);
+        engine.Codegen->AnnounceDebugPosition(code.DebugPoints, range);
         Append(code);
         EXPECT_EQ(code.DebugPoints.Count(), 0);
         EXPECT_EQ(code.DebugPoints.Pending, nullptr);
@@ -113,12 +115,12 @@ TEST_F(DebugPoints, ASplicedPointWithTextTakesThePendingRange) {
     // A step text without a source position, later spliced where a position is pending: the range
     // is written into its record and stays pending.
     KBytecode work;
-    engine.AnnounceDebugStepName(work.DebugPoints, UString(u"step"), false);
+    engine.Codegen->AnnounceDebugStepName(work.DebugPoints, UString(u"step"), false);
     Append(work);
     const Bytes before = BlobBytes();
-    engine.AnnounceDebugPosition(code.DebugPoints, RangeOfYz());
+    engine.Codegen->AnnounceDebugPosition(code.DebugPoints, RangeOfYz());
     code.InsertCode(0, work);
-    EXPECT_EQ(code.DebugPoints.Pending, &engine.DebugShared);
+    EXPECT_EQ(code.DebugPoints.Pending, &engine.Codegen->DebugShared);
     const uint8_t *record = Blob().Block();
     EXPECT_EQ(record[0], 0);  // source 0
     int32_t range[6];
@@ -129,11 +131,11 @@ TEST_F(DebugPoints, ASplicedPointWithTextTakesThePendingRange) {
 
 TEST_F(DebugPoints, WriteDebugPointRangeWritesOnlyThroughARecordInsideTheBlob) {
     KBytecode plain;
-    engine.AnnounceDebugStepName(code.DebugPoints, UString(u"step"), false);
+    engine.Codegen->AnnounceDebugStepName(code.DebugPoints, UString(u"step"), false);
     Append(code);  // a record at blob offset 0
-    engine.AnnounceDebugPosition(plain.DebugPoints, RangeOfYz());
+    engine.Codegen->AnnounceDebugPosition(plain.DebugPoints, RangeOfYz());
     Append(plain);  // a plain point whose word at 8 is the character offset 4
-    engine.AnnounceDebugPosition(code.DebugPoints, RangeOfYz());
+    engine.Codegen->AnnounceDebugPosition(code.DebugPoints, RangeOfYz());
     KBytecode::KDebugPoints::KShared &shared = *code.DebugPoints.Pending;
     const Bytes before = BlobBytes();
 

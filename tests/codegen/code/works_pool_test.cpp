@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/WorksPool.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
+#include "support/CodegenEngine.h"
 
 namespace {
 
@@ -41,13 +43,13 @@ void ExpectReleased(const KBuildParsingWork *work) {
 }
 
 TEST(WorksPoolTest, ReleasedWorksComeBackEmptyWithTheirBlocks) {
-    KScriptEngine engine;  // the pool is the engine's
-    KBuildingWorksPool &pool = engine.WorksPool;
+    KEngineWithCodegen engine;  // the pool is the engine's
+    KBuildingWorksPool &pool = engine.Codegen->WorksPool;
     EXPECT_EQ(pool.Top(), -1);
     KBuildParsingWork *first = pool.TakeWork();
     KBuildParsingWork *second = pool.TakeWork();
     EXPECT_NE(first, second);
-    Use(first, &engine.DebugShared);
+    Use(first, &engine.Codegen->DebugShared);
     Use(second);
     first->SubWorks.Add(second);
     const uint8_t *block = first->Code->Block();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CodegenTestSupport.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
@@ -30,16 +31,16 @@ KScriptObj *ExpressionTest::Statement(KScriptObjRoutine *routine, int index) {
 }
 
 void ExpressionTest::LayOutObjects(KScriptEngine &engine) {
-    KScriptEngine::KAssembly &assembly = engine.Assembly;
-    assembly.Objs.reset(KStorageDetail::Reallocate(nullptr, uint64_t(assembly.ObjsSize) + 1));
-    std::memset(assembly.Objs.get(), 0, size_t(assembly.ObjsSize) + 1);
-    assembly.ObjsLimit = assembly.ObjsSize;
+    KAssembly &assembly = engine.Codegen->Assembly;
+    assembly.Objs.reset(KStorageDetail::Reallocate(nullptr, uint64_t(engine.ObjsSize) + 1));
+    std::memset(assembly.Objs.get(), 0, size_t(engine.ObjsSize) + 1);
+    assembly.ObjsLimit = engine.ObjsSize;
 }
 
 void ExpressionTest::WalkIn(KScriptEngine &engine, KScriptClass *owner, KScriptObjRoutine *method,
                             KScriptContext *scope, KScriptObj *expression, bool discard) {
     walk = KWalk{};
-    KBuildParsingWork *work = engine.WorksPool.TakeWork();
+    KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
     auto *parsed = static_cast<KScriptParsedExp *>(expression);
     try {
         CompileExpressionItems(&engine, work, parsed, parsed->First(), scope, method, owner, FindThisParameter(method),
@@ -51,7 +52,7 @@ void ExpressionTest::WalkIn(KScriptEngine &engine, KScriptClass *owner, KScriptO
     for (const KRtStackWindItem &record : *work->Routes) walk.Routes.push_back(record);
     for (const int32_t position : work->Code->PostLinks[KBytecode::PostLinkClass]) walk.ClassLinks.push_back(position);
     for (const KBuildParsingWork::KEmulatorItem &operand : work->Operands) walk.Operands.push_back(operand);
-    engine.WorksPool.ReleaseAll();
+    engine.Codegen->WorksPool.ReleaseAll();
 }
 
 std::u16string ExpressionTest::Run(const std::string &source, const std::function<void(KScriptEngine &)> &body) {

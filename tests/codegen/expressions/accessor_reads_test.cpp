@@ -3,6 +3,7 @@
 
 #include "CodegenTestSupport.h"
 #include "codegen/calls/CallTargets.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "engine/ScriptEngine.h"
@@ -26,7 +27,7 @@ struct AccessorReadsTest : CompiledClassesTest {
             KScriptClass *box = FindClass(engine, u"Box");
             Get = FindRoutine(box, u"Get");
             Set = FindRoutine(box, u"Set");
-            GetCall = "56000000" + Word(engine.LinkTargets.Routines.IndexOf(Get));
+            GetCall = "56000000" + Word(engine.Codegen->LinkTargets.Routines.IndexOf(Get));
             Property.Declaration->Name = &Name;
             Property.Declaration->Type = engine.ClassInt;
             Property.Declaration->Read = Get;
@@ -161,10 +162,10 @@ TEST_F(AccessorReadsTest, AnIndexerSplicesItsArgumentReleaseAndGivesItsWorkBack)
         int objectSlot = 0;
         ASSERT_TRUE(PushCallTarget(&engine, *operands.work, objectSlot, 0, 4));
         PushIndexArguments(operands);
-        KBuildParsingWork *release = engine.WorksPool.TakeWork();
+        KBuildParsingWork *release = engine.Codegen->WorksPool.TakeWork();
         AppendInstruction(*release->Code, release->Routes.get(), KInstruction(KVMOp::Remove).Set(4, 8),
                           KWindRecord::StackChange(-8));
-        KBuildParsingWork *later = engine.WorksPool.TakeWork();
+        KBuildParsingWork *later = engine.Codegen->WorksPool.TakeWork();
         PushIndexer(operands, members.Indexer, 8, true, release);
         int slot = 1;
         EmitIndexerRead(&engine, *operands.work, slot);
@@ -175,9 +176,9 @@ TEST_F(AccessorReadsTest, AnIndexerSplicesItsArgumentReleaseAndGivesItsWorkBack)
                                            "54000000 08000000 55000000 00000000 0C000000"));
         EXPECT_EQ(operands.Routes(), "0:+4 24:+4 32:+4 33:+4 41:+4 73:-8 81:M 81:-8 89:R-12");
         ExpectValue(operands, slot, engine.ClassInt);
-        EXPECT_EQ(engine.WorksPool.Top(), 1);
-        EXPECT_EQ(engine.WorksPool.At(1), later);
-        EXPECT_EQ(engine.WorksPool.At(2), release);
+        EXPECT_EQ(engine.Codegen->WorksPool.Top(), 1);
+        EXPECT_EQ(engine.Codegen->WorksPool.At(1), later);
+        EXPECT_EQ(engine.Codegen->WorksPool.At(2), release);
 
         members.Indexer.Read = nullptr;
         PushIndexer(operands, members.Indexer, 0, false, nullptr);

@@ -1,5 +1,6 @@
 // "(" that no name takes: fields and locals declared in constructor form, and event invocations.
 #include "ExpressionTestSupport.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/CallItems.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "engine/ScriptEngine.h"
@@ -146,14 +147,14 @@ TEST_F(CallItemsTest, TheInvocationRoutesToTheArgumentsRelease) {
                   [&](KScriptEngine &engine) {
                       KScriptClass *type = FindClass(engine, u"K");
                       KScriptObjRoutine *routine = FindRoutine(type, u"F");
-                      KBuildParsingWork *work = engine.WorksPool.TakeWork();
+                      KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
                       BuildExpression(&engine, work, static_cast<Exp *>(Statement(routine, -1)), routine->Body,
                                       routine, type, true);
                       const uint8_t *code = work->Code->Block();
                       for (int32_t p = 0; p < work->Code->End(); p += kVMOpSize[code[p]])
                           if (code[p] == VMOpByte(KVMOp::E_PrepareCallEvent)) at = p;
                       if (at >= 0) jump = ReadI32(code + at + KVMOp_E_PrepareCallEvent::ExceptionJump);
-                      engine.WorksPool.ReleaseAll();
+                      engine.Codegen->WorksPool.ReleaseAll();
                   }),
               u"pass 1 done");
     ASSERT_GE(at, 0);

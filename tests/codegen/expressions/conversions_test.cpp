@@ -4,6 +4,7 @@
 
 #include "CodegenTestSupport.h"
 #include "codegen/calls/LibraryCall.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/Conversions.h"
 #include "engine/ScriptEngine.h"
@@ -149,7 +150,7 @@ TEST_F(ConversionsTest, ACastWithABodyIsCalled) {
         const KScriptObjRoutine *cast = FindCastOperator(m, engine.ClassInt);
         ASSERT_NE(cast, nullptr);
         const std::string call =
-            "56000000" + Word(engine.LinkTargets.Routines.IndexOf(const_cast<KScriptObjRoutine *>(cast)));
+            "56000000" + Word(engine.Codegen->LinkTargets.Routines.IndexOf(const_cast<KScriptObjRoutine *>(cast)));
         EXPECT_EQ(ops.Code(), Squeeze("3B000000 04000000" + PushInt(0) + call + "52000000 00000000 21000000 00000000"));
         const KList<int32_t, int> &routines = ops.work->Code->PostLinks[KBytecode::PostLinkRoutine];
         ASSERT_EQ(routines.Count(), 1);

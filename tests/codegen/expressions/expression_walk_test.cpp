@@ -1,10 +1,12 @@
 // The walk over an expression's items: literals, this, the end of an expression.
 #include "ExpressionTestSupport.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Statements.h"
+#include "support/CodegenEngine.h"
 #include "support/UText.h"
 #include "vm/VmMemory.h"
 
@@ -62,17 +64,17 @@ TEST_F(ExpressionWalkTest, StringLiteralWritesItsObject) {
     const auto body = [&](KScriptEngine &engine) {
         KScriptClass *type = FindClass(engine, u"K");
         KScriptObjRoutine *routine = FindRoutine(type, u"F");
-        fill = engine.Assembly.ObjsFillPosition;
-        KBuildParsingWork *work = engine.WorksPool.TakeWork();
+        fill = engine.ObjsFillPosition;
+        KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
         auto *expression = static_cast<KScriptParsedExp *>(Statement(routine, 0));
         CompileExpressionItems(&engine, work, expression, expression->First(), routine->Body, routine, type,
                                FindThisParameter(routine), false, -1);
         code = SpacedHex(work->Code->Block(), work->Code->Size());
         for (int32_t position : work->Code->PostLinks[KBytecode::PostLinkString]) links.push_back(position);
-        filled = engine.Assembly.ObjsFillPosition;
+        filled = engine.ObjsFillPosition;
         operand = ReadU32(work->Code->Block() + 4);
-        object = SpacedHex(engine.Assembly.Objs.get() + operand, 20);
-        engine.WorksPool.ReleaseAll();
+        object = SpacedHex(engine.Codegen->Assembly.Objs.get() + operand, 20);
+        engine.Codegen->WorksPool.ReleaseAll();
     };
     ASSERT_EQ(Run("class K { F() { \"abc\"; } }", body), u"pass 1 done");
     const int h = (fill + 3) / 4 * 4;
@@ -93,15 +95,15 @@ TEST_F(ExpressionWalkTest, GenericInstancesShareTheirStringObjects) {
         KScriptClass *generic = FindClass(engine, u"G");
         for (int i = 0; i < 2; ++i) {
             KScriptClass *instance = generic->Instances[i];
-            engine.Assembly.TemplateLiteralIndex = 0;
+            engine.Codegen->Assembly.TemplateLiteralIndex = 0;
             KScriptObjRoutine *routine = FindRoutine(instance, u"F");
             WalkIn(engine, instance, routine, routine->Body, Statement(routine, 0), false);
             offsets.push_back(uint32_t(std::stoul(walk.Code.substr(12, 2), nullptr, 16)) |
                               uint32_t(std::stoul(walk.Code.substr(15, 2), nullptr, 16)) << 8);
-            (i == 0 ? fillAfterFirst : fillAfterSecond) = engine.Assembly.ObjsFillPosition;
+            (i == 0 ? fillAfterFirst : fillAfterSecond) = engine.ObjsFillPosition;
         }
         // A class of its own writes a new object, which no longer fits.
-        engine.Assembly.ObjsLimit = engine.Assembly.ObjsFillPosition + 10;
+        engine.Codegen->Assembly.ObjsLimit = engine.ObjsFillPosition + 10;
         KScriptClass *user = FindClass(engine, u"U");
         KScriptObjRoutine *routine = FindRoutine(user, u"H");
         WalkIn(engine, user, routine, routine->Body, Statement(routine, 0), false);
@@ -170,8 +172,8 @@ TEST_F(ExpressionWalkTest, DroppedValueMustComeFromAnAssignmentOrCall) {
 }
 
 TEST_F(ExpressionWalkTest, AnExpressionWithoutItemsIsAnInternalError) {
-    KScriptEngine engine;
-    KBuildParsingWork *work = engine.WorksPool.TakeWork();
+    KEngineWithCodegen engine;
+    KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
     KScriptParsedExp empty;
     try {
         CompileExpressionItems(&engine, work, &empty, nullptr, nullptr, nullptr, nullptr, nullptr, false, -1);

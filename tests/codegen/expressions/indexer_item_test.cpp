@@ -1,6 +1,7 @@
 // "[" after an operand: class indexers (an indexer operand above its object, its arguments' release
 // kept in a pooled work until the read) and pointer elements (a variable addressed at once).
 #include "ExpressionTestSupport.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/statements/StatementExpressions.h"
@@ -112,7 +113,7 @@ TEST_F(IndexerItemTest, NestedIndexersGiveTheirReleaseWorksBackByIdentity) {
     const auto body = [&](KScriptEngine &engine) {
         KScriptClass *type = FindClass(engine, u"K");
         KScriptObjRoutine *routine = FindRoutine(type, u"F");
-        KBuildingWorksPool &pool = engine.WorksPool;
+        KBuildingWorksPool &pool = engine.Codegen->WorksPool;
         KBuildParsingWork *work = pool.TakeWork();
         auto *expression = static_cast<KScriptParsedExp *>(Statement(routine, -1));
         CompileExpressionItems(&engine, work, expression, expression->First(), routine->Body, routine, type,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "engine/ScriptEngine.h"
 
@@ -26,7 +27,7 @@ struct StructFieldCodeTest : CompiledClassesTest {
     // The add-refs of `type` inserted at the end of a fresh work's code: the code and the stack
     // deltas the route list recorded, in order.
     static std::string AddRefs(KScriptEngine &engine, const std::u16string &type, std::string *deltas = nullptr) {
-        KBuildParsingWork *work = engine.WorksPool.TakeWork();
+        KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
         int32_t end = 0;
         const bool any = InsertStructFieldAddRefs(&engine, *work, KInsertCursor(end), FindClass(engine, type));
         EXPECT_EQ(any, work->Code->End() != 0);
@@ -34,7 +35,7 @@ struct StructFieldCodeTest : CompiledClassesTest {
         if (deltas != nullptr)
             for (const KRtStackWindItem &record : *work->Routes) *deltas += std::to_string(record.StackDelta) + " ";
         const std::string text = Hex(*work->Code);
-        engine.WorksPool.ReleaseAll();
+        engine.Codegen->WorksPool.ReleaseAll();
         return text;
     }
     static std::string Release(KScriptEngine &engine, const std::u16string &type) {
@@ -46,7 +47,7 @@ struct StructFieldCodeTest : CompiledClassesTest {
         return Hex(code);
     }
     static std::string Cleanup(KScriptEngine &engine, KScriptClass *type, int offset, int ordinal) {
-        KBytecode &code = engine.Assembly.AssemblyCode;
+        KBytecode &code = engine.Codegen->Assembly.AssemblyCode;
         code.Reset();
         const KLocalVar variable{EmptyLexeme, offset, type, nullptr, nullptr, KScriptLocalVars::ModifierNone, ordinal};
         EmitVariableCleanup(&engine, variable);
@@ -93,7 +94,7 @@ TEST_F(StructFieldCodeTest, AnObjectHeldInPlaceHasItsDestructorCalled) {
         EXPECT_EQ(FindField(holder, u"b").Offset, 28);
         EXPECT_EQ(holder->ValueSize, 36);
         KScriptObjRoutine *destructor = FindClass(engine, u"Counter")->GetDestructor();
-        const int32_t index = engine.LinkTargets.Routines.IndexOf(destructor);
+        const int32_t index = engine.Codegen->LinkTargets.Routines.IndexOf(destructor);
         const std::string expected = Squeeze("1B 0A 000000 10000000 1B 56 000000 " + Word(index) + " 4F 48");
         for (bool noOwnCode : {false, true}) {
             SCOPED_TRACE(noOwnCode);
@@ -113,7 +114,7 @@ TEST_F(StructFieldCodeTest, AnObjectHeldInPlaceHasItsDestructorCalled) {
 // route records and lands behind the records in front of it.
 TEST_F(StructFieldCodeTest, AReleaseInsertedInFrontOfCodeMovesItsEntries) {
     WithClasses(Holders, [](KScriptEngine &engine) {
-        KBuildParsingWork *work = engine.WorksPool.TakeWork();
+        KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
         int32_t cursor = 0;
         InsertInstruction(*work->Code, work->Routes.get(), cursor, KInstruction(KVMOp::Call));
         work->Code->AddPostLink(KBytecode::PostLinkRoutine, 0);
@@ -127,7 +128,7 @@ TEST_F(StructFieldCodeTest, AReleaseInsertedInFrontOfCodeMovesItsEntries) {
         EXPECT_EQ(calls[1], 20);
         ASSERT_EQ(work->Routes->Count(), 1);
         EXPECT_EQ((*work->Routes)[0].Position, 28);
-        engine.WorksPool.ReleaseAll();
+        engine.Codegen->WorksPool.ReleaseAll();
     });
 }
 

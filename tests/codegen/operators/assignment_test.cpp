@@ -4,6 +4,7 @@
 
 #include "CodegenTestSupport.h"
 #include "codegen/calls/CallTargets.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "codegen/operators/Assignment.h"
 #include "core/Localization.h"
@@ -352,7 +353,7 @@ struct SetterAssignmentTest : AssignmentTest {
             Indexer.Write = Set;
         }
         std::string Call(KScriptEngine &engine, KScriptObjRoutine *routine) const {
-            return "56000000" + Word(engine.LinkTargets.Routines.IndexOf(routine));
+            return "56000000" + Word(engine.Codegen->LinkTargets.Routines.IndexOf(routine));
         }
         UString Name{u"P"};
         KScriptObjRoutine *Set, *SetBox;
@@ -517,10 +518,10 @@ TEST_F(SetterAssignmentTest, AnIndexerCallsItsWriteAccessorAndGivesItsReleaseWor
         KMembers members(engine);
         KHandOperands ops(engine);
         ops.Push(KOperand::OperandVariable, FindClass(engine, u"Box"), {Local(0)});
-        KBuildParsingWork *release = engine.WorksPool.TakeWork();
+        KBuildParsingWork *release = engine.Codegen->WorksPool.TakeWork();
         AppendInstruction(*release->Code, release->Routes.get(), KInstruction(KVMOp::Remove).Set(4, 8),
                           KWindRecord::StackChange(-8));
-        KBuildParsingWork *later = engine.WorksPool.TakeWork();
+        KBuildParsingWork *later = engine.Codegen->WorksPool.TakeWork();
         PushIndexer(ops, members.Indexer, release);
         PushFive(ops, engine);
         Assign(ops, 1, 2);
@@ -534,8 +535,8 @@ TEST_F(SetterAssignmentTest, AnIndexerCallsItsWriteAccessorAndGivesItsReleaseWor
         EXPECT_EQ(member.AccessPosition, 48);
         EXPECT_EQ(member.CodePosition, ops.work->Code->End());
         EXPECT_EQ(member.ReleaseWork, nullptr);
-        EXPECT_EQ(engine.WorksPool.Top(), 1);
-        EXPECT_EQ(engine.WorksPool.At(1), later);
+        EXPECT_EQ(engine.Codegen->WorksPool.Top(), 1);
+        EXPECT_EQ(engine.Codegen->WorksPool.At(1), later);
     });
 }
 

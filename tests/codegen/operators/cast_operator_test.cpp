@@ -2,6 +2,7 @@
 // down-casts with their RTTI reference for the link step, enum and pointer reinterpretations, and
 // the cast routines.
 #include "OwnCodeOperatorFixture.h"
+#include "codegen/code/CodegenState.h"
 #include "engine/ScriptEngine.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(CastOperatorTest, DownCastsAreCheckedAgainstTheTargetsRtti) {
     const std::string code = CodeOf(std::string(Types) + "class K { F() { Box b; (Derived)b; } }", false,
                                     [&](KScriptEngine &engine) {
                                         KScriptClass *derived = FindClass(engine, u"Derived");
-                                        derivedRow = engine.LinkTargets.Rttis.IndexOf(&derived->Rttis[0]);
+                                        derivedRow = engine.Codegen->LinkTargets.Rttis.IndexOf(&derived->Rttis[0]);
                                     });
     ASSERT_GE(derivedRow, 0);
     char row[16];

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "RunHarness.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
@@ -44,15 +45,15 @@ protected:
         return Run(source, [&](KScriptEngine &engine) {
             KScriptClass *type = FindClass(engine, u"K");
             KScriptObjRoutine *routine = FindRoutine(type, u"F");
-            KBuildParsingWork *work = engine.WorksPool.TakeWork();
-            topBefore = engine.WorksPool.Top();
+            KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
+            topBefore = engine.Codegen->WorksPool.Top();
             auto *expression = static_cast<KScriptParsedExp *>(Statement(routine, -1));
             CompileExpressionItems(&engine, work, expression, expression->First(), routine->Body, routine, type,
                                    FindThisParameter(routine), discard, -1);
-            topAfter = engine.WorksPool.Top();
+            topAfter = engine.Codegen->WorksPool.Top();
             ResolveWindRoutes(*work->Code, *work->Routes);
             bytes.assign(work->Code->Block(), work->Code->Block() + work->Code->Size());
-            engine.WorksPool.ReleaseAll();
+            engine.Codegen->WorksPool.ReleaseAll();
         });
     }
 

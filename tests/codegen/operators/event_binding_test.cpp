@@ -1,5 +1,6 @@
 // `e = M` and `e = obj.M`: the binding of a handler to an event, compiled over the operand records
 // the walk leaves for the two sides.
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/operators/EventBinding.h"
 #include "codegen/statements/StatementExpressions.h"
@@ -32,7 +33,7 @@ protected:
         const std::u16string result = Run(source, [&](KScriptEngine &engine) {
             KScriptClass *type = FindClass(engine, owner);
             KScriptObjRoutine *routine = FindRoutine(type, u"F");
-            KBuildParsingWork *work = engine.WorksPool.TakeWork();
+            KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
             try {
                 for (int index : {-2, -1}) {
                     auto *side = static_cast<KScriptParsedExp *>(Statement(routine, index));
@@ -41,16 +42,16 @@ protected:
                 }
                 AssignMethodToEvent(&engine, *work, 0, 0, work->Operands.Count() - 1);
             } catch (...) {
-                engine.WorksPool.ReleaseAll();
+                engine.Codegen->WorksPool.ReleaseAll();
                 throw;
             }
             walk = KWalk{};
             walk.Code = SpacedHex(work->Code->Block(), work->Code->Size());
             for (const KRtStackWindItem &record : *work->Routes) walk.Routes.push_back(record);
             for (const Operand &operand : work->Operands) walk.Operands.push_back(operand);
-            for (int i = 0; i < engine.LinkTargets.Routines.Count(); ++i)
-                bound.push_back(Utf8(Text(RoutineSignatureText(*engine.LinkTargets.Routines.At(i), true))));
-            engine.WorksPool.ReleaseAll();
+            for (int i = 0; i < engine.Codegen->LinkTargets.Routines.Count(); ++i)
+                bound.push_back(Utf8(Text(RoutineSignatureText(*engine.Codegen->LinkTargets.Routines.At(i), true))));
+            engine.Codegen->WorksPool.ReleaseAll();
         });
         return result == u"pass 1 done" ? walk.Code : Utf8(result);
     }

@@ -3,6 +3,7 @@
 // refusals.
 #include <string>
 
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "engine/ScriptEngine.h"
@@ -123,13 +124,13 @@ TEST_F(OperatorApplicationTest, MemberCallsAreListedForTheLinkStep) {
         const auto body = [&](KScriptEngine &engine) {
             KScriptClass *type = FindClass(engine, u"K");
             KScriptObjRoutine *routine = FindRoutine(type, u"F");
-            KBuildParsingWork *work = engine.WorksPool.TakeWork();
+            KBuildParsingWork *work = engine.Codegen->WorksPool.TakeWork();
             auto *expression = static_cast<KScriptParsedExp *>(Statement(routine, 0));
             CompileExpressionItems(&engine, work, expression, expression->First(), routine->Body, routine, type,
                                    FindThisParameter(routine), false, -1);
             for (int list = 0; list < KBytecode::PostLinkListCount; ++list)
                 for (int32_t position : work->Code->PostLinks[list]) listed[list].push_back(position);
-            engine.WorksPool.ReleaseAll();
+            engine.Codegen->WorksPool.ReleaseAll();
         };
         ASSERT_EQ(Run(std::string("struct S { int x; ") + c.declaration + " }\nclass K { S s; F() { s + s; } }", body),
                   u"pass 1 done");

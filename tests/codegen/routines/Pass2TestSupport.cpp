@@ -10,6 +10,7 @@
 #include "model/ScriptNamespace.h"
 #include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"
+#include "support/CodegenEngine.h"
 #include "support/TempDirectory.h"
 #include "support/UText.h"
 
@@ -87,7 +88,7 @@ std::u16string Pass2Test::Compile(const std::string &source, unsigned char optio
     sources.AddFile(UFromBytes(dir.Write("a.tovic", source)));
     sources.SetOption(options);
     KListObjects<UString, int> startNames;
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     std::u16string lines;
     try {
         engine.Compile(&sources, &startNames, steps);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Pass2TestSupport.h"
+#include "codegen/code/CodegenState.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ protected:
     Area Allocate(const std::string &source, unsigned char options = 0) {
         Area area;
         inspect = [&](KScriptEngine &engine) {
-            const KScriptEngine::KAssembly &assembly = engine.Assembly;
+            const KAssembly &assembly = engine.Codegen->Assembly;
             area.Limit = assembly.ObjsLimit;
-            area.Size = assembly.ObjsSize;
-            area.Fill = assembly.ObjsFillPosition;
-            area.Zeroed = std::all_of(assembly.Objs.get(), assembly.Objs.get() + assembly.ObjsSize,
+            area.Size = engine.ObjsSize;
+            area.Fill = engine.ObjsFillPosition;
+            area.Zeroed = std::all_of(assembly.Objs.get(), assembly.Objs.get() + engine.ObjsSize,
                                       [](uint8_t b) { return b == 0; });
             engine.ObjsLog.Close();
             area.ListingExists = directory->Exists("a.objs.disasm");

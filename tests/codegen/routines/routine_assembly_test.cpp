@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CodegenTestSupport.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/routines/RoutineAssembly.h"
 #include "engine/ScriptEngine.h"
 #include "parser/Diagnostics.h"
@@ -29,10 +30,10 @@ std::string Code(std::initializer_list<KInstruction> instructions) {
 }
 
 int32_t RowIndex(KScriptEngine &engine, KScriptClass *type, int record = 0) {
-    return engine.LinkTargets.Rttis.IndexOf(&type->Rttis[record]);
+    return engine.Codegen->LinkTargets.Rttis.IndexOf(&type->Rttis[record]);
 }
 int32_t RoutineIndex(KScriptEngine &engine, KScriptObjRoutine *routine) {
-    return engine.LinkTargets.Routines.IndexOf(routine);
+    return engine.Codegen->LinkTargets.Routines.IndexOf(routine);
 }
 
 // The rows of every part of `type` for the object in frame slot `self`.
@@ -57,7 +58,7 @@ KScriptObjRoutine *OwnConstructor(KScriptClass *type, int parameters = 0) {
 
 // The routine's code as hex; its body is set aside unless `withBody`.
 std::string Assemble(KScriptEngine &engine, KScriptObjRoutine *routine, bool withBody = false) {
-    KBytecode &code = engine.Assembly.AssemblyCode;
+    KBytecode &code = engine.Codegen->Assembly.AssemblyCode;
     const int32_t start = code.End();
     KScriptObjBlock *body = routine->Body;
     if (!withBody) routine->Body = nullptr;
@@ -87,7 +88,7 @@ std::u16string Reported(KScriptEngine &engine, KScriptObjRoutine *routine, bool 
         text += std::u16string(place.begin(), place.end()) + Text(messages[i].Text) + u"\n";
     }
     messages.Truncate(before);
-    EXPECT_EQ(engine.WorksPool.Top(), -1);
+    EXPECT_EQ(engine.Codegen->WorksPool.Top(), -1);
     return text;
 }
 
@@ -107,15 +108,15 @@ TEST_F(RoutineAssemblyTest, AnImplicitRoutineIsNamedInTheDebugPointOfItsFirstIns
     WithClasses("class T { }", [](KScriptEngine &engine) {
         KScriptObjRoutine *constructor = OwnConstructor(FindClass(engine, u"T"));
         const std::string plain = Assemble(engine, constructor);
-        engine.InstallDebugHooks(true);
-        const int32_t start = engine.Assembly.AssemblyCode.End();
+        engine.Codegen->InstallDebugHooks(true);
+        const int32_t start = engine.Codegen->Assembly.AssemblyCode.End();
         EXPECT_EQ(Assemble(engine, constructor), plain);
-        engine.InstallDebugHooks(false);
-        const KBytecode::KDebugPoints &points = engine.Assembly.AssemblyCode.DebugPoints;
+        engine.Codegen->InstallDebugHooks(false);
+        const KBytecode::KDebugPoints &points = engine.Codegen->Assembly.AssemblyCode.DebugPoints;
         ASSERT_EQ(points.Count(), 1);
         EXPECT_EQ(points[0].Position, start);
         // The pinned name survives the unpinned step that no instruction took.
-        const KMemStorage &blob = engine.DebugShared.Blob;
+        const KMemStorage &blob = engine.Codegen->DebugShared.Blob;
         const std::string bytes(reinterpret_cast<const char *>(blob.Block()), blob.Size());
         auto utf16 = [](const std::u16string &text) {
             std::string out;
@@ -136,7 +137,7 @@ TEST_F(RoutineAssemblyTest, ConstructorRowsFollowTheDefaultsAndComeFirstTooWithS
         EXPECT_EQ(Assemble(engine, own), RowsOf(engine, a) + Code({I(Op::Return)}));
         EXPECT_EQ(own->Flags & (KScriptObjRoutine::FlagNoOwnCode | KScriptObjRoutine::FlagParentCalls),
                   KScriptObjRoutine::FlagNoOwnCode);
-        EXPECT_EQ(engine.Assembly.AssemblyCode.PostLinks[KBytecode::PostLinkClass][0], 0);
+        EXPECT_EQ(engine.Codegen->Assembly.AssemblyCode.PostLinks[KBytecode::PostLinkClass][0], 0);
 
         ASSERT_GE(d->Rttis.Count(), 3);
         const std::string code = Assemble(engine, OwnConstructor(d));
@@ -200,7 +201,7 @@ TEST_F(RoutineAssemblyTest, TheWorksOfTheDefaultsAreGivenBackWhenAParentCannotBe
                     try { Assemble(engine, constructor); } catch (const KScriptParseError &) {}
                     EXPECT_EQ(messages.Count(), before + 2);
                     messages.Truncate(before);
-                    EXPECT_EQ(engine.WorksPool.Top(), -1);
+                    EXPECT_EQ(engine.Codegen->WorksPool.Top(), -1);
                 });
 }
 
@@ -351,7 +352,7 @@ TEST_F(RoutineAssemblyTest, RaisedClassesEndLikeOthersAndAreFollowedByTheMachine
     WithClasses("partial class ExceptionLibrary : Exception { public ExceptionLibrary() { }\n"
                 "  public ExceptionLibrary(string text) { } }",
                 [](KScriptEngine &engine) {
-                    const KScriptEngine::KAssembly &assembly = engine.Assembly;
+                    const KAssembly &assembly = engine.Codegen->Assembly;
                     KScriptObjRoutine *divide = OwnConstructor(engine.ClassExceptionDivideByZero);
                     const std::string code = Assemble(engine, divide);
                     const std::string rows = RowsOf(engine, engine.ClassExceptionDivideByZero);
@@ -363,7 +364,7 @@ TEST_F(RoutineAssemblyTest, RaisedClassesEndLikeOthersAndAreFollowedByTheMachine
 
                     KScriptObjRoutine *text = OwnConstructor(engine.ClassExceptionLibrary, 1);
                     const std::string library = Assemble(engine, text);
-                    const int32_t entry = assembly.RaiseEntries[KScriptEngine::KAssembly::RaiseEntryLibraryString];
+                    const int32_t entry = assembly.RaiseEntries[KAssembly::RaiseEntryLibraryString];
                     EXPECT_EQ(library.substr(2 * size_t(entry - text->CodePosition)),
                               Code({I(Op::BPOffDrf_Push, 4, -16), I(Op::BPOffDrf_Push, 4, -12),
                                     I(Op::Call, 4, RoutineIndex(engine, text)), I(Op::Remove, 4, 8),
@@ -380,7 +381,7 @@ TEST_F(RoutineAssemblyTest, ARaisedClassLeftWithoutAConstructorWithoutParameters
                 [](KScriptEngine &engine) {
                     EXPECT_EQ(Reported(engine, OwnConstructor(engine.ClassExceptionNoObject, 1), false),
                               u"2:10 Отсутствует конструктор по умолчанию класса 'ExceptionNoObject'\n");
-                    EXPECT_EQ(engine.Assembly.RaiseEntries[0], -1);
+                    EXPECT_EQ(engine.Codegen->Assembly.RaiseEntries[0], -1);
                 });
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Pass2TestSupport.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/routines/Startup.h"
 #include "core/Localization.h"
 #include "model/Routine.h"
@@ -27,16 +28,17 @@ protected:
     Stub Build(const std::string &source, unsigned char options = 0) {
         Stub stub;
         inspect = [&](KScriptEngine &engine) {
-            const KBytecode &code = engine.Assembly.AssemblyCode;
+            const KBytecode &code = engine.Codegen->Assembly.AssemblyCode;
             stub.Code.assign(code.Block(), code.Block() + code.Size());
             for (int32_t position : code.PostLinks[KBytecode::PostLinkRoutine]) stub.RoutineLinks.push_back(position);
             int32_t index;
             std::memcpy(&index, code.Block() + 4, 4);
-            const KScriptObjRoutine *called = engine.LinkTargets.Routines.At(index);
+            const KScriptObjRoutine *called = engine.Codegen->LinkTargets.Routines.At(index);
             stub.Called = Text(called->Owner()->Name) + u"." + Text(called->Name);
-            for (const KDebugInfo::KBytecodePoint &point : code.DebugPoints) stub.PointPositions.push_back(point.Position);
+            for (const KDebugInfo::KBytecodePoint &point : code.DebugPoints)
+                stub.PointPositions.push_back(point.Position);
             if (code.DebugPoints.Count() > 0 && code.DebugPoints[0].HasText()) {
-                const uint8_t *record = engine.DebugShared.Blob.Block() + code.DebugPoints[0].TextRecord();
+                const uint8_t *record = engine.Codegen->DebugShared.Blob.Block() + code.DebugPoints[0].TextRecord();
                 int32_t length;
                 std::memcpy(&length, record + KDebugInfo::KTextRecord::LengthAt, 4);
                 for (int32_t i = 0; i < length; ++i) {

@@ -1,6 +1,7 @@
 #include "StatementTestSupport.h"
 
 #include "codegen/code/Bytecode.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "codegen/statements/BlockCode.h"
@@ -59,17 +60,17 @@ void CompileF(KScriptEngine &engine, KCompiledBody &result, int32_t start, bool 
     if (routine == nullptr) routine = FindRoutine(type->Routines, u"F");
     if (routine == nullptr || routine->Body == nullptr) throw EKInternalError(UString(u"no routine T.F"));
 
-    KBytecode &code = engine.Assembly.AssemblyCode;
+    KBytecode &code = engine.Codegen->Assembly.AssemblyCode;
     if (start > 0) {
         const Bytes filler(size_t(start), 0);
         AppendInstruction(code, nullptr, filler.data(), uint32_t(start));
     }
-    engine.InstallDebugHooks(debugHooks);
+    engine.Codegen->InstallDebugHooks(debugHooks);
     result.Start = start;
-    result.ObjsSize = engine.Assembly.ObjsSize;
-    result.ReturnObj = engine.Assembly.ExceptionReturnObj;
-    result.BreakObj = engine.Assembly.ExceptionForBreakObj;
-    result.ContinueObj = engine.Assembly.ExceptionForContinueObj;
+    result.ObjsSize = engine.ObjsSize;
+    result.ReturnObj = engine.ExceptionReturnObj;
+    result.BreakObj = engine.ExceptionForBreakObj;
+    result.ContinueObj = engine.ExceptionForContinueObj;
 
     // The stub routine context: the routine's list, the body, every route left led to its end.
     KRtStackWind routes;
@@ -83,9 +84,9 @@ void CompileF(KScriptEngine &engine, KCompiledBody &result, int32_t start, bool 
     result.DebugPoints = code.DebugPoints.Count();
     for (KScriptNamed *member : engine.RootNamespace->Members)
         if (auto *named = dynamic_cast<KScriptClass *>(member); named != nullptr && named->Rttis.Count() > 0)
-            result.Rows[Text(named->Name)] = engine.LinkTargets.Rttis.IndexOf(&named->Rttis[0]);
-    result.Rows[u"object"] = engine.LinkTargets.Rttis.IndexOf(&engine.ClassObject->Rttis[0]);
-    engine.InstallDebugHooks(false);
+            result.Rows[Text(named->Name)] = engine.Codegen->LinkTargets.Rttis.IndexOf(&named->Rttis[0]);
+    result.Rows[u"object"] = engine.Codegen->LinkTargets.Rttis.IndexOf(&engine.ClassObject->Rttis[0]);
+    engine.Codegen->InstallDebugHooks(false);
     // Each local's release code as the block release writes it, appended behind the body.
     for (int i = 0; i < routine->Locals.Count(); ++i) {
         KScriptLocalVars::KLocalVar &local = routine->Locals.At(i);

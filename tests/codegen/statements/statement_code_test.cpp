@@ -4,6 +4,7 @@
 
 #include "StatementTestSupport.h"
 #include "codegen/code/Bytecode.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/statements/BlockCode.h"
@@ -11,6 +12,7 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Statements.h"
+#include "support/CodegenEngine.h"
 #include "vm/VmMemory.h"
 
 namespace {
@@ -137,8 +139,8 @@ TEST_F(StatementCodeTest, DebugHooksLeaveTheCodeAsItIs) {
 }
 
 TEST(BlockWindTest, RoutesLeadToTheEndOfTheCodeAndTheListEmpties) {
-    KScriptEngine engine;
-    KBytecode &code = engine.Assembly.AssemblyCode;
+    KEngineWithCodegen engine;
+    KBytecode &code = engine.Codegen->Assembly.AssemblyCode;
     const Bytes filler(50, 0);
     AppendInstruction(code, nullptr, filler.data(), uint32_t(filler.size()));
     KRtStackWind routes;
@@ -153,7 +155,7 @@ TEST(BlockWindTest, RoutesLeadToTheEndOfTheCodeAndTheListEmpties) {
 }
 
 TEST(BlockWindTest, ARouteOutsideTheCodeIsAnInternalError) {
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     KRtStackWind routes;
     routes.Append(0, 0, 1);
     EXPECT_THROW(BuildBlockWindToAssembly(&engine, routes), EKUnexpectedExecutionPoint);
@@ -162,8 +164,8 @@ TEST(BlockWindTest, ARouteOutsideTheCodeIsAnInternalError) {
 // A compiled expression (an initialiser) is appended as it is, its routes moved to their final
 // positions in the enclosing list.
 TEST(StatementDispatchTest, ACompiledExpressionIsAppendedWithItsRoutes) {
-    KScriptEngine engine;
-    KBytecode &code = engine.Assembly.AssemblyCode;
+    KEngineWithCodegen engine;
+    KBytecode &code = engine.Codegen->Assembly.AssemblyCode;
     const Bytes filler(40, 0);
     AppendInstruction(code, nullptr, filler.data(), uint32_t(filler.size()));
     auto chunk = std::make_unique<KBytecode>();
@@ -185,7 +187,7 @@ TEST(StatementDispatchTest, ACompiledExpressionIsAppendedWithItsRoutes) {
 // An else part is reached through its if statement only; any kind without a rule is an internal
 // error.
 TEST(StatementDispatchTest, AKindWithoutARuleIsAnInternalError) {
-    KScriptEngine engine;
+    KEngineWithCodegen engine;
     KRtStackWind routes;
     bool hasReturn = false;
     KScriptObjElse otherwise(EmptyLexeme);
@@ -196,7 +198,7 @@ TEST(StatementDispatchTest, AKindWithoutARuleIsAnInternalError) {
     EXPECT_THROW(
         BuildAssemblyMethodBody(&engine, nullptr, &outsideLoop, nullptr, nullptr, nullptr, &routes, nullptr, hasReturn),
         EKUnexpectedExecutionPoint);
-    EXPECT_EQ(engine.Assembly.AssemblyCode.End(), 0);
+    EXPECT_EQ(engine.Codegen->Assembly.AssemblyCode.End(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The entry points of statements and initialisers, and the argument size of a call.
 #include "codegen/calls/CallEmission.h"
+#include "codegen/code/CodegenState.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "engine/ScriptEngine.h"
@@ -40,7 +41,7 @@ TEST_F(StatementExpressionsTest, StatementExpressionReleasesItsWorks) {
             BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(Statement(routine, 0)), KindParsedExp,
                                      routine->Body, routine, type, blockRoutes);
         } catch (...) {
-            top = engine.WorksPool.Top();
+            top = engine.Codegen->WorksPool.Top();
             throw;
         }
     };
@@ -59,10 +60,10 @@ TEST_F(StatementExpressionsTest, InitialiserBecomesABuiltExpression) {
                   ASSERT_EQ(holder->ObjectKind, KindBuiltExp);
                   auto *built = static_cast<KScriptBuiltExp *>(holder.Get());
                   EXPECT_EQ(Hex(*built->Code), "3D00000007000000");
-                  EXPECT_EQ(engine.WorksPool.Top(), -1);
+                  EXPECT_EQ(engine.Codegen->WorksPool.Top(), -1);
                   // The work gave its buffers away and gets new ones.
-                  EXPECT_NE(engine.WorksPool.TakeWork()->Code.get(), built->Code.get());
-                  engine.WorksPool.ReleaseAll();
+                  EXPECT_NE(engine.Codegen->WorksPool.TakeWork()->Code.get(), built->Code.get());
+                  engine.Codegen->WorksPool.ReleaseAll();
                   // Its constant's push needs no route: nothing is left for the block.
                   EXPECT_EQ(built->Routes->Count(), 0);
 
@@ -72,7 +73,7 @@ TEST_F(StatementExpressionsTest, InitialiserBecomesABuiltExpression) {
                   KRtStackWind blockRoutes;
                   AppendBuiltCode(&engine, *built->Code, routes, blockRoutes);
                   AppendBuiltCode(&engine, *built->Code, routes, blockRoutes);
-                  EXPECT_EQ(Hex(engine.Assembly.AssemblyCode), "3D000000070000003D00000007000000");
+                  EXPECT_EQ(Hex(engine.Codegen->Assembly.AssemblyCode), "3D000000070000003D00000007000000");
                   ASSERT_EQ(blockRoutes.Count(), 2);
                   EXPECT_EQ(blockRoutes[1].Position, 8);
                   EXPECT_EQ(built->Code->Size(), 8u);
@@ -113,9 +114,9 @@ protected:
             KRtStackWind routes;
             BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(expression), context, routine->Body,
                                      routine, type, routes);
-            code = Hex(engine.Assembly.AssemblyCode);
+            code = Hex(engine.Codegen->Assembly.AssemblyCode);
             blockRoutes.assign(routes.begin(), routes.end());
-            top = engine.WorksPool.Top();
+            top = engine.Codegen->WorksPool.Top();
         });
     }
 

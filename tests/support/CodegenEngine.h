@@ -1,0 +1,14 @@
+// KEngineWithCodegen: an engine that holds code generation's state itself, for the tests that run
+// code generation or the output without the pipeline, or read the image after a compile (the
+// pipeline uses a state the engine already has).
+#pragma once
+
+#include "codegen/code/CodegenState.h"
+#include "engine/ScriptEngine.h"
+
+class KEngineWithCodegen : public KScriptEngine {
+public:
+    KEngineWithCodegen() { Codegen = &CodegenState; }
+
+    KCodegenState CodegenState;
+};
