@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/SourcePosition.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/LinkTargets.h"
 #include "codegen/code/WorksPool.h"
@@ -19,7 +20,6 @@
 #include "output/ObjectsListing.h"
 #include "output/RttiLog.h"
 #include "output/RttiPostLink.h"
-#include "parser/SourcePosition.h"
 
 class KCode;
 class KCompileSteps;

@@ -4,19 +4,19 @@
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/EntityTexts.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
 #include "parser/DeclarationInternals.h"
-#include "parser/Diagnostics.h"
 #include "parser/ExpressionParser.h"
-#include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
-#include "parser/ParsedType.h"
 
 using namespace keyword_rows;
 using namespace lexemes;

@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/KeywordTable.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
-#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
 
 namespace {
 

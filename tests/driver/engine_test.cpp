@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
 
 namespace {
 std::u16string SymbolOf(const KScriptEngine &engine, int id) { return engine.ExpressionEngine->Operation(id).Symbol; }

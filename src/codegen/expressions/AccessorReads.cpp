@@ -1,11 +1,11 @@
 #include "codegen/expressions/AccessorReads.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "engine/ScriptEngine.h"
-#include "parser/Diagnostics.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "codegen/operators/OperatorSupport.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/MemberSelection.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
-#include "parser/Diagnostics.h"
 #include "semantics/NameResolution.h"
 
 int32_t PointerElementSize(const KScriptClass *pointer) {

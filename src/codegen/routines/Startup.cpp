@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/Diagnostics.h"
 #include "codegen/code/Bytecode.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
@@ -9,7 +10,6 @@
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 #include "vm/ImageFormat.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/expressions/ExpressionCompiler.h"
@@ -15,7 +16,6 @@
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
-#include "parser/Diagnostics.h"
 #include "semantics/RoutineFrames.h"
 
 namespace {
