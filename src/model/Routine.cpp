@@ -5,7 +5,6 @@
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"
-#include "parser/Code.h"
 
 int KScriptObjRoutine::NextSequence = 0;
 
@@ -109,6 +108,7 @@ KScriptObjRoutine *NewRoutine(const KScriptLexeme &lastToken, const KScriptClass
     return routine;
 }
 
-KScriptObjRoutine *NewRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, KScriptObj *resultType) {
-    return NewRoutine(engine->Code->LastToken, engine->ClassObject, kind, owner, resultType);
+KScriptObjRoutine *NewRoutine(KScriptEngine *engine, const KScriptLexeme &lastToken, int kind, KScriptClass *owner,
+                              KScriptObj *resultType) {
+    return NewRoutine(lastToken, engine->ClassObject, kind, owner, resultType);
 }

@@ -7,6 +7,7 @@
 // the reader does not own (KSources does), so a diagnostic reported through a copy lands in that store.
 #pragma once
 
+#include "base/CharacterClasses.h"
 #include "base/SourcePosition.h"
 #include "core/Kstrings.h"
 
@@ -144,11 +145,3 @@ public:
 private:
     KDiagnostics *diagnostics;
 };
-
-// Character classes of the lexer.
-inline bool IsNameLetter(char16_t unit) noexcept {
-    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'_' ||
-           (unit >= 0x0410 && unit <= 0x044F);
-}
-inline bool IsDigit(char16_t unit) noexcept { return unit >= u'0' && unit <= u'9'; }
-inline bool IsWordUnit(char16_t unit) noexcept { return IsNameLetter(unit) || IsDigit(unit); }

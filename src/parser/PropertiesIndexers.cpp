@@ -28,7 +28,7 @@ using KLocalVar = KScriptLocalVars::KLocalVar;
 Routine *NewAccessor(KScriptEngine *engine, int kind, KScriptClass *owner, const KScriptParsedType *type) {
     std::unique_ptr<KScriptParsedType> result;
     if (type != nullptr) result = CopyParsedType(*type);
-    Routine *accessor = NewRoutine(engine, kind, owner, result.get());
+    Routine *accessor = NewRoutine(engine, engine->Code->LastToken, kind, owner, result.get());
     result.release();
     return accessor;
 }

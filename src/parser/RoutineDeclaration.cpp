@@ -101,7 +101,7 @@ void RoutineDeclaration::CheckSealedClass() {
 // the routine: before that a failure leaves it with the caller's holder, after it with the class.
 KRoutineEnvelop *RoutineDeclaration::File(std::unique_ptr<KScriptParsedType> *resultType) {
     KScriptParsedType *result = resultType != nullptr ? resultType->get() : nullptr;
-    std::unique_ptr<R> made(NewRoutine(&engine, kind, &owner, result));
+    std::unique_ptr<R> made(NewRoutine(&engine, reader.LastToken, kind, &owner, result));
     KVirtualRoutineEnvelop filed;  // a plain entry is its first part
     filed.Routine = made.get();
     filed.Access = declarations::RecordAccess(access);

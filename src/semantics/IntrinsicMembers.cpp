@@ -20,7 +20,7 @@ namespace {
 template <class Complete>
 KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, int kind, KScriptClass *owner, KScriptClass *result,
                                             IntrinsicEmitter emitter, Complete complete) {
-    std::unique_ptr<KScriptObjRoutine> routine(NewRoutine(engine, kind, owner, result));
+    std::unique_ptr<KScriptObjRoutine> routine(NewRoutine(engine, engine->Code->LastToken, kind, owner, result));
     complete(*routine);
     routine->NativeMarker = KScriptObjRoutine::NativeIntrinsic;
     routine->Emitter = emitter;

@@ -44,7 +44,7 @@ void AddComparisons(KScriptEngine *engine, KScriptClass *pointer) {
 // int parameter "value" behind its implicit parameters.
 KScriptObjRoutine *NewElementAccessor(KScriptEngine *engine, int nameRow, KScriptClass *pointer, KScriptClass *result) {
     PointLastTokenAt(*engine->Code, Keywords[nameRow].Words[MessageLanguage]);
-    std::unique_ptr<KScriptObjRoutine> accessor(NewRoutine(engine, KScriptObjRoutine::DeclarePlain, pointer, result));
+    std::unique_ptr<KScriptObjRoutine> accessor(NewRoutine(engine, engine->Code->LastToken, KScriptObjRoutine::DeclarePlain, pointer, result));
     AddBuiltinParameter(*accessor, engine->ClassInt, Keywords[keyword_rows::RowValue].Words[LanguageEnglish]);
     return accessor.release();
 }
