@@ -1,5 +1,6 @@
 #include "driver/CommandLine.h"
 
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Klist.h"
@@ -9,7 +10,6 @@
 #include "driver/CompileRequest.h"
 #include "driver/Options.h"
 #include "driver/RunRequest.h"
-#include "parser/KeywordTable.h"
 #include "parser/Sources.h"
 #include "vm/AssemblyFile.h"
 

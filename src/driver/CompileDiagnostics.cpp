@@ -1,7 +1,7 @@
 #include "driver/CompileDiagnostics.h"
 
+#include "base/Diagnostics.h"
 #include "core/Localization.h"
-#include "parser/Diagnostics.h"
 #include "parser/Sources.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Printing the diagnostics that a failed compile stored in its sources.
 #pragma once
 
+#include "base/Diagnostics.h"
 #include "core/Kstrings.h"
-#include "parser/Diagnostics.h"
 
 class KSources;
 

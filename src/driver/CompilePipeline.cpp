@@ -8,9 +8,9 @@
 #include "core/Localization.h"
 #include "driver/CompileSteps.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"
 #include "output/ObjectsListing.h"
-#include "parser/ParsedType.h"
 #include "parser/Sources.h"
 #include "semantics/IntrinsicMembers.h"
 

@@ -1,8 +1,8 @@
 #include "engine/ScriptEngine.h"
 
+#include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
 
 KScriptEngine::KScriptEngine() : ExpressionEngine(std::make_unique<KExpressionEngine>(&ObjsSize)) {}
 

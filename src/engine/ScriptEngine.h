@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/SourcePosition.h"
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
@@ -16,7 +17,6 @@
 #include "output/ObjectsListing.h"
 #include "output/RttiLog.h"
 #include "output/RttiPostLink.h"
-#include "parser/SourcePosition.h"
 
 class KCode;
 class KCodegenState;

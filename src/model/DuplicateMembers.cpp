@@ -1,9 +1,9 @@
 #include "model/DuplicateMembers.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "model/MemberLookup.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 
 namespace {
 // The word that names a kind in the message language of the moment.

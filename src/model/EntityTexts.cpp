@@ -1,9 +1,9 @@
 #include "model/EntityTexts.h"
 
+#include "base/CharacterClasses.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "model/Routine.h"
-#include "parser/Code.h"
-#include "parser/KeywordTable.h"
 
 namespace {
 UString TypeText(const KScriptObj *type) { return type != nullptr ? type->GetText() : UString(); }

@@ -5,11 +5,11 @@
 // generic), so that each shared object is deleted once, by the generic.
 #include <memory>
 
+#include "base/Diagnostics.h"
 #include "model/ModelErrorTexts.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptEvent.h"
-#include "parser/Diagnostics.h"
 
 namespace {
 using C = KScriptClass;

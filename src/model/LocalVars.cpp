@@ -1,10 +1,10 @@
 #include "model/LocalVars.h"
 
+#include "base/Diagnostics.h"
 #include "core/Localization.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
-#include "parser/Diagnostics.h"
 
 using KLocalVar = KScriptLocalVars::KLocalVar;
 

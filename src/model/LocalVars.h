@@ -7,10 +7,10 @@
 #include <memory>
 #include <type_traits>
 
+#include "base/KeywordTable.h"
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "model/ScriptObj.h"
-#include "parser/KeywordTable.h"
 
 class KDiagnostics;
 class KScriptClass;

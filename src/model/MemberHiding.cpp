@@ -1,12 +1,12 @@
 // The hiding rule over a sorted member index, and the texts and positions of index entries.
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "model/EntityTexts.h"
 #include "model/LocalVars.h"
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 
 namespace {
 using C = KScriptClass;

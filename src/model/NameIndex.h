@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/SourcePosition.h"
 #include "core/Klist.h"
-#include "parser/SourcePosition.h"
 
 class KScriptNamed;
 

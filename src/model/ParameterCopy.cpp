@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 
 namespace {
 // A new parsed type (or parsed expression) of the source's kind holding copies of its items; its

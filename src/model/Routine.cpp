@@ -1,11 +1,10 @@
 #include "model/Routine.h"
 
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"
-#include "parser/Code.h"
-#include "parser/KeywordTable.h"
 
 int KScriptObjRoutine::NextSequence = 0;
 
@@ -57,7 +56,7 @@ KRoutineKindTraits TraitsOf(int kind, const KScriptClass *owner, const KScriptCl
 // The name of the implicit this parameter in the message language, borrowing the keyword table's
 // static text (every routine has one: no copy each).
 UString ThisText() {
-    const KCode::KKeywordDefinition &row = KCode::Keywords[keyword_rows::RowThis];
+    const KKeywordDefinition &row = Keywords[keyword_rows::RowThis];
     if (row.SecondWords != nullptr) return KeywordText(keyword_rows::RowThis);
     const char16_t *word = row.Words[MessageLanguage];
     return UString::Borrowed(word, UString::TextLength(word));
@@ -109,6 +108,7 @@ KScriptObjRoutine *NewRoutine(const KScriptLexeme &lastToken, const KScriptClass
     return routine;
 }
 
-KScriptObjRoutine *NewRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, KScriptObj *resultType) {
-    return NewRoutine(engine->Code->LastToken, engine->ClassObject, kind, owner, resultType);
+KScriptObjRoutine *NewRoutine(KScriptEngine *engine, const KScriptLexeme &lastToken, int kind, KScriptClass *owner,
+                              KScriptObj *resultType) {
+    return NewRoutine(lastToken, engine->ClassObject, kind, owner, resultType);
 }

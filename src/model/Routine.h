@@ -95,12 +95,14 @@ public:
 };
 
 // A new routine of declaration kind `kind` for `owner`, a function when `resultType` (a parsed type
-// or a class) is given: named after the reader's last token (implicit constructors and destructors
-// and casts are named by the rule of their kind), with the implicit result parameter "result" and,
-// for routines with an object, the implicit this parameter named in the message language of the
-// moment. Not added to any list of the owner.
-KScriptObjRoutine *NewRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, KScriptObj *resultType);
-// The same with the reader's last token and the built-in object class given.
+// or a class) is given: named after `lastToken`, the declaration's name as the caller read it
+// (implicit constructors and destructors and casts are named by the rule of their kind, and stand for
+// no source text), with the implicit result parameter "result" and, for routines with an object, the
+// implicit this parameter named in the message language of the moment. Not added to any list of the
+// owner.
+KScriptObjRoutine *NewRoutine(KScriptEngine *engine, const KScriptLexeme &lastToken, int kind, KScriptClass *owner,
+                              KScriptObj *resultType);
+// The same with the built-in object class given.
 KScriptObjRoutine *NewRoutine(const KScriptLexeme &lastToken, const KScriptClass *objectClass, int kind,
                               KScriptClass *owner, KScriptObj *resultType);
 

@@ -1,9 +1,9 @@
 #include "model/ScriptEvent.h"
 
+#include "base/KeywordTable.h"
+#include "base/OperatorIds.h"
 #include "core/Localization.h"
-#include "parser/KeywordTable.h"
-#include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 
 namespace {
 // The parent of every event, the framework's List<Service.EventHandler>, as the parent name

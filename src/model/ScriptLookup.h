@@ -2,8 +2,8 @@
 // member lookup. Made by the caller (usually on the stack), owning nothing.
 #pragma once
 
+#include "model/ParsedType.h"
 #include "model/ScriptClass.h"
-#include "parser/ParsedType.h"
 
 struct KScriptLookup {
     // The kind of the hit, or the cursor's current list; -1 for nothing found or an exhausted cursor.

@@ -1,12 +1,12 @@
 // KScriptObj: the root of the program model and of the parser's parsed types and expressions.
 // Every object carries its source range (messages about it are placed there) and its object kind
-// (model/EntityKinds.h), whose word in messages is its keyword row's text (KindKeywordRow).
+// (base/EntityKinds.h), whose word in messages is its keyword row's text (KindKeywordRow).
 #pragma once
 
+#include "base/EntityKinds.h"
+#include "base/SourcePosition.h"
 #include "core/Kexceptions.h"
 #include "core/Kstrings.h"
-#include "model/EntityKinds.h"
-#include "parser/SourcePosition.h"
 
 struct KScriptLookup;  // model/ScriptLookup.h
 

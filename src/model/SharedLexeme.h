@@ -6,8 +6,8 @@
 // block.
 #pragma once
 
+#include "base/SourcePosition.h"
 #include "model/SharedRecord.h"
-#include "parser/SourcePosition.h"
 
 class KSharedLexeme {
 public:

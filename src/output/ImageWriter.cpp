@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/Diagnostics.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
@@ -11,7 +12,6 @@
 #include "output/OutputErrorTexts.h"
 #include "output/OutputFiles.h"
 #include "output/RttiPostLink.h"
-#include "parser/Diagnostics.h"
 #include "vm/Loader.h"
 
 namespace {

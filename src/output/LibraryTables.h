@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "base/SourcePosition.h"
 #include "core/Klist.h"
-#include "parser/SourcePosition.h"
 
 struct KLibraryItem {
     KScriptLexeme Name;

@@ -1,9 +1,9 @@
 #include "output/OutputFiles.h"
 
+#include "base/Diagnostics.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 
 // Both stand where the reader stopped, as every error found after the last source was read.
 void ReportCannotCreateFile(KScriptEngine *engine, const UString &name) {

@@ -7,9 +7,9 @@
 // the reader does not own (KSources does), so a diagnostic reported through a copy lands in that store.
 #pragma once
 
-#include "core/Klist.h"
+#include "base/CharacterClasses.h"
+#include "base/SourcePosition.h"
 #include "core/Kstrings.h"
-#include "parser/SourcePosition.h"
 
 class KDiagnostics;
 class KScriptParsedType;
@@ -17,14 +17,6 @@ class KSources;
 
 class KCode {
 public:
-    // One row of the keyword table: the row's word, [0] Russian and [1] English, and a second word
-    // that must follow it (only the "else if" row). Value words are the rows RowValue to RowNull.
-    struct KKeywordDefinition {
-        const char16_t *const *Words;
-        const char16_t *const *SecondWords;
-        bool ValueWord;
-    };
-
     // Up to five punctuation words tried in one step. The whole set offers FullCount words, the
     // short set its first ShortCount words; unused slots are null.
     struct KLexemeSet {
@@ -43,8 +35,6 @@ public:
         int Kind;
     };
 
-    // The bilingual keyword table: empty until InitKeywordTable fills its 62 rows.
-    static KList<KKeywordDefinition, int> Keywords;
     // The 14 punctuation words "=" "," ";" ":" "." "{" "}" "(" ")" "<" ">" "[" "]" "*". Matching
     // operations return these very pointers, so callers tell the words apart by comparing them.
     static const char16_t *const Lexemes[14];
@@ -155,11 +145,3 @@ public:
 private:
     KDiagnostics *diagnostics;
 };
-
-// Character classes of the lexer.
-inline bool IsNameLetter(char16_t unit) noexcept {
-    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'_' ||
-           (unit >= 0x0410 && unit <= 0x044F);
-}
-inline bool IsDigit(char16_t unit) noexcept { return unit >= u'0' && unit <= u'9'; }
-inline bool IsWordUnit(char16_t unit) noexcept { return IsNameLetter(unit) || IsDigit(unit); }

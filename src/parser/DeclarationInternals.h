@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "base/KeywordTable.h"
 #include "core/Messages.h"
-#include "parser/KeywordTable.h"
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 
 class KCode;
 class KScriptClass;

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
@@ -13,8 +15,6 @@
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/ParserErrorTexts.h"
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/Diagnostics.h"
 #include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ScriptEnum.h"
@@ -11,7 +12,6 @@
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
 #include "parser/Declarations.h"
-#include "parser/Diagnostics.h"
 #include "parser/Lexemes.h"
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"

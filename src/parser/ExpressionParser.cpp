@@ -4,14 +4,14 @@
 #include <cstring>
 #include <optional>
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "parser/Diagnostics.h"
+#include "model/ParsedType.h"
 #include "parser/ExpressionParser.h"
-#include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/LocalDeclarations.h"
-#include "parser/ParsedType.h"
 
 using namespace keyword_rows;
 using namespace lexemes;

@@ -2,12 +2,12 @@
 // are appended as items the moment they are read.
 #include <cstdint>
 
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
+#include "model/ParsedType.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
-#include "parser/KeywordTable.h"
 #include "parser/LocalDeclarations.h"
-#include "parser/ParsedType.h"
 #include "parser/ParserErrorTexts.h"
 #include "parser/ReaderUnits.h"
 #include "vm/ImageFormat.h"
@@ -235,7 +235,7 @@ const char16_t *MatchEndWord(KExpressionEngine::KParseRequest &request) {
 }  // namespace
 
 bool LexemeIsKeyword(const KScriptLexeme &lexeme, int row) {
-    const KCode::KKeywordDefinition &definition = KCode::Keywords[row];
+    const KKeywordDefinition &definition = Keywords[row];
     const char16_t *first = lexeme.Begin.Pointer;
     const char16_t *last = lexeme.End.Pointer;
     if (first == nullptr || last <= first) return false;

@@ -8,9 +8,9 @@
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "model/LocalVars.h"
+#include "model/ParsedType.h"
 #include "model/Statements.h"
 #include "parser/Lexemes.h"
-#include "parser/ParsedType.h"
 #include "parser/StatementParser.h"
 
 using namespace lexemes;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Diagnostics.h"
 #include "core/Localization.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 #include "parser/ReaderUnits.h"
 
 using ReaderUnits::Advance;

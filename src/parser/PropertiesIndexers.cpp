@@ -2,6 +2,8 @@
 // accessors are routines held only by their record: they enter none of the class's routine lists.
 #include <memory>
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
@@ -11,8 +13,6 @@
 #include "model/ScriptLookup.h"
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
@@ -28,7 +28,7 @@ using KLocalVar = KScriptLocalVars::KLocalVar;
 Routine *NewAccessor(KScriptEngine *engine, int kind, KScriptClass *owner, const KScriptParsedType *type) {
     std::unique_ptr<KScriptParsedType> result;
     if (type != nullptr) result = CopyParsedType(*type);
-    Routine *accessor = NewRoutine(engine, kind, owner, result.get());
+    Routine *accessor = NewRoutine(engine, engine->Code->LastToken, kind, owner, result.get());
     result.release();
     return accessor;
 }

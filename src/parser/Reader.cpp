@@ -1,7 +1,7 @@
 // Positions, blanks and comments, and the matching of punctuation words and literals.
+#include "base/Diagnostics.h"
 #include "core/Localization.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 #include "parser/ReaderUnits.h"
 #include "parser/Sources.h"
 

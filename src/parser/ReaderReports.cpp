@@ -1,8 +1,8 @@
 // The reader's own reports: errors at its position or its last token, stored in its store of diagnostics.
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 
 void KCode::ReportError(const UString &text) { diagnostics->ReportErrorAtPosition(text, Position); }
 

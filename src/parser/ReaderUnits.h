@@ -1,8 +1,8 @@
 // Small helpers shared by the reader's source files (not part of the reader's interface).
 #pragma once
 
+#include "base/SourcePosition.h"
 #include "parser/Code.h"
-#include "parser/SourcePosition.h"
 
 namespace ReaderUnits {
 

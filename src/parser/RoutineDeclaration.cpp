@@ -4,19 +4,19 @@
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/EntityTexts.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
 #include "parser/DeclarationInternals.h"
-#include "parser/Diagnostics.h"
 #include "parser/ExpressionParser.h"
-#include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
-#include "parser/ParsedType.h"
 
 using namespace keyword_rows;
 using namespace lexemes;
@@ -101,7 +101,7 @@ void RoutineDeclaration::CheckSealedClass() {
 // the routine: before that a failure leaves it with the caller's holder, after it with the class.
 KRoutineEnvelop *RoutineDeclaration::File(std::unique_ptr<KScriptParsedType> *resultType) {
     KScriptParsedType *result = resultType != nullptr ? resultType->get() : nullptr;
-    std::unique_ptr<R> made(NewRoutine(&engine, kind, &owner, result));
+    std::unique_ptr<R> made(NewRoutine(&engine, reader.LastToken, kind, &owner, result));
     KVirtualRoutineEnvelop filed;  // a plain entry is its first part
     filed.Routine = made.get();
     filed.Access = declarations::RecordAccess(access);

@@ -2,14 +2,14 @@
 // parameter list and the body.
 #include <memory>
 
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptNamed.h"
 #include "model/Statements.h"
-#include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
-#include "parser/ParsedType.h"
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 #include "parser/StatementParser.h"

@@ -6,10 +6,10 @@
 
 #include <memory>
 
+#include "base/Diagnostics.h"
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 
 // One source file.
 class KSourceItem {

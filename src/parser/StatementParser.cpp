@@ -6,16 +6,16 @@
 
 #include <memory>
 
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/Statements.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
-#include "parser/KeywordTable.h"
 #include "parser/Lexemes.h"
-#include "parser/ParsedType.h"
 
 using namespace keyword_rows;
 using namespace lexemes;

@@ -1,10 +1,10 @@
 // Type names read into parsed-type items, and the nesting guard of the recursive parsers.
+#include "base/Diagnostics.h"
 #include "core/Localization.h"
+#include "model/ParsedType.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
 #include "parser/ParserErrorTexts.h"
 
 using namespace lexemes;

@@ -1,9 +1,9 @@
 // Keywords with their word-boundary rules, and names.
 #include <bit>
 
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "parser/Code.h"
-#include "parser/KeywordTable.h"
 #include "parser/ReaderUnits.h"
 
 using ReaderUnits::Advance;
@@ -63,7 +63,7 @@ namespace {
 // language (case matters).
 bool IsReservedWord(const char16_t *first, const char16_t *last) {
     for (uint64_t rows = ReservedRowsStartingWith(*first); rows != 0; rows &= rows - 1) {
-        const KCode::KKeywordDefinition &definition = KCode::Keywords[std::countr_zero(rows)];
+        const KKeywordDefinition &definition = Keywords[std::countr_zero(rows)];
         for (const char16_t *word : {definition.Words[0], definition.Words[1]})
             if (word[0] == *first && TextEqualsRange(word, first, last)) return true;
     }

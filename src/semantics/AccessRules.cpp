@@ -1,10 +1,10 @@
 #include "semantics/AccessRules.h"
 
+#include "base/Diagnostics.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
-#include "parser/Diagnostics.h"
 #include "semantics/AccessTexts.h"
 #include "semantics/NameResolution.h"
 

@@ -1,5 +1,6 @@
 #include "semantics/BuiltinClasses.h"
 
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
@@ -7,7 +8,6 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
-#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/IntrinsicMembers.h"
@@ -321,7 +321,7 @@ void MakeValueClasses(KScriptEngine *engine, KScriptNamespace *root) {
     engine->ClassDouble = MakeTwoNamed(u"вещественное", u"double", root, object, DoubleValueSize, true, false);
     engine->ClassString = MakeTwoNamed(u"строка", u"string", root, object, 0, false, false);
     // The null class is named by the keyword table's Russian word for the null constant.
-    const char16_t *nullWord = KCode::Keywords[keyword_rows::RowNull].Words[LanguageRussian];
+    const char16_t *nullWord = Keywords[keyword_rows::RowNull].Words[LanguageRussian];
     engine->ClassNull = MakeTwoNamed(nullWord, u"null", root, object, NullValueSize, true, true);
 }
 

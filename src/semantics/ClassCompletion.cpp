@@ -1,5 +1,6 @@
 #include "semantics/ClassCompletion.h"
 
+#include "base/Diagnostics.h"
 #include "engine/CompilePlace.h"
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
@@ -7,7 +8,6 @@
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 #include "parser/RoutineDeclaration.h"
 #include "semantics/ClassLayout.h"
 #include "semantics/ClassWalker.h"

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "base/Diagnostics.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
-#include "parser/Diagnostics.h"
 #include "parser/Sources.h"
 #include "semantics/SemanticErrorTexts.h"
 #include "vm/ImageFormat.h"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "base/Diagnostics.h"
 #include "model/MemberLookup.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
-#include "parser/Diagnostics.h"
 #include "semantics/NameResolution.h"
 #include "semantics/SemanticErrorTexts.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/Klist.h"
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 #include "semantics/ClassCompletion.h"
 
 class KScriptContext;

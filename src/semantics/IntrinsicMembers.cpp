@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/KeywordTable.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
-#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 template <class Complete>
 KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, int kind, KScriptClass *owner, KScriptClass *result,
                                             KIntrinsicId intrinsic, Complete complete) {
-    std::unique_ptr<KScriptObjRoutine> routine(NewRoutine(engine, kind, owner, result));
+    std::unique_ptr<KScriptObjRoutine> routine(NewRoutine(engine, engine->Code->LastToken, kind, owner, result));
     complete(*routine);
     routine->NativeMarker = KScriptObjRoutine::NativeIntrinsic;
     routine->Intrinsic = intrinsic;

@@ -4,14 +4,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "semantics/NameResolution.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "semantics/NameResolution.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "model/EntityTexts.h"
@@ -10,9 +12,7 @@
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
 #include "model/Statements.h"
-#include "parser/Diagnostics.h"
 #include "parser/ExpressionParser.h"
-#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
 #include "semantics/AccessRules.h"
 #include "semantics/AccessTexts.h"

@@ -6,7 +6,7 @@
 // Every error ends the compile.
 #pragma once
 
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 #include "semantics/ClassCompletion.h"
 
 class KScriptContext;

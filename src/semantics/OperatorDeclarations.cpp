@@ -1,13 +1,13 @@
 #include "semantics/OperatorDeclarations.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "semantics/SemanticErrorTexts.h"
 
 namespace {

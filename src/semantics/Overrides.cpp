@@ -1,12 +1,12 @@
 #include "semantics/Overrides.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/SemanticErrorTexts.h"
 

@@ -1,10 +1,10 @@
 #include "semantics/ParentClasses.h"
 
+#include "base/Diagnostics.h"
 #include "core/Kexceptions.h"
+#include "model/ParsedType.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
-#include "parser/Diagnostics.h"
-#include "parser/ParsedType.h"
 #include "semantics/NameResolution.h"
 #include "semantics/SemanticErrorTexts.h"
 

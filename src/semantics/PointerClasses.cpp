@@ -3,13 +3,13 @@
 // elements through one indexer; arithmetic on them is the operator compiler's own.
 #include <memory>
 
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
-#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/IntrinsicMembers.h"
@@ -43,9 +43,9 @@ void AddComparisons(KScriptEngine *engine, KScriptClass *pointer) {
 // An element accessor named by the keyword row's word in the current message language, with the
 // int parameter "value" behind its implicit parameters.
 KScriptObjRoutine *NewElementAccessor(KScriptEngine *engine, int nameRow, KScriptClass *pointer, KScriptClass *result) {
-    PointLastTokenAt(*engine->Code, KCode::Keywords[nameRow].Words[MessageLanguage]);
-    std::unique_ptr<KScriptObjRoutine> accessor(NewRoutine(engine, KScriptObjRoutine::DeclarePlain, pointer, result));
-    AddBuiltinParameter(*accessor, engine->ClassInt, KCode::Keywords[keyword_rows::RowValue].Words[LanguageEnglish]);
+    PointLastTokenAt(*engine->Code, Keywords[nameRow].Words[MessageLanguage]);
+    std::unique_ptr<KScriptObjRoutine> accessor(NewRoutine(engine, engine->Code->LastToken, KScriptObjRoutine::DeclarePlain, pointer, result));
+    AddBuiltinParameter(*accessor, engine->ClassInt, Keywords[keyword_rows::RowValue].Words[LanguageEnglish]);
     return accessor.release();
 }
 

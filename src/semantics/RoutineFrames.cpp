@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
+#include "base/Diagnostics.h"
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
-#include "parser/Diagnostics.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/SemanticErrorTexts.h"
 

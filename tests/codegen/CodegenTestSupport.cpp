@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Diagnostics.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 #include "support/UText.h"
 
 std::string Hex(const KBytecode &code, int32_t from, int32_t to) {

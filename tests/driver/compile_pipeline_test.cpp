@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
+#include "base/Diagnostics.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
@@ -19,9 +20,8 @@
 #include "driver/CompileSteps.h"
 #include "driver/RunRequest.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Diagnostics.h"
-#include "parser/ParsedType.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 #include "support/StdoutCapture.h"

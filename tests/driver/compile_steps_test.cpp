@@ -1,12 +1,12 @@
 // The step table of a compile and the printing of stored diagnostics.
 #include <gtest/gtest.h>
 
+#include "base/Diagnostics.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileDiagnostics.h"
 #include "driver/CompileSteps.h"
 #include "engine/ScriptEngine.h"
-#include "parser/Diagnostics.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 #include "support/StdoutCapture.h"

@@ -4,8 +4,8 @@
 
 #include "codegen/code/CodegenState.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
 #include "support/CodegenEngine.h"
 
 namespace {

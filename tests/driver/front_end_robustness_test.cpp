@@ -19,10 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
-#include "parser/KeywordTable.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 #include "support/ProcessRunner.h"

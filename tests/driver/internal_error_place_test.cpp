@@ -9,18 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileRequest.h"
 #include "driver/CompileSteps.h"
 #include "engine/CompilePlace.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "model/Statements.h"
-#include "parser/KeywordTable.h"
-#include "parser/ParsedType.h"
 #include "parser/Sources.h"
 #include "support/StdoutCapture.h"
 #include "support/TempDirectory.h"

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"
@@ -14,8 +16,6 @@
 #include "model/ScriptNamespace.h"
 #include "model/Statements.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "support/UText.h"
 
 // A range over a NUL-terminated text that outlives it (a literal), on line `line`.

@@ -3,9 +3,9 @@
 #include "ModelTestSupport.h"
 
 #include "model/ParameterCopy.h"
+#include "model/ParsedType.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"
-#include "parser/ParsedType.h"
 
 namespace {
 

@@ -81,24 +81,23 @@ TEST_F(RoutineTest, EachDeclarationKindGivesItsClassNameFlagsAndImplicitParamete
     EXPECT_EQ(deletions, 0);  // a routine never deletes its types
 }
 
-TEST_F(RoutineTest, TheEngineGivesTheLastTokenAndTheObjectClassAndThisFollowsTheLanguage) {
+TEST_F(RoutineTest, TheEngineGivesTheObjectClassAndThisFollowsTheLanguage) {
     KScriptEngine engine;
-    engine.Code = &code;
     engine.Diagnostics = &code.Diagnostics();
     engine.ClassObject = object;
-    code.LastToken = Lex(u"Draw", 5);
+    const KScriptLexeme draw = Lex(u"Draw", 5);
     MessageLanguage = 0;
-    std::unique_ptr<KScriptObjRoutine> russian(NewRoutine(&engine, -1, box, nullptr));
+    std::unique_ptr<KScriptObjRoutine> russian(NewRoutine(&engine, draw, -1, box, nullptr));
     MessageLanguage = 1;
-    std::unique_ptr<KScriptObjRoutine> english(NewRoutine(&engine, -1, box, nullptr));
-    std::unique_ptr<KScriptObjRoutine> objectDestructor(NewRoutine(&engine, 65, object, nullptr));
+    std::unique_ptr<KScriptObjRoutine> english(NewRoutine(&engine, draw, -1, box, nullptr));
+    std::unique_ptr<KScriptObjRoutine> objectDestructor(NewRoutine(&engine, draw, 65, object, nullptr));
     EXPECT_EQ(Text(russian->Name), u"Draw");
     EXPECT_EQ(russian->Range().Begin.Line, 5);
     EXPECT_EQ(Text(*russian->At(0).Name), u"контекст");
     EXPECT_EQ(Text(*english->At(0).Name), u"this");
     EXPECT_EQ(objectDestructor->Flags, 0x0180);
     EXPECT_LT(russian->Sequence, english->Sequence);
-    EXPECT_THROW(NewRoutine(&engine, 26, box, nullptr), EKUnexpectedExecutionPoint);
+    EXPECT_THROW(NewRoutine(&engine, draw, 26, box, nullptr), EKUnexpectedExecutionPoint);
 }
 
 TEST_F(RoutineTest, ParametersAreFoundByExactName) {

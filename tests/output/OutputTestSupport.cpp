@@ -4,14 +4,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 #include "support/StdoutCapture.h"

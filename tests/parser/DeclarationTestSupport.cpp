@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
 #include "parser/Declarations.h"
-#include "parser/KeywordTable.h"
 #include "semantics/BuiltinClasses.h"
 #include "semantics/IntrinsicMembers.h"
 

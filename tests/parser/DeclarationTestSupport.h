@@ -8,12 +8,12 @@
 #include <string>
 
 #include "ParserTestSupport.h"
+#include "base/Diagnostics.h"
 #include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 
 struct DeclarationModel {
     // The built-in classes registered with messages in `language`, which stays until the model goes.

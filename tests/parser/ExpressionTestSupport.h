@@ -4,8 +4,8 @@
 #include <string>
 
 #include "ParserTestSupport.h"
+#include "model/ParsedType.h"
 #include "parser/ExpressionParser.h"
-#include "parser/ParsedType.h"
 
 class KScriptObjRoutine;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/KeywordTable.h"
 #include "core/Localization.h"
-#include "parser/KeywordTable.h"
 
 namespace {
 // Every parser test runs with the message table and the keyword table filled, in English.

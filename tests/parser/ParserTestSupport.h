@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "base/Diagnostics.h"
 #include "core/Kstrings.h"
 #include "core/Messages.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 #include "support/UText.h"
 
 // A reader with its own store of diagnostics over a copy of `text` (source index 0).

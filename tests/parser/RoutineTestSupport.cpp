@@ -1,7 +1,7 @@
 #include "RoutineTestSupport.h"
 
+#include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"
-#include "parser/ParsedType.h"
 #include "parser/RoutineDeclaration.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ParserTestSupport.h"
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 
 namespace {
 

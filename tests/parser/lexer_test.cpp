@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "ParserTestSupport.h"
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "ParserTestSupport.h"
 #include "core/Kexceptions.h"
+#include "model/ParsedType.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
 
 namespace {
 using KParsed = KScriptParsedType;

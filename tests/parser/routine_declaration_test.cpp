@@ -5,8 +5,8 @@
 
 #include "RoutineTestSupport.h"
 #include "core/Localization.h"
+#include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"
-#include "parser/ParsedType.h"
 #include "parser/RoutineDeclaration.h"
 
 namespace {

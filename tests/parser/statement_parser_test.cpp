@@ -4,8 +4,8 @@
 
 #include "RoutineTestSupport.h"
 #include "core/Localization.h"
+#include "model/ParsedType.h"
 #include "model/ScriptLookup.h"
-#include "parser/ParsedType.h"
 
 namespace {
 using Exp = KScriptParsedExp;

@@ -1,7 +1,7 @@
 #include "BuiltinsTestSupport.h"
 
+#include "base/KeywordTable.h"
 #include "model/ScriptLookup.h"
-#include "parser/KeywordTable.h"
 #include "semantics/BuiltinClasses.h"
 
 BuiltinsTest::BuiltinsTest() : savedLanguage(MessageLanguage) {

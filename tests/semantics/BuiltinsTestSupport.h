@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Diagnostics.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/IntrinsicId.h"
@@ -13,7 +14,6 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 #include "semantics/BuiltinClasses.h"
 #include "support/CodegenEngine.h"
 #include "support/UText.h"

@@ -94,7 +94,7 @@ KScriptObjRoutine *CompletionTest::Routine(KScriptClass *owner, int kind, const 
                                            KScriptObj *resultType) {
     code.LastToken = Range(name);
     auto entry = Public<KScriptClass::KRoutineEnvelop>();
-    entry.Routine = NewRoutine(&engine, kind, owner, resultType);
+    entry.Routine = NewRoutine(&engine, code.LastToken, kind, owner, resultType);
     const bool isStatic = (entry.Routine->Flags & KScriptObjRoutine::FlagStatic) != 0;
     (isStatic ? owner->StaticRoutines : owner->Routines).Add(entry);
     return entry.Routine;

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "BuiltinsTestSupport.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
-#include "parser/ParsedType.h"
 #include "semantics/ClassCompletion.h"
 
 class CompletionTest : public BuiltinsTest {

@@ -1,11 +1,11 @@
 #include "Pass1TestSupport.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Declarations.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "parser/Sources.h"
 #include "semantics/BuiltinClasses.h"
 #include "semantics/ClassCompletion.h"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileSteps.h"
@@ -14,8 +16,6 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "parser/Sources.h"
 #include "support/TempDirectory.h"
 #include "support/UText.h"

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileSteps.h"
@@ -19,8 +21,6 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "parser/Sources.h"
 #include "semantics/ClassCompletion.h"
 #include "support/TempDirectory.h"

@@ -1,5 +1,7 @@
 #include "codegen/calls/CallEmission.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/LibraryCall.h"
 #include "codegen/calls/MemberSelection.h"
@@ -16,10 +18,8 @@
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
-#include "parser/ParsedType.h"
 #include "semantics/RoutineFrames.h"
 
 namespace {

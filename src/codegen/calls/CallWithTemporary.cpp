@@ -10,8 +10,8 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
-#include "parser/ParsedType.h"
 #include "semantics/NameResolution.h"
 
 namespace {

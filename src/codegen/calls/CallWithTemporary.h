@@ -3,8 +3,8 @@
 
 #include "codegen/code/WorksPool.h"
 #include "model/LocalVars.h"
+#include "model/ParsedType.h"
 #include "model/ScriptLookup.h"
-#include "parser/ParsedType.h"
 
 struct KExpressionCompile;
 

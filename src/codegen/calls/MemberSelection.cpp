@@ -1,5 +1,6 @@
 #include "codegen/calls/MemberSelection.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/SelectedMemberChecks.h"
 #include "codegen/code/CodegenState.h"
@@ -11,7 +12,6 @@
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
 #include "model/ScriptEvent.h"
-#include "parser/Diagnostics.h"
 
 namespace {
 using C = KScriptClass;

@@ -18,12 +18,12 @@
 
 #include <cstdint>
 
+#include "base/SourcePosition.h"
 #include "codegen/code/DebugInfo.h"
 #include "codegen/code/Instruction.h"
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
-#include "parser/SourcePosition.h"
 
 class KCodegenState;
 class KRtStackWind;

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/SourcePosition.h"
 #include "core/Kstorage.h"
-#include "parser/SourcePosition.h"
 
 class KSources;
 

@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/SourcePosition.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/RtStackWind.h"
 #include "core/Klist.h"
 #include "model/LocalVars.h"
+#include "model/ParsedType.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
-#include "parser/ParsedType.h"
-#include "parser/SourcePosition.h"
 
 class KBuildParsingWork {
 public:

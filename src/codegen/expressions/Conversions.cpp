@@ -1,5 +1,6 @@
 #include "codegen/expressions/Conversions.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/LibraryCall.h"
 #include "codegen/code/InsertCursor.h"
@@ -12,7 +13,6 @@
 #include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/Routine.h"
-#include "parser/Diagnostics.h"
 
 namespace {
 using KOperand = KBuildParsingWork::KEmulatorItem;

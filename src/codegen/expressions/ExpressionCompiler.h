@@ -12,7 +12,7 @@
 
 #include "codegen/code/WorksPool.h"
 #include "model/LocalVars.h"
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 
 class KScriptClass;
 class KScriptContext;

@@ -8,7 +8,7 @@
 #include "codegen/code/WorksPool.h"
 #include "core/Kstrings.h"
 #include "model/LocalVars.h"
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 
 class KScriptClass;
 class KScriptContext;

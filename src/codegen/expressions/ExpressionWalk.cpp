@@ -1,6 +1,7 @@
 // The walk over an expression's items and the end of an expression.
 #include "codegen/expressions/ExpressionCompiler.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/expressions/CallItems.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/IndexerItem.h"
@@ -16,7 +17,6 @@
 #include "engine/CompilePlace.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
-#include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"
 
 namespace {

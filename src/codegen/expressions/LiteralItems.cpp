@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/KeywordTable.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionSteps.h"
@@ -12,7 +13,6 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
-#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
 #include "parser/StatementParser.h"
 #include "vm/VmMemory.h"

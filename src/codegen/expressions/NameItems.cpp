@@ -4,6 +4,7 @@
 // followed by "(" constructs, and a type name elsewhere serves a cast, metatype or is.
 #include "codegen/expressions/NameItems.h"
 
+#include "base/KeywordTable.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/MemberSelection.h"
@@ -20,7 +21,6 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptLookup.h"
-#include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/NameResolution.h"

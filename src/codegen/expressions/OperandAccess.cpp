@@ -2,13 +2,13 @@
 
 #include <cassert>
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptNamed.h"
-#include "parser/Diagnostics.h"
 
 namespace {
 

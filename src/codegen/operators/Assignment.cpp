@@ -5,6 +5,8 @@
 // refused by the operand emitters.
 #include "codegen/operators/Assignment.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/Conversions.h"
@@ -22,8 +24,6 @@
 #include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "model/ScriptNamed.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 // assignment's result.
 #include "codegen/operators/EventBinding.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/calls/MemberSelection.h"
@@ -20,7 +21,6 @@
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
 #include "model/ScriptEvent.h"
-#include "parser/Diagnostics.h"
 #include "semantics/AccessTexts.h"
 
 namespace {

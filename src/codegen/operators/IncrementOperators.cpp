@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/MemberSelection.h"
 #include "codegen/code/IntrinsicEmission.h"
@@ -16,7 +17,6 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
-#include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/MemberSelection.h"
@@ -17,7 +18,6 @@
 #include "model/EntityTexts.h"
 #include "model/IntrinsicId.h"
 #include "model/Routine.h"
-#include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"
 
 namespace {

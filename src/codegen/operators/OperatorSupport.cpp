@@ -1,5 +1,6 @@
 #include "codegen/operators/OperatorSupport.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/MemberSelection.h"
 #include "codegen/code/CodegenState.h"
@@ -7,7 +8,6 @@
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
-#include "parser/Diagnostics.h"
 #include "semantics/NameResolution.h"
 
 int32_t PointerElementSize(const KScriptClass *pointer) {

@@ -1,5 +1,7 @@
 #include "codegen/operators/SetterAssignment.h"
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/AccessorReads.h"
@@ -10,8 +12,6 @@
 #include "core/Localization.h"
 #include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "codegen/routines/ClassAssembly.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/routines/RoutineAssembly.h"
 #include "codegen/statements/StatementExpressions.h"
@@ -11,7 +12,6 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Diagnostics.h"
 #include "parser/ParserErrorTexts.h"
 #include "semantics/OperatorDeclarations.h"
 

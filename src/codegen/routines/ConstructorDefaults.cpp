@@ -1,5 +1,6 @@
 #include "codegen/routines/ConstructorDefaults.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/Instruction.h"
@@ -12,10 +13,9 @@
 #include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/Statements.h"
-#include "parser/Diagnostics.h"
-#include "parser/ParsedType.h"
 #include "vm/VmMemory.h"
 
 namespace {

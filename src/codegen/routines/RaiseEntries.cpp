@@ -1,11 +1,11 @@
 #include "codegen/routines/RaiseEntries.h"
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/routines/RoutineCode.h"
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
-#include "parser/Diagnostics.h"
 #include "semantics/RoutineFrames.h"
 #include "vm/ImageFormat.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/Diagnostics.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
@@ -10,7 +11,6 @@
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "parser/Code.h"
-#include "parser/Diagnostics.h"
 #include "vm/ImageFormat.h"
 
 namespace {

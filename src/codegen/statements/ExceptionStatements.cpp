@@ -14,9 +14,9 @@
 #include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/Statements.h"
-#include "parser/ParsedType.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "core/Kexceptions.h"
 #include "engine/CompilePlace.h"
 #include "engine/ScriptEngine.h"
+#include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/Statements.h"
-#include "parser/ParsedType.h"
 
 namespace {
 

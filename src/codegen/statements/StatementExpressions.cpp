@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/Diagnostics.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/BuiltExp.h"
@@ -16,7 +17,6 @@
 #include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
-#include "parser/Diagnostics.h"
 #include "semantics/RoutineFrames.h"
 
 namespace {

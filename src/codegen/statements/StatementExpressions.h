@@ -6,7 +6,7 @@
 #include "codegen/code/WorksPool.h"
 #include "core/Kowners.h"
 #include "model/LocalVars.h"
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 
 class KRtStackWind;
 class KScriptClass;

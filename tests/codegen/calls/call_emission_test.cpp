@@ -13,7 +13,7 @@
 #include "codegen/expressions/ExpressionSteps.h"
 #include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 #include "semantics/NameResolution.h"
 
 namespace {

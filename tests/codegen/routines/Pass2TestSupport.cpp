@@ -3,13 +3,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/Diagnostics.h"
+#include "base/KeywordTable.h"
 #include "codegen/routines/ClassAssembly.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "model/Routine.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Diagnostics.h"
-#include "parser/KeywordTable.h"
 #include "support/CodegenEngine.h"
 #include "support/TempDirectory.h"
 #include "support/UText.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "CodegenTestSupport.h"
+#include "base/Diagnostics.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/routines/RoutineAssembly.h"
 #include "engine/ScriptEngine.h"
-#include "parser/Diagnostics.h"
 #include "support/UText.h"
 
 namespace {

@@ -9,12 +9,12 @@
 
 #include <type_traits>
 
+#include "base/SourcePosition.h"
 #include "core/Kexceptions.h"
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
 #include "model/ScriptObj.h"
-#include "parser/SourcePosition.h"
 
 class KBuildParsingWork;
 class KScriptLocalVars;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/Klist.h"
 #include "core/Kstrings.h"
 
 inline constexpr int KeywordRowCount = 62;
@@ -84,7 +85,18 @@ enum : int {
 // Russian or English word does, perhaps a few more. The lexer tries only these rows, in row order.
 uint64_t ReservedRowsStartingWith(char16_t unit) noexcept;
 
-// Fills KCode::Keywords with its 62 rows; count and capacity are then 62. Calling it again writes
+// One row of the keyword table: the row's word, [0] Russian and [1] English, and a second word
+// that must follow it (only the "else if" row). Value words are the rows RowValue to RowNull.
+struct KKeywordDefinition {
+    const char16_t *const *Words;
+    const char16_t *const *SecondWords;
+    bool ValueWord;
+};
+
+// The bilingual keyword table: empty until InitKeywordTable fills its 62 rows.
+extern KList<KKeywordDefinition, int> Keywords;
+
+// Fills Keywords with its 62 rows; count and capacity are then 62. Calling it again writes
 // the same rows again.
 void InitKeywordTable();
 

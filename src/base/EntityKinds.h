@@ -4,7 +4,7 @@
 // the kinds' numbers as the member index and the tests know them.
 #pragma once
 
-#include "parser/KeywordTable.h"
+#include "base/KeywordTable.h"
 
 enum KEntityKind : int {
     KindNone = -1,  // a lookup that found nothing; an exhausted cursor

@@ -1,43 +1,47 @@
 #include <gtest/gtest.h>
 
-#include "ParserTestSupport.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "parser/Code.h"
-#include "parser/KeywordTable.h"
+#include "support/UText.h"
 
 namespace {
 using namespace keyword_rows;
 
-TEST(KeywordTable, HoldsExactly62RowsAfterInit) {
+// Each case with the table filled.
+class KeywordTable : public ::testing::Test {
+protected:
+    void SetUp() override { InitKeywordTable(); }
+};
+
+TEST_F(KeywordTable, HoldsExactly62RowsAfterInit) {
     InitKeywordTable();  // a second call writes the same rows again
-    EXPECT_EQ(KCode::Keywords.Count(), 62);
-    EXPECT_EQ(KCode::Keywords.Capacity(), 62);
-    EXPECT_TRUE(KCode::Keywords[RowValue].ValueWord);
-    EXPECT_TRUE(KCode::Keywords[RowNull].ValueWord);
-    EXPECT_FALSE(KCode::Keywords[RowOut].ValueWord);
-    EXPECT_FALSE(KCode::Keywords[RowKindEnumItem].ValueWord);
+    EXPECT_EQ(Keywords.Count(), 62);
+    EXPECT_EQ(Keywords.Capacity(), 62);
+    EXPECT_TRUE(Keywords[RowValue].ValueWord);
+    EXPECT_TRUE(Keywords[RowNull].ValueWord);
+    EXPECT_FALSE(Keywords[RowOut].ValueWord);
+    EXPECT_FALSE(Keywords[RowKindEnumItem].ValueWord);
 }
 
 // The lexer tries only the rows the first unit offers: every reserved row must be offered by the
 // first unit of each of its words, and no value or message row by any unit.
-TEST(KeywordTable, RowsByFirstUnitOfferEveryReservedWord) {
-    InitKeywordTable();
+TEST_F(KeywordTable, RowsByFirstUnitOfferEveryReservedWord) {
     for (int row = 0; row < KeywordRowCount; ++row)
         for (int language = 0; language < 2; ++language) {
-            const uint64_t offered = ReservedRowsStartingWith(KCode::Keywords[row].Words[language][0]);
+            const uint64_t offered = ReservedRowsStartingWith(Keywords[row].Words[language][0]);
             EXPECT_EQ((offered >> row) & 1, row <= LastReservedKeywordRow ? 1u : 0u) << row << "/" << language;
         }
     for (char16_t unit : {u'0', u'z', u'_', u'ё', u'\u0500', u'\uFFFF'}) {
         const uint64_t offered = ReservedRowsStartingWith(unit);
         for (int row = 0; row <= LastReservedKeywordRow; ++row)
             if ((offered >> row) & 1)
-                EXPECT_TRUE(KCode::Keywords[row].Words[0][0] == unit || KCode::Keywords[row].Words[1][0] == unit)
+                EXPECT_TRUE(Keywords[row].Words[0][0] == unit || Keywords[row].Words[1][0] == unit)
                     << row;
     }
 }
 
-TEST(KeywordTable, KeywordTexts) {
+TEST_F(KeywordTable, KeywordTexts) {
     struct {
         int row, language;
         const char16_t *text;
@@ -57,7 +61,7 @@ TEST(KeywordTable, KeywordTexts) {
         EXPECT_EQ(Text(GetKeywordText(c.row, c.language)), c.text) << c.row << "/" << c.language;
 }
 
-TEST(KeywordTable, RowOutsideTheTableIsTheListIndexError) {
+TEST_F(KeywordTable, RowOutsideTheTableIsTheListIndexError) {
     try {
         GetKeywordText(KeywordRowCount, LanguageRussian);
         FAIL();
@@ -65,25 +69,6 @@ TEST(KeywordTable, RowOutsideTheTableIsTheListIndexError) {
         EXPECT_EQ(Text(e.Message()), u"List invalid index 62 (>=62)");
     }
     EXPECT_THROW(GetKeywordText(-1, 1), EKListError);
-}
-
-TEST(LexemeSets, CountsAndSharedWordPointers) {
-    const KCode::KLexemeSet &set18 = KCode::LexemeSets[18];
-    EXPECT_EQ(set18.FullCount, 2);
-    EXPECT_EQ(set18.ShortCount, 1);
-    EXPECT_EQ(set18.Words[0], KCode::Lexemes[1]);  // ","
-    EXPECT_EQ(set18.Words[1], KCode::Lexemes[8]);  // ")"
-    EXPECT_EQ(KCode::LexemeSets[17].ShortCount, 0);
-    EXPECT_EQ(KCode::LexemeSets[10].Words[4], KCode::Lexemes[5]);  // "{"
-}
-
-TEST(LexemeSets, ExpectedWordsTexts) {
-    EXPECT_EQ(Text(KCode::LexemeSetsText(KCode::LexemeSets[9], KCode::LexemeSets[3])), u"'(', '=', ',', ';' or '{'");
-    EXPECT_EQ(Text(KCode::LexemeSetsText(KCode::LexemeSets[1], KCode::LexemeSets[17])), u"',' or ')'");
-    EXPECT_EQ(Text(KCode::LexemeSetText(KCode::LexemeSets[18])), u", )");
-    MessageLanguage = 0;
-    EXPECT_EQ(Text(KCode::LexemeSetsText(KCode::LexemeSets[9], KCode::LexemeSets[3])), u"'(', '=', ',', ';' или '{'");
-    MessageLanguage = 1;
 }
 
 }  // namespace

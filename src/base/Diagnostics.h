@@ -7,9 +7,9 @@
 // is reported by the reader itself (KCode::ReportError, ReportErrorAtToken, ReportExpected...).
 #pragma once
 
+#include "base/SourcePosition.h"
 #include "core/Klist.h"
 #include "core/Kstrings.h"
-#include "parser/SourcePosition.h"
 
 class KStoredMessage {
 public:

@@ -1,4 +1,4 @@
-#include "parser/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "parser/ParsedType.h"
+#include "model/ParsedType.h"
 
 #include <string>
 

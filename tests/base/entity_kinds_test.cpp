@@ -1,10 +1,10 @@
 // The map from a kind to the keyword row whose word names it in messages.
 #include <gtest/gtest.h>
 
+#include "base/EntityKinds.h"
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "model/EntityKinds.h"
-#include "parser/Code.h"
 #include "support/UText.h"
 
 namespace {

@@ -1,10 +1,9 @@
-#include "parser/KeywordTable.h"
+#include "base/KeywordTable.h"
 
 #include <array>
 #include <utility>
 
 #include "core/Localization.h"
-#include "parser/Code.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ constexpr const char16_t *Row60[2] = {u"статический метод", u"st
 constexpr const char16_t *Row61[2] = {u"виртуальный метод", u"virtual method"};
 constexpr const char16_t *Row12Second[2] = {u"если", u"if"};
 
-constexpr KCode::KKeywordDefinition Rows[KeywordRowCount] = {
+constexpr KKeywordDefinition Rows[KeywordRowCount] = {
     {Row0, nullptr, false},
     {Row1, nullptr, false},
     {Row2, nullptr, false},
@@ -167,10 +166,10 @@ constexpr std::array<uint64_t, FirstUnitSlotCount> ReservedByFirstUnit = [] {
 uint64_t ReservedRowsStartingWith(char16_t unit) noexcept { return ReservedByFirstUnit[FirstUnitSlot(unit)]; }
 
 // Constant-initialised empty list; InitKeywordTable fills it.
-constinit KList<KCode::KKeywordDefinition, int> KCode::Keywords;
+constinit KList<KKeywordDefinition, int> Keywords;
 
 void InitKeywordTable() {
-    KList<KCode::KKeywordDefinition, int> &table = KCode::Keywords;
+    KList<KKeywordDefinition, int> &table = Keywords;
     if (table.Count() < KeywordRowCount && table.Capacity() < KeywordRowCount)
         table.SetCapacity(KeywordRowCount);
     table.SetCount(KeywordRowCount);
@@ -179,7 +178,7 @@ void InitKeywordTable() {
 }
 
 UString GetKeywordText(int row, int language) {
-    const KCode::KKeywordDefinition &definition = KCode::Keywords[row];
+    const KKeywordDefinition &definition = Keywords[row];
     UString text(definition.Words[language]);
     if (definition.SecondWords != nullptr)
         text = std::move(text) + UString(u" ") + UString(definition.SecondWords[language]);

@@ -1,4 +1,4 @@
-#include "parser/SourcePosition.h"
+#include "base/SourcePosition.h"
 
 namespace {
 constexpr char16_t ResultText[] = u"result";
