@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "codegen/code/CodegenState.h"
 #include "codegen/routines/ClassAssembly.h"
 #include "codegen/routines/ObjectsArea.h"
 #include "codegen/routines/Startup.h"
@@ -32,7 +33,6 @@ struct KCompileStepNames {
 
 constexpr KCompileStepNames StepNames[CompileStepCount] = {
 #define TOVIC_COMPILE_STEP(Id, Description, Function) {Description, Function},
-#include "codegen/code/CodegenState.h"
 #include "driver/CompileSteps.def"
 };
 
