@@ -1,10 +1,10 @@
 #include "driver/CompilePipeline.h"
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Localization.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
 #include "output/ObjectsListing.h"
 #include "parser/ParsedType.h"

@@ -1,7 +1,7 @@
 #include "model/Routine.h"
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"
 #include "parser/Code.h"

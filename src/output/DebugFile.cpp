@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "core/Kfiles.h"
-#include "engine/ScriptEngine.h"
 #include "output/Listings.h"
 #include "output/OutputFiles.h"
 #include "vm/VmMemory.h"

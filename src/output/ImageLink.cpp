@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "output/ImageWriter.h"
 #include "output/RttiPostLink.h"

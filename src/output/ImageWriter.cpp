@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
-#include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "output/OutputErrorTexts.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "output/Disasm.h"
 #include "output/ImageWriter.h"
 #include "output/OutputFiles.h"

@@ -1,7 +1,7 @@
 #include "output/OutputFiles.h"
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
 

@@ -3,8 +3,8 @@
 // DeclareRoutine), properties and indexers, and fields with their initialisers.
 #include <memory>
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"

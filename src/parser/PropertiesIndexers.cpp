@@ -2,8 +2,8 @@
 // accessors are routines held only by their record: they enter none of the class's routine lists.
 #include <memory>
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ParameterCopy.h"
 #include "model/Routine.h"

@@ -4,8 +4,8 @@
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"

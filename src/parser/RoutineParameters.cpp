@@ -2,8 +2,8 @@
 // parameter list and the body.
 #include <memory>
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptNamed.h"
 #include "model/Statements.h"

@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "model/Statements.h"

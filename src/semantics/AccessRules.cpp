@@ -1,6 +1,6 @@
 #include "semantics/AccessRules.h"
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"

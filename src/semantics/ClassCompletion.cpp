@@ -1,6 +1,6 @@
 #include "semantics/ClassCompletion.h"
 
-#include "engine/CompilePlace.h"
+#include "base/CompilePlace.h"
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"

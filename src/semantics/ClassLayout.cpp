@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Diagnostics.h"
 #include "parser/Sources.h"
 #include "semantics/SemanticErrorTexts.h"

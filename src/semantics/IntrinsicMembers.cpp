@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"
 #include "parser/Code.h"

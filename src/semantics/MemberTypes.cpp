@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "model/ScriptEvent.h"

@@ -1,6 +1,6 @@
 #include "semantics/Overrides.h"
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"

@@ -3,8 +3,8 @@
 // elements through one indexer; arithmetic on them is the operator compiler's own.
 #include <memory>
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"

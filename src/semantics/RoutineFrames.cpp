@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"

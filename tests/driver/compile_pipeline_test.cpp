@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Localization.h"
@@ -17,7 +18,6 @@
 #include "driver/CompileRequest.h"
 #include "driver/CompileSteps.h"
 #include "driver/RunRequest.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Diagnostics.h"
 #include "parser/ParsedType.h"

@@ -1,11 +1,11 @@
 // The step table of a compile and the printing of stored diagnostics.
 #include <gtest/gtest.h>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileDiagnostics.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Diagnostics.h"
 #include "parser/Sources.h"
 #include "support/StdoutCapture.h"

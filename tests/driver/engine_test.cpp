@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "parser/OperatorTable.h"
 #include "parser/ParsedType.h"
 

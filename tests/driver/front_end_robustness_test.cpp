@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "DriverTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "parser/KeywordTable.h"
 #include "parser/Sources.h"
 #include "support/ProcessRunner.h"

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/CompilePlace.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileRequest.h"
 #include "driver/CompileSteps.h"
-#include "engine/CompilePlace.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"

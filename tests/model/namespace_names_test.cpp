@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // NewRoutine, parameter and local lookups, parameter-list comparisons and the duplicate-name checks.
 #include "ModelTestSupport.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 
 namespace {
 

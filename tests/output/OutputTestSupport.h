@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ScriptEngine.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "support/TempDirectory.h"
 #include "vm/Opcodes.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "output/ImageLink.h"
 #include "output/RttiPostLink.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ParserTestSupport.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpressionTestSupport.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"

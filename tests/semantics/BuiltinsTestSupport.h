@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/IntrinsicEmitters.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"

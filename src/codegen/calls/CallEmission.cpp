@@ -1,5 +1,6 @@
 #include "codegen/calls/CallEmission.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/LibraryCall.h"
 #include "codegen/calls/MemberSelection.h"
@@ -14,7 +15,6 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"

@@ -1,7 +1,7 @@
 // The announcement hooks of the debug points: they leave a source range or comment lines pending in
 // the engine's shared record until the code buffer records its next debug point.
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
-#include "engine/ScriptEngine.h"
 
 void KBytecode::KDebugPoints::SetDebugPosition(KScriptEngine *engine, const KScriptLexeme &lexeme) {
     KShared &shared = engine->DebugShared;

@@ -1,10 +1,10 @@
 #include "codegen/expressions/AccessorReads.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Diagnostics.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/NameItems.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/KeywordTable.h"
 #include "parser/OperatorTable.h"

@@ -4,6 +4,7 @@
 // followed by "(" constructs, and a type name elsewhere serves a cast, metatype or is.
 #include "codegen/expressions/NameItems.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/MemberSelection.h"
@@ -12,7 +13,6 @@
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"

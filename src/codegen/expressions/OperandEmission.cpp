@@ -1,6 +1,6 @@
 #include "codegen/expressions/OperandEmission.h"
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 
 using KOperand = KBuildParsingWork::KEmulatorItem;
 

@@ -5,6 +5,7 @@
 // refused by the operand emitters.
 #include "codegen/operators/Assignment.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/Conversions.h"
@@ -17,7 +18,6 @@
 #include "codegen/routines/RoutineCode.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"

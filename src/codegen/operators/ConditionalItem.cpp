@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/ExpressionSteps.h"
@@ -28,7 +29,6 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "parser/OperatorTable.h"
 
 namespace {

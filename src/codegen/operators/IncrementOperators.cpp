@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/MemberSelection.h"
 #include "codegen/code/IntrinsicEmission.h"
@@ -14,7 +15,6 @@
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"

@@ -1,10 +1,10 @@
 #include "codegen/operators/OperatorSupport.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/MemberSelection.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/Diagnostics.h"
 #include "semantics/NameResolution.h"

@@ -3,6 +3,7 @@
 // refusal of every other unary operator on a pointer.
 #include "codegen/operators/PointerOperators.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
@@ -11,7 +12,6 @@
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/Diagnostics.h"
 #include "parser/OperatorTable.h"

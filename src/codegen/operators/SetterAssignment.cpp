@@ -1,5 +1,6 @@
 #include "codegen/operators/SetterAssignment.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/AccessorReads.h"
@@ -8,7 +9,6 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "parser/Diagnostics.h"
 #include "parser/KeywordTable.h"

@@ -1,10 +1,10 @@
 #include "codegen/routines/ClassAssembly.h"
 
+#include "base/CompilePlace.h"
+#include "base/ScriptEngine.h"
 #include "codegen/routines/RoutineAssembly.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
-#include "engine/CompilePlace.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"

@@ -1,5 +1,6 @@
 #include "codegen/routines/ConstructorDefaults.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/Instruction.h"
 #include "codegen/code/RtStackWind.h"
@@ -8,7 +9,6 @@
 #include "codegen/routines/RoutineCode.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"

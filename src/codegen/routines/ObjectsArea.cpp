@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 
 namespace {
 

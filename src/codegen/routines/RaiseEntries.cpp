@@ -1,8 +1,8 @@
 #include "codegen/routines/RaiseEntries.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/routines/RoutineCode.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "parser/Diagnostics.h"
 #include "semantics/RoutineFrames.h"

@@ -1,5 +1,7 @@
 #include "codegen/routines/RoutineAssembly.h"
 
+#include "base/CompilePlace.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/routines/ConstructorDefaults.h"
 #include "codegen/routines/DestructorDefaults.h"
@@ -8,8 +10,6 @@
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "core/Localization.h"
-#include "engine/CompilePlace.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"

@@ -1,7 +1,7 @@
 #include "codegen/routines/RoutineCode.h"
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "vm/VmMemory.h"
 

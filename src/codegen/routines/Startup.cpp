@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "parser/Code.h"

@@ -6,13 +6,13 @@
 // which passes whatever is still pending on to the enclosing block.
 #include "codegen/statements/ExceptionStatements.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "codegen/statements/StatementRules.h"
 #include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/Statements.h"
 #include "parser/ParsedType.h"

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/expressions/ExpressionCompiler.h"
@@ -12,7 +13,6 @@
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "parser/Diagnostics.h"

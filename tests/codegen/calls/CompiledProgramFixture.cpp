@@ -1,6 +1,6 @@
 #include "CompiledProgramFixture.h"
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/LocalVars.h"
 
 KScriptClass *CompiledProgramTest::ClassNamed(KScriptEngine &engine, const std::u16string &name) {

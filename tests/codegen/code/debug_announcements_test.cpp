@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
-#include "engine/ScriptEngine.h"
 #include "support/UText.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 
 namespace {

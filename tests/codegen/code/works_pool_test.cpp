@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/WorksPool.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The walk over an expression's items: literals, this, the end of an expression.
 #include "ExpressionTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "support/UText.h"
 #include "vm/VmMemory.h"

@@ -2,7 +2,7 @@
 // down-casts with their RTTI reference for the link step, enum and pointer reinterpretations, and
 // the cast routines.
 #include "OwnCodeOperatorFixture.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 
 namespace {
 

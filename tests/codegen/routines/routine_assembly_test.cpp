@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/routines/RoutineAssembly.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Diagnostics.h"
 #include "support/UText.h"
 

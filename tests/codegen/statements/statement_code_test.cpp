@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "StatementTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "vm/VmMemory.h"
 

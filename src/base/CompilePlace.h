@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "parser/SourcePosition.h"
 
 // Makes the begin of `range` the engine's place while the guard lives; a range without a source

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/LibraryTables.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/LinkTargets.h"
 #include "codegen/code/WorksPool.h"
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
-#include "output/LibraryTables.h"
 #include "output/ObjectsListing.h"
 #include "output/RttiLog.h"
 #include "output/RttiPostLink.h"

@@ -1,4 +1,4 @@
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 
 #include "model/ScriptNamespace.h"
 #include "parser/OperatorTable.h"
