@@ -2,7 +2,6 @@
 
 #include "model/ScriptNamespace.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
 
 KScriptEngine::KScriptEngine() : ExpressionEngine(std::make_unique<KExpressionEngine>(&Assembly.ObjsSize)) {}
 

@@ -25,12 +25,10 @@ class KCode;
 class KCompileSteps;
 class KDiagnostics;
 class KExpressionEngine;
+class KParseState;
 class KScriptClass;
-class KScriptEnum;
 class KScriptNamespace;
 class KScriptObjRoutine;
-class KScriptParsedExp;
-class KScriptParsedType;
 class KSources;
 class KScriptEngine;
 
@@ -39,11 +37,6 @@ class KScriptEngine;
 // the listing belongs to the output layer above code generation, so the pipeline installs the
 // listing's writer here and code generation calls it without knowing it.
 using KStringObjectHook = void (*)(KScriptEngine &engine, int32_t h, const UString &text);
-
-// Told of an enum the moment the declaration parser has read its items. Pass 1 gives every enum its
-// built-in comparisons, and pass 1 sits above the parser, so the pipeline installs pass 1's maker
-// here and the parser calls it without knowing it.
-using KEnumDeclaredHook = void (*)(KScriptEngine *engine, KScriptEnum *type);
 
 class KScriptEngine {
 public:
@@ -118,8 +111,8 @@ public:
     // compile is released on every path. The second form runs the steps of the given table.
     void Compile(KSources *sources, KListObjects<UString, int> *startNames);
     void Compile(KSources *sources, KListObjects<UString, int> *startNames, const KCompileSteps &steps);
-    // Ends a compile: releases the parse objects and the program model; after a failure (`finished`
-    // false) removes the objects listing. `pass1Done`: pass 1 has walked every class, so no class
+    // Ends a compile: releases the parse objects (of the parse state, when there is one) and the
+    // program model; after a failure (`finished` false) removes the objects listing. `pass1Done`: pass 1 has walked every class, so no class
     // holds an unresolved parsed type. Never throws; called by Compile.
     void ReleaseAfterCompile(bool pass1Done, bool finished);
     void ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps);
@@ -160,10 +153,9 @@ public:
     std::unique_ptr<KScriptNamespace> RootNamespace;
     KScriptNamespace *InternalNamespace = nullptr;
 
-    // Loop bodies around the statement being parsed (break and continue need one).
-    int LoopDepth = 0;
-    // The maker of an enum's built-in comparisons, installed by the pipeline; null makes none.
-    KEnumDeclaredHook OnEnumDeclared = nullptr;
+    // The parser's scratch (loop depth, reusable parse objects, the enum hook), made by the
+    // pipeline for the compile; null outside one.
+    KParseState *Parse = nullptr;
 
     // The declared native libraries and methods with the running sizes of their tables, in
     // declaration order; the declaration parser fills them, the objects area and the link step
@@ -191,11 +183,6 @@ public:
     // With -WriteDisasm: the rows that class completion lays out, for the RTTI listing, and the
     // listing's file.
     KDebugRttiLog RttiLog;
-
-    // --- Reusable parse objects, owned for the time of a compile ---
-    std::unique_ptr<KScriptParsedType> ParsedType;
-    std::unique_ptr<KScriptParsedType> ParsedType2;
-    std::unique_ptr<KScriptParsedExp> ParsedExp;  // the expression of the statement being read
 
     // --- The image under construction ---
     KAssembly Assembly;

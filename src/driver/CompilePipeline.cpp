@@ -7,7 +7,7 @@
 #include "driver/CompileSteps.h"
 #include "model/ScriptNamespace.h"
 #include "output/ObjectsListing.h"
-#include "parser/ParsedType.h"
+#include "parser/ParseState.h"
 #include "parser/Sources.h"
 #include "semantics/IntrinsicMembers.h"
 
@@ -46,13 +46,9 @@ void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UStri
     engine.StartupNames = startNames;
     if (startNames->Count() == 0) AddDefaultStartNames(*startNames);
     CreateRootNamespaces(engine);
-    engine.LoopDepth = 0;
     engine.InstallDebugHooks(sources->HasOption(KSources::WRITEDEBUG));
-    engine.OnEnumDeclared = AddEnumComparisons;
+    engine.Parse->OnEnumDeclared = AddEnumComparisons;
     engine.OnStringObjectPlaced = sources->HasOption(KSources::WRITEDISASM) ? ListStringObject : nullptr;
-    engine.ParsedType.reset();
-    engine.ParsedType2.reset();
-    engine.ParsedExp.reset();
     engine.Code = &sources->Code();
     engine.Diagnostics = &sources->Diagnostics();
     engine.Code->SelectSource(*sources, 0);
@@ -108,6 +104,9 @@ void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *start
     if (Sources != nullptr) throw EKInternalError(UString(u"an engine compiles only once"));
     if (sources == nullptr || startNames == nullptr) throw EKInternalError(UString(u"compile without sources"));
     bool pass1Done = false;
+    // The parser's scratch lives for this compile only.
+    KParseState parse;
+    Parse = &parse;
     try {
         PrepareCompile(*this, sources, startNames);
         BuildModel(*this, steps, pass1Done);
@@ -115,9 +114,11 @@ void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *start
         WriteOutputs(*this, steps);
     } catch (...) {
         ReleaseAfterCompile(pass1Done, false, steps);
+        Parse = nullptr;
         throw;
     }
     ReleaseAfterCompile(true, true, steps);
+    Parse = nullptr;
 }
 
 void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished) {
@@ -128,9 +129,7 @@ void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCo
     RttiPostLink.Clear();
     // The logged rows go with the model.
     RttiLog.SetCount(0);
-    ParsedExp.reset();
-    ParsedType2.reset();
-    ParsedType.reset();
+    if (Parse != nullptr) Parse->Release();
     if (RootNamespace != nullptr) {
         // A compile that stopped before pass 1 was through may leave classes holding parsed types
         // that only the release walk frees.

@@ -20,6 +20,7 @@
 #include "driver/RunRequest.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Diagnostics.h"
+#include "parser/ParseState.h"
 #include "parser/ParsedType.h"
 #include "parser/Sources.h"
 #include "support/StdoutCapture.h"
@@ -68,7 +69,7 @@ protected:
         if (step == Step::WriteImage) dir.Write("src/a.b.vm", ImageReturning(7));
         if (step == Step::OpenObjectsListing) dir.Write("src/a.b.objs.disasm", std::string("objects\r\n"));
         if (step == Step::BuiltinClasses) {
-            engine.ParsedType = std::make_unique<KScriptParsedType>();
+            engine.Parse->ParsedType = std::make_unique<KScriptParsedType>();
             namespacesMade = engine.RootNamespace != nullptr && engine.RootNamespace->Members.Count() == 1 &&
                              engine.RootNamespace->Members[0] == engine.InternalNamespace &&
                              Text(engine.RootNamespace->Name) == u"Root" &&
@@ -110,7 +111,7 @@ TEST_F(CompilePipeline, StepsRunInOrderAndSetTheNamesOfTheCompile) {
     EXPECT_TRUE(rttiAtRttiPass);
     EXPECT_NE(engine.OnDebugPosition, nullptr);
     EXPECT_NE(engine.OnDebugStepName, nullptr);
-    EXPECT_EQ(engine.ParsedType, nullptr);
+    EXPECT_EQ(engine.Parse, nullptr);  // the parse state went with the compile
     EXPECT_EQ(engine.DebugShared.Sources, &sources);
     EXPECT_EQ(engine.Code, &sources.Code());
 
@@ -169,7 +170,7 @@ TEST_F(CompilePipeline, FailureAtAnyStepReleasesOnceAndRethrows) {
         EXPECT_EQ(releaseWalks, at <= pass1At ? 1 : 0);
         EXPECT_EQ(log[log.size() - 1 - releaseWalks], FullOrder[at]);
         EXPECT_EQ(engine.RootNamespace, nullptr);
-        EXPECT_EQ(engine.ParsedType, nullptr);
+        EXPECT_EQ(engine.Parse, nullptr);  // the parse state went with the compile
         EXPECT_FALSE(dir.Exists("src/a.b.objs.disasm"));
         EXPECT_EQ(dir.Exists("src/a.b.vm"), at >= imageAt);
         startNames.SetCount(0);

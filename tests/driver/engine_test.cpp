@@ -4,7 +4,6 @@
 
 #include "base/ScriptEngine.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParsedType.h"
 
 namespace {
 std::u16string SymbolOf(const KScriptEngine &engine, int id) { return engine.ExpressionEngine->Operation(id).Symbol; }
@@ -17,8 +16,7 @@ TEST(ScriptEngine, ConstructedAndDestroyedWithoutCompile) {
     EXPECT_EQ(assembly.ObjsSize, 0);
     EXPECT_EQ(assembly.Rtti, nullptr);
     EXPECT_EQ(assembly.Objs, nullptr);
-    EXPECT_EQ(engine.ParsedType, nullptr);
-    EXPECT_EQ(engine.ParsedExp, nullptr);
+    EXPECT_EQ(engine.Parse, nullptr);
     EXPECT_EQ(engine.OnDebugPosition, nullptr);
     EXPECT_EQ(engine.OnDebugStepName, nullptr);
     EXPECT_EQ(engine.DebugShared.Deferred.Begin.Source, -1);
@@ -34,7 +32,6 @@ TEST(ScriptEngine, AssemblyPartsMadeDuringCompileAreReleasedWithTheEngine) {
     engine.Assembly.Rtti = std::make_unique<KScriptEngine::KAssembly::KRtti>();
     engine.Assembly.Rtti->Expand(40);
     engine.Assembly.Objs.reset(KStorageDetail::Reallocate(nullptr, 64));
-    engine.ParsedType = std::make_unique<KScriptParsedType>();
 }
 
 TEST(ScriptEngine, OperatorTableRows) {

@@ -14,6 +14,7 @@
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
+#include "parser/ParseState.h"
 
 struct DeclarationModel {
     // The built-in classes registered with messages in `language`, which stays until the model goes.
@@ -35,6 +36,7 @@ struct DeclarationModel {
 
     KDiagnostics messages;
     KCode code{messages};
+    KParseState parse;
     KScriptEngine engine;
 
     std::list<std::u16string> texts;  // every source read, alive as long as the model
