@@ -9,6 +9,7 @@
 #include "output/ObjectsListing.h"
 #include "parser/ParseState.h"
 #include "parser/Sources.h"
+#include "semantics/CompletionState.h"
 #include "semantics/IntrinsicMembers.h"
 
 namespace {
@@ -104,9 +105,11 @@ void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *start
     if (Sources != nullptr) throw EKInternalError(UString(u"an engine compiles only once"));
     if (sources == nullptr || startNames == nullptr) throw EKInternalError(UString(u"compile without sources"));
     bool pass1Done = false;
-    // The parser's scratch lives for this compile only.
+    // The parser's scratch and pass 1's queues live for this compile only.
     KParseState parse;
+    KCompletionState completion;
     Parse = &parse;
+    Completion = &completion;
     try {
         PrepareCompile(*this, sources, startNames);
         BuildModel(*this, steps, pass1Done);
@@ -115,10 +118,12 @@ void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *start
     } catch (...) {
         ReleaseAfterCompile(pass1Done, false, steps);
         Parse = nullptr;
+        Completion = nullptr;
         throw;
     }
     ReleaseAfterCompile(true, true, steps);
     Parse = nullptr;
+    Completion = nullptr;
 }
 
 void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished) {

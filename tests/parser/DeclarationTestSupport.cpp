@@ -42,6 +42,7 @@ DeclarationModel::DeclarationModel(int language) : savedLanguage(MessageLanguage
     engine.Code = &code;
     engine.Diagnostics = &code.Diagnostics();
     engine.Parse = &parse;
+    engine.Completion = &completion;
     CreateRootNamespaces(engine);
     RegisterBuiltinClasses(&engine, engine.RootNamespace.get());
     // As the pipeline does: pass 1's maker gives each enum read its comparisons.

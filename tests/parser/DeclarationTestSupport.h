@@ -15,6 +15,7 @@
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
 #include "parser/ParseState.h"
+#include "semantics/CompletionState.h"
 
 struct DeclarationModel {
     // The built-in classes registered with messages in `language`, which stays until the model goes.
@@ -37,6 +38,7 @@ struct DeclarationModel {
     KDiagnostics messages;
     KCode code{messages};
     KParseState parse;
+    KCompletionState completion;
     KScriptEngine engine;
 
     std::list<std::u16string> texts;  // every source read, alive as long as the model

@@ -75,6 +75,7 @@ RoutineParseTest::RoutineParseTest() {
     engine.Code = &code;
     engine.Diagnostics = &code.Diagnostics();
     engine.Parse = &parse;
+    engine.Completion = &completion;
     CreateRootNamespaces(engine);
     object = KScriptClass::ConstructBuiltinReference(u"object", engine.RootNamespace.get(), nullptr);
     engine.ClassObject = object;

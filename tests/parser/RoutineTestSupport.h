@@ -14,6 +14,7 @@
 #include "model/ScriptClass.h"
 #include "model/Statements.h"
 #include "parser/ParseState.h"
+#include "semantics/CompletionState.h"
 
 // The tree of a statement in a compact form: a block "{a; b}", "if(c) s elif(c) s else s",
 // "for(i;c;s) body", "return(items)", "return", "break", "continue", "throw(items)", "throw",
@@ -38,6 +39,7 @@ protected:
     KDiagnostics messages;
     KCode code{messages};
     KParseState parse;
+    KCompletionState completion;
     KScriptEngine engine;
     KScriptClass *object = nullptr;        // the engine's object class
     KScriptClass *k = nullptr;             // a class of the root namespace

@@ -15,6 +15,7 @@
 #include "parser/Code.h"
 #include "parser/Diagnostics.h"
 #include "semantics/BuiltinClasses.h"
+#include "semantics/CompletionState.h"
 #include "support/UText.h"
 
 // The built-in classes of one compile; the message language is restored when the test ends.
@@ -33,6 +34,7 @@ protected:
 
     KDiagnostics messages;
     KCode code{messages};
+    KCompletionState completion;
     KScriptEngine engine;
 
 private:
