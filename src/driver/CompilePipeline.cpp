@@ -2,16 +2,18 @@
 
 #include <memory>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "core/Localization.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"
 #include "output/ObjectsListing.h"
+#include "parser/ParseState.h"
 #include "parser/Sources.h"
+#include "semantics/CompletionState.h"
 #include "semantics/IntrinsicMembers.h"
 
 namespace {
@@ -69,13 +71,9 @@ void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UStri
     engine.StartupNames = startNames;
     if (startNames->Count() == 0) AddDefaultStartNames(*startNames);
     CreateRootNamespaces(engine);
-    engine.LoopDepth = 0;
     engine.Codegen->InstallDebugHooks(sources->HasOption(KSources::WRITEDEBUG));
-    engine.OnEnumDeclared = AddEnumComparisons;
+    engine.Parse->OnEnumDeclared = AddEnumComparisons;
     engine.Codegen->OnStringObjectPlaced = sources->HasOption(KSources::WRITEDISASM) ? ListStringObject : nullptr;
-    engine.ParsedType.reset();
-    engine.ParsedType2.reset();
-    engine.ParsedExp.reset();
     engine.Code = &sources->Code();
     engine.Diagnostics = &sources->Diagnostics();
     engine.Code->SelectSource(*sources, 0);
@@ -132,6 +130,11 @@ void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *start
     if (sources == nullptr || startNames == nullptr) throw EKInternalError(UString(u"compile without sources"));
     KCodegenForCompile codegen(*this);
     bool pass1Done = false;
+    // The parser's scratch and pass 1's queues live for this compile only.
+    KParseState parse;
+    KCompletionState completion;
+    Parse = &parse;
+    Completion = &completion;
     try {
         PrepareCompile(*this, sources, startNames);
         BuildModel(*this, steps, pass1Done);
@@ -139,9 +142,13 @@ void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *start
         WriteOutputs(*this, steps);
     } catch (...) {
         ReleaseAfterCompile(pass1Done, false, steps);
+        Parse = nullptr;
+        Completion = nullptr;
         throw;
     }
     ReleaseAfterCompile(true, true, steps);
+    Parse = nullptr;
+    Completion = nullptr;
 }
 
 void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished) {
@@ -152,9 +159,7 @@ void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCo
     RttiPostLink.Clear();
     // The logged rows go with the model.
     RttiLog.SetCount(0);
-    ParsedExp.reset();
-    ParsedType2.reset();
-    ParsedType.reset();
+    if (Parse != nullptr) Parse->Release();
     if (RootNamespace != nullptr) {
         // A compile that stopped before pass 1 was through may leave classes holding parsed types
         // that only the release walk frees.

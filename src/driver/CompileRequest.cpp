@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Kowners.h"
 #include "core/Localization.h"
@@ -9,7 +10,6 @@
 #include "driver/CompileDiagnostics.h"
 #include "driver/CompileSteps.h"
 #include "driver/ElapsedTime.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "vm/AssemblyFile.h"
 

@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/routines/ClassAssembly.h"
 #include "codegen/routines/ObjectsArea.h"
 #include "codegen/routines/Startup.h"
 #include "core/Kexceptions.h"
 #include "driver/CompilePipeline.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "output/DebugFile.h"

@@ -1,8 +1,8 @@
 #include "model/Routine.h"
 
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"
 

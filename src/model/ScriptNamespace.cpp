@@ -1,6 +1,6 @@
 #include "model/ScriptNamespace.h"
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/ScriptLookup.h"
 
 void KScriptNamespace::AddChild(KScriptObj *child) {

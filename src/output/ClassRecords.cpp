@@ -2,9 +2,9 @@
 // its nested classes embedded in it.
 #include <cstring>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "output/RttiBytes.h"
 #include "output/RttiWriter.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kfiles.h"
-#include "engine/ScriptEngine.h"
 #include "output/Listings.h"
 #include "output/OutputFiles.h"
 #include "vm/VmMemory.h"

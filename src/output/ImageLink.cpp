@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "output/ImageWriter.h"
 #include "output/RttiPostLink.h"

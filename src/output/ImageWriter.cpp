@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
-#include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "output/OutputErrorTexts.h"

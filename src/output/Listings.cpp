@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "output/Disasm.h"
 #include "output/ImageWriter.h"
 #include "output/OutputFiles.h"

@@ -1,6 +1,6 @@
 #include "output/ObjectsListing.h"
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "output/Listings.h"
 #include "output/OutputFiles.h"

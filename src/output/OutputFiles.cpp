@@ -1,8 +1,8 @@
 #include "output/OutputFiles.h"
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Code.h"
 
 // Both stand where the reader stopped, as every error found after the last source was read.

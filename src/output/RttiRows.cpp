@@ -1,7 +1,7 @@
 // The rows of a class: one per parent record, each followed by its virtual routine entries.
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/Routine.h"
 #include "output/RttiBytes.h"

@@ -3,8 +3,8 @@
 // DeclareRoutine), properties and indexers, and fields with their initialisers.
 #include <memory>
 
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
@@ -15,6 +15,7 @@
 #include "parser/ExpressionParser.h"
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
+#include "parser/ParseState.h"
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
@@ -132,7 +133,7 @@ void ClassBody::Destructor() {
 
 // Every member that begins with a type name (or, for constructors and procedures, a name).
 void ClassBody::TypedMember() {
-    reader.ParseTypeName(StartParsedType(engine->ParsedType, reader), true, true);
+    reader.ParseTypeName(StartParsedType(engine->Parse->ParsedType, reader), true, true);
     if (reader.MatchLiteral(OpenParen, false))
         ConstructorOrProcedure();
     else if (reader.MatchKeyword(RowExplicit))
@@ -144,7 +145,7 @@ void ClassBody::TypedMember() {
 }
 
 void ClassBody::ConstructorOrProcedure() {
-    KScriptParsedType &name = *engine->ParsedType;
+    KScriptParsedType &name = *engine->Parse->ParsedType;
     if (name.Next(name.First()) != nullptr) Error(UString(RoutineNameNotSimple));
     name.Clear();
     if (NameIsClassName()) {
@@ -171,7 +172,7 @@ void ClassBody::OperatorMember(bool explicitCast) {
     if (reader.MatchLiteral(OpenParen, true)) {
         reader.LastToken.Begin = reader.LastToken.End;  // a cast has no name
         KScriptClass::KRoutineEnvelop *entry = DeclareRoutine(
-            engine, Routine::DeclareCast, owner, KScriptClass::AccessPublic, engine->ParsedType, NoOperator);
+            engine, Routine::DeclareCast, owner, KScriptClass::AccessPublic, engine->Parse->ParsedType, NoOperator);
         entry->Routine->Flags |= explicitCast ? Routine::FlagExplicitCast : Routine::FlagImplicitCast;
         return;
     }
@@ -181,7 +182,8 @@ void ClassBody::OperatorMember(bool explicitCast) {
     if (!operators.Operation(operation).Overloadable)
         Error(FillText(OperatorNotOverloadable, UString(operators.Operation(operation).Symbol)));
     if (!reader.MatchLiteral(OpenParen, false)) reader.ReportExpected(OpenParen);
-    DeclareRoutine(engine, Routine::DeclareOperator, owner, KScriptClass::AccessPublic, engine->ParsedType, operation);
+    DeclareRoutine(engine, Routine::DeclareOperator, owner, KScriptClass::AccessPublic, engine->Parse->ParsedType,
+                   operation);
 }
 
 // A type and a name: a property, a function or fields.
@@ -196,7 +198,7 @@ void ClassBody::NamedMember() {
     if (separator == nullptr) reader.ReportExpectedSet(SetMemberFollowers);
     if (separator == OpenParen && FunctionFollows()) {
         if (NameIsClassName()) Error(UString(ConstructorWithResultType));
-        DeclareRoutine(engine, modifier, owner, access, engine->ParsedType, NoOperator);
+        DeclareRoutine(engine, modifier, owner, access, engine->Parse->ParsedType, NoOperator);
         return;
     }
     Fields(separator, separatorStart);
@@ -211,7 +213,7 @@ bool ClassBody::FunctionFollows() {
         return true;
     trial = reader;
     if (!trial.MatchKeyword(RowRef)) trial.MatchKeyword(RowOut);
-    KScriptParsedType &type = StartParsedType(engine->ParsedType2, trial);
+    KScriptParsedType &type = StartParsedType(engine->Parse->ParsedType2, trial);
     const bool typeRead = trial.ParseTypeName(type, false, false);
     type.Clear();
     return typeRead && trial.ReadIdentifier(false, false);
@@ -228,7 +230,7 @@ void ClassBody::Fields(const char16_t *separator, KSourcePosition separatorStart
 
         std::unique_ptr<KScriptParsedType> copy;
         if (previousType != nullptr) copy = CopyParsedType(static_cast<const KScriptParsedType &>(*previousType));
-        std::unique_ptr<KScriptParsedType> &type = copy ? copy : engine->ParsedType;
+        std::unique_ptr<KScriptParsedType> &type = copy ? copy : engine->Parse->ParsedType;
         KScriptClass::KField field;
         field.Declaration->Position = reader.LastToken;
         field.Declaration->Type = type.get();

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/Diagnostics.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"
@@ -13,6 +13,7 @@
 #include "parser/DeclarationInternals.h"
 #include "parser/Declarations.h"
 #include "parser/Lexemes.h"
+#include "parser/ParseState.h"
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
@@ -25,7 +26,7 @@ namespace {
 template <class Slot> void ReadEvent(KScriptEngine *engine, Slot *&slot, KScriptNamed *scope) {
     slot = nullptr;
     KCode &reader = *engine->Code;
-    KScriptParsedType &type = StartParsedType(engine->ParsedType, reader);
+    KScriptParsedType &type = StartParsedType(engine->Parse->ParsedType, reader);
     reader.ParseTypeName(type, true, true);
     KScriptEvent *event = nullptr;
     if (reader.MatchLiteral(OpenParen, false)) {
@@ -41,7 +42,7 @@ template <class Slot> void ReadEvent(KScriptEngine *engine, Slot *&slot, KScript
             reader.ReportExpected(OpenParen);
         }
         CheckDuplicateMember(*scope, KindEvent, reader.LastToken, reader.Diagnostics());
-        event = KScriptEvent::ConstructWithResult(reader.LastToken, scope, engine->ParsedType);
+        event = KScriptEvent::ConstructWithResult(reader.LastToken, scope, engine->Parse->ParsedType);
     }
     slot = event;
     ParseParameters(engine, event, event->Parameters, SetCloseParen, false);
@@ -97,7 +98,7 @@ template <class Slot> void ReadEnum(KScriptEngine *engine, Slot *&slot, KScriptN
     auto *type = new KScriptEnum(reader.LastToken, scope, engine->ClassObject);
     slot = type;
     ReadEnumItems(reader, *type);
-    if (engine->OnEnumDeclared != nullptr) engine->OnEnumDeclared(engine, type);
+    if (engine->Parse->OnEnumDeclared != nullptr) engine->Parse->OnEnumDeclared(engine, type);
 }
 }  // namespace
 

@@ -4,8 +4,8 @@
 
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/ParameterCopy.h"
 #include "model/Routine.h"
@@ -14,6 +14,7 @@
 #include "parser/Code.h"
 #include "parser/DeclarationInternals.h"
 #include "parser/Lexemes.h"
+#include "parser/ParseState.h"
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
@@ -81,7 +82,7 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
     const bool isStatic = modifier == RowStatic;
     KScriptClass::KProperty property;
     property.Declaration->Position = reader.LastToken;
-    property.Declaration->Type = engine->ParsedType.get();
+    property.Declaration->Type = engine->Parse->ParsedType.get();
     property.Declaration->DeclaringClass = owner;
     property.Declaration->NameOwner = owner;
     auto name = std::make_unique<UString>(LexemeText(reader.LastToken));
@@ -90,7 +91,7 @@ void ParseProperty(KScriptEngine *engine, KScriptClass *owner, int access, int m
     property.Flags = KScriptClass::PropertyAccessible | (isStatic ? KScriptClass::PropertyStatic : 0);
     owner->Properties.Add(property);
     name.release();
-    const KScriptParsedType *type = engine->ParsedType.release();
+    const KScriptParsedType *type = engine->Parse->ParsedType.release();
 
     const int index = owner->Properties.Count() - 1;
     const int kind = isStatic ? Routine::DeclareStatic : Routine::DeclarePlain;
@@ -112,12 +113,12 @@ void ParseIndexer(KScriptEngine *engine, KScriptClass *owner, int access, const 
         reader.Diagnostics().ReportErrorAt(FillText(IndexerWithModifier, KeywordText(RowExplicit)), *explicitWord);
     KScriptClass::KIndexer indexer;
     indexer.Position = reader.LastToken;
-    indexer.ValueType = engine->ParsedType.get();
+    indexer.ValueType = engine->Parse->ParsedType.get();
     indexer.DeclaringClass = owner;
     indexer.Access = RecordAccess(access);
     indexer.Flags = KScriptClass::PropertyAccessible;
     owner->Indexers.Add(indexer);
-    const KScriptParsedType *type = engine->ParsedType.release();
+    const KScriptParsedType *type = engine->Parse->ParsedType.release();
 
     KScriptObjRoutineParametersAuto parameters;  // the declared parameters, copied into each accessor
     ParseParameters(engine, nullptr, parameters, SetCloseBracket, true);

@@ -6,8 +6,8 @@
 
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/DuplicateMembers.h"
 #include "model/EntityTexts.h"
 #include "model/ParsedType.h"

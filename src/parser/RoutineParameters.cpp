@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptNamed.h"

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
@@ -16,6 +16,7 @@
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
 #include "parser/Lexemes.h"
+#include "parser/ParseState.h"
 
 using namespace keyword_rows;
 using namespace lexemes;
@@ -154,11 +155,11 @@ bool StatementReader::ReadStatement(int row, KScriptObj *parent, KScriptObjBlock
 // into locals of the routine (the holder then gives its expression to the first variable).
 void StatementReader::ReadExpressionStatement(KScriptObj *parent) {
     if (reader.MatchLiteral(Semicolon, false)) return;
-    engine.ParsedExp = NewExpression(true);
+    engine.Parse->ParsedExp = NewExpression(true);
     reader.SkipBlanks();
     reader.LastToken = {reader.Position, reader.Position};
     {
-        LentExpression lent(engine.ParsedExp);
+        LentExpression lent(engine.Parse->ParsedExp);
         KExpressionEngine::KParseRequest request;
         request.EndSet = &SetSemicolon;
         request.Reader = &reader;
@@ -167,7 +168,7 @@ void StatementReader::ReadExpressionStatement(KScriptObj *parent) {
         request.Holder = lent.Slot();
         ParseExpression(*engine.ExpressionEngine, &request);
     }
-    if (engine.ParsedExp) Attach(parent, std::move(engine.ParsedExp));
+    if (engine.Parse->ParsedExp) Attach(parent, std::move(engine.Parse->ParsedExp));
 }
 
 // In a function the value is assigned to the result variable: "result" "=" goes in front of it.
@@ -194,13 +195,13 @@ void StatementReader::ReadLoop(KScriptObj *parent, KScriptObjBlock *block) {
     if (!reader.MatchLiteral(Semicolon, false)) Read(Install(loop->Init, true), SetSemicolon);
     if (!reader.MatchLiteral(Semicolon, false)) Read(Install(loop->Condition, false), SetSemicolon);
     if (!reader.MatchLiteral(CloseParen, false)) Read(Install(loop->Step, true), SetCloseParenOnly);
-    LoopBody body(engine.LoopDepth);
+    LoopBody body(engine.Parse->LoopDepth);
     ReadNested(loop, block);
 }
 
 void StatementReader::ReadJump(int row, KScriptObj *parent) {
     const KScriptLexeme keyword = reader.LastToken;
-    if (engine.LoopDepth < 1) ReportAtToken(row == RowBreak ? BreakOutsideLoop : ContinueOutsideLoop);
+    if (engine.Parse->LoopDepth < 1) ReportAtToken(row == RowBreak ? BreakOutsideLoop : ContinueOutsideLoop);
     Require(Semicolon);
     if (row == RowBreak)
         Attach(parent, std::make_unique<KScriptObjBreak>(keyword));
@@ -267,16 +268,16 @@ void StatementReader::AddExceptionVariable(KScriptObjException &part, bool named
     }
     auto type = std::make_unique<Exp>();
     type->ValueDiscarded = true;
-    engine.ParsedExp = std::move(type);
+    engine.Parse->ParsedExp = std::move(type);
     reader.SkipBlanks();
-    engine.ParsedExp->Begin = engine.ParsedExp->End = reader.Position;
-    reader.ParseTypeName(*engine.ParsedExp, true, true);
+    engine.Parse->ParsedExp->Begin = engine.Parse->ParsedExp->End = reader.Position;
+    reader.ParseTypeName(*engine.Parse->ParsedExp, true, true);
     reader.ReadIdentifier(true, false);
     const KScriptLexeme name = reader.LastToken;
     reader.MatchLexemeSet(SetCloseParen, true, false, true);
     PrepareBlockForLocal(part);
-    AddLocalVariable(routine.Locals, engine.ParsedExp.get(), name, &part);
-    engine.ParsedExp.release();  // the variable owns it now
+    AddLocalVariable(routine.Locals, engine.Parse->ParsedExp.get(), name, &part);
+    engine.Parse->ParsedExp.release();  // the variable owns it now
 }
 
 // "throw (value);" or, inside an exception part, the rethrow "throw;".

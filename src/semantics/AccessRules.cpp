@@ -1,7 +1,7 @@
 #include "semantics/AccessRules.h"
 
 #include "base/Diagnostics.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"

@@ -1,9 +1,9 @@
 #include "semantics/BuiltinClasses.h"
 
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"

@@ -1,7 +1,7 @@
 #include "semantics/ClassCompletion.h"
 
+#include "base/CompilePlace.h"
 #include "base/Diagnostics.h"
-#include "engine/CompilePlace.h"
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
@@ -11,6 +11,7 @@
 #include "parser/RoutineDeclaration.h"
 #include "semantics/ClassLayout.h"
 #include "semantics/ClassWalker.h"
+#include "semantics/CompletionState.h"
 #include "semantics/IntrinsicMembers.h"
 #include "semantics/MemberTypes.h"
 #include "semantics/Overrides.h"
@@ -107,14 +108,15 @@ void CompleteDeferredSteps(KScriptEngine *engine, KScriptClass *type) {
 // time, and the queue is empty afterwards whatever happens.
 void DrainCompletionQueue(KScriptEngine &engine) {
     struct KDrain {
-        explicit KDrain(KScriptEngine &engine) : engine(engine) { engine.DrainingCompletionQueue = true; }
+        explicit KDrain(KCompletionState &state) : state(state) { state.DrainingCompletionQueue = true; }
         ~KDrain() {
-            engine.DrainingCompletionQueue = false;
-            engine.CompletionQueue.SetCount(0);
+            state.DrainingCompletionQueue = false;
+            state.CompletionQueue.SetCount(0);
         }
-        KScriptEngine &engine;
-    } drain(engine);
-    for (int i = 0; i < engine.CompletionQueue.Count(); ++i) CompleteDeferredSteps(&engine, engine.CompletionQueue[i]);
+        KCompletionState &state;
+    } drain(*engine.Completion);
+    KList<KScriptClass *, int> &queue = engine.Completion->CompletionQueue;
+    for (int i = 0; i < queue.Count(); ++i) CompleteDeferredSteps(&engine, queue[i]);
 }
 
 // True when the class declares a constructor itself.
@@ -136,13 +138,14 @@ template <class Step> void RunWithNewChain(KScriptClass *type, Step step) {
 }  // namespace
 
 void CompleteAllClasses(KScriptEngine *engine) {
+    KCompletionState &state = *engine->Completion;
     int completed;
     do {
-        completed = engine->CompletedClassCount;
+        completed = state.CompletedClassCount;
         ForEachClass(engine, engine->RootNamespace.get(), false, CompleteClassPass);
-    } while (engine->CompletedClassCount != completed);
-    engine->CompleteNewPointerClasses = true;
-    engine->InstancesToComplete.SetCount(0);  // every one is complete now
+    } while (state.CompletedClassCount != completed);
+    state.CompleteNewPointerClasses = true;
+    state.InstancesToComplete.SetCount(0);  // every one is complete now
 }
 
 void CompleteClassPass(KScriptEngine *engine, KScriptClass *type) {
@@ -158,11 +161,12 @@ void ResolveParentsWithNewChain(KScriptEngine *engine, KScriptClass *type) {
 }
 
 void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
-    const bool outermost = engine->ClassesUnderCompletion.Count() == 0 && !engine->DrainingCompletionQueue;
+    KCompletionState &state = *engine->Completion;
+    const bool outermost = state.ClassesUnderCompletion.Count() == 0 && !state.DrainingCompletionQueue;
     try {
         KCompletionLevel level(*engine->Code, type);
         const KCompilePlace place(*engine, type->Range());
-        KUnderWay underWay(engine->ClassesUnderCompletion, type);
+        KUnderWay underWay(state.ClassesUnderCompletion, type);
         if ((type->Flags & KScriptClass::FlagParentsResolved) == 0) ResolveParents(engine, type, chain);
         CompleteParentsFirst(engine, type, chain);
         ResolveMemberTypes(engine, type);
@@ -171,17 +175,17 @@ void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesCha
         CheckOverrides(engine, type);
         CheckMemberHiding(type->IndexedNames, *type, *engine->Diagnostics);
         type->Flags |= KScriptClass::FlagPass1Done;
-        ++engine->CompletedClassCount;
-        engine->CompletionQueue.Add(type);
+        ++state.CompletedClassCount;
+        state.CompletionQueue.Add(type);
     } catch (...) {
-        if (outermost) engine->CompletionQueue.SetCount(0);
+        if (outermost) state.CompletionQueue.SetCount(0);
         throw;
     }
     if (outermost) DrainCompletionQueue(*engine);
 }
 
 void ResolveParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
-    KUnderWay underWay(engine->ClassesResolvingParents, type);
+    KUnderWay underWay(engine->Completion->ClassesResolvingParents, type);
     KCompletionLevel level(*engine->Code, type);
     AddImplicitComparisons(engine, type);
     if (type->Rttis[0].Parent != nullptr) CheckPartialParents(engine, type, chain);

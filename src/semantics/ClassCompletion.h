@@ -4,9 +4,9 @@
 // containment cycles: a class met again while it is in the chain closes one.
 #pragma once
 
+#include "base/ScriptEngine.h"
 #include "core/Klist.h"
 #include "core/Kstrings.h"
-#include "engine/ScriptEngine.h"
 
 class KScriptClass;
 struct KScriptLookup;

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "semantics/SemanticErrorTexts.h"
 #include "vm/ImageFormat.h"

@@ -6,6 +6,7 @@
 #include "model/MemberLookup.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
+#include "semantics/CompletionState.h"
 #include "semantics/NameResolution.h"
 #include "semantics/SemanticErrorTexts.h"
 
@@ -130,7 +131,7 @@ KScriptClass *FindOrMakeInstance(KScriptEngine *engine, KScriptClass *generic, c
     KScriptClass *instance = made.get();
     generic->Instances.Add(instance);
     made.release();
-    engine->InstancesToComplete.Add(instance);
+    engine->Completion->InstancesToComplete.Add(instance);
     return instance;
 }
 

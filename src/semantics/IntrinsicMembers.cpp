@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/KeywordTable.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"

@@ -2,8 +2,8 @@
 
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"

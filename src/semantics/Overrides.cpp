@@ -2,7 +2,7 @@
 
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"

@@ -4,14 +4,15 @@
 #include <memory>
 
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
+#include "semantics/CompletionState.h"
 #include "semantics/IntrinsicMembers.h"
 
 namespace {
@@ -72,6 +73,6 @@ KScriptClass *KScriptClass::GetPointerType(KScriptClass *type, KScriptEngine *en
     AddComparisons(engine, pointer);
     AddElementIndexer(engine, pointer, type);
     // Pass 1 has walked Internal for the last time: nothing else would complete the class.
-    if (engine->CompleteNewPointerClasses) CompleteClass(engine, pointer);
+    if (engine->Completion->CompleteNewPointerClasses) CompleteClass(engine, pointer);
     return pointer;
 }

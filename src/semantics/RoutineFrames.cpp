@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/Diagnostics.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"

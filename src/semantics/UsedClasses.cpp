@@ -6,6 +6,7 @@
 #include "model/ScriptLookup.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/ClassWalker.h"
+#include "semantics/CompletionState.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void CompleteRoutineUsedClasses(KScriptEngine *engine, KScriptObjRoutine *routin
 void CompleteNamedInstances(KScriptEngine *engine, KScriptClass *named) {
     CompleteIfIncompleteInstance(engine, named);
     // Completing an instance may make more; they join the list and are taken in the same round.
-    KList<KScriptClass *, int> &made = engine->InstancesToComplete;
+    KList<KScriptClass *, int> &made = engine->Completion->InstancesToComplete;
     for (int i = 0; i < made.Count(); ++i) ForEachClass(engine, made[i], false, CompleteClassPass);
     made.SetCount(0);
 }

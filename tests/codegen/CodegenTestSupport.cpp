@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "support/UText.h"

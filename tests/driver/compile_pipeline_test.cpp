@@ -11,6 +11,7 @@
 
 #include "DriverTestSupport.h"
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
@@ -19,9 +20,9 @@
 #include "driver/CompileRequest.h"
 #include "driver/CompileSteps.h"
 #include "driver/RunRequest.h"
-#include "engine/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"
+#include "parser/ParseState.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 #include "support/StdoutCapture.h"
@@ -70,7 +71,7 @@ protected:
         if (step == Step::WriteImage) dir.Write("src/a.b.vm", ImageReturning(7));
         if (step == Step::OpenObjectsListing) dir.Write("src/a.b.objs.disasm", std::string("objects\r\n"));
         if (step == Step::BuiltinClasses) {
-            engine.ParsedType = std::make_unique<KScriptParsedType>();
+            engine.Parse->ParsedType = std::make_unique<KScriptParsedType>();
             namespacesMade = engine.RootNamespace != nullptr && engine.RootNamespace->Members.Count() == 1 &&
                              engine.RootNamespace->Members[0] == engine.InternalNamespace &&
                              Text(engine.RootNamespace->Name) == u"Root" &&
@@ -112,7 +113,7 @@ TEST_F(CompilePipeline, StepsRunInOrderAndSetTheNamesOfTheCompile) {
     EXPECT_TRUE(rttiAtRttiPass);
     EXPECT_NE(engine.Codegen->OnDebugPosition, nullptr);
     EXPECT_NE(engine.Codegen->OnDebugStepName, nullptr);
-    EXPECT_EQ(engine.ParsedType, nullptr);
+    EXPECT_EQ(engine.Parse, nullptr);  // the parse state went with the compile
     EXPECT_EQ(engine.Codegen->DebugShared.Sources, &sources);
     EXPECT_EQ(engine.Code, &sources.Code());
 
@@ -171,7 +172,7 @@ TEST_F(CompilePipeline, FailureAtAnyStepReleasesOnceAndRethrows) {
         EXPECT_EQ(releaseWalks, at <= pass1At ? 1 : 0);
         EXPECT_EQ(log[log.size() - 1 - releaseWalks], FullOrder[at]);
         EXPECT_EQ(engine.RootNamespace, nullptr);
-        EXPECT_EQ(engine.ParsedType, nullptr);
+        EXPECT_EQ(engine.Parse, nullptr);  // the parse state went with the compile
         EXPECT_FALSE(dir.Exists("src/a.b.objs.disasm"));
         EXPECT_EQ(dir.Exists("src/a.b.vm"), at >= imageAt);
         startNames.SetCount(0);

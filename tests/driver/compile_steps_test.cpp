@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileDiagnostics.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 #include "support/StdoutCapture.h"

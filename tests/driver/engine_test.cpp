@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
-#include "engine/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "parser/OperatorTable.h"
 #include "support/CodegenEngine.h"
@@ -19,8 +19,7 @@ TEST(ScriptEngine, ConstructedAndDestroyedWithoutCompile) {
     EXPECT_EQ(engine.ObjsSize, 0);
     EXPECT_EQ(assembly.Rtti, nullptr);
     EXPECT_EQ(assembly.Objs, nullptr);
-    EXPECT_EQ(engine.ParsedType, nullptr);
-    EXPECT_EQ(engine.ParsedExp, nullptr);
+    EXPECT_EQ(engine.Parse, nullptr);
     EXPECT_EQ(engine.Codegen->OnDebugPosition, nullptr);
     EXPECT_EQ(engine.Codegen->OnDebugStepName, nullptr);
     EXPECT_EQ(engine.Codegen->DebugShared.Deferred.Begin.Source, -1);
@@ -36,7 +35,6 @@ TEST(ScriptEngine, AssemblyPartsMadeDuringCompileAreReleasedWithTheEngine) {
     engine.Codegen->Assembly.Rtti = std::make_unique<KAssembly::KRtti>();
     engine.Codegen->Assembly.Rtti->Expand(40);
     engine.Codegen->Assembly.Objs.reset(KStorageDetail::Reallocate(nullptr, 64));
-    engine.ParsedType = std::make_unique<KScriptParsedType>();
 }
 
 TEST(ScriptEngine, OperatorTableRows) {

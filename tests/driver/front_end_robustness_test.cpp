@@ -20,9 +20,9 @@
 
 #include "DriverTestSupport.h"
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 #include "support/ProcessRunner.h"

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/CompilePlace.h"
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileRequest.h"
 #include "driver/CompileSteps.h"
-#include "engine/CompilePlace.h"
-#include "engine/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"

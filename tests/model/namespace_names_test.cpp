@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
+#include "semantics/CompletionState.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ class NamespaceTest : public ModelTest {};
 
 TEST_F(NamespaceTest, RootHoldsInternalFirstAndAnEmptyNamespaceFindsNothing) {
     KScriptEngine engine;
+    KCompletionState completion;
+    engine.Completion = &completion;
     CreateRootNamespaces(engine);
     KScriptNamespace &root = *engine.RootNamespace;
     EXPECT_EQ(root.Scope, nullptr);

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "ModelTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Declarations.h"
 #include "parser/Sources.h"
 #include "semantics/BuiltinClasses.h"

@@ -1,6 +1,7 @@
 // NewRoutine, parameter and local lookups, parameter-list comparisons and the duplicate-name checks.
 #include "ModelTestSupport.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
+#include "semantics/CompletionState.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ TEST_F(RoutineTest, EachDeclarationKindGivesItsClassNameFlagsAndImplicitParamete
 
 TEST_F(RoutineTest, TheEngineGivesTheObjectClassAndThisFollowsTheLanguage) {
     KScriptEngine engine;
+    KCompletionState completion;
+    engine.Completion = &completion;
     engine.Diagnostics = &code.Diagnostics();
     engine.ClassObject = object;
     const KScriptLexeme draw = Lex(u"Draw", 5);

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "support/TempDirectory.h"
 #include "vm/Opcodes.h"

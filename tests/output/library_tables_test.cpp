@@ -5,9 +5,9 @@
 #include <climits>
 #include <string>
 
+#include "base/LibraryTables.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
-#include "output/LibraryTables.h"
 #include "support/CodegenEngine.h"
 #include "support/ThrownText.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 #include "support/TempDirectory.h"

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "output/ImageLink.h"
 #include "output/RttiPostLink.h"

@@ -41,10 +41,12 @@ DeclarationModel::DeclarationModel(int language) : savedLanguage(MessageLanguage
     MessageLanguage = language;
     engine.Code = &code;
     engine.Diagnostics = &code.Diagnostics();
+    engine.Parse = &parse;
+    engine.Completion = &completion;
     CreateRootNamespaces(engine);
     RegisterBuiltinClasses(&engine, engine.RootNamespace.get());
     // As the pipeline does: pass 1's maker gives each enum read its comparisons.
-    engine.OnEnumDeclared = AddEnumComparisons;
+    parse.OnEnumDeclared = AddEnumComparisons;
 }
 
 DeclarationModel::~DeclarationModel() {

@@ -9,11 +9,13 @@
 
 #include "ParserTestSupport.h"
 #include "base/Diagnostics.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/LocalVars.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
+#include "parser/ParseState.h"
+#include "semantics/CompletionState.h"
 
 struct DeclarationModel {
     // The built-in classes registered with messages in `language`, which stays until the model goes.
@@ -35,6 +37,8 @@ struct DeclarationModel {
 
     KDiagnostics messages;
     KCode code{messages};
+    KParseState parse;
+    KCompletionState completion;
     KScriptEngine engine;
 
     std::list<std::u16string> texts;  // every source read, alive as long as the model

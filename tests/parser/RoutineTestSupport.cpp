@@ -74,6 +74,8 @@ RoutineParseTest::RoutineParseTest() {
     KScriptClass::ResetSerials();
     engine.Code = &code;
     engine.Diagnostics = &code.Diagnostics();
+    engine.Parse = &parse;
+    engine.Completion = &completion;
     CreateRootNamespaces(engine);
     object = KScriptClass::ConstructBuiltinReference(u"object", engine.RootNamespace.get(), nullptr);
     engine.ClassObject = object;
@@ -115,12 +117,12 @@ std::string RoutineParseTest::Body(const std::u16string &source, bool function) 
 std::string RoutineDeclarationTest::Declare(const std::u16string &source, Header header) {
     KCode &reader = Read(source);
     entry = nullptr;
-    engine.ParsedType.reset();  // what an earlier failure left, as the engine would release it
+    parse.ParsedType.reset();  // what an earlier failure left, as the engine would release it
     KScriptClass *owner = header.owner != nullptr ? header.owner : k;
     try {
         if (header.result) {
-            engine.ParsedType = std::make_unique<KScriptParsedType>();
-            reader.ParseTypeName(*engine.ParsedType, true, true);
+            parse.ParsedType = std::make_unique<KScriptParsedType>();
+            reader.ParseTypeName(*parse.ParsedType, true, true);
         }
         if (header.kind == KScriptObjRoutine::DeclareOperator)
             engine.ExpressionEngine->MatchOperation(reader);
@@ -130,9 +132,9 @@ std::string RoutineDeclarationTest::Declare(const std::u16string &source, Header
             reader.ReadIdentifier(true, false);
         if (!reader.MatchLiteral(u"(", false)) reader.ReportExpected(u"(");
         entry = header.result
-                    ? DeclareRoutine(&engine, header.kind, owner, header.access, engine.ParsedType, header.operatorId)
+                    ? DeclareRoutine(&engine, header.kind, owner, header.access, parse.ParsedType, header.operatorId)
                     : DeclareRoutine(&engine, header.kind, owner, header.access);
-        EXPECT_EQ(engine.ParsedType, nullptr);
+        EXPECT_EQ(parse.ParsedType, nullptr);
     } catch (const KScriptParseError &) {
         return Error();
     }

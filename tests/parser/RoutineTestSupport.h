@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "ExpressionTestSupport.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"
+#include "parser/ParseState.h"
+#include "semantics/CompletionState.h"
 
 // The tree of a statement in a compact form: a block "{a; b}", "if(c) s elif(c) s else s",
 // "for(i;c;s) body", "return(items)", "return", "break", "continue", "throw(items)", "throw",
@@ -36,6 +38,8 @@ protected:
 
     KDiagnostics messages;
     KCode code{messages};
+    KParseState parse;
+    KCompletionState completion;
     KScriptEngine engine;
     KScriptClass *object = nullptr;        // the engine's object class
     KScriptClass *k = nullptr;             // a class of the root namespace
@@ -46,7 +50,7 @@ private:
 };
 
 // Routine declarations as the class body hands them over: an optional result type (read into the
-// engine's ParsedType), the name (an operator's symbol for DeclareOperator, nothing for a cast), the "(",
+// parse state's ParsedType), the name (an operator's symbol for DeclareOperator, nothing for a cast), the "(",
 // then DeclareRoutine with the rest of the text.
 class RoutineDeclarationTest : public RoutineParseTest {
 protected:

@@ -166,9 +166,9 @@ TEST(ClassMembersTest, FieldsWithInitialisers) {
 TEST(ClassMembersTest, AMemberTypeIsTakenOnlyWhenKept) {
     DeclarationModel model;
     ASSERT_EQ(model.Parse(u"class A { Move(int dx) {} }"), "ok");
-    ASSERT_NE(model.engine.ParsedType, nullptr);  // a procedure leaves the holder in place, empty
-    EXPECT_TRUE(model.engine.ParsedType->IsEmpty());
+    ASSERT_NE(model.parse.ParsedType, nullptr);  // a procedure leaves the holder in place, empty
+    EXPECT_TRUE(model.parse.ParsedType->IsEmpty());
     ASSERT_EQ(model.Parse(u"class B { int x; }"), "ok");
-    EXPECT_EQ(model.engine.ParsedType, nullptr);  // the field took it
+    EXPECT_EQ(model.parse.ParsedType, nullptr);  // the field took it
 }
 }  // namespace

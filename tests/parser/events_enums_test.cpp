@@ -109,8 +109,8 @@ TEST(EventsEnumsTest, EventParametersFollowTheImplicitOnes) {
         EXPECT_EQ(closing.Parameters.At(3).Modifier, 37);
         EXPECT_EQ(closing.ObjectKind, KindEvent);
         // The event without result left the reusable type in place, empty; the other took it.
-        ASSERT_NE(model.engine.ParsedType, nullptr);
-        EXPECT_TRUE(model.engine.ParsedType->IsEmpty());
+        ASSERT_NE(model.parse.ParsedType, nullptr);
+        EXPECT_TRUE(model.parse.ParsedType->IsEmpty());
     }
 }
 }  // namespace

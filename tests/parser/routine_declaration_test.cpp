@@ -183,7 +183,7 @@ TEST_F(RoutineDeclarationTest, VirtualMethodsNeedAnExtensibleClass) {
     engine.RootNamespace->AddChild(structure);
     EXPECT_EQ(Declare(u"int G() { }", Header{Virtual, 3, true, OpNone, structure}),
               "E?Недопустимый модификатор 'virtual' для метода 'G' структуры 'S' at 1:5");
-    EXPECT_NE(engine.ParsedType, nullptr);  // still the caller's: the engine releases it
+    EXPECT_NE(parse.ParsedType, nullptr);  // still the caller's: the engine releases it
     k->Flags |= KScriptClass::FlagSealed;
     EXPECT_EQ(Declare(u"G() { }", Header{Virtual, 3}),
               "E?Недопустимый модификатор 'virtual' для метода 'G' завершенного класса 'K' at 1:1");
@@ -192,7 +192,7 @@ TEST_F(RoutineDeclarationTest, VirtualMethodsNeedAnExtensibleClass) {
 
 TEST_F(RoutineDeclarationTest, AnErrorAfterTheRoutineLeavesTheResultTypeWithTheClass) {
     EXPECT_EQ(Declare(u"int F(int a, int a) { }", Header{Plain, 0, true}), "E50(a) at 1:18");
-    EXPECT_EQ(engine.ParsedType, nullptr);
+    EXPECT_EQ(parse.ParsedType, nullptr);
     EXPECT_EQ(Error(1), "E?Previous параметр name 'a' at 1:11");  // the note at the first one
     EXPECT_EQ(k->Routines.Count(), 1);
     EXPECT_EQ(ParametersText(*k->Routines[0].Routine), "result:int, this, a:int, a:int");

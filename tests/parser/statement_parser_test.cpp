@@ -22,7 +22,7 @@ class Bodies : public RoutineParseTest, public ::testing::WithParamInterface<Bod
 TEST_P(Bodies, ReadAsTreeOrError) {
     const BodyCase &c = GetParam();
     EXPECT_EQ(Body(c.text, c.function), c.outcome) << c.name;
-    EXPECT_EQ(engine.LoopDepth, 0) << c.name;
+    EXPECT_EQ(parse.LoopDepth, 0) << c.name;
 }
 
 const BodyCase BodyCases[] = {

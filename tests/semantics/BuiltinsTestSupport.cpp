@@ -8,6 +8,7 @@ BuiltinsTest::BuiltinsTest() : savedLanguage(MessageLanguage) {
     InitKeywordTable();
     engine.Code = &code;
     engine.Diagnostics = &code.Diagnostics();
+    engine.Completion = &completion;
     CreateRootNamespaces(engine);
 }
 

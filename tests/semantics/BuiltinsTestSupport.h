@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/IntrinsicId.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
 #include "semantics/BuiltinClasses.h"
+#include "semantics/CompletionState.h"
 #include "support/CodegenEngine.h"
 #include "support/UText.h"
 
@@ -34,6 +35,7 @@ protected:
 
     KDiagnostics messages;
     KCode code{messages};
+    KCompletionState completion;
     KEngineWithCodegen engine;
 
 private:

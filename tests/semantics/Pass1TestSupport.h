@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ScriptEngine.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 
 class Pass1Test : public ::testing::Test {
 protected:

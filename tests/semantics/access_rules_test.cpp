@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"
 #include "semantics/AccessRules.h"

@@ -126,6 +126,8 @@ TEST_F(BuiltinsTest, RootLookupFindsEitherNameOfATwoNamedClass) {
 TEST_F(BuiltinsTest, BuiltinClassesAreNamedByTheirRussianNameInBothLanguages) {
     for (int language : {0, 1}) {
         KScriptEngine fresh;
+        KCompletionState completion;
+        fresh.Completion = &completion;
         fresh.Code = &code;
         fresh.Diagnostics = &code.Diagnostics();
         CreateRootNamespaces(fresh);

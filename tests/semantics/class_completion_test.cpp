@@ -3,6 +3,7 @@
 #include "core/Kexceptions.h"
 #include "model/Routine.h"
 #include "parser/RoutineDeclaration.h"
+#include "semantics/CompletionState.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(ClassCompletionTest, TheChainNamesTheClassesFromTheOneMetAgain) {
 
 TEST_F(ClassCompletionTest, ParentsResolvedAgainWhileUnderWayAreAnInternalError) {
     KScriptClass *a = Class(u"A");
-    engine.ClassesResolvingParents.Add(a);
+    engine.Completion->ClassesResolvingParents.Add(a);
     EXPECT_THROW(ResolveParentsWithNewChain(&engine, a), EKUnexpectedExecutionPoint);
     EXPECT_EQ(OwnOperatorCount(*a, u"=="), 0);
 }

@@ -13,10 +13,10 @@
 
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"

@@ -6,6 +6,7 @@
 #include "Pass1TestSupport.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
+#include "semantics/CompletionState.h"
 #include "semantics/GenericInstances.h"
 #include "semantics/UsedClasses.h"
 #include "support/UText.h"
@@ -32,11 +33,11 @@ TEST_F(NamedInstancesTest, AnInstanceMadeAfterPass1IsCompletedWithWhatIsNestedIn
     int waitingAfterPass1 = -1, waitingWhenMade = -1, waitingAfter = -1;
     bool instance = false, nested = false, event = false;
     inspect = [&](KScriptEngine &engine) {
-        waitingAfterPass1 = engine.InstancesToComplete.Count();
+        waitingAfterPass1 = engine.Completion->InstancesToComplete.Count();
         KScriptClass *made = InstanceOf(engine, RootClass(engine, u"Outer"), engine.ClassInt);
-        waitingWhenMade = engine.InstancesToComplete.Count();
+        waitingWhenMade = engine.Completion->InstancesToComplete.Count();
         CompleteNamedInstances(&engine, nullptr);
-        waitingAfter = engine.InstancesToComplete.Count();
+        waitingAfter = engine.Completion->InstancesToComplete.Count();
         instance = IsComplete(made);
         nested = IsComplete(made->Classes[made->Classes.Count() - 1].Class);
         event = IsComplete(made->Events[made->Events.Count() - 1].Event);

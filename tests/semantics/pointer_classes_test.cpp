@@ -55,6 +55,8 @@ TEST_F(BuiltinsTest, ElementIndexerAccessorsNamedInTheMessageLanguage) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Language);
         KScriptEngine fresh;
+        KCompletionState completion;
+        fresh.Completion = &completion;
         fresh.Code = &code;
         fresh.Diagnostics = &code.Diagnostics();
         CreateRootNamespaces(fresh);

@@ -3,8 +3,8 @@
 // pipeline uses a state the engine already has).
 #pragma once
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
-#include "engine/ScriptEngine.h"
 
 class KEngineWithCodegen : public KScriptEngine {
 public:

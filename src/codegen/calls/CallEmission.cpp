@@ -2,6 +2,7 @@
 
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/LibraryCall.h"
 #include "codegen/calls/MemberSelection.h"
@@ -17,7 +18,6 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "semantics/RoutineFrames.h"

@@ -1,5 +1,6 @@
 #include "codegen/calls/CallWithTemporary.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/calls/MemberSelection.h"
@@ -9,7 +10,6 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "semantics/NameResolution.h"

@@ -3,10 +3,10 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/WorksPool.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "semantics/RoutineFrames.h"
 #include "vm/NativeSignature.h"

@@ -1,12 +1,12 @@
 #include "codegen/calls/MemberSelection.h"
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/SelectedMemberChecks.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"

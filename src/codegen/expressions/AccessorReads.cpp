@@ -1,12 +1,12 @@
 #include "codegen/expressions/AccessorReads.h"
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "engine/ScriptEngine.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 // into the slot beneath the event reference.
 #include "codegen/expressions/CallItems.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/CallWithTemporary.h"
@@ -19,7 +20,6 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
 #include "model/ScriptEvent.h"
 #include "semantics/NameResolution.h"

@@ -1,6 +1,7 @@
 #include "codegen/expressions/Conversions.h"
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/LibraryCall.h"
 #include "codegen/code/InsertCursor.h"
@@ -10,7 +11,6 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/Routine.h"
 

@@ -1,7 +1,9 @@
 // The walk over an expression's items and the end of an expression.
 #include "codegen/expressions/ExpressionCompiler.h"
 
+#include "base/CompilePlace.h"
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/expressions/CallItems.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/IndexerItem.h"
@@ -14,8 +16,6 @@
 #include "codegen/operators/OperatorItems.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/CompilePlace.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/OperatorTable.h"
 

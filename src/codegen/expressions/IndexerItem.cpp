@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/CallTargets.h"
@@ -19,7 +20,6 @@
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "semantics/NameResolution.h"
 

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionSteps.h"
 #include "codegen/expressions/NameItems.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/OperatorTable.h"
 #include "parser/StatementParser.h"

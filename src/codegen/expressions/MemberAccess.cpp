@@ -6,6 +6,7 @@
 // with the operand as its object.
 #include "codegen/expressions/MemberAccess.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallWithTemporary.h"
 #include "codegen/calls/MemberSelection.h"
@@ -15,7 +16,6 @@
 #include "codegen/expressions/OperandClasses.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "parser/OperatorTable.h"

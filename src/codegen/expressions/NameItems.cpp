@@ -5,6 +5,7 @@
 #include "codegen/expressions/NameItems.h"
 
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/MemberSelection.h"
@@ -14,7 +15,6 @@
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"

@@ -3,11 +3,11 @@
 #include <cassert>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/StructFieldCode.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptNamed.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "codegen/expressions/OperandEmission.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
-#include "engine/ScriptEngine.h"
 
 using KOperand = KBuildParsingWork::KEmulatorItem;
 

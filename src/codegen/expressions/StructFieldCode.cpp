@@ -1,10 +1,10 @@
 #include "codegen/expressions/StructFieldCode.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/WorksPool.h"
 #include "codegen/expressions/OperandEmission.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "semantics/ClassLayout.h"
 #include "vm/ImageFormat.h"

@@ -2,6 +2,7 @@
 // operands no operator accepts, and the branch that writes the operator's code.
 #include "codegen/operators/ApplyOperator.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/operators/Assignment.h"
 #include "codegen/operators/CastOperator.h"
@@ -10,7 +11,6 @@
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/PointerOperators.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/OperatorTable.h"
 

@@ -7,6 +7,7 @@
 
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/Conversions.h"
@@ -19,7 +20,6 @@
 #include "codegen/routines/RoutineCode.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"

@@ -4,6 +4,7 @@
 // against T's RTTI row; everything else is a call of the cast routine from the operand's class to T.
 #include "codegen/operators/CastOperator.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/Conversions.h"
 #include "codegen/expressions/OperandAccess.h"
@@ -11,7 +12,6 @@
 #include "codegen/operators/OperatorMembers.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
@@ -29,7 +30,6 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "parser/OperatorTable.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "codegen/operators/EventBinding.h"
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/calls/MemberSelection.h"
@@ -16,7 +17,6 @@
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"

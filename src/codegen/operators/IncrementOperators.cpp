@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/MemberSelection.h"
 #include "codegen/code/IntrinsicEmission.h"
@@ -15,7 +16,6 @@
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "parser/OperatorTable.h"
 

@@ -3,10 +3,10 @@
 // also lay down their lazy instruction, whose jump is written when the operator is applied.
 #include "codegen/operators/OperatorItems.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/operators/OperatorMembers.h"
 #include "codegen/operators/OperatorPrecedence.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "parser/OperatorTable.h"
 
 namespace {

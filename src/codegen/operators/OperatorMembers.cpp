@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/MemberSelection.h"
@@ -14,7 +15,6 @@
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "codegen/operators/PointerOperators.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/IntrinsicId.h"
 #include "model/Routine.h"

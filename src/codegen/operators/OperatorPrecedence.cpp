@@ -1,10 +1,10 @@
 #include "codegen/operators/OperatorPrecedence.h"
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/operators/ApplyOperator.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/OperatorTable.h"
 

@@ -4,6 +4,7 @@
 #include "codegen/operators/PointerOperators.h"
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/OperandAccess.h"
@@ -12,7 +13,6 @@
 #include "codegen/operators/OperatorPrecedence.h"
 #include "codegen/operators/OperatorSupport.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptClass.h"
 #include "parser/OperatorTable.h"
 

@@ -2,6 +2,7 @@
 
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/AccessorReads.h"
@@ -10,7 +11,6 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 
 namespace {

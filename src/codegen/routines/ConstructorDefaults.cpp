@@ -1,6 +1,7 @@
 #include "codegen/routines/ConstructorDefaults.h"
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/Instruction.h"
@@ -10,7 +11,6 @@
 #include "codegen/routines/RoutineCode.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/ParsedType.h"

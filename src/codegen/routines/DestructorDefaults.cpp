@@ -1,10 +1,10 @@
 #include "codegen/routines/DestructorDefaults.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "codegen/routines/RoutineCode.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 
 namespace {
 

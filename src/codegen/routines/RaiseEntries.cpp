@@ -1,10 +1,10 @@
 #include "codegen/routines/RaiseEntries.h"
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/routines/RoutineCode.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "semantics/RoutineFrames.h"
 #include "vm/ImageFormat.h"

@@ -1,5 +1,7 @@
 #include "codegen/routines/RoutineAssembly.h"
 
+#include "base/CompilePlace.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/routines/ConstructorDefaults.h"
@@ -9,8 +11,6 @@
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "core/Localization.h"
-#include "engine/CompilePlace.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"

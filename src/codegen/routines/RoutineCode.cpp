@@ -1,8 +1,8 @@
 #include "codegen/routines/RoutineCode.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "vm/VmMemory.h"
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
 #include "parser/Code.h"

@@ -2,6 +2,7 @@
 // route recorded inside a block with locals to that release code.
 #include "codegen/statements/BlockCode.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
@@ -9,7 +10,6 @@
 #include "codegen/statements/StatementRules.h"
 #include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/Statements.h"
 #include "vm/VmMemory.h"

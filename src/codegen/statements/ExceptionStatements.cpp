@@ -6,6 +6,7 @@
 // which passes whatever is still pending on to the enclosing block.
 #include "codegen/statements/ExceptionStatements.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/BlockCode.h"
@@ -13,7 +14,6 @@
 #include "codegen/statements/StatementRules.h"
 #include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/Statements.h"

@@ -2,6 +2,8 @@
 // continue, the if chain and the for loop.
 #include "codegen/statements/StatementCode.h"
 
+#include "base/CompilePlace.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/expressions/BuiltExp.h"
@@ -11,8 +13,6 @@
 #include "codegen/statements/StatementRules.h"
 #include "codegen/statements/StatementWriting.h"
 #include "core/Kexceptions.h"
-#include "engine/CompilePlace.h"
-#include "engine/ScriptEngine.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/Statements.h"

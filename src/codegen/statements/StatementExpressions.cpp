@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/BuiltExp.h"
@@ -14,7 +15,6 @@
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandClasses.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "semantics/RoutineFrames.h"

@@ -3,12 +3,12 @@
 // enclosing block's release code goes through that block's route list.
 #include "codegen/statements/StatementWriting.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/statements/StatementRules.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"

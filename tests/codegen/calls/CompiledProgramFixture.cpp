@@ -1,7 +1,7 @@
 #include "CompiledProgramFixture.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
-#include "engine/ScriptEngine.h"
 #include "model/LocalVars.h"
 
 KScriptClass *CompiledProgramTest::ClassNamed(KScriptEngine &engine, const std::u16string &name) {

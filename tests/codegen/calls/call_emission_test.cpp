@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "CompiledProgramFixture.h"
+#include "base/ScriptEngine.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/calls/CallWithTemporary.h"
 #include "codegen/calls/MemberSelection.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionSteps.h"
-#include "engine/ScriptEngine.h"
 #include "model/MemberLookup.h"
 #include "model/ParsedType.h"
 #include "semantics/NameResolution.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "engine/ScriptEngine.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/calls/LibraryCall.h"
 #include "codegen/code/CodegenState.h"
-#include "engine/ScriptEngine.h"
 #include "output/Disasm.h"
 #include "support/UText.h"
 #include "vm/NativeSignature.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "CompiledProgramFixture.h"
+#include "base/ScriptEngine.h"
 #include "codegen/calls/MemberSelection.h"
-#include "engine/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/Routine.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
-#include "engine/ScriptEngine.h"
 #include "support/CodegenEngine.h"
 #include "support/UText.h"
 

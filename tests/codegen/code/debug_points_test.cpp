@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/WorksPool.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "support/CodegenEngine.h"
 
 namespace {

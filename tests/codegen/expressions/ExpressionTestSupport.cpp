@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
 #include "core/Kstorage.h"
-#include "engine/ScriptEngine.h"
 #include "model/ScriptNamespace.h"
 #include "model/Statements.h"
 #include "support/UText.h"

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/AccessorReads.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "engine/ScriptEngine.h"
 #include "support/UText.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // "(" that no name takes: fields and locals declared in constructor form, and event invocations.
 #include "ExpressionTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/CallItems.h"
 #include "codegen/statements/StatementExpressions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "support/UText.h"
 #include "vm/Opcodes.h"

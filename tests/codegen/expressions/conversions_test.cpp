@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/calls/LibraryCall.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/InsertCursor.h"
 #include "codegen/expressions/Conversions.h"
-#include "engine/ScriptEngine.h"
 #include "model/ClassQueries.h"
 #include "model/LocalVars.h"
 

@@ -1,10 +1,10 @@
 // The walk over an expression's items: literals, this, the end of an expression.
 #include "ExpressionTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "support/CodegenEngine.h"
 #include "support/UText.h"

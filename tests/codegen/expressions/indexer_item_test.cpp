@@ -1,11 +1,11 @@
 // "[" after an operand: class indexers (an indexer operand above its object, its arguments' release
 // kept in a pooled work until the read) and pointer elements (a variable addressed at once).
 #include "ExpressionTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/statements/StatementExpressions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "support/UText.h"
 

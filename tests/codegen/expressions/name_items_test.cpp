@@ -1,8 +1,8 @@
 // Names where an operand is expected, and member access after ".": the operand each becomes, the
 // code that fixes where its entity lives, and the refusals.
 #include "ExpressionTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/expressions/ExpressionCompiler.h"
-#include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "support/UText.h"
 

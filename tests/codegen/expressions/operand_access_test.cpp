@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandClasses.h"
-#include "engine/ScriptEngine.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/expressions/OperandRelease.h"
-#include "engine/ScriptEngine.h"
 
 namespace {
 

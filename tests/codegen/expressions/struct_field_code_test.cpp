@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/StructFieldCode.h"
-#include "engine/ScriptEngine.h"
 
 namespace {
 

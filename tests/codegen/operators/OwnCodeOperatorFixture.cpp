@@ -1,6 +1,6 @@
 #include "OwnCodeOperatorFixture.h"
 
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/Statements.h"
 #include "support/UText.h"

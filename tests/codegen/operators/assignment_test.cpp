@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "CodegenTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "codegen/operators/Assignment.h"
 #include "core/Localization.h"
-#include "engine/ScriptEngine.h"
 #include "expressions/ExpressionTestSupport.h"
 #include "support/UText.h"
 

@@ -2,8 +2,8 @@
 // down-casts with their RTTI reference for the link step, enum and pointer reinterpretations, and
 // the cast routines.
 #include "OwnCodeOperatorFixture.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
-#include "engine/ScriptEngine.h"
 
 namespace {
 

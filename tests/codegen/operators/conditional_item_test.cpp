@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "RunHarness.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
-#include "engine/ScriptEngine.h"
 #include "expressions/ExpressionTestSupport.h"
 #include "model/Statements.h"
 #include "support/UText.h"

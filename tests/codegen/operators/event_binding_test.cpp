@@ -1,10 +1,10 @@
 // `e = M` and `e = obj.M`: the binding of a handler to an event, compiled over the operand records
 // the walk leaves for the two sides.
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/operators/EventBinding.h"
 #include "codegen/statements/StatementExpressions.h"
-#include "engine/ScriptEngine.h"
 #include "expressions/ExpressionTestSupport.h"
 #include "model/EntityTexts.h"
 #include "model/Statements.h"

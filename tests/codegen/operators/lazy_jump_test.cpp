@@ -1,9 +1,9 @@
 // The jump of the lazy "&&" and "||" over the right operand: its distance, and a right operand too
 // long for its 16 bits.
+#include "base/ScriptEngine.h"
 #include "calls/CompiledProgramFixture.h"
 #include "codegen/operators/ApplyOperator.h"
 #include "codegen/operators/OperatorMembers.h"
-#include "engine/ScriptEngine.h"
 #include "parser/OperatorTable.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // refusals.
 #include <string>
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/ExpressionCompiler.h"
 #include "codegen/statements/StatementExpressions.h"
-#include "engine/ScriptEngine.h"
 #include "expressions/ExpressionTestSupport.h"
 #include "model/Statements.h"
 #include "support/UText.h"

@@ -1,7 +1,7 @@
 // The operators on pointers: arithmetic scaled by the element size, the address of a variable or
 // field, the dereference of a pointer with the fold of a following field offset, and the refusals.
 #include "OwnCodeOperatorFixture.h"
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 
 namespace {
 

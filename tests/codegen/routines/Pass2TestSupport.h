@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ScriptEngine.h"
 #include "driver/CompileSteps.h"
-#include "engine/ScriptEngine.h"
 #include "parser/Sources.h"
 #include "semantics/ClassWalker.h"
 #include "support/TempDirectory.h"

@@ -8,9 +8,9 @@
 
 #include "CodegenTestSupport.h"
 #include "base/Diagnostics.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/routines/RoutineAssembly.h"
-#include "engine/ScriptEngine.h"
 #include "support/UText.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "StatementTestSupport.h"
 
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
@@ -7,7 +8,6 @@
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "StatementTestSupport.h"
+#include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
@@ -10,7 +11,6 @@
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "core/Kexceptions.h"
-#include "engine/ScriptEngine.h"
 #include "model/Statements.h"
 #include "support/CodegenEngine.h"
 #include "vm/VmMemory.h"

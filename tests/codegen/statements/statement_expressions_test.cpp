@@ -1,9 +1,9 @@
 // The entry points of statements and initialisers, and the argument size of a call.
+#include "base/ScriptEngine.h"
 #include "codegen/calls/CallEmission.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/expressions/BuiltExp.h"
 #include "codegen/statements/StatementExpressions.h"
-#include "engine/ScriptEngine.h"
 #include "expressions/ExpressionTestSupport.h"
 #include "model/Statements.h"
 #include "support/UText.h"

@@ -1,4 +1,4 @@
-#include "engine/ScriptEngine.h"
+#include "base/ScriptEngine.h"
 
 #include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/LibraryTables.h"
 #include "base/SourcePosition.h"
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
-#include "output/LibraryTables.h"
 #include "output/ObjectsListing.h"
 #include "output/RttiLog.h"
 #include "output/RttiPostLink.h"
@@ -21,21 +21,14 @@
 class KCode;
 class KCodegenState;
 class KCompileSteps;
+class KCompletionState;
 class KDiagnostics;
 class KExpressionEngine;
+class KParseState;
 class KScriptClass;
-class KScriptEnum;
 class KScriptNamespace;
 class KScriptObjRoutine;
-class KScriptParsedExp;
-class KScriptParsedType;
 class KSources;
-class KScriptEngine;
-
-// Told of an enum the moment the declaration parser has read its items. Pass 1 gives every enum its
-// built-in comparisons, and pass 1 sits above the parser, so the pipeline installs pass 1's maker
-// here and the parser calls it without knowing it.
-using KEnumDeclaredHook = void (*)(KScriptEngine *engine, KScriptEnum *type);
 
 class KScriptEngine {
 public:
@@ -58,8 +51,8 @@ public:
     // compile is released on every path. The second form runs the steps of the given table.
     void Compile(KSources *sources, KListObjects<UString, int> *startNames);
     void Compile(KSources *sources, KListObjects<UString, int> *startNames, const KCompileSteps &steps);
-    // Ends a compile: releases the parse objects and the program model; after a failure (`finished`
-    // false) removes the objects listing. `pass1Done`: pass 1 has walked every class, so no class
+    // Ends a compile: releases the parse objects (of the parse state, when there is one) and the
+    // program model; after a failure (`finished` false) removes the objects listing. `pass1Done`: pass 1 has walked every class, so no class
     // holds an unresolved parsed type. Never throws; called by Compile.
     void ReleaseAfterCompile(bool pass1Done, bool finished);
     void ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps);
@@ -88,10 +81,9 @@ public:
     std::unique_ptr<KScriptNamespace> RootNamespace;
     KScriptNamespace *InternalNamespace = nullptr;
 
-    // Loop bodies around the statement being parsed (break and continue need one).
-    int LoopDepth = 0;
-    // The maker of an enum's built-in comparisons, installed by the pipeline; null makes none.
-    KEnumDeclaredHook OnEnumDeclared = nullptr;
+    // The parser's scratch (loop depth, reusable parse objects, the enum hook), made by the
+    // pipeline for the compile; null outside one.
+    KParseState *Parse = nullptr;
 
     // The declared native libraries and methods with the running sizes of their tables, in
     // declaration order; the declaration parser fills them, the objects area and the link step
@@ -110,11 +102,6 @@ public:
     // listing's file.
     KDebugRttiLog RttiLog;
 
-    // --- Reusable parse objects, owned for the time of a compile ---
-    std::unique_ptr<KScriptParsedType> ParsedType;
-    std::unique_ptr<KScriptParsedType> ParsedType2;
-    std::unique_ptr<KScriptParsedExp> ParsedExp;  // the expression of the statement being read
-
     // --- The image parts the front end lays out ---
     // Byte size of the static pool, which is also the image offset of the RTTI part; class
     // completion gives each static field its place in it.
@@ -129,6 +116,7 @@ public:
     int ExceptionForBreakObj = 0;
     int ExceptionForContinueObj = 0;
     int ExceptionReturnObj = 0;
+
     std::unique_ptr<KExpressionEngine> ExpressionEngine;  // the operator table
 
     // Code generation's state for the compile (the image under construction among it), lent by the
@@ -160,24 +148,8 @@ public:
     KScriptClass *ClassMemory = nullptr;
 
     // --- Class completion ---
-    // The classes whose parents are being resolved, innermost last: resolving them again meanwhile
-    // is an internal error, never a second round.
-    KList<KScriptClass *, int> ClassesResolvingParents;
-    // The classes whose completion steps up to the completed flag are running, innermost last:
-    // completing one of them again meanwhile is an internal error.
-    KList<KScriptClass *, int> ClassesUnderCompletion;
-    // Completed classes whose static slots, frames and used instances are still to be done, in
-    // completion order; the outermost completion works through them once nothing is under way.
-    KList<KScriptClass *, int> CompletionQueue;
-    bool DrainingCompletionQueue = false;
-    // How many classes have been completed; pass 1 walks again until a walk adds none.
-    int CompletedClassCount = 0;
-    // Set once pass 1 has ended: a pointer class made later is completed at once.
-    bool CompleteNewPointerClasses = false;
-    // The generic instances made since pass 1 or the expression compiler last completed them, in
-    // the order made: an instance first named in an expression (through a qualifier or a generic
-    // argument of the name) is made while pass 2 runs, and is completed before the name is used.
-    KList<KScriptClass *, int> InstancesToComplete;
+    // Pass 1's queues and counters, made by the pipeline for the compile; null outside one.
+    KCompletionState *Completion = nullptr;
 
     // --- Where the compile stands ---
     // The begin of the declaration, statement or expression item being compiled, the no-position

@@ -4,8 +4,8 @@
 
 #include <exception>
 
+#include "base/ScriptEngine.h"
 #include "base/SourcePosition.h"
-#include "engine/ScriptEngine.h"
 
 // Makes the begin of `range` the engine's place while the guard lives; a range without a source
 // position (a compiled expression, an implicit routine) leaves the enclosing place. The place

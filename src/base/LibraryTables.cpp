@@ -1,4 +1,4 @@
-#include "output/LibraryTables.h"
+#include "base/LibraryTables.h"
 
 #include <algorithm>
 #include <cstdint>
