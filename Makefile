@@ -2,7 +2,8 @@
 #              build-release/examples/ (a compile writes its image beside the source) and run with
 #              `tovic -NoShowVer -Run`, which prints "[OK] Return code = 57"; succeeds exactly when
 #              the exit code is that documented 57
-# make test  - build and run every test
+# make test  - check the layer order of the includes of src/ (scripts/check-layers), then build and
+#              run every test
 # make test-sanitize - the same with AddressSanitizer and UndefinedBehaviorSanitizer
 # make bench - the benchmark programs, timed beside Lua 5.4 when it is installed (Release build):
 #              medians, ratios and their geometric mean, peak memory, start-up time;
@@ -10,7 +11,7 @@
 #              bench/profile build-release lists the instruction sequences each program runs most
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build build-release run bench test build-sanitize test-sanitize clean
+.PHONY: deps check-layers build build-release run bench test build-sanitize test-sanitize clean
 
 deps:
 	@scripts/deps.sh
@@ -37,7 +38,11 @@ run: build-release
 bench: build-release
 	bench/run build-release
 
-test: build
+# Includes of src/ against the layer order (scripts/layer-exceptions lists the ones kept for now).
+check-layers:
+	@scripts/check-layers
+
+test: check-layers build
 	ctest --test-dir build -j $(JOBS) --output-on-failure
 
 build-sanitize: deps
