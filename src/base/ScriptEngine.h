@@ -1,9 +1,9 @@
 // KScriptEngine: the compiler object of one compilation, the context that every compiler function
 // receives as its first argument. It holds the inputs (the sources and the start names, both lent
-// by the driver), the names of the output files, the listing machinery, the image parts the front
-// end lays out, the operator table, direct pointers to the built-in classes and code generation's
-// state, lent. The driver makes one engine per compile and deletes it before any run; an engine is
-// never reused, copied or moved (the operator table keeps a pointer to the engine's ObjsSize).
+// by the driver), the image parts the front end lays out, the operator table, the program model,
+// direct pointers to the built-in classes, and each pass's state, lent. The driver makes one engine
+// per compile and deletes it before any run; an engine is never reused, copied or moved (the
+// operator table keeps a pointer to the engine's ObjsSize).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,6 @@
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
-#include "output/ObjectsListing.h"
-#include "output/RttiLog.h"
-#include "output/RttiPostLink.h"
 
 class KCode;
 class KCodegenState;
@@ -24,6 +21,7 @@ class KCompileSteps;
 class KCompletionState;
 class KDiagnostics;
 class KExpressionEngine;
+class KOutputState;
 class KParseState;
 class KScriptClass;
 class KScriptNamespace;
@@ -62,18 +60,11 @@ public:
     bool LeaveModelToExit = false;
 
     // --- Inputs and outputs ---
-    KSources *Sources = nullptr;  // lent by the driver
-    UString OutputDirectory;      // of the first user source, with its trailing separator
-    UString OutputBaseName;       // the first user source's name without directory and extension
-    UString VmFileName;
-    UString DebugFileName;
-    UString DisasmFileName;
-    UString RttiDisasmFileName;
-    UString ObjsDisasmFileName;
+    KSources *Sources = nullptr;                         // lent by the driver
     KListObjects<UString, int> *StartupNames = nullptr;  // lent by the driver
     // Static methods that may be the start procedure, in declaration order; borrowed.
     KList<KScriptObjRoutine *, int> StartupCandidates;
-    KCode *Code = nullptr;  // the reader of the sources
+    KCode *Code = nullptr;                // the reader of the sources
     KDiagnostics *Diagnostics = nullptr;  // the store every compile error and note goes into
 
     // The root namespace "Root", which owns the whole program model, and its first member
@@ -94,13 +85,6 @@ public:
     using KLibrariesMethods = ::KLibrariesMethods;
     KLibraries Libraries;
     KLibrariesMethods LibrariesMethods;
-
-    // The objects listing, open from the end of pass 1 with -WriteDisasm.
-    using KDebugObjsLog = ::KDebugObjsLog;
-    KDebugObjsLog ObjsLog;
-    // With -WriteDisasm: the rows that class completion lays out, for the RTTI listing, and the
-    // listing's file.
-    KDebugRttiLog RttiLog;
 
     // --- The image parts the front end lays out ---
     // Byte size of the static pool, which is also the image offset of the RTTI part; class
@@ -123,8 +107,8 @@ public:
     // pipeline.
     KCodegenState *Codegen = nullptr;
 
-    // The slots of the RTTI part that are linked once the image parts have their sizes.
-    KRttiPostLink RttiPostLink;
+    // The output's state (the file names, the listings, the RTTI post-link), lent by the pipeline.
+    KOutputState *Output = nullptr;
 
     // --- Built-in classes, lent by the root namespace from their registration on ---
     KScriptClass *ClassObject = nullptr;
