@@ -1,9 +1,10 @@
 // KScriptEngine: the compiler object of one compilation, the context that every compiler function
 // receives as its first argument. It holds the inputs (the sources and the start names, both lent
-// by the driver), the image parts the front end lays out, the operator table, the program model,
-// direct pointers to the built-in classes, and each pass's state, lent. The driver makes one engine
-// per compile and deletes it before any run; an engine is never reused, copied or moved (the
-// operator table keeps a pointer to the engine's ObjsSize).
+// by the driver), the image parts the front end lays out, the operator table and the program model
+// (each made by its own layer, which also sets how it is freed), direct pointers to the built-in
+// classes, and each pass's state, lent. The driver makes one engine per compile and deletes it
+// before any run; an engine is never reused, copied or moved (the operator table keeps a pointer to
+// the engine's ObjsSize).
 #pragma once
 
 #include <cstdint>
@@ -28,19 +29,16 @@ class KScriptNamespace;
 class KScriptObjRoutine;
 class KSources;
 
+// An object the engine owns but the base neither makes nor frees: the layer that makes it sets the
+// function that frees it along with it.
+template <class T> using KOwnedByLayer = std::unique_ptr<T, void (*)(T *)>;
+
 class KScriptEngine {
 public:
-    // An item of a class chain: a class whose completion is under way and why (0 asked for, a
-    // parent completed first or parents resolved on demand; 1 the class of a field held by value).
-    struct KClassesChainItem {
-        int Reason;
-        KScriptClass *Class;
-    };
-
-    KScriptEngine();
+    KScriptEngine() = default;
     KScriptEngine(const KScriptEngine &) = delete;
     KScriptEngine &operator=(const KScriptEngine &) = delete;
-    ~KScriptEngine();
+    ~KScriptEngine() = default;
 
     // --- The compile (CompilePipeline.cpp) ---
     // Compiles the sources with the start names, both lent, into the image and the requested files;
@@ -68,8 +66,9 @@ public:
     KDiagnostics *Diagnostics = nullptr;  // the store every compile error and note goes into
 
     // The root namespace "Root", which owns the whole program model, and its first member
-    // "Internal", which holds the classes the compiler makes for itself (pointer classes).
-    std::unique_ptr<KScriptNamespace> RootNamespace;
+    // "Internal", which holds the classes the compiler makes for itself (pointer classes). The model
+    // makes both (CreateRootNamespaces).
+    KOwnedByLayer<KScriptNamespace> RootNamespace{nullptr, nullptr};
     KScriptNamespace *InternalNamespace = nullptr;
 
     // The parser's scratch (loop depth, reusable parse objects, the enum hook), made by the
@@ -101,7 +100,8 @@ public:
     int ExceptionForContinueObj = 0;
     int ExceptionReturnObj = 0;
 
-    std::unique_ptr<KExpressionEngine> ExpressionEngine;  // the operator table
+    // The operator table, made by the parser (MakeOperatorTable) for the compile.
+    KOwnedByLayer<KExpressionEngine> ExpressionEngine{nullptr, nullptr};
 
     // Code generation's state for the compile (the image under construction among it), lent by the
     // pipeline.

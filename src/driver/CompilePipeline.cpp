@@ -12,6 +12,7 @@
 #include "model/ScriptNamespace.h"
 #include "output/ObjectsListing.h"
 #include "output/OutputState.h"
+#include "parser/OperatorTable.h"
 #include "parser/ParseState.h"
 #include "parser/Sources.h"
 #include "semantics/CompletionState.h"
@@ -67,6 +68,7 @@ private:
 
 // Everything a compile sets up before it calls the other parts of the compiler.
 void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames) {
+    MakeOperatorTable(engine);
     engine.Sources = sources;
     engine.Codegen->DebugShared.Sources = sources;
     SetOutputNames(engine);

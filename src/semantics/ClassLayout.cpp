@@ -241,7 +241,7 @@ public:
     void CompleteHeldType(KScriptClass *held, const KField &field) override {
         if (FindInClassChain(chain, held) >= 0)
             engine->Diagnostics->ReportErrorAt(ClassCycleText(chain, held), field.Declaration->Position);
-        chain.Add(KScriptEngine::KClassesChainItem{ChainReasonHeldByValue, held});
+        chain.Add(KClassesChainItem{ChainReasonHeldByValue, held});
         CompleteClassInChain(engine, held, chain);
         chain.Decrease();
     }

@@ -7,6 +7,7 @@
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
 #include "parser/Declarations.h"
+#include "parser/OperatorTable.h"
 #include "semantics/BuiltinClasses.h"
 #include "semantics/IntrinsicMembers.h"
 
@@ -44,6 +45,7 @@ DeclarationModel::DeclarationModel(int language) : savedLanguage(MessageLanguage
     engine.Parse = &parse;
     engine.Completion = &completion;
     CreateRootNamespaces(engine);
+    MakeOperatorTable(engine);
     RegisterBuiltinClasses(&engine, engine.RootNamespace.get());
     // As the pipeline does: pass 1's maker gives each enum read its comparisons.
     parse.OnEnumDeclared = AddEnumComparisons;
