@@ -18,7 +18,6 @@
 
 class KCode;
 class KCodegenState;
-class KCompileSteps;
 class KCompletionState;
 class KDiagnostics;
 class KExpressionEngine;
@@ -40,18 +39,6 @@ public:
     KScriptEngine &operator=(const KScriptEngine &) = delete;
     ~KScriptEngine() = default;
 
-    // --- The compile (CompilePipeline.cpp) ---
-    // Compiles the sources with the start names, both lent, into the image and the requested files;
-    // once per engine, a second call throws EKInternalError. A compile error throws
-    // KScriptParseError (its messages stored in the sources), an internal failure KException; the
-    // compile is released on every path. The second form runs the steps of the given table.
-    void Compile(KSources *sources, KListObjects<UString, int> *startNames);
-    void Compile(KSources *sources, KListObjects<UString, int> *startNames, const KCompileSteps &steps);
-    // Ends a compile: releases the parse objects (of the parse state, when there is one) and the
-    // program model; after a failure (`finished` false) removes the objects listing. `pass1Done`: pass 1 has walked every class, so no class
-    // holds an unresolved parsed type. Never throws; called by Compile.
-    void ReleaseAfterCompile(bool pass1Done, bool finished);
-    void ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps);
     // Set by a command whose process ends after the compile: a finished compile then leaves the
     // program model to the process's exit, which gives its memory back at once, instead of freeing
     // it object by object. A failed compile frees it as always.

@@ -126,59 +126,60 @@ void AddDefaultStartNames(KListObjects<UString, int> &names) {
     names.Add(UString(u"Startup"));
 }
 
-void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *startNames) {
-    Compile(sources, startNames, DefaultCompileSteps());
+void CompileProgram(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames) {
+    CompileProgram(engine, sources, startNames, DefaultCompileSteps());
 }
 
-void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *startNames, const KCompileSteps &steps) {
-    if (Sources != nullptr) throw EKInternalError(UString(u"an engine compiles only once"));
+void CompileProgram(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames,
+                    const KCompileSteps &steps) {
+    if (engine.Sources != nullptr) throw EKInternalError(UString(u"an engine compiles only once"));
     if (sources == nullptr || startNames == nullptr) throw EKInternalError(UString(u"compile without sources"));
-    KStateForCompile<KCodegenState> codegen(Codegen);
-    KStateForCompile<KOutputState> output(Output);
+    KStateForCompile<KCodegenState> codegen(engine.Codegen);
+    KStateForCompile<KOutputState> output(engine.Output);
     bool pass1Done = false;
     // The parser's scratch and pass 1's queues live for this compile only.
     KParseState parse;
     KCompletionState completion;
-    Parse = &parse;
-    Completion = &completion;
+    engine.Parse = &parse;
+    engine.Completion = &completion;
     try {
-        PrepareCompile(*this, sources, startNames);
-        BuildModel(*this, steps, pass1Done);
-        BuildImage(*this, steps);
-        WriteOutputs(*this, steps);
+        PrepareCompile(engine, sources, startNames);
+        BuildModel(engine, steps, pass1Done);
+        BuildImage(engine, steps);
+        WriteOutputs(engine, steps);
     } catch (...) {
-        ReleaseAfterCompile(pass1Done, false, steps);
-        Parse = nullptr;
-        Completion = nullptr;
+        ReleaseAfterCompile(engine, pass1Done, false, steps);
+        engine.Parse = nullptr;
+        engine.Completion = nullptr;
         throw;
     }
-    ReleaseAfterCompile(true, true, steps);
-    Parse = nullptr;
-    Completion = nullptr;
+    ReleaseAfterCompile(engine, true, true, steps);
+    engine.Parse = nullptr;
+    engine.Completion = nullptr;
 }
 
-void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished) {
-    ReleaseAfterCompile(pass1Done, finished, DefaultCompileSteps());
+void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished) {
+    ReleaseAfterCompile(engine, pass1Done, finished, DefaultCompileSteps());
 }
 
-void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps) {
-    if (Output != nullptr) Output->RttiPostLink.Clear();
+void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished, const KCompileSteps &steps) {
+    if (engine.Output != nullptr) engine.Output->RttiPostLink.Clear();
     // The rows to list go with the model.
-    if (Completion != nullptr) Completion->RttiRowsToList.SetCount(0);
-    if (Parse != nullptr) Parse->Release();
-    if (RootNamespace != nullptr) {
+    if (engine.Completion != nullptr) engine.Completion->RttiRowsToList.SetCount(0);
+    if (engine.Parse != nullptr) engine.Parse->Release();
+    if (engine.RootNamespace != nullptr) {
         // A compile that stopped before pass 1 was through may leave classes holding parsed types
         // that only the release walk frees.
-        if (!pass1Done) steps.Run(KCompileStep::ReleaseTypes, *this);
-        if (finished && LeaveModelToExit)
-            (void)RootNamespace.release();
+        if (!pass1Done) steps.Run(KCompileStep::ReleaseTypes, engine);
+        if (finished && engine.LeaveModelToExit)
+            (void)engine.RootNamespace.release();
         else
-            RootNamespace.reset();
-        InternalNamespace = nullptr;
+            engine.RootNamespace.reset();
+        engine.InternalNamespace = nullptr;
     }
-    if (!finished && Output != nullptr) {
+    if (!finished && engine.Output != nullptr) {
         // A failed compile leaves no objects listing: its lines describe an image never written.
-        Output->ObjsLog.Close();
-        DeleteFileIfExists(Output->ObjsDisasmFileName);
+        engine.Output->ObjsLog.Close();
+        DeleteFileIfExists(engine.Output->ObjsDisasmFileName);
     }
 }

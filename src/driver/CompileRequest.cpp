@@ -8,6 +8,7 @@
 #include "core/Localization.h"
 #include "core/Platform.h"
 #include "driver/CompileDiagnostics.h"
+#include "driver/CompilePipeline.h"
 #include "driver/CompileSteps.h"
 #include "driver/ElapsedTime.h"
 #include "output/OutputState.h"
@@ -32,7 +33,7 @@ std::optional<int> RunCompile(KSources &sources, KListObjects<UString, int> &sta
     const uint32_t startTicks = PlatformTickCount();
     // The compile is the only guarded call of the command: every failure of it ends here.
     try {
-        engine->Compile(&sources, &startNames, steps);
+        CompileProgram(*engine, &sources, &startNames, steps);
     } catch (const KScriptParseError &) {
         PrintStoredDiagnostics(sources);
         return -1;

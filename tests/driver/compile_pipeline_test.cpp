@@ -80,7 +80,7 @@ protected:
         if (step == failAt && failure) failure(engine);
     }
 
-    void Compile(KScriptEngine &engine) { engine.Compile(&sources, &startNames, steps); }
+    void Compile(KScriptEngine &engine) { CompileProgram(engine, &sources, &startNames, steps); }
 
     std::string RequestOutput(std::optional<int> &result) {
         return CaptureStdout([&] { result = RunCompileRequest(sources, startNames, request, steps); });

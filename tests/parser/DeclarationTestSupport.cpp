@@ -4,6 +4,7 @@
 
 #include "base/KeywordTable.h"
 #include "core/Localization.h"
+#include "driver/CompilePipeline.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
 #include "parser/Declarations.h"
@@ -53,7 +54,7 @@ DeclarationModel::DeclarationModel(int language) : savedLanguage(MessageLanguage
 
 DeclarationModel::~DeclarationModel() {
     ReleaseParsedTypes(engine.RootNamespace.get());
-    engine.ReleaseAfterCompile(true, true);
+    ReleaseAfterCompile(engine, true, true);
     MessageLanguage = savedLanguage;
 }
 
