@@ -1,9 +1,10 @@
 // KScriptEngine: the compiler object of one compilation, the context that every compiler function
 // receives as its first argument. It holds the inputs (the sources and the start names, both lent
-// by the driver), the names of the output files, the listing machinery, the image parts the front
-// end lays out, the operator table, direct pointers to the built-in classes and code generation's
-// state, lent. The driver makes one engine per compile and deletes it before any run; an engine is
-// never reused, copied or moved (the operator table keeps a pointer to the engine's ObjsSize).
+// by the driver), the image parts the front end lays out, the operator table and the program model
+// (each made by its own layer, which also sets how it is freed), direct pointers to the built-in
+// classes, and each pass's state, lent. The driver makes one engine per compile and deletes it
+// before any run; an engine is never reused, copied or moved (the operator table keeps a pointer to
+// the engine's ObjsSize).
 #pragma once
 
 #include <cstdint>
@@ -14,71 +15,47 @@
 #include "core/Klist.h"
 #include "core/Kstorage.h"
 #include "core/Kstrings.h"
-#include "output/ObjectsListing.h"
-#include "output/RttiLog.h"
-#include "output/RttiPostLink.h"
 
 class KCode;
 class KCodegenState;
-class KCompileSteps;
 class KCompletionState;
 class KDiagnostics;
 class KExpressionEngine;
+class KOutputState;
 class KParseState;
 class KScriptClass;
 class KScriptNamespace;
 class KScriptObjRoutine;
 class KSources;
 
+// An object the engine owns but the base neither makes nor frees: the layer that makes it sets the
+// function that frees it along with it.
+template <class T> using KOwnedByLayer = std::unique_ptr<T, void (*)(T *)>;
+
 class KScriptEngine {
 public:
-    // An item of a class chain: a class whose completion is under way and why (0 asked for, a
-    // parent completed first or parents resolved on demand; 1 the class of a field held by value).
-    struct KClassesChainItem {
-        int Reason;
-        KScriptClass *Class;
-    };
-
-    KScriptEngine();
+    KScriptEngine() = default;
     KScriptEngine(const KScriptEngine &) = delete;
     KScriptEngine &operator=(const KScriptEngine &) = delete;
-    ~KScriptEngine();
+    ~KScriptEngine() = default;
 
-    // --- The compile (CompilePipeline.cpp) ---
-    // Compiles the sources with the start names, both lent, into the image and the requested files;
-    // once per engine, a second call throws EKInternalError. A compile error throws
-    // KScriptParseError (its messages stored in the sources), an internal failure KException; the
-    // compile is released on every path. The second form runs the steps of the given table.
-    void Compile(KSources *sources, KListObjects<UString, int> *startNames);
-    void Compile(KSources *sources, KListObjects<UString, int> *startNames, const KCompileSteps &steps);
-    // Ends a compile: releases the parse objects (of the parse state, when there is one) and the
-    // program model; after a failure (`finished` false) removes the objects listing. `pass1Done`: pass 1 has walked every class, so no class
-    // holds an unresolved parsed type. Never throws; called by Compile.
-    void ReleaseAfterCompile(bool pass1Done, bool finished);
-    void ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps);
     // Set by a command whose process ends after the compile: a finished compile then leaves the
     // program model to the process's exit, which gives its memory back at once, instead of freeing
     // it object by object. A failed compile frees it as always.
     bool LeaveModelToExit = false;
 
     // --- Inputs and outputs ---
-    KSources *Sources = nullptr;  // lent by the driver
-    UString OutputDirectory;      // of the first user source, with its trailing separator
-    UString OutputBaseName;       // the first user source's name without directory and extension
-    UString VmFileName;
-    UString DebugFileName;
-    UString DisasmFileName;
-    UString RttiDisasmFileName;
-    UString ObjsDisasmFileName;
+    KSources *Sources = nullptr;                         // lent by the driver
     KListObjects<UString, int> *StartupNames = nullptr;  // lent by the driver
     // Static methods that may be the start procedure, in declaration order; borrowed.
     KList<KScriptObjRoutine *, int> StartupCandidates;
-    KCode *Code = nullptr;  // the reader of the sources
+    KCode *Code = nullptr;                // the reader of the sources
     KDiagnostics *Diagnostics = nullptr;  // the store every compile error and note goes into
 
     // The root namespace "Root", which owns the whole program model, and its first member
-    // "Internal", which holds the classes the compiler makes for itself (pointer classes).
-    std::unique_ptr<KScriptNamespace> RootNamespace;
+    // "Internal", which holds the classes the compiler makes for itself (pointer classes). The model
+    // makes both (CreateRootNamespaces).
+    KOwnedByLayer<KScriptNamespace> RootNamespace{nullptr, nullptr};
     KScriptNamespace *InternalNamespace = nullptr;
 
     // The parser's scratch (loop depth, reusable parse objects, the enum hook), made by the
@@ -95,13 +72,6 @@ public:
     KLibraries Libraries;
     KLibrariesMethods LibrariesMethods;
 
-    // The objects listing, open from the end of pass 1 with -WriteDisasm.
-    using KDebugObjsLog = ::KDebugObjsLog;
-    KDebugObjsLog ObjsLog;
-    // With -WriteDisasm: the rows that class completion lays out, for the RTTI listing, and the
-    // listing's file.
-    KDebugRttiLog RttiLog;
-
     // --- The image parts the front end lays out ---
     // Byte size of the static pool, which is also the image offset of the RTTI part; class
     // completion gives each static field its place in it.
@@ -117,14 +87,15 @@ public:
     int ExceptionForContinueObj = 0;
     int ExceptionReturnObj = 0;
 
-    std::unique_ptr<KExpressionEngine> ExpressionEngine;  // the operator table
+    // The operator table, made by the parser (MakeOperatorTable) for the compile.
+    KOwnedByLayer<KExpressionEngine> ExpressionEngine{nullptr, nullptr};
 
     // Code generation's state for the compile (the image under construction among it), lent by the
     // pipeline.
     KCodegenState *Codegen = nullptr;
 
-    // The slots of the RTTI part that are linked once the image parts have their sizes.
-    KRttiPostLink RttiPostLink;
+    // The output's state (the file names, the listings, the RTTI post-link), lent by the pipeline.
+    KOutputState *Output = nullptr;
 
     // --- Built-in classes, lent by the root namespace from their registration on ---
     KScriptClass *ClassObject = nullptr;

@@ -11,6 +11,8 @@
 #include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"
 #include "output/ObjectsListing.h"
+#include "output/OutputState.h"
+#include "parser/OperatorTable.h"
 #include "parser/ParseState.h"
 #include "parser/Sources.h"
 #include "semantics/CompletionState.h"
@@ -23,51 +25,54 @@ const KSourceItem &FirstUserSource(const KSources &sources) { return sources[sou
 
 void SetOutputNames(KScriptEngine &engine) {
     const KSourceItem &source = FirstUserSource(*engine.Sources);
-    engine.OutputDirectory = source.Directory();
-    engine.OutputBaseName = ExtractBaseName(source.FileName());
-    const UString stem = engine.OutputDirectory + engine.OutputBaseName;
-    engine.VmFileName = stem + u".vm";
-    engine.DebugFileName = stem + u".vmdbg";
-    engine.DisasmFileName = stem + u".vm.disasm";
-    engine.RttiDisasmFileName = stem + u".rtti.disasm";
-    engine.ObjsDisasmFileName = stem + u".objs.disasm";
+    KOutputState &output = *engine.Output;
+    output.OutputDirectory = source.Directory();
+    output.OutputBaseName = ExtractBaseName(source.FileName());
+    const UString stem = output.OutputDirectory + output.OutputBaseName;
+    output.VmFileName = stem + u".vm";
+    output.DebugFileName = stem + u".vmdbg";
+    output.DisasmFileName = stem + u".vm.disasm";
+    output.RttiDisasmFileName = stem + u".rtti.disasm";
+    output.ObjsDisasmFileName = stem + u".objs.disasm";
 }
 
 // Every output of an earlier compile goes, whatever it is: a writer replaces its file, and an old
 // file left behind would pass for an output of this compile. What cannot be removed is reported and
 // the compile goes on.
-void DeleteOldOutputs(const KScriptEngine &engine) {
-    for (const UString *name : {&engine.VmFileName, &engine.DebugFileName, &engine.DisasmFileName,
-                                &engine.RttiDisasmFileName, &engine.ObjsDisasmFileName})
+void DeleteOldOutputs(const KOutputState &output) {
+    for (const UString *name : {&output.VmFileName, &output.DebugFileName, &output.DisasmFileName,
+                                &output.RttiDisasmFileName, &output.ObjsDisasmFileName})
         if (!DeleteFileIfExists(*name)) PrintInternationalMessage(MessageCannotDeleteFile, *name);
 }
 
-// Code generation's state for one compile: the one the caller lent the engine, when it reads the
-// image after the compile, or else one made here and taken back from the engine when the compile ends.
-class KCodegenForCompile {
+// A pass's state for one compile (code generation's, the output's): the one the caller lent the
+// engine, when it reads the image or the file names after the compile, or else one made here and
+// taken back from the engine when the compile ends.
+template <class State> class KStateForCompile {
 public:
-    explicit KCodegenForCompile(KScriptEngine &engine) : engine(engine) {
-        if (engine.Codegen != nullptr) return;
-        own = std::make_unique<KCodegenState>();
-        engine.Codegen = own.get();
+    explicit KStateForCompile(State *&lent) : lent(lent) {
+        if (lent != nullptr) return;
+        own = std::make_unique<State>();
+        lent = own.get();
     }
-    KCodegenForCompile(const KCodegenForCompile &) = delete;
-    KCodegenForCompile &operator=(const KCodegenForCompile &) = delete;
-    ~KCodegenForCompile() {
-        if (own != nullptr) engine.Codegen = nullptr;
+    KStateForCompile(const KStateForCompile &) = delete;
+    KStateForCompile &operator=(const KStateForCompile &) = delete;
+    ~KStateForCompile() {
+        if (own != nullptr) lent = nullptr;
     }
 
 private:
-    KScriptEngine &engine;
-    std::unique_ptr<KCodegenState> own;
+    State *&lent;
+    std::unique_ptr<State> own;
 };
 
 // Everything a compile sets up before it calls the other parts of the compiler.
 void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames) {
+    MakeOperatorTable(engine);
     engine.Sources = sources;
     engine.Codegen->DebugShared.Sources = sources;
     SetOutputNames(engine);
-    DeleteOldOutputs(engine);
+    DeleteOldOutputs(*engine.Output);
     engine.StartupNames = startNames;
     if (startNames->Count() == 0) AddDefaultStartNames(*startNames);
     CreateRootNamespaces(engine);
@@ -121,58 +126,60 @@ void AddDefaultStartNames(KListObjects<UString, int> &names) {
     names.Add(UString(u"Startup"));
 }
 
-void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *startNames) {
-    Compile(sources, startNames, DefaultCompileSteps());
+void CompileProgram(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames) {
+    CompileProgram(engine, sources, startNames, DefaultCompileSteps());
 }
 
-void KScriptEngine::Compile(KSources *sources, KListObjects<UString, int> *startNames, const KCompileSteps &steps) {
-    if (Sources != nullptr) throw EKInternalError(UString(u"an engine compiles only once"));
+void CompileProgram(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames,
+                    const KCompileSteps &steps) {
+    if (engine.Sources != nullptr) throw EKInternalError(UString(u"an engine compiles only once"));
     if (sources == nullptr || startNames == nullptr) throw EKInternalError(UString(u"compile without sources"));
-    KCodegenForCompile codegen(*this);
+    KStateForCompile<KCodegenState> codegen(engine.Codegen);
+    KStateForCompile<KOutputState> output(engine.Output);
     bool pass1Done = false;
     // The parser's scratch and pass 1's queues live for this compile only.
     KParseState parse;
     KCompletionState completion;
-    Parse = &parse;
-    Completion = &completion;
+    engine.Parse = &parse;
+    engine.Completion = &completion;
     try {
-        PrepareCompile(*this, sources, startNames);
-        BuildModel(*this, steps, pass1Done);
-        BuildImage(*this, steps);
-        WriteOutputs(*this, steps);
+        PrepareCompile(engine, sources, startNames);
+        BuildModel(engine, steps, pass1Done);
+        BuildImage(engine, steps);
+        WriteOutputs(engine, steps);
     } catch (...) {
-        ReleaseAfterCompile(pass1Done, false, steps);
-        Parse = nullptr;
-        Completion = nullptr;
+        ReleaseAfterCompile(engine, pass1Done, false, steps);
+        engine.Parse = nullptr;
+        engine.Completion = nullptr;
         throw;
     }
-    ReleaseAfterCompile(true, true, steps);
-    Parse = nullptr;
-    Completion = nullptr;
+    ReleaseAfterCompile(engine, true, true, steps);
+    engine.Parse = nullptr;
+    engine.Completion = nullptr;
 }
 
-void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished) {
-    ReleaseAfterCompile(pass1Done, finished, DefaultCompileSteps());
+void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished) {
+    ReleaseAfterCompile(engine, pass1Done, finished, DefaultCompileSteps());
 }
 
-void KScriptEngine::ReleaseAfterCompile(bool pass1Done, bool finished, const KCompileSteps &steps) {
-    RttiPostLink.Clear();
-    // The logged rows go with the model.
-    RttiLog.SetCount(0);
-    if (Parse != nullptr) Parse->Release();
-    if (RootNamespace != nullptr) {
+void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished, const KCompileSteps &steps) {
+    if (engine.Output != nullptr) engine.Output->RttiPostLink.Clear();
+    // The rows to list go with the model.
+    if (engine.Completion != nullptr) engine.Completion->RttiRowsToList.SetCount(0);
+    if (engine.Parse != nullptr) engine.Parse->Release();
+    if (engine.RootNamespace != nullptr) {
         // A compile that stopped before pass 1 was through may leave classes holding parsed types
         // that only the release walk frees.
-        if (!pass1Done) steps.Run(KCompileStep::ReleaseTypes, *this);
-        if (finished && LeaveModelToExit)
-            (void)RootNamespace.release();
+        if (!pass1Done) steps.Run(KCompileStep::ReleaseTypes, engine);
+        if (finished && engine.LeaveModelToExit)
+            (void)engine.RootNamespace.release();
         else
-            RootNamespace.reset();
-        InternalNamespace = nullptr;
+            engine.RootNamespace.reset();
+        engine.InternalNamespace = nullptr;
     }
-    if (!finished) {
+    if (!finished && engine.Output != nullptr) {
         // A failed compile leaves no objects listing: its lines describe an image never written.
-        ObjsLog.Close();
-        DeleteFileIfExists(ObjsDisasmFileName);
+        engine.Output->ObjsLog.Close();
+        DeleteFileIfExists(engine.Output->ObjsDisasmFileName);
     }
 }

@@ -8,8 +8,10 @@
 #include "core/Localization.h"
 #include "core/Platform.h"
 #include "driver/CompileDiagnostics.h"
+#include "driver/CompilePipeline.h"
 #include "driver/CompileSteps.h"
 #include "driver/ElapsedTime.h"
+#include "output/OutputState.h"
 #include "parser/Sources.h"
 #include "vm/AssemblyFile.h"
 
@@ -23,12 +25,15 @@ constexpr bool LeakCheckAtExit = false;
 
 std::optional<int> RunCompile(KSources &sources, KListObjects<UString, int> &startNames, KAssemblyFile &request,
                               const KCompileSteps &steps, bool processEndsAfter) {
+    // The output's state outlives the compile: the run reads the image file it names.
+    KOutputState output;
     KObjectPtrOwner<KScriptEngine *> engine(new KScriptEngine);
+    engine->Output = &output;
     engine->LeaveModelToExit = processEndsAfter && !sources.HasOption(KSources::RUN) && !LeakCheckAtExit;
     const uint32_t startTicks = PlatformTickCount();
     // The compile is the only guarded call of the command: every failure of it ends here.
     try {
-        engine->Compile(&sources, &startNames, steps);
+        CompileProgram(*engine, &sources, &startNames, steps);
     } catch (const KScriptParseError &) {
         PrintStoredDiagnostics(sources);
         return -1;
@@ -41,7 +46,7 @@ std::optional<int> RunCompile(KSources &sources, KListObjects<UString, int> &sta
     }
     if (!sources.HasOption(KSources::NOSHOWTIME)) PrintElapsedTime(MessageCompileTime, startTicks);
     if (!sources.HasOption(KSources::RUN)) return 0;
-    request.FileName = engine->VmFileName;
+    request.FileName = output.VmFileName;
     return std::nullopt;
 }
 

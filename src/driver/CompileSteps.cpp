@@ -16,6 +16,7 @@
 #include "output/ImageWriter.h"
 #include "output/Listings.h"
 #include "output/ObjectsListing.h"
+#include "output/OutputState.h"
 #include "output/RttiPostLink.h"
 #include "output/RttiWriter.h"
 #include "parser/Declarations.h"
@@ -23,6 +24,7 @@
 #include "semantics/BuiltinClasses.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/ClassWalker.h"
+#include "semantics/CompletionState.h"
 
 namespace {
 
@@ -53,23 +55,26 @@ void SetOutputSteps(KCompileSteps &steps) {
         ForEachClass(&engine, engine.RootNamespace.get(), false, WriteClassRttiChain);
     });
     steps.Set(KCompileStep::AlignParts, [](KScriptEngine &engine) { AlignAssemblyParts(&engine); });
-    steps.Set(KCompileStep::RttiDeltas,
-              [](KScriptEngine &engine) { ApplyRttiDeltas(engine.RttiPostLink, *engine.Codegen->Assembly.Rtti); });
-    steps.Set(KCompileStep::BytecodeDeltas, [](KScriptEngine &engine) {
-        ApplyBytecodeDeltas(engine.RttiPostLink, *engine.Codegen->Assembly.Rtti, engine.ObjsSize);
+    steps.Set(KCompileStep::RttiDeltas, [](KScriptEngine &engine) {
+        ApplyRttiDeltas(engine.Output->RttiPostLink, *engine.Codegen->Assembly.Rtti);
     });
-    steps.Set(KCompileStep::ClassDeltas,
-              [](KScriptEngine &engine) { ApplyClassDeltas(engine.RttiPostLink, *engine.Codegen->Assembly.Rtti); });
+    steps.Set(KCompileStep::BytecodeDeltas, [](KScriptEngine &engine) {
+        ApplyBytecodeDeltas(engine.Output->RttiPostLink, *engine.Codegen->Assembly.Rtti, engine.ObjsSize);
+    });
+    steps.Set(KCompileStep::ClassDeltas, [](KScriptEngine &engine) {
+        ApplyClassDeltas(engine.Output->RttiPostLink, *engine.Codegen->Assembly.Rtti);
+    });
     steps.Set(KCompileStep::LinkCode, [](KScriptEngine &engine) { LinkAssemblyCode(&engine); });
     steps.Set(KCompileStep::WriteImage, [](KScriptEngine &engine) { WriteAssemblyImage(&engine); });
     // With listings the library and method lines go to the objects listing first.
     steps.Set(KCompileStep::WriteDebug, [](KScriptEngine &engine) {
         const bool listings = engine.Sources->HasOption(KSources::WRITEDISASM);
-        WriteDebugFile(&engine, listings ? &engine.ObjsLog : nullptr);
+        WriteDebugFile(&engine, listings ? &engine.Output->ObjsLog : nullptr);
     });
     steps.Set(KCompileStep::RttiListing, [](KScriptEngine &engine) {
-        SortPointerListByField(engine.RttiLog, &KScriptClass::KRtti::RttiRowPosition);
-        WriteRttiListing(&engine);
+        KList<KScriptClass::KRtti *, int> &rows = engine.Completion->RttiRowsToList;
+        SortPointerListByField(rows, &KScriptClass::KRtti::RttiRowPosition);
+        WriteRttiListing(&engine, rows);
     });
     steps.Set(KCompileStep::CodeListing, [](KScriptEngine &engine) { WriteAssemblyListing(&engine); });
 }
@@ -83,7 +88,7 @@ KCompileSteps MakeDefaultCompileSteps() {
     steps.Set(KCompileStep::Declarations,
               [](KScriptEngine &engine) { ParseDeclarations(&engine, engine.RootNamespace.get(), -1, 0); });
     steps.Set(KCompileStep::CompleteClasses, [](KScriptEngine &engine) { CompleteAllClasses(&engine); });
-    steps.Set(KCompileStep::OpenObjectsListing, [](KScriptEngine &engine) { engine.ObjsLog.Open(&engine); });
+    steps.Set(KCompileStep::OpenObjectsListing, [](KScriptEngine &engine) { engine.Output->ObjsLog.Open(&engine); });
     // With listings the objects listing starts with the prebuilt objects of the area just laid out.
     steps.Set(KCompileStep::ObjectsArea, [](KScriptEngine &engine) {
         AllocateObjectsArea(&engine);

@@ -23,7 +23,9 @@ bool KScriptNamespace::FindName(const KScriptLexeme &name, KScriptLookup &lookup
 }
 
 void CreateRootNamespaces(KScriptEngine &engine) {
-    engine.RootNamespace = std::make_unique<KScriptNamespace>(EmptyLexeme, nullptr, UString(u"Root"));
+    auto root = std::make_unique<KScriptNamespace>(EmptyLexeme, nullptr, UString(u"Root"));
+    engine.RootNamespace =
+        KOwnedByLayer<KScriptNamespace>(root.release(), [](KScriptNamespace *model) { delete model; });
     auto internal = std::make_unique<KScriptNamespace>(EmptyLexeme, engine.RootNamespace.get(), UString(u"Internal"));
     engine.RootNamespace->AddChild(internal.get());
     engine.InternalNamespace = internal.release();

@@ -6,6 +6,7 @@
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "model/Routine.h"
+#include "output/OutputState.h"
 #include "output/RttiBytes.h"
 #include "output/RttiWriter.h"
 #include "vm/VmMemory.h"
@@ -52,7 +53,7 @@ private:
             lastClassPointer = WrittenClassPointer(lastClass);
         }
         if (lastClassPointer >= 0) return lastClassPointer - int32_t(slot);
-        return ::ClassLinkWord(engine->RttiPostLink, slot, lastClass);
+        return ::ClassLinkWord(engine->Output->RttiPostLink, slot, lastClass);
     }
     void Name(const UString *name);
     void TemplateArguments(const KScriptClass &type);
@@ -157,7 +158,7 @@ void KRecordWriter::Routine(const KScriptClass::KRoutineEnvelop &envelope) {
     Put8(rtti, at + 5, envelope.Flags);
     const uint32_t block = Append(rtti, MethodBlockSize);
     Put16(rtti, block, routine.Flags);
-    AddBytecodeDelta(engine->RttiPostLink, rtti, block + MethodCodeLinkAt, block, &routine);
+    AddBytecodeDelta(engine->Output->RttiPostLink, rtti, block + MethodCodeLinkAt, block, &routine);
     MarkHere(block + MethodNameAt, block);
     Name(&routine.Name);
     MarkHere(block + MethodParametersAt, block);

@@ -9,6 +9,7 @@
 #include "core/Kfiles.h"
 #include "output/Listings.h"
 #include "output/OutputFiles.h"
+#include "output/OutputState.h"
 #include "vm/VmMemory.h"
 
 namespace {
@@ -39,9 +40,9 @@ std::vector<uint8_t> DebugFileBytes(const KScriptEngine &engine) {
 
 void WriteDebugFile(KScriptEngine *engine, KStream *objectsListing) {
     if (objectsListing != nullptr && !WriteObjectsListingTables(*engine, *objectsListing))
-        ReportCannotWriteFile(engine, engine->ObjsDisasmFileName);
+        ReportCannotWriteFile(engine, engine->Output->ObjsDisasmFileName);
     if (engine->Codegen->Assembly.AssemblyCode.DebugPoints.Count() == 0) return;
-    const UString &name = engine->DebugFileName;
+    const UString &name = engine->Output->DebugFileName;
     const uint64_t size = kDebugTagSize + 4 +
                           uint64_t(KDebugInfo::KBytecodePoint::Size) *
                               uint64_t(engine->Codegen->Assembly.AssemblyCode.DebugPoints.Count()) +

@@ -11,6 +11,7 @@
 #include "model/Routine.h"
 #include "output/OutputErrorTexts.h"
 #include "output/OutputFiles.h"
+#include "output/OutputState.h"
 #include "output/RttiPostLink.h"
 #include "vm/Loader.h"
 
@@ -141,7 +142,7 @@ void WriteAssemblyImage(KScriptEngine *engine) {
     KAssembly &assembly = engine->Codegen->Assembly;
     if (assembly.Rtti == nullptr || (engine->ObjsSize > 0 && assembly.Objs == nullptr))
         throw EKUnexpectedExecutionPoint();
-    const UString &name = engine->VmFileName;
+    const UString &name = engine->Output->VmFileName;
     // What the machine would refuse to load is not written.
     if (AssemblyImageSize(*engine) > kMaxImageSize) ReportCannotWriteFile(engine, name);
     const KImageFooter footer = BuildImageFooter(engine);

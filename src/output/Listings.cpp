@@ -9,6 +9,7 @@
 #include "output/Disasm.h"
 #include "output/ImageWriter.h"
 #include "output/OutputFiles.h"
+#include "output/OutputState.h"
 #include "output/RttiPostLink.h"
 #include "parser/Sources.h"
 #include "vm/ImageFormat.h"
@@ -188,7 +189,7 @@ void WriteAssemblyListing(KScriptEngine *engine) {
     if (assembly.Rtti == nullptr || engine->Sources == nullptr) throw EKUnexpectedExecutionPoint();
     const uint32_t rttiSize = assembly.Rtti->Size();
     KStreamFile stream;
-    KListingFile file(engine, stream, engine->DisasmFileName);
+    KListingFile file(engine, stream, engine->Output->DisasmFileName);
     file.Line(UString(u"// Assembly part 1 StaticPoolSize = ") + UnsignedText(uint32_t(engine->StaticPoolSize)));
     file.Line(UString(u"// Assembly part 2 RttiSize = ") + UnsignedText(rttiSize));
     file.Line(UString(u"// Assembly part 3 ObjsSize = ") + SignedText(engine->ObjsSize));
@@ -197,15 +198,15 @@ void WriteAssemblyListing(KScriptEngine *engine) {
     file.Close();
 }
 
-void WriteRttiListing(KScriptEngine *engine) {
+void WriteRttiListing(KScriptEngine *engine, const KList<KScriptClass::KRtti *, int> &rows) {
     const KAssembly &assembly = engine->Codegen->Assembly;
     if (assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
-    KListingFile file(engine, engine->RttiLog, engine->RttiDisasmFileName);
+    KListingFile file(engine, engine->Output->RttiListingFile, engine->Output->RttiDisasmFileName);
     file.Line(UString(u"// Assembly part 1"));
     file.Line(UString(u"StaticPoolSize = ") + UnsignedText(uint32_t(engine->StaticPoolSize)));
     file.Line(UString());
     file.Line(UString(u"// Assembly part 2"));
-    for (const KScriptClass::KRtti *row : engine->RttiLog) file.Line(RttiLine(*row, *assembly.Rtti));
+    for (const KScriptClass::KRtti *row : rows) file.Line(RttiLine(*row, *assembly.Rtti));
     // Closed at once, so that a write the file system refuses late is still reported.
     file.Close();
 }

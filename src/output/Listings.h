@@ -8,7 +8,9 @@
 
 #include "codegen/code/Bytecode.h"
 #include "core/Kfiles.h"
+#include "core/Klist.h"
 #include "core/Kstrings.h"
+#include "model/ScriptClass.h"
 
 class KScriptEngine;
 class KSources;
@@ -27,9 +29,10 @@ bool WriteDisasmListing(const KBytecode &code, const KSources &sources, const KB
 // MessageCannotWriteFile when a line cannot be written.
 void WriteAssemblyListing(KScriptEngine *engine);
 
-// The RTTI listing over the engine's RTTI log, which must be sorted by row position: the header and
-// one line per row. MessageCannotCreateFile and MessageCannotWriteFile as for the code listing.
-void WriteRttiListing(KScriptEngine *engine);
+// The RTTI listing over `rows`, the rows class completion laid out, which must be sorted by row
+// position: the header and one line per row. MessageCannotCreateFile and MessageCannotWriteFile as
+// for the code listing.
+void WriteRttiListing(KScriptEngine *engine, const KList<KScriptClass::KRtti *, int> &rows);
 
 // The lines of the objects listing for the native library table and method table, read back from
 // the linked objects area. False as soon as a line cannot be written.

@@ -4,6 +4,7 @@
 #include "model/ScriptClass.h"
 #include "output/Listings.h"
 #include "output/OutputFiles.h"
+#include "output/OutputState.h"
 
 namespace {
 
@@ -15,15 +16,16 @@ UString PrebuiltObjectLine(int offset, int objsSize, const KScriptClass &type) {
 }  // namespace
 
 void KDebugObjsLog::Open(KScriptEngine *engine) {
-    if (!Create(engine->ObjsDisasmFileName)) ReportCannotCreateFile(engine, engine->ObjsDisasmFileName);
+    const UString &name = engine->Output->ObjsDisasmFileName;
+    if (!Create(name)) ReportCannotCreateFile(engine, name);
 }
 
 void KDebugObjsLog::WriteListingLine(KScriptEngine *engine, const UString &text) {
-    if (!WriteLine(text)) ReportCannotWriteFile(engine, engine->ObjsDisasmFileName);
+    if (!WriteLine(text)) ReportCannotWriteFile(engine, engine->Output->ObjsDisasmFileName);
 }
 
 void ListPrebuiltObjects(KScriptEngine &engine) {
-    KDebugObjsLog &log = engine.ObjsLog;
+    KDebugObjsLog &log = engine.Output->ObjsLog;
     log.WriteListingLine(&engine, UString(u"// Assembly part 3"));
     const struct {
         int Offset;
@@ -39,6 +41,6 @@ void ListPrebuiltObjects(KScriptEngine &engine) {
 
 void ListStringObject(KScriptEngine &engine, int32_t h, const UString &text) {
     const int32_t s = h + 4;
-    engine.ObjsLog.WriteListingLine(&engine, UString(u":") + SignedText(h) + u" (+4)" +
-                                                 SignedText(s - engine.ObjsSize) + u"  \"" + text + u"\"");
+    engine.Output->ObjsLog.WriteListingLine(&engine, UString(u":") + SignedText(h) + u" (+4)" +
+                                                         SignedText(s - engine.ObjsSize) + u"  \"" + text + u"\"");
 }

@@ -1,7 +1,7 @@
 // The objects listing (".objs.disasm", written with -WriteDisasm): the objects part of the image as
 // a reader sees it, one line per prebuilt object, string literal object and native table record.
-// It is opened right after pass 1 and filled by the steps that lay the objects out; the engine
-// keeps it open until it goes, and a compile that fails removes it.
+// It is opened right after pass 1 and filled by the steps that lay the objects out; the output
+// state keeps it open until it goes, and a compile that fails removes it.
 #pragma once
 
 #include <cstdint>

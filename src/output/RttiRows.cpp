@@ -4,6 +4,7 @@
 #include "core/Kexceptions.h"
 #include "model/ClassQueries.h"
 #include "model/Routine.h"
+#include "output/OutputState.h"
 #include "output/RttiBytes.h"
 #include "output/RttiWriter.h"
 #include "semantics/ClassLayout.h"
@@ -51,7 +52,7 @@ void WriteRow(KScriptEngine *engine, KMemStorage &rtti, KRowsOfClass &rows, int 
     if (i == 0) rows.FirstRow = row.RttiRowPosition;
     const uint32_t k = at + kRttiClassPointerInRow;
     uint8_t *place = rtti.Block() + k;
-    KRttiPostLink &links = engine->RttiPostLink;
+    KRttiPostLink &links = engine->Output->RttiPostLink;
     WriteI32(place + kRttiRefCount, 1);
     WriteI32(place + kRttiHeaderWord, int32_t(kRttiHeaderWordValue));
     WriteI32(place + kRttiType, int32_t(kRttiTypeValue));

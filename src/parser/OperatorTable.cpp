@@ -3,7 +3,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
 
+#include "base/ScriptEngine.h"
 #include "parser/Code.h"
 #include "parser/ReaderUnits.h"
 
@@ -68,6 +70,12 @@ constexpr std::array<KOperatorSet, 128> RowsByFirstUnit = [] {
 }  // namespace
 
 KExpressionEngine::KExpressionEngine(int *objectsSize) : objectsSize(objectsSize) { InitOperationTable(); }
+
+void MakeOperatorTable(KScriptEngine &engine) {
+    auto table = std::make_unique<KExpressionEngine>(&engine.ObjsSize);
+    engine.ExpressionEngine =
+        KOwnedByLayer<KExpressionEngine>(table.release(), [](KExpressionEngine *made) { delete made; });
+}
 
 void KExpressionEngine::InitOperationTable() {
     operations.SetCount(OperationCount);

@@ -8,6 +8,7 @@
 #include "core/Klist.h"
 
 class KCode;
+class KScriptEngine;
 
 // One row of the table.
 struct KExpOperation {
@@ -51,3 +52,7 @@ private:
     int *objectsSize;
     KList<KExpOperation, int> operations;
 };
+
+// Gives the engine its operator table, lent the engine's ObjsSize; the engine frees it when it goes.
+// The pipeline calls it for a compile, before the first source is read.
+void MakeOperatorTable(KScriptEngine &engine);

@@ -78,7 +78,7 @@ void CompleteParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &c
         if ((parent->Flags & KScriptClass::FlagPass1Done) == 0) {
             if (FindInClassChain(chain, parent) >= 0)
                 engine->Diagnostics->ReportErrorAt(ClassCycleText(chain, parent), type->Rttis[i].Position);
-            chain.Add(KScriptEngine::KClassesChainItem{0, parent});
+            chain.Add(KClassesChainItem{0, parent});
             CompleteClassInChain(engine, parent, chain);
             chain.Decrease();
         }
@@ -131,7 +131,7 @@ bool DeclaresConstructor(const KScriptClass &type) {
 // A chain of its own for one outermost step; its block goes with it, whatever happens.
 template <class Step> void RunWithNewChain(KScriptClass *type, Step step) {
     KClassesChain chain;
-    chain.Add(KScriptEngine::KClassesChainItem{0, type});
+    chain.Add(KClassesChainItem{0, type});
     step(chain);
 }
 
@@ -209,7 +209,6 @@ void CompleteParentsFirst(KScriptEngine *engine, KScriptClass *type, KClassesCha
     if (first != nullptr && first != engine->ClassObject) CompleteParents(engine, type, chain);
     LayoutParentParts(engine, type);
 }
-
 
 int FindInClassChain(const KClassesChain &chain, const KScriptClass *type) {
     for (int i = 0; i < chain.Count(); ++i)

@@ -11,7 +11,13 @@
 class KScriptClass;
 struct KScriptLookup;
 
-using KClassesChain = KList<KScriptEngine::KClassesChainItem, int>;
+// An item of a class chain: a class whose completion is under way and why (0 asked for, a parent
+// completed first or parents resolved on demand; 1 the class of a field held by value).
+struct KClassesChainItem {
+    int Reason;
+    KScriptClass *Class;
+};
+using KClassesChain = KList<KClassesChainItem, int>;
 
 // Pass 1: walks Root with CompleteClassPass until a walk completes no class (a class made during a
 // walk after the walk passed its list, such as a pointer class in Internal or an instance of a

@@ -6,6 +6,7 @@
 #include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "parser/Sources.h"
+#include "semantics/CompletionState.h"
 #include "semantics/SemanticErrorTexts.h"
 #include "vm/ImageFormat.h"
 
@@ -240,7 +241,7 @@ public:
     void CompleteHeldType(KScriptClass *held, const KField &field) override {
         if (FindInClassChain(chain, held) >= 0)
             engine->Diagnostics->ReportErrorAt(ClassCycleText(chain, held), field.Declaration->Position);
-        chain.Add(KScriptEngine::KClassesChainItem{ChainReasonHeldByValue, held});
+        chain.Add(KClassesChainItem{ChainReasonHeldByValue, held});
         CompleteClassInChain(engine, held, chain);
         chain.Decrease();
     }
@@ -284,7 +285,8 @@ namespace {
 // since making the rows may move them.
 void LogRttiRows(KScriptEngine *engine, KScriptClass *type) {
     if (engine == nullptr || engine->Sources == nullptr || !engine->Sources->HasOption(KSources::WRITEDISASM)) return;
-    for (int i = 0; i < type->Rttis.Count(); ++i) engine->RttiLog.Add(&type->Rttis[i]);
+    KList<KRtti *, int> &rows = engine->Completion->RttiRowsToList;
+    for (int i = 0; i < type->Rttis.Count(); ++i) rows.Add(&type->Rttis[i]);
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 #pragma once
 
 #include "core/Klist.h"
-
-class KScriptClass;
+#include "model/ScriptClass.h"
 
 class KCompletionState {
 public:
@@ -28,4 +27,7 @@ public:
     // the order made: an instance first named in an expression (through a qualifier or a generic
     // argument of the name) is made while pass 2 runs, and is completed before the name is used.
     KList<KScriptClass *, int> InstancesToComplete;
+    // With -WriteDisasm: every row of every class whose rows are laid out, in the order laid out,
+    // for the RTTI listing (the pipeline hands them to it).
+    KList<KScriptClass::KRtti *, int> RttiRowsToList;
 };

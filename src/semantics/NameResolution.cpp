@@ -314,7 +314,7 @@ private:
     void ResolveParentsOnDemand(KScriptClass *type) {
         if (FindInClassChain(chain, type) >= 0)
             diagnostics.ReportErrorAtPosition(ClassCycleText(chain, type), name->Begin);
-        chain.Add(KScriptEngine::KClassesChainItem{0, type});
+        chain.Add(KClassesChainItem{0, type});
         ResolveParents(&engine, type, chain);
         chain.Decrease();
     }
@@ -359,8 +359,8 @@ private:
 
 const KScriptParsedType::KSeqItem *ResolveName(KScriptEngine *engine, int mode, const KScriptParsedType::KItems &items,
                                                const KScriptParsedType::KSeqItem *item, KScriptContext *scope,
-                                               KScriptObjRoutine *routine, KScriptNamed *current,
-                                               KClassesChain &chain, KScriptLookup &result) {
+                                               KScriptObjRoutine *routine, KScriptNamed *current, KClassesChain &chain,
+                                               KScriptLookup &result) {
     KNameResolver resolver(engine, mode, items, routine, current, chain, result);
     return resolver.Resolve(item, scope);
 }

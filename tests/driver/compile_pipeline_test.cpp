@@ -80,7 +80,7 @@ protected:
         if (step == failAt && failure) failure(engine);
     }
 
-    void Compile(KScriptEngine &engine) { engine.Compile(&sources, &startNames, steps); }
+    void Compile(KScriptEngine &engine) { CompileProgram(engine, &sources, &startNames, steps); }
 
     std::string RequestOutput(std::optional<int> &result) {
         return CaptureStdout([&] { result = RunCompileRequest(sources, startNames, request, steps); });
@@ -118,10 +118,11 @@ TEST_F(CompilePipeline, StepsRunInOrderAndSetTheNamesOfTheCompile) {
     EXPECT_EQ(engine.Code, &sources.Code());
 
     const std::string stem = dir.PathOf("src/a.b");
-    EXPECT_EQ(Text(engine.OutputDirectory), Text(UFromBytes(dir.PathOf("src/"))));
-    EXPECT_EQ(Text(engine.OutputBaseName), u"a.b");
-    const UString *names[] = {&engine.VmFileName, &engine.DebugFileName, &engine.DisasmFileName,
-                              &engine.RttiDisasmFileName, &engine.ObjsDisasmFileName};
+    const KOutputState &output = engine.OutputState;
+    EXPECT_EQ(Text(output.OutputDirectory), Text(UFromBytes(dir.PathOf("src/"))));
+    EXPECT_EQ(Text(output.OutputBaseName), u"a.b");
+    const UString *names[] = {&output.VmFileName, &output.DebugFileName, &output.DisasmFileName,
+                              &output.RttiDisasmFileName, &output.ObjsDisasmFileName};
     const char *extensions[] = {".vm", ".vmdbg", ".vm.disasm", ".rtti.disasm", ".objs.disasm"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Text(*names[i]), Text(UFromBytes(stem + extensions[i])));
     // The listing of a successful compile stays.

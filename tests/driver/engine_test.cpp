@@ -26,7 +26,10 @@ TEST(ScriptEngine, ConstructedAndDestroyedWithoutCompile) {
     EXPECT_EQ(engine.Codegen->DebugShared.Deferred.Lines.Count(), 0);
     EXPECT_EQ(engine.ClassObject, nullptr);
     EXPECT_EQ(engine.ClassMemory, nullptr);
-    // The expression parser adds the room of string constants to the engine's objects size.
+    // The engine makes no operator table; the parser's, once made, lends the expression parser the
+    // engine's objects size, to which it adds the room of string constants.
+    EXPECT_EQ(engine.ExpressionEngine, nullptr);
+    MakeOperatorTable(engine);
     EXPECT_EQ(engine.ExpressionEngine->ObjectsSize(), &engine.ObjsSize);
 }
 
@@ -39,6 +42,7 @@ TEST(ScriptEngine, AssemblyPartsMadeDuringCompileAreReleasedWithTheEngine) {
 
 TEST(ScriptEngine, OperatorTableRows) {
     KEngineWithCodegen engine;
+    MakeOperatorTable(engine);
     const KExpressionEngine &table = *engine.ExpressionEngine;
     ASSERT_EQ(table.RowCount(), 32);
     for (int id = 0; id < 32; ++id) EXPECT_EQ(table.Operation(id).Id, id);

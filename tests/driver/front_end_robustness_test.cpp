@@ -23,6 +23,7 @@
 #include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "driver/CompilePipeline.h"
 #include "parser/Sources.h"
 #include "support/CodegenEngine.h"
 #include "support/ProcessRunner.h"
@@ -72,7 +73,7 @@ std::string Compile(const CompileCase &c) {
     KListObjects<UString, int> startNames;
     KEngineWithCodegen engine;
     try {
-        engine.Compile(&sources, &startNames);
+        CompileProgram(engine, &sources, &startNames);
         return "ok";
     } catch (const KScriptParseError &) {
         if (sources.Diagnostics().Count() == 0) return "bad: KScriptParseError without a stored diagnostic";

@@ -8,6 +8,7 @@
 #include "ModelTestSupport.h"
 #include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
+#include "driver/CompilePipeline.h"
 #include "driver/CompileSteps.h"
 #include "parser/Declarations.h"
 #include "parser/Sources.h"
@@ -47,7 +48,7 @@ protected:
         KListObjects<UString, int> startNames;
         KScriptEngine engine;
         try {
-            engine.Compile(&sources, &startNames, steps);
+            CompileProgram(engine, &sources, &startNames, steps);
             ADD_FAILURE() << "the compile went on";
         } catch (const EKInternalError &error) {
             EXPECT_EQ(std::string(error.what()), "instances made");

@@ -9,6 +9,7 @@
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "driver/CompilePipeline.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
@@ -144,7 +145,7 @@ std::u16string OutputTest::Build(const KBuild &build, const std::function<void(K
     KEngineWithCodegen engine;
     std::string failure;
     try {
-        engine.Compile(&sources, &startNames, steps);
+        CompileProgram(engine, &sources, &startNames, steps);
     } catch (const KScriptParseError &) {
     } catch (const KException &error) {
         failure = error.what();

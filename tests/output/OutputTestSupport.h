@@ -14,6 +14,7 @@
 #include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "driver/CompileSteps.h"
+#include "model/ScriptClass.h"
 #include "parser/Sources.h"
 #include "support/TempDirectory.h"
 #include "vm/Opcodes.h"

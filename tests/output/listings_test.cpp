@@ -10,6 +10,8 @@
 #include "driver/CompilePipeline.h"
 #include "output/DebugFile.h"
 #include "output/Listings.h"
+#include "output/OutputState.h"
+#include "semantics/CompletionState.h"
 #include "support/UText.h"
 #include "vm/VmMemory.h"
 
@@ -129,8 +131,9 @@ TEST_F(Listings, WritersReplaceWhatTheirFilesHeld) {
     Build(build, [this](KScriptEngine &engine) {
         for (const char *name : {"a.vmdbg", "a.vm.disasm", "a.rtti.disasm"}) Dir().Write(name, std::string(50000, 'x'));
         WriteDebugFile(&engine, nullptr);
-        SortPointerListByField(engine.RttiLog, &KScriptClass::KRtti::RttiRowPosition);
-        WriteRttiListing(&engine);
+        KList<KScriptClass::KRtti *, int> &rows = engine.Completion->RttiRowsToList;
+        SortPointerListByField(rows, &KScriptClass::KRtti::RttiRowPosition);
+        WriteRttiListing(&engine, rows);
         WriteAssemblyListing(&engine);
         EXPECT_EQ(FileBytes("a.vmdbg").size(), 68u + 34u + 2 * 28u);
         for (const char *name : {"a.vm.disasm", "a.rtti.disasm"}) {
@@ -155,7 +158,7 @@ TEST_F(Listings, AListingOnAFullDeviceCannotBeWritten) {
             try {
                 const std::string file = name;
                 if (file == "a.vm.disasm") WriteAssemblyListing(&engine);
-                if (file == "a.rtti.disasm") WriteRttiListing(&engine);
+                if (file == "a.rtti.disasm") WriteRttiListing(&engine, engine.Completion->RttiRowsToList);
                 if (file == "a.vmdbg") WriteDebugFile(&engine, nullptr);
                 ADD_FAILURE() << "written";
             } catch (const KScriptParseError &) {
@@ -196,11 +199,12 @@ TEST_F(Listings, TheEndOfACompileForgetsTheRowsAndTheirLinks) {
         build.Stop = false;
         build.Last = KCompileStep::CodeListing;
         build.AfterCompile = [](KScriptEngine &engine) {
-            EXPECT_EQ(engine.RttiLog.Count(), 0);
-            EXPECT_EQ(engine.RttiPostLink.RttiDeltas.Count(), 0);
-            EXPECT_EQ(engine.RttiPostLink.BytecodeDeltas.Count(), 0);
-            EXPECT_EQ(engine.RttiPostLink.ClassDeltas.Count(), 0);
-            EXPECT_GT(engine.RttiPostLink.RttiDeltas.Capacity(), 0);
+            EXPECT_EQ(engine.Completion, nullptr);  // the logged rows went with the completion state
+            const KRttiPostLink &links = engine.Output->RttiPostLink;
+            EXPECT_EQ(links.RttiDeltas.Count(), 0);
+            EXPECT_EQ(links.BytecodeDeltas.Count(), 0);
+            EXPECT_EQ(links.ClassDeltas.Count(), 0);
+            EXPECT_GT(links.RttiDeltas.Capacity(), 0);
         };
         EXPECT_EQ(Build(build).empty(), !fails);
         EXPECT_EQ(Exists("a.vm"), !fails);

@@ -4,9 +4,11 @@
 
 #include "base/KeywordTable.h"
 #include "core/Localization.h"
+#include "driver/CompilePipeline.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
 #include "parser/Declarations.h"
+#include "parser/OperatorTable.h"
 #include "semantics/BuiltinClasses.h"
 #include "semantics/IntrinsicMembers.h"
 
@@ -44,6 +46,7 @@ DeclarationModel::DeclarationModel(int language) : savedLanguage(MessageLanguage
     engine.Parse = &parse;
     engine.Completion = &completion;
     CreateRootNamespaces(engine);
+    MakeOperatorTable(engine);
     RegisterBuiltinClasses(&engine, engine.RootNamespace.get());
     // As the pipeline does: pass 1's maker gives each enum read its comparisons.
     parse.OnEnumDeclared = AddEnumComparisons;
@@ -51,7 +54,7 @@ DeclarationModel::DeclarationModel(int language) : savedLanguage(MessageLanguage
 
 DeclarationModel::~DeclarationModel() {
     ReleaseParsedTypes(engine.RootNamespace.get());
-    engine.ReleaseAfterCompile(true, true);
+    ReleaseAfterCompile(engine, true, true);
     MessageLanguage = savedLanguage;
 }
 

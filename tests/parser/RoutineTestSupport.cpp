@@ -2,6 +2,7 @@
 
 #include "model/ParsedType.h"
 #include "model/ScriptNamespace.h"
+#include "parser/OperatorTable.h"
 #include "parser/RoutineDeclaration.h"
 
 namespace {
@@ -77,6 +78,7 @@ RoutineParseTest::RoutineParseTest() {
     engine.Parse = &parse;
     engine.Completion = &completion;
     CreateRootNamespaces(engine);
+    MakeOperatorTable(engine);
     object = KScriptClass::ConstructBuiltinReference(u"object", engine.RootNamespace.get(), nullptr);
     engine.ClassObject = object;
     static const char16_t kName[] = u"K";

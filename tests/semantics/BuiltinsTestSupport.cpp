@@ -10,6 +10,7 @@ BuiltinsTest::BuiltinsTest() : savedLanguage(MessageLanguage) {
     engine.Diagnostics = &code.Diagnostics();
     engine.Completion = &completion;
     CreateRootNamespaces(engine);
+    MakeOperatorTable(engine);
 }
 
 BuiltinsTest::~BuiltinsTest() { MessageLanguage = savedLanguage; }

@@ -14,6 +14,7 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Code.h"
+#include "parser/OperatorTable.h"
 #include "semantics/BuiltinClasses.h"
 #include "semantics/CompletionState.h"
 #include "support/CodegenEngine.h"

@@ -4,6 +4,7 @@
 #include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "driver/CompilePipeline.h"
 #include "model/ScriptNamespace.h"
 #include "parser/Declarations.h"
 #include "parser/Sources.h"
@@ -50,7 +51,7 @@ std::u16string Pass1Test::Compile(const std::string &source) {
     KListObjects<UString, int> startNames;
     KEngineWithCodegen engine;
     try {
-        engine.Compile(&sources, &startNames, steps);
+        CompileProgram(engine, &sources, &startNames, steps);
     } catch (const KScriptParseError &) {
     } catch (const EKInternalError &error) {
         if (std::string(error.what()) != "pass 1 ends before the member types") return u"internal error";

@@ -131,6 +131,7 @@ TEST_F(BuiltinsTest, BuiltinClassesAreNamedByTheirRussianNameInBothLanguages) {
         fresh.Code = &code;
         fresh.Diagnostics = &code.Diagnostics();
         CreateRootNamespaces(fresh);
+        MakeOperatorTable(fresh);
         MessageLanguage = language;
         RegisterBuiltinClasses(&fresh, fresh.RootNamespace.get());
         EXPECT_EQ(Text(fresh.ClassBool->GetText()), u"логическое");

@@ -112,7 +112,7 @@ TEST_F(ClassCompletionTest, TheChainNamesTheClassesFromTheOneMetAgain) {
     KScriptClass *a = Class(u"A");
     KScriptClass *b = Class(u"B");
     KScriptClass *c = Class(u"C");
-    for (KScriptClass *type : {a, b, c}) chain.Add(KScriptEngine::KClassesChainItem{0, type});
+    for (KScriptClass *type : {a, b, c}) chain.Add(KClassesChainItem{0, type});
     EXPECT_EQ(FindInClassChain(chain, b), 1);
     EXPECT_EQ(FindInClassChain(chain, engine.ClassObject), -1);
     EXPECT_EQ(Text(ClassChainText(chain, b)), u"B, C");

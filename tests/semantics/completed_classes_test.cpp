@@ -11,6 +11,7 @@
 #include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "driver/CompilePipeline.h"
 #include "driver/CompileSteps.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
@@ -48,7 +49,7 @@ protected:
         steps.Set(KCompileStep::Startup, [](KScriptEngine &) { throw EKInternalError(UString(u"inspected")); });
         KScriptEngine engine;
         try {
-            engine.Compile(&sources, &startNames, steps);
+            CompileProgram(engine, &sources, &startNames, steps);
         } catch (const KException &error) {
             EXPECT_STREQ(error.what(), "inspected");
         }

@@ -16,6 +16,7 @@
 #include "base/ScriptEngine.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "driver/CompilePipeline.h"
 #include "driver/CompileSteps.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
@@ -62,7 +63,7 @@ protected:
         });
         KScriptEngine engine;
         try {
-            engine.Compile(&sources, &startNames, steps);
+            CompileProgram(engine, &sources, &startNames, steps);
         } catch (const KException &error) {
             EXPECT_STREQ(error.what(), "inspected");
         }

@@ -60,6 +60,7 @@ TEST_F(BuiltinsTest, ElementIndexerAccessorsNamedInTheMessageLanguage) {
         fresh.Code = &code;
         fresh.Diagnostics = &code.Diagnostics();
         CreateRootNamespaces(fresh);
+        MakeOperatorTable(fresh);
         MessageLanguage = c.Language;
         RegisterBuiltinClasses(&fresh, fresh.RootNamespace.get());
         const KScriptClass &pointer = *fresh.ClassByte->PointerClass;

@@ -8,6 +8,7 @@
 #include "codegen/routines/ClassAssembly.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "driver/CompilePipeline.h"
 #include "model/Routine.h"
 #include "model/ScriptNamespace.h"
 #include "support/CodegenEngine.h"
@@ -91,7 +92,7 @@ std::u16string Pass2Test::Compile(const std::string &source, unsigned char optio
     KEngineWithCodegen engine;
     std::u16string lines;
     try {
-        engine.Compile(&sources, &startNames, steps);
+        CompileProgram(engine, &sources, &startNames, steps);
     } catch (const KScriptParseError &) {
     } catch (const EKInternalError &error) {
         directory = nullptr;

@@ -6,6 +6,7 @@
 #include "Pass2TestSupport.h"
 #include "codegen/routines/ClassAssembly.h"
 #include "model/Routine.h"
+#include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/GenericInstances.h"

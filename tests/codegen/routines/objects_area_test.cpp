@@ -6,6 +6,7 @@
 
 #include "Pass2TestSupport.h"
 #include "codegen/code/CodegenState.h"
+#include "output/OutputState.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
             area.Fill = engine.ObjsFillPosition;
             area.Zeroed = std::all_of(assembly.Objs.get(), assembly.Objs.get() + engine.ObjsSize,
                                       [](uint8_t b) { return b == 0; });
-            engine.ObjsLog.Close();
+            engine.Output->ObjsLog.Close();
             area.ListingExists = directory->Exists("a.objs.disasm");
             area.Listing = directory->Read("a.objs.disasm");
         };
