@@ -39,11 +39,6 @@ public:
     KScriptEngine &operator=(const KScriptEngine &) = delete;
     ~KScriptEngine() = default;
 
-    // Set by a command whose process ends after the compile: a finished compile then leaves the
-    // program model to the process's exit, which gives its memory back at once, instead of freeing
-    // it object by object. A failed compile frees it as always.
-    bool LeaveModelToExit = false;
-
     // --- Inputs and outputs ---
     KSources *Sources = nullptr;                         // lent by the driver
     KListObjects<UString, int> *StartupNames = nullptr;  // lent by the driver

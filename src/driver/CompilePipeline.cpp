@@ -131,7 +131,7 @@ void CompileProgram(KScriptEngine &engine, KSources *sources, KListObjects<UStri
 }
 
 void CompileProgram(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames,
-                    const KCompileSteps &steps) {
+                    const KCompileSteps &steps, KModelAtEnd modelAtEnd) {
     if (engine.Sources != nullptr) throw EKInternalError(UString(u"an engine compiles only once"));
     if (sources == nullptr || startNames == nullptr) throw EKInternalError(UString(u"compile without sources"));
     KStateForCompile<KCodegenState> codegen(engine.Codegen);
@@ -153,7 +153,7 @@ void CompileProgram(KScriptEngine &engine, KSources *sources, KListObjects<UStri
         engine.Completion = nullptr;
         throw;
     }
-    ReleaseAfterCompile(engine, true, true, steps);
+    ReleaseAfterCompile(engine, true, true, steps, modelAtEnd);
     engine.Parse = nullptr;
     engine.Completion = nullptr;
 }
@@ -162,7 +162,8 @@ void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished) {
     ReleaseAfterCompile(engine, pass1Done, finished, DefaultCompileSteps());
 }
 
-void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished, const KCompileSteps &steps) {
+void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished, const KCompileSteps &steps,
+                         KModelAtEnd modelAtEnd) {
     if (engine.Output != nullptr) engine.Output->RttiPostLink.Clear();
     // The rows to list go with the model.
     if (engine.Completion != nullptr) engine.Completion->RttiRowsToList.SetCount(0);
@@ -171,7 +172,7 @@ void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished, c
         // A compile that stopped before pass 1 was through may leave classes holding parsed types
         // that only the release walk frees.
         if (!pass1Done) steps.Run(KCompileStep::ReleaseTypes, engine);
-        if (finished && engine.LeaveModelToExit)
+        if (finished && modelAtEnd == KModelAtEnd::LeaveToExit)
             (void)engine.RootNamespace.release();
         else
             engine.RootNamespace.reset();

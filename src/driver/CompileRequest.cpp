@@ -29,11 +29,13 @@ std::optional<int> RunCompile(KSources &sources, KListObjects<UString, int> &sta
     KOutputState output;
     KObjectPtrOwner<KScriptEngine *> engine(new KScriptEngine);
     engine->Output = &output;
-    engine->LeaveModelToExit = processEndsAfter && !sources.HasOption(KSources::RUN) && !LeakCheckAtExit;
+    const KModelAtEnd modelAtEnd = processEndsAfter && !sources.HasOption(KSources::RUN) && !LeakCheckAtExit
+                                       ? KModelAtEnd::LeaveToExit
+                                       : KModelAtEnd::Free;
     const uint32_t startTicks = PlatformTickCount();
     // The compile is the only guarded call of the command: every failure of it ends here.
     try {
-        CompileProgram(*engine, &sources, &startNames, steps);
+        CompileProgram(*engine, &sources, &startNames, steps, modelAtEnd);
     } catch (const KScriptParseError &) {
         PrintStoredDiagnostics(sources);
         return -1;
