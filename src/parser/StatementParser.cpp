@@ -12,6 +12,7 @@
 #include "model/LocalVars.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
+#include "model/ScriptClass.h"
 #include "model/Statements.h"
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"

@@ -4,6 +4,7 @@
 
 #include "core/Localization.h"
 #include "model/Routine.h"
+#include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "routines/Pass2TestSupport.h"
 #include "support/UText.h"
