@@ -227,7 +227,6 @@ bool FindNextMember(KScriptLookup &lookup, const KScriptLexeme &name) {
 bool KScriptClass::FindName(const KScriptLexeme &name, KScriptLookup &lookup) { return FindMember(lookup, this, name); }
 
 KScriptLexeme MemberLookupLexeme(const KScriptLookup &lookup) {
-    using C = KScriptClass;
     switch (lookup.Kind) {
     case 0:
     case KindClass:

@@ -35,9 +35,10 @@ TEST_F(KeywordTable, RowsByFirstUnitOfferEveryReservedWord) {
     for (char16_t unit : {u'0', u'z', u'_', u'ё', u'\u0500', u'\uFFFF'}) {
         const uint64_t offered = ReservedRowsStartingWith(unit);
         for (int row = 0; row <= LastReservedKeywordRow; ++row)
-            if ((offered >> row) & 1)
+            if ((offered >> row) & 1) {
                 EXPECT_TRUE(Keywords[row].Words[0][0] == unit || Keywords[row].Words[1][0] == unit)
                     << row;
+            }
     }
 }
 
