@@ -86,7 +86,7 @@ public:
     KOwnedByLayer<KExpressionEngine> ExpressionEngine{nullptr, nullptr};
 
     // Code generation's state for the compile (the image under construction among it), lent by the
-    // pipeline.
+    // pipeline; read by code generation and the pipeline alone.
     KCodegenState *Codegen = nullptr;
 
     // The output's state (the file names, the listings, the RTTI post-link), lent by the pipeline.

@@ -48,13 +48,30 @@ int StepIndex(KCompileStep step) {
 // finish.
 void ReleaseUnresolvedTypes(KScriptEngine *, KScriptClass *type) { type->ReleaseParsedTypes(); }
 
+// Lends the output the RTTI part of the image for the RTTI pass and takes it back when the pass ends,
+// also by a throw: the output state may outlive the image (a caller's, read after the compile).
+class KLentRttiPart {
+public:
+    explicit KLentRttiPart(KScriptEngine &engine) : output(*engine.Output) {
+        output.RttiPart = engine.Codegen->Assembly.Rtti.get();
+    }
+    KLentRttiPart(const KLentRttiPart &) = delete;
+    KLentRttiPart &operator=(const KLentRttiPart &) = delete;
+    ~KLentRttiPart() { output.RttiPart = nullptr; }
+
+private:
+    KOutputState &output;
+};
+
 // From the RTTI pass to the code listing: the image completed in memory, written, and the files
 // that go with it.
 void SetOutputSteps(KCompileSteps &steps) {
     steps.Set(KCompileStep::RttiRows, [](KScriptEngine &engine) {
+        const KLentRttiPart lent(engine);
         ForEachClass(&engine, engine.RootNamespace.get(), false, WriteClassRttiChain);
     });
-    steps.Set(KCompileStep::AlignParts, [](KScriptEngine &engine) { AlignAssemblyParts(&engine); });
+    steps.Set(KCompileStep::AlignParts,
+              [](KScriptEngine &engine) { AlignAssemblyParts(&engine, engine.Codegen->Assembly); });
     steps.Set(KCompileStep::RttiDeltas, [](KScriptEngine &engine) {
         ApplyRttiDeltas(engine.Output->RttiPostLink, *engine.Codegen->Assembly.Rtti);
     });
@@ -64,19 +81,25 @@ void SetOutputSteps(KCompileSteps &steps) {
     steps.Set(KCompileStep::ClassDeltas, [](KScriptEngine &engine) {
         ApplyClassDeltas(engine.Output->RttiPostLink, *engine.Codegen->Assembly.Rtti);
     });
-    steps.Set(KCompileStep::LinkCode, [](KScriptEngine &engine) { LinkAssemblyCode(&engine); });
-    steps.Set(KCompileStep::WriteImage, [](KScriptEngine &engine) { WriteAssemblyImage(&engine); });
+    steps.Set(KCompileStep::LinkCode, [](KScriptEngine &engine) {
+        LinkAssemblyCode(&engine, engine.Codegen->Assembly, engine.Codegen->LinkTargets);
+    });
+    steps.Set(KCompileStep::WriteImage,
+              [](KScriptEngine &engine) { WriteAssemblyImage(&engine, engine.Codegen->Assembly); });
     // With listings the library and method lines go to the objects listing first.
     steps.Set(KCompileStep::WriteDebug, [](KScriptEngine &engine) {
         const bool listings = engine.Sources->HasOption(KSources::WRITEDISASM);
-        WriteDebugFile(&engine, listings ? &engine.Output->ObjsLog : nullptr);
+        WriteDebugFile(&engine, engine.Codegen->Assembly, engine.Codegen->DebugShared,
+                       listings ? &engine.Output->ObjsLog : nullptr);
     });
     steps.Set(KCompileStep::RttiListing, [](KScriptEngine &engine) {
         KList<KScriptClass::KRtti *, int> &rows = engine.Completion->RttiRowsToList;
         SortPointerListByField(rows, &KScriptClass::KRtti::RttiRowPosition);
-        WriteRttiListing(&engine, rows);
+        WriteRttiListing(&engine, engine.Codegen->Assembly, rows);
     });
-    steps.Set(KCompileStep::CodeListing, [](KScriptEngine &engine) { WriteAssemblyListing(&engine); });
+    steps.Set(KCompileStep::CodeListing, [](KScriptEngine &engine) {
+        WriteAssemblyListing(&engine, engine.Codegen->Assembly, engine.Codegen->DebugShared);
+    });
 }
 
 KCompileSteps MakeDefaultCompileSteps() {

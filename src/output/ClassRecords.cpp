@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/ScriptEngine.h"
-#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
+#include "core/Kstorage.h"
 #include "model/Routine.h"
 #include "output/OutputState.h"
 #include "output/RttiBytes.h"
@@ -35,7 +35,7 @@ uint32_t PutName(uint8_t *place, const UString *name) {
 
 class KRecordWriter {
 public:
-    explicit KRecordWriter(KScriptEngine *engine) : engine(engine), rtti(*engine->Codegen->Assembly.Rtti) {}
+    KRecordWriter(KScriptEngine *engine, KMemStorage &rtti) : engine(engine), rtti(rtti) {}
 
     void Record(KScriptClass *type, KRecordPath &path);
 
@@ -207,8 +207,7 @@ void KRecordWriter::Record(KScriptClass *type, KRecordPath &path) {
 
 }  // namespace
 
-void WriteClassRtti(KScriptEngine *engine, KScriptClass *type) {
-    if (engine->Codegen->Assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
+void WriteClassRtti(KScriptEngine *engine, KMemStorage &rtti, KScriptClass *type) {
     KRecordPath path;
-    KRecordWriter(engine).Record(type, path);
+    KRecordWriter(engine, rtti).Record(type, path);
 }

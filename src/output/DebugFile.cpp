@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/ScriptEngine.h"
-#include "codegen/code/CodegenState.h"
+#include "codegen/code/Assembly.h"
 #include "core/Kfiles.h"
 #include "output/Listings.h"
 #include "output/OutputFiles.h"
@@ -15,9 +15,7 @@
 namespace {
 
 // The file's bytes: tag, point array size, points, blob.
-std::vector<uint8_t> DebugFileBytes(const KScriptEngine &engine) {
-    const KBytecode::KDebugPoints &points = engine.Codegen->Assembly.AssemblyCode.DebugPoints;
-    const KMemStorage &blob = engine.Codegen->DebugShared.Blob;
+std::vector<uint8_t> DebugFileBytes(const KBytecode::KDebugPoints &points, const KMemStorage &blob) {
     const uint32_t pointBytes = KDebugInfo::KBytecodePoint::Size * uint32_t(points.Count());
     std::vector<uint8_t> bytes(kDebugTagSize + 4 + size_t(pointBytes) + blob.Size());
     const char16_t tag[] = u"<TOVIC.VM.DEBUG>";
@@ -38,17 +36,17 @@ std::vector<uint8_t> DebugFileBytes(const KScriptEngine &engine) {
 
 }  // namespace
 
-void WriteDebugFile(KScriptEngine *engine, KStream *objectsListing) {
-    if (objectsListing != nullptr && !WriteObjectsListingTables(*engine, *objectsListing))
+void WriteDebugFile(KScriptEngine *engine, const KAssembly &assembly, const KBytecode::KDebugPoints::KShared &shared,
+                    KStream *objectsListing) {
+    if (objectsListing != nullptr && !WriteObjectsListingTables(*engine, assembly, *objectsListing))
         ReportCannotWriteFile(engine, engine->Output->ObjsDisasmFileName);
-    if (engine->Codegen->Assembly.AssemblyCode.DebugPoints.Count() == 0) return;
+    const KBytecode::KDebugPoints &points = assembly.AssemblyCode.DebugPoints;
+    if (points.Count() == 0) return;
     const UString &name = engine->Output->DebugFileName;
-    const uint64_t size = kDebugTagSize + 4 +
-                          uint64_t(KDebugInfo::KBytecodePoint::Size) *
-                              uint64_t(engine->Codegen->Assembly.AssemblyCode.DebugPoints.Count()) +
-                          engine->Codegen->DebugShared.Blob.Size();
+    const uint64_t size =
+        kDebugTagSize + 4 + uint64_t(KDebugInfo::KBytecodePoint::Size) * uint64_t(points.Count()) + shared.Blob.Size();
     if (size > uint64_t(INT32_MAX)) ReportCannotWriteFile(engine, name);
-    const std::vector<uint8_t> bytes = DebugFileBytes(*engine);
+    const std::vector<uint8_t> bytes = DebugFileBytes(points, shared.Blob);
     KFile file;
     if (!file.Create(name)) ReportCannotCreateFile(engine, name);
     const bool written = file.Write(bytes.data(), int(bytes.size())) == int(bytes.size());

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "codegen/code/Bytecode.h"
+
+class KAssembly;
 class KScriptEngine;
 class KStream;
 
@@ -13,4 +16,6 @@ inline constexpr uint32_t kDebugTagSize = 32;
 // Runs once after the image file: with `objectsListing` (the open objects listing, given with -WriteDisasm)
 // appends the library and method lines to it, then writes the debug file when the code has debug points.
 // MessageCannotCreateFile when a file cannot be created, MessageCannotWriteFile when a write falls short.
-void WriteDebugFile(KScriptEngine *engine, KStream *objectsListing);
+// `shared` is the record of the texts the debug points of `assembly`'s code refer to.
+void WriteDebugFile(KScriptEngine *engine, const KAssembly &assembly, const KBytecode::KDebugPoints::KShared &shared,
+                    KStream *objectsListing);

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "base/ScriptEngine.h"
-#include "codegen/code/CodegenState.h"
+#include "codegen/code/Assembly.h"
+#include "codegen/code/LinkTargets.h"
 #include "core/Kexceptions.h"
 #include "model/Routine.h"
 #include "output/ImageWriter.h"
@@ -30,8 +31,8 @@ struct KParts {
 
 class KLinker {
 public:
-    explicit KLinker(KScriptEngine *engine)
-        : engine(engine), assembly(engine->Codegen->Assembly), code(assembly.AssemblyCode),
+    KLinker(KScriptEngine *engine, KAssembly &assembly, const KLinkTargets &targets)
+        : engine(engine), assembly(assembly), targets(targets), code(assembly.AssemblyCode),
           parts{int32_t(assembly.Rtti->Size()), engine->ObjsSize, engine->Libraries.TotalSize,
                 engine->LibrariesMethods.TotalSize} {}
 
@@ -60,6 +61,7 @@ private:
 
     KScriptEngine *engine;
     KAssembly &assembly;
+    const KLinkTargets &targets;
     KBytecode &code;
     KParts parts;
 };
@@ -94,10 +96,10 @@ void KLinker::LibraryTables() {
 }
 
 void KLinker::Run() {
-    const int32_t k = int32_t(CodePartOffset(*engine));
+    const int32_t k = int32_t(CodePartOffset(*engine, assembly));
     Resolve(KBytecode::PostLinkData, [&](int32_t target, int32_t p) { return target - k - p; });
     Resolve(KBytecode::PostLinkClass, [&](int32_t index, int32_t p) {
-        const KScriptClass::KRtti &row = *engine->Codegen->LinkTargets.Rttis.At(index);
+        const KScriptClass::KRtti &row = *targets.Rttis.At(index);
         return WrittenRowPosition(row) + int32_t(kRttiClassPointerInRow) - parts.Rtti - parts.Objs - p;
     });
     const int32_t prebuilt[] = {engine->ExceptionForBreakObj, engine->ExceptionForContinueObj,
@@ -118,7 +120,7 @@ void KLinker::Run() {
         return engine->LibrariesMethods[index].RecordOffset - parts.MethodTable - p;
     });
     Resolve(KBytecode::PostLinkRoutine, [&](int32_t index, int32_t p) {
-        const KScriptObjRoutine &routine = *engine->Codegen->LinkTargets.Routines.At(index);
+        const KScriptObjRoutine &routine = *targets.Routines.At(index);
         if (routine.CodePosition < 0)
             throw EKInternalError(UString(u"a call to routine '") + routine.Name + UString(u"' that has no code"));
         return routine.CodePosition - p;
@@ -127,8 +129,7 @@ void KLinker::Run() {
 
 }  // namespace
 
-void AlignAssemblyParts(KScriptEngine *engine) {
-    KAssembly &assembly = engine->Codegen->Assembly;
+void AlignAssemblyParts(KScriptEngine *engine, KAssembly &assembly) {
     if (assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
     if (engine->StaticPoolSize < 0 || engine->StaticPoolSize > INT32_MAX - 3) ThrowOutOfMemory();
     engine->StaticPoolSize += int(PaddingTo4(uint32_t(engine->StaticPoolSize)));
@@ -138,7 +139,7 @@ void AlignAssemblyParts(KScriptEngine *engine) {
     assembly.AssemblyCode.TailPadding = int32_t(padding);
 }
 
-void LinkAssemblyCode(KScriptEngine *engine) {
-    if (engine->Codegen->Assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
-    KLinker(engine).Run();
+void LinkAssemblyCode(KScriptEngine *engine, KAssembly &assembly, const KLinkTargets &targets) {
+    if (assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
+    KLinker(engine, assembly, targets).Run();
 }

@@ -4,7 +4,7 @@
 
 #include "base/Diagnostics.h"
 #include "base/ScriptEngine.h"
-#include "codegen/code/CodegenState.h"
+#include "codegen/code/Assembly.h"
 #include "core/Kexceptions.h"
 #include "core/Kfiles.h"
 #include "model/LocalVars.h"
@@ -100,19 +100,17 @@ KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KS
         EmptyLexeme);
 }
 
-uint64_t CodePartOffset(const KScriptEngine &engine) {
-    const KAssembly &assembly = engine.Codegen->Assembly;
+uint64_t CodePartOffset(const KScriptEngine &engine, const KAssembly &assembly) {
     const uint64_t rtti = assembly.Rtti != nullptr ? assembly.Rtti->Size() : 0;
     return uint64_t(uint32_t(engine.StaticPoolSize)) + rtti + uint64_t(uint32_t(engine.ObjsSize));
 }
 
-uint64_t AssemblyImageSize(const KScriptEngine &engine) {
-    return CodePartOffset(engine) + engine.Codegen->Assembly.AssemblyCode.Size() + kFooterSize;
+uint64_t AssemblyImageSize(const KScriptEngine &engine, const KAssembly &assembly) {
+    return CodePartOffset(engine, assembly) + assembly.AssemblyCode.Size() + kFooterSize;
 }
 
-KImageFooter BuildImageFooter(KScriptEngine *engine) {
-    const KAssembly &assembly = engine->Codegen->Assembly;
-    const uint32_t k = uint32_t(CodePartOffset(*engine));
+KImageFooter BuildImageFooter(KScriptEngine *engine, const KAssembly &assembly) {
+    const uint32_t k = uint32_t(CodePartOffset(*engine, assembly));
     KImageFooter footer;
     footer.Words[kFooterOne] = 1;
     footer.Words[kFooterCodeOffset] = k;
@@ -138,14 +136,13 @@ KImageFooter BuildImageFooter(KScriptEngine *engine) {
     return footer;
 }
 
-void WriteAssemblyImage(KScriptEngine *engine) {
-    KAssembly &assembly = engine->Codegen->Assembly;
+void WriteAssemblyImage(KScriptEngine *engine, const KAssembly &assembly) {
     if (assembly.Rtti == nullptr || (engine->ObjsSize > 0 && assembly.Objs == nullptr))
         throw EKUnexpectedExecutionPoint();
     const UString &name = engine->Output->VmFileName;
     // What the machine would refuse to load is not written.
-    if (AssemblyImageSize(*engine) > kMaxImageSize) ReportCannotWriteFile(engine, name);
-    const KImageFooter footer = BuildImageFooter(engine);
+    if (AssemblyImageSize(*engine, assembly) > kMaxImageSize) ReportCannotWriteFile(engine, name);
+    const KImageFooter footer = BuildImageFooter(engine, assembly);
     for (uint32_t i = 0; i < kRaisedExceptionCount; ++i)
         if (footer[FooterSizeWord(static_cast<KRaisedException>(i))] > kMaxRaisedObjectSize)
             ReportCannotWriteFile(engine, name);

@@ -6,6 +6,7 @@
 
 #include "vm/ImageFormat.h"
 
+class KAssembly;
 class KScriptClass;
 class KScriptEngine;
 class KScriptObjRoutine;
@@ -18,17 +19,17 @@ KScriptObjRoutine *FindConstructor(KScriptEngine *engine, KScriptClass *type, KS
 // The footer of the linked image in memory. Every raised class must have its constructor (else
 // the error of FindConstructor) and the entry routine assembly appended after it (else an internal
 // error).
-KImageFooter BuildImageFooter(KScriptEngine *engine);
+KImageFooter BuildImageFooter(KScriptEngine *engine, const KAssembly &assembly);
 
 // Where the code part starts in the image (the footer's code offset): the sizes of the static
 // pool, the RTTI part and the objects area, summed in 64 bits; a missing RTTI part counts as empty.
-uint64_t CodePartOffset(const KScriptEngine &engine);
+uint64_t CodePartOffset(const KScriptEngine &engine, const KAssembly &assembly);
 
 // The image's size in bytes, footer included, in 64 bits.
-uint64_t AssemblyImageSize(const KScriptEngine &engine);
+uint64_t AssemblyImageSize(const KScriptEngine &engine, const KAssembly &assembly);
 
 // Writes the .vm file, replacing an old one. An image the machine would refuse (larger than it can hold, or a
 // raised exception object larger than it accepts) is not written: MessageCannotWriteFile. A file that cannot
 // be created: MessageCannotCreateFile; a write that falls short: MessageCannotWriteFile, and the partial file
 // is removed.
-void WriteAssemblyImage(KScriptEngine *engine);
+void WriteAssemblyImage(KScriptEngine *engine, const KAssembly &assembly);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/ScriptEngine.h"
-#include "codegen/code/CodegenState.h"
+#include "codegen/code/Assembly.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 #include "output/Disasm.h"
@@ -151,8 +151,8 @@ UString RttiLine(const KScriptClass::KRtti &row, const KMemStorage &rtti) {
 }
 
 // A record of a native table in the objects area: its place and the name it holds.
-UString TableName(const KScriptEngine &engine, int64_t at, uint32_t lengthAt, uint32_t nameAt) {
-    const KAssembly &assembly = engine.Codegen->Assembly;
+UString TableName(const KScriptEngine &engine, const KAssembly &assembly, int64_t at, uint32_t lengthAt,
+                  uint32_t nameAt) {
     const uint64_t size = uint32_t(engine.ObjsSize);
     if (at < 0 || uint64_t(at) + nameAt > size) throw EKUnexpectedExecutionPoint();
     const uint8_t *record = assembly.Objs.get() + at;
@@ -184,8 +184,7 @@ bool WriteDisasmListing(const KBytecode &code, const KSources &sources, const KS
     return true;
 }
 
-void WriteAssemblyListing(KScriptEngine *engine) {
-    const KAssembly &assembly = engine->Codegen->Assembly;
+void WriteAssemblyListing(KScriptEngine *engine, const KAssembly &assembly, const KShared &shared) {
     if (assembly.Rtti == nullptr || engine->Sources == nullptr) throw EKUnexpectedExecutionPoint();
     const uint32_t rttiSize = assembly.Rtti->Size();
     KStreamFile stream;
@@ -193,13 +192,12 @@ void WriteAssemblyListing(KScriptEngine *engine) {
     file.Line(UString(u"// Assembly part 1 StaticPoolSize = ") + UnsignedText(uint32_t(engine->StaticPoolSize)));
     file.Line(UString(u"// Assembly part 2 RttiSize = ") + UnsignedText(rttiSize));
     file.Line(UString(u"// Assembly part 3 ObjsSize = ") + SignedText(engine->ObjsSize));
-    file.Line(UString(u"// Assembly part 4 +") + UnsignedText(uint32_t(CodePartOffset(*engine))) + u":");
-    if (!WriteDisasmListing(assembly.AssemblyCode, *engine->Sources, engine->Codegen->DebugShared, stream)) file.Fail();
+    file.Line(UString(u"// Assembly part 4 +") + UnsignedText(uint32_t(CodePartOffset(*engine, assembly))) + u":");
+    if (!WriteDisasmListing(assembly.AssemblyCode, *engine->Sources, shared, stream)) file.Fail();
     file.Close();
 }
 
-void WriteRttiListing(KScriptEngine *engine, const KList<KScriptClass::KRtti *, int> &rows) {
-    const KAssembly &assembly = engine->Codegen->Assembly;
+void WriteRttiListing(KScriptEngine *engine, const KAssembly &assembly, const KList<KScriptClass::KRtti *, int> &rows) {
     if (assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
     KListingFile file(engine, engine->Output->RttiListingFile, engine->Output->RttiDisasmFileName);
     file.Line(UString(u"// Assembly part 1"));
@@ -211,12 +209,11 @@ void WriteRttiListing(KScriptEngine *engine, const KList<KScriptClass::KRtti *, 
     file.Close();
 }
 
-bool WriteObjectsListingTables(const KScriptEngine &engine, KStream &stream) {
-    const KAssembly &assembly = engine.Codegen->Assembly;
+bool WriteObjectsListingTables(const KScriptEngine &engine, const KAssembly &assembly, KStream &stream) {
     const int32_t objs = engine.ObjsSize;
     int64_t at = int64_t(objs) - engine.Libraries.TotalSize - engine.LibrariesMethods.TotalSize;
     for (int i = 0; i < engine.Libraries.Count(); ++i) {
-        const UString name = TableName(engine, at, kLibNameLength, kLibName);
+        const UString name = TableName(engine, assembly, at, kLibNameLength, kLibName);
         const UString line = UString(u":") + SignedText(int32_t(at)) + u" " + SignedText(int32_t(at - objs)) +
                              u"  Library  Name=\"" + name + u"\"";
         if (!stream.WriteLine(line)) return false;
@@ -224,7 +221,7 @@ bool WriteObjectsListingTables(const KScriptEngine &engine, KStream &stream) {
     }
     at = int64_t(objs) - engine.LibrariesMethods.TotalSize;
     for (int i = 0; i < engine.LibrariesMethods.Count(); ++i) {
-        const UString name = TableName(engine, at, kMethodNameLength, kMethodName);
+        const UString name = TableName(engine, assembly, at, kMethodNameLength, kMethodName);
         const int32_t link = ReadI32(assembly.Objs.get() + at + kMethodLibraryLink);
         const UString line = UString(u":") + SignedText(int32_t(at)) + u" " + SignedText(int32_t(at - objs)) +
                              u"  LibraryMethod  LibraryOffset=" + SignedText(link) + u"  Name=\"" + name + u"\"";

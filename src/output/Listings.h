@@ -12,6 +12,7 @@
 #include "core/Kstrings.h"
 #include "model/ScriptClass.h"
 
+class KAssembly;
 class KScriptEngine;
 class KSources;
 
@@ -27,13 +28,14 @@ bool WriteDisasmListing(const KBytecode &code, const KSources &sources, const KB
 
 // The code listing, written whole into a new file; MessageCannotCreateFile when it cannot be created,
 // MessageCannotWriteFile when a line cannot be written.
-void WriteAssemblyListing(KScriptEngine *engine);
+void WriteAssemblyListing(KScriptEngine *engine, const KAssembly &assembly,
+                          const KBytecode::KDebugPoints::KShared &shared);
 
 // The RTTI listing over `rows`, the rows class completion laid out, which must be sorted by row
 // position: the header and one line per row. MessageCannotCreateFile and MessageCannotWriteFile as
 // for the code listing.
-void WriteRttiListing(KScriptEngine *engine, const KList<KScriptClass::KRtti *, int> &rows);
+void WriteRttiListing(KScriptEngine *engine, const KAssembly &assembly, const KList<KScriptClass::KRtti *, int> &rows);
 
 // The lines of the objects listing for the native library table and method table, read back from
 // the linked objects area. False as soon as a line cannot be written.
-bool WriteObjectsListingTables(const KScriptEngine &engine, KStream &stream);
+bool WriteObjectsListingTables(const KScriptEngine &engine, const KAssembly &assembly, KStream &stream);

@@ -1,10 +1,12 @@
 // KOutputState: the output's state for one compile, reached through the engine's `Output`: the names
-// of the files the compile writes, the objects listing and the RTTI listing's file, and the RTTI
-// post-link records. The pipeline makes it for the compile, or uses the one its caller lent to read
-// the file names afterwards; only the output and the pipeline read it.
+// of the files the compile writes, the objects listing and the RTTI listing's file, the RTTI
+// post-link records and, while the RTTI pass runs, the RTTI part it writes. The pipeline makes it for
+// the compile, or uses the one its caller lent to read the file names afterwards; only the output and
+// the pipeline read it.
 #pragma once
 
 #include "core/Kfiles.h"
+#include "core/Kstorage.h"
 #include "core/Kstrings.h"
 #include "output/ObjectsListing.h"
 #include "output/RttiPostLink.h"
@@ -30,4 +32,8 @@ public:
 
     // The slots of the RTTI part that are linked once the image parts have their sizes.
     KRttiPostLink RttiPostLink;
+
+    // The RTTI part of the image being assembled, lent by the pipeline for the RTTI pass alone: that
+    // pass is a class walk whose callback is given nothing but the engine and the class.
+    KMemStorage *RttiPart = nullptr;
 };

@@ -1,7 +1,7 @@
 // The rows of a class: one per parent record, each followed by its virtual routine entries.
 #include "base/ScriptEngine.h"
-#include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
+#include "core/Kstorage.h"
 #include "model/ClassQueries.h"
 #include "model/Routine.h"
 #include "output/OutputState.h"
@@ -77,8 +77,8 @@ void WriteRow(KScriptEngine *engine, KMemStorage &rtti, KRowsOfClass &rows, int 
 }  // namespace
 
 void WriteClassRttiChain(KScriptEngine *engine, KScriptClass *type) {
-    if (engine->Codegen->Assembly.Rtti == nullptr) throw EKUnexpectedExecutionPoint();
-    KMemStorage &rtti = *engine->Codegen->Assembly.Rtti;
+    if (engine->Output->RttiPart == nullptr) throw EKUnexpectedExecutionPoint();
+    KMemStorage &rtti = *engine->Output->RttiPart;
     ReserveAhead(rtti);
     // Pass 1 gives every class at least one record; the list's index error says otherwise.
     const int count = type->Rttis.Count();
@@ -89,5 +89,5 @@ void WriteClassRttiChain(KScriptEngine *engine, KScriptClass *type) {
     // The information record follows at once: the first row's distance to it.
     const uint32_t firstClassPointer = uint32_t(type->Rttis[0].RttiRowPosition) + kRttiClassPointerInRow;
     Put32(rtti, firstClassPointer + kRttiClassInfoDelta, int32_t(rtti.Size() - firstClassPointer));
-    WriteClassRtti(engine, type);
+    WriteClassRtti(engine, rtti, type);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class KMemStorage;
 class KScriptClass;
 class KScriptEngine;
 
@@ -31,8 +32,9 @@ inline constexpr uint64_t NameSize(uint64_t units) { return 2 * units + 6; }
 }  // namespace KClassRecord
 
 // The callback of the RTTI pass: appends the rows of `type`, sets each row's position, records the
-// rows' links, then appends the class's information record.
+// rows' links, then appends the class's information record; the RTTI part is the one the pipeline
+// lent the output state (`KOutputState::RttiPart`), an internal error when none is.
 void WriteClassRttiChain(KScriptEngine *engine, KScriptClass *type);
 // Appends the information record of `type` (with the records of its nested classes embedded) and
 // records its code and class links.
-void WriteClassRtti(KScriptEngine *engine, KScriptClass *type);
+void WriteClassRtti(KScriptEngine *engine, KMemStorage &rtti, KScriptClass *type);

@@ -95,14 +95,14 @@ TEST_F(ImageWriter, NativeTablesInTheFooterAndTheObjectsListing) {
     build.Last = KCompileStep::LinkCode;
     EXPECT_EQ(Build(build,
                     [](KScriptEngine &engine) {
-                        const KImageFooter footer = BuildImageFooter(&engine);
+                        const KImageFooter footer = BuildImageFooter(&engine, engine.Codegen->Assembly);
                         const uint32_t k = footer[kFooterCodeOffset];
                         EXPECT_EQ(footer[kFooterLibraryCount], 1u);
                         EXPECT_EQ(footer[kFooterMethodCount], 1u);
                         EXPECT_EQ(footer[kFooterLibraryTable], k - 52);
                         EXPECT_EQ(footer[kFooterMethodTable], k - 28);
                         KLines listing;
-                        ASSERT_TRUE(WriteObjectsListingTables(engine, listing));
+                        ASSERT_TRUE(WriteObjectsListingTables(engine, engine.Codegen->Assembly, listing));
                         EXPECT_EQ(listing.lines, (std::vector<std::u16string>{
                                                      u":36 -52  Library  Name=\"m\"",
                                                      u":60 -28  LibraryMethod  LibraryOffset=-24  Name=\"f\""}));
@@ -166,9 +166,9 @@ TEST_F(ImageWriter, WritersReplaceWhatTheFileHeld) {
     build.Last = KCompileStep::LinkCode;
     Build(build, [this](KScriptEngine &engine) {
         Dir().Write("a.vm", std::string(100000, 'x'));
-        WriteAssemblyImage(&engine);
+        WriteAssemblyImage(&engine, engine.Codegen->Assembly);
         const std::vector<uint8_t> image = FileBytes("a.vm");
-        EXPECT_EQ(image.size(), AssemblyImageSize(engine));
+        EXPECT_EQ(image.size(), AssemblyImageSize(engine, engine.Codegen->Assembly));
         EXPECT_NO_THROW(ValidateImage(image.data(), image.size()));
     });
     EXPECT_TRUE(inspected);
@@ -206,7 +206,7 @@ TEST_F(ImageWriter, FilesThatCannotBeMadeOrWritten) {
         Build(build, [&](KScriptEngine &engine) {
             t.Spoil(engine, Dir());
             try {
-                WriteAssemblyImage(&engine);
+                WriteAssemblyImage(&engine, engine.Codegen->Assembly);
                 ADD_FAILURE() << "written";
             } catch (const KScriptParseError &) {
                 message = Text((*engine.Diagnostics)[0].Text);

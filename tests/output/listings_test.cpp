@@ -130,11 +130,11 @@ TEST_F(Listings, WritersReplaceWhatTheirFilesHeld) {
     build.Last = KCompileStep::LinkCode;
     Build(build, [this](KScriptEngine &engine) {
         for (const char *name : {"a.vmdbg", "a.vm.disasm", "a.rtti.disasm"}) Dir().Write(name, std::string(50000, 'x'));
-        WriteDebugFile(&engine, nullptr);
+        WriteDebugFile(&engine, engine.Codegen->Assembly, engine.Codegen->DebugShared, nullptr);
         KList<KScriptClass::KRtti *, int> &rows = engine.Completion->RttiRowsToList;
         SortPointerListByField(rows, &KScriptClass::KRtti::RttiRowPosition);
-        WriteRttiListing(&engine, rows);
-        WriteAssemblyListing(&engine);
+        WriteRttiListing(&engine, engine.Codegen->Assembly, rows);
+        WriteAssemblyListing(&engine, engine.Codegen->Assembly, engine.Codegen->DebugShared);
         EXPECT_EQ(FileBytes("a.vmdbg").size(), 68u + 34u + 2 * 28u);
         for (const char *name : {"a.vm.disasm", "a.rtti.disasm"}) {
             const std::vector<uint8_t> bytes = FileBytes(name);
@@ -157,9 +157,9 @@ TEST_F(Listings, AListingOnAFullDeviceCannotBeWritten) {
             ASSERT_EQ(symlink("/dev/full", Dir().PathOf(name).c_str()), 0);
             try {
                 const std::string file = name;
-                if (file == "a.vm.disasm") WriteAssemblyListing(&engine);
-                if (file == "a.rtti.disasm") WriteRttiListing(&engine, engine.Completion->RttiRowsToList);
-                if (file == "a.vmdbg") WriteDebugFile(&engine, nullptr);
+                if (file == "a.vm.disasm") WriteAssemblyListing(&engine, engine.Codegen->Assembly, engine.Codegen->DebugShared);
+                if (file == "a.rtti.disasm") WriteRttiListing(&engine, engine.Codegen->Assembly, engine.Completion->RttiRowsToList);
+                if (file == "a.vmdbg") WriteDebugFile(&engine, engine.Codegen->Assembly, engine.Codegen->DebugShared, nullptr);
                 ADD_FAILURE() << "written";
             } catch (const KScriptParseError &) {
                 message = Text((*engine.Diagnostics)[0].Text);

@@ -87,7 +87,7 @@ TEST_F(RttiPostLinkTest, AlignmentPadsTheRttiPartBeforeCodeLinksAreApplied) {
     KScriptObjRoutineProc routine(EmptyLexeme, nullptr, UString(u"f"));
     routine.CodePosition = 48;
     AddBytecodeDelta(links, *engine.Codegen->Assembly.Rtti, 1064, 1060, &routine);
-    AlignAssemblyParts(&engine);
+    AlignAssemblyParts(&engine, engine.Codegen->Assembly);
     EXPECT_EQ(engine.StaticPoolSize, 8);
     EXPECT_EQ(engine.Codegen->Assembly.Rtti->Size(), 5000u);
     EXPECT_EQ(engine.Codegen->Assembly.AssemblyCode.Size(), 24u);

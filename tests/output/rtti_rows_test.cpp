@@ -3,7 +3,10 @@
 #include "OutputTestSupport.h"
 
 #include "codegen/code/CodegenState.h"
+#include "core/Kexceptions.h"
 #include "model/Routine.h"
+#include "output/OutputState.h"
+#include "output/RttiWriter.h"
 #include "vm/ImageFormat.h"
 #include "vm/VmMemory.h"
 
@@ -31,6 +34,15 @@ TEST_F(RttiRows, TheRootClassHasOneRowWithoutAncestor) {
         const int32_t metatype = engine.ClassMetatype->Rttis[0].RttiRowPosition;
         EXPECT_EQ(I32(k, kRttiClassLink), metatype - object->Rttis[0].RttiRowPosition);
         EXPECT_EQ(I32(Row(engine, engine.ClassMetatype), kRttiClassLink), 0);
+    });
+}
+
+// The pipeline lends the output the RTTI part for the pass alone; a row written without it is an
+// internal error, not a write through a stale pointer.
+TEST_F(RttiRows, ThePartIsLentForThePassAlone) {
+    AfterRttiLinks("class A { }", [](KScriptEngine &engine) {
+        EXPECT_EQ(engine.Output->RttiPart, nullptr);
+        EXPECT_THROW(WriteClassRttiChain(&engine, engine.ClassObject), EKUnexpectedExecutionPoint);
     });
 }
 

@@ -1,7 +1,8 @@
 // KCodegenState: what code generation keeps for one compile: the image under construction, the
 // pools pass 2 reuses from statement to statement, the link tables and the debug announcements.
 // The pipeline makes one per compile and lends it to the engine (`KScriptEngine::Codegen`); code
-// generation, the output above it and the pipeline reach it there, the front end never does.
+// generation and the pipeline reach it there. The output above it never does: the pipeline hands
+// the output the image, the link targets and the debug points' shared record it reads.
 #pragma once
 
 #include <cstdint>
