@@ -66,6 +66,19 @@ private:
     std::unique_ptr<State> own;
 };
 
+// Lends the engine a state the compile itself owns, and takes it back when the compile ends, also by
+// a throw: the engine never points at a state that is gone.
+template <class State> class KLentForCompile {
+public:
+    KLentForCompile(State *&lent, State &state) : lent(lent) { lent = &state; }
+    KLentForCompile(const KLentForCompile &) = delete;
+    KLentForCompile &operator=(const KLentForCompile &) = delete;
+    ~KLentForCompile() { lent = nullptr; }
+
+private:
+    State *&lent;
+};
+
 // Everything a compile sets up before it calls the other parts of the compiler.
 void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UString, int> *startNames) {
     MakeOperatorTable(engine);
@@ -140,8 +153,8 @@ void CompileProgram(KScriptEngine &engine, KSources *sources, KListObjects<UStri
     // The parser's scratch and pass 1's queues live for this compile only.
     KParseState parse;
     KCompletionState completion;
-    engine.Parse = &parse;
-    engine.Completion = &completion;
+    const KLentForCompile<KParseState> lentParse(engine.Parse, parse);
+    const KLentForCompile<KCompletionState> lentCompletion(engine.Completion, completion);
     try {
         PrepareCompile(engine, sources, startNames);
         BuildModel(engine, steps, pass1Done);
@@ -149,13 +162,9 @@ void CompileProgram(KScriptEngine &engine, KSources *sources, KListObjects<UStri
         WriteOutputs(engine, steps);
     } catch (...) {
         ReleaseAfterCompile(engine, pass1Done, false, steps);
-        engine.Parse = nullptr;
-        engine.Completion = nullptr;
         throw;
     }
     ReleaseAfterCompile(engine, true, true, steps, modelAtEnd);
-    engine.Parse = nullptr;
-    engine.Completion = nullptr;
 }
 
 void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished) {
