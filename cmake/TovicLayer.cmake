@@ -23,7 +23,23 @@ function(tovic_unity_build target enabled)
   endif()
 endfunction()
 
-# One static library per layer: every .cpp below its directories belongs to it.
+# The layer order at the link. An executable links the whole stack, so a call that runs up the
+# layers, declared by hand without an include, would link there. Each layer's library is also
+# linked whole, with only the layers below it (the libraries it depends on), into a shared object
+# that may leave no symbol undefined: such a call fails the default build, naming the symbol and
+# the file that calls it. The objects are the library's own, so the check costs one link a layer
+# (debug information is left out of it, which is most of a link's work).
+function(tovic_layer_link_check name)
+  set(dir ${CMAKE_BINARY_DIR}/layer-link-check)
+  file(CONFIGURE OUTPUT ${dir}/empty.cpp CONTENT "// The layer link checks' one source: their code is the layer's library.\n")
+  add_library(${name}_link_check SHARED ${dir}/empty.cpp)
+  target_link_libraries(${name}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+  target_link_options(${name}_link_check PRIVATE LINKER:--no-undefined LINKER:--strip-debug)
+  set_target_properties(${name}_link_check PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${dir})
+endfunction()
+
+# One static library per layer: every .cpp below its directories belongs to it; each is linked on
+# its own as well (tovic_layer_link_check).
 # Usage: tovic_layer(name DIRS dir... [DEPENDS lib...])
 function(tovic_layer name)
   cmake_parse_arguments(LAYER "" "" "DIRS;DEPENDS" ${ARGN})
@@ -38,6 +54,7 @@ function(tovic_layer name)
     tovic_unity_build(${name} ${TOVIC_PRODUCT_UNITY})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
     target_link_libraries(${name} PUBLIC ${LAYER_DEPENDS})
+    tovic_layer_link_check(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)

@@ -6,6 +6,7 @@
 #include "codegen/code/PositionList.h"
 #include "codegen/code/RtStackWind.h"
 #include "core/Kexceptions.h"
+#include "vm/VmMemory.h"
 
 int KBytecode::KPostLinks::CheckedList(int list) {
     if (list < 0 || list >= PostLinkListCount) throw EKUnexpectedExecutionPoint();
@@ -173,4 +174,10 @@ int32_t AppendInstruction(KBytecode &code, KRtStackWind *routes, const uint8_t *
 
 int32_t AppendInstruction(KBytecode &code, KRtStackWind *routes, const KInstruction &instruction, KWindRecord record) {
     return AppendInstruction(code, routes, instruction.Bytes(), instruction.Length(), record);
+}
+
+void PatchDistance(KBytecode &code, int32_t position, uint32_t operand, int32_t target) {
+    if (position < 0 || uint64_t(uint32_t(position)) + operand + 4 > uint64_t(code.End()))
+        throw EKUnexpectedExecutionPoint();
+    WriteU32(code.Block() + position + operand, uint32_t(target - position));
 }

@@ -208,6 +208,9 @@ int32_t AppendInstruction(KBytecode &code, KRtStackWind *routes, const KInstruct
                           KWindRecord record = {});
 int32_t AppendInstruction(KBytecode &code, KRtStackWind *routes, const uint8_t *bytes, uint32_t length,
                           KWindRecord record = {});
+// Writes into the instruction at `position` the 32-bit distance from it to `target`, at the
+// operand offset `operand` (a jump patched once its target is known).
+void PatchDistance(KBytecode &code, int32_t position, uint32_t operand, int32_t target);
 
 // Code generation's hook fields: pointers to the two announcement hooks, or null when no debug
 // information is written.

@@ -4,7 +4,6 @@
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "model/Routine.h"
-#include "vm/VmMemory.h"
 
 int32_t ThisFrameOffset(const KScriptObjRoutine &routine) {
     const int count = routine.Count();
@@ -32,12 +31,6 @@ int32_t EmitCall(KScriptEngine *engine, KBytecode &code, KRtStackWind *routes, K
     const int32_t position = AppendInstruction(code, routes, call);
     code.AddPostLink(KBytecode::PostLinkRoutine, position);
     return position;
-}
-
-void PatchDistance(KBytecode &code, int32_t position, uint32_t operand, int32_t target) {
-    if (position < 0 || uint64_t(uint32_t(position)) + operand + 4 > uint64_t(code.End()))
-        throw EKUnexpectedExecutionPoint();
-    WriteU32(code.Block() + position + operand, uint32_t(target - position));
 }
 
 void AnnounceRoutineStep(KScriptEngine *engine, const char16_t *text) {

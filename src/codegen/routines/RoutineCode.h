@@ -1,6 +1,6 @@
 // Small pieces that routine assembly and the constructor and destructor defaults share: the frame
-// offset of `this`, instructions appended to the routine code with their link targets, and jump
-// operands patched once their target is known.
+// offset of `this` and instructions appended to the routine code with their link targets (jump
+// operands are patched with the code buffer's PatchDistance).
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,6 @@ int32_t EmitCode(KScriptEngine *engine, const KInstruction &instruction);
 int32_t EmitRttiReference(KScriptEngine *engine, KInstruction instruction, KScriptClass::KRtti &record);
 // Appends a Call of `routine` to `code` (its link index, the routine post-link list).
 int32_t EmitCall(KScriptEngine *engine, KBytecode &code, KRtStackWind *routes, KScriptObjRoutine *routine);
-// Writes into the instruction at `position` the 32-bit distance from it to `target`, at the
-// operand offset `operand`.
-void PatchDistance(KBytecode &code, int32_t position, uint32_t operand, int32_t target);
 
 // Announces an unpinned comment line for the next instruction of the routine code.
 void AnnounceRoutineStep(KScriptEngine *engine, const char16_t *text);

@@ -1,2 +1,4 @@
 #pragma once
-#include "model/Shape.h"
+#include "core/Text.h"
+#include "code/Buffer.h"
+#include "routines/Routine.h"

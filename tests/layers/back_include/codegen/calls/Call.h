@@ -1,0 +1,3 @@
+#pragma once
+#include "codegen/expressions/Walk.h"
+#include "codegen/../codegen/statements/Statement.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "codegen/Emitter.h"
+#include "codegen/statements/Statement.h"

@@ -1,0 +1,2 @@
+#include "codegen/operators/Apply.h"
+#include <codegen/routines/Routine.h>

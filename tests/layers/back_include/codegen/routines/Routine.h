@@ -1,0 +1,4 @@
+#pragma once
+#include "codegen/statements/Statement.h"
+#include "codegen/code/Buffer.h"
+#include "output/Writer.h"

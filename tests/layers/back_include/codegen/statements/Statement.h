@@ -1,0 +1,2 @@
+#pragma once
+#include "codegen/expressions/Walk.h"

@@ -1,0 +1,4 @@
+#pragma once
+#include <vector>
+#include <core/Text.h>
+#include <codegen/Emitter.h>

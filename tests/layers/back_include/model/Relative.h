@@ -1,0 +1,3 @@
+#pragma once
+#include "Shape.h"
+#include "../core/Text.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "codegen/routines/Routine.h"
