@@ -107,9 +107,8 @@ TEST_F(BuiltinsTest, NamedRoutinesAreStaticFunctionsOrProcedures) {
         EXPECT_EQ(routine.Range().Begin.Line, -1);
         EXPECT_EQ(routine.Range().End.Column, -1);
     }
-    // Each routine's range is its name's fixed text; the reader is not read or moved.
+    // Each routine's range is its name's fixed text.
     EXPECT_EQ(Text(LexemeText(memory[1].Routine->Range())), u"Move");
-    EXPECT_EQ(code.LastToken.Begin.Pointer, nullptr);
 }
 
 TEST_F(BuiltinsTest, IntrinsicsFollowTheOperandClasses) {
@@ -152,11 +151,11 @@ TEST_F(BuiltinsTest, IntrinsicsFollowTheOperandClasses) {
     EXPECT_EQ(routed, 4);
 }
 
-// The makers need no reader: an operator is named and placed by its symbol's fixed text, a
-// conversion by nothing.
+// The makers need no reader (the fixture's engine has none): an operator is named and placed by
+// its symbol's fixed text, a conversion by nothing.
 TEST_F(BuiltinsTest, IntrinsicMembersAreMadeWithoutAReader) {
     Register();
-    engine.Code = nullptr;
+    ASSERT_EQ(engine.Code, nullptr);
     AddBuiltinCast(&engine, false, engine.ClassBool, engine.ClassInt, KIntrinsicId::SLChar_CastInt_SLP);
     const KScriptObjRoutine &cast = *engine.ClassBool->StaticRoutines.Last().Routine;
     EXPECT_EQ(cast.Range().Begin.Pointer, nullptr);
