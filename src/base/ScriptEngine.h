@@ -44,7 +44,7 @@ public:
     KListObjects<UString, int> *StartupNames = nullptr;  // lent by the driver
     // Static methods that may be the start procedure, in declaration order; borrowed.
     KList<KScriptObjRoutine *, int> StartupCandidates;
-    KCode *Code = nullptr;                // the reader of the sources
+    KCode *Code = nullptr;                // the reader of the sources: the parsers' and the pipeline's alone
     KDiagnostics *Diagnostics = nullptr;  // the store every compile error and note goes into
 
     // The root namespace "Root", which owns the whole program model, and its first member
@@ -122,4 +122,8 @@ public:
     // point outside every such item (KCompilePlace keeps it). An internal failure leaves it at the
     // innermost item, where the driver reports it.
     KSourcePosition CompilePlace = {nullptr, -1, 0, 0};
+    // The end of the last source, where reading the sources stopped; the pipeline sets it once the
+    // declarations are read. What is found later and blames no declaration (no start procedure, an
+    // output file that cannot be made) is reported there.
+    KSourcePosition SourcesEnd = {nullptr, -1, 0, 0};
 };

@@ -22,3 +22,6 @@ extern const KScriptLexeme EmptyLexeme;
 // The range over the fixed text "result" (source, line and column -1 at both ends) that names the
 // implicit result variable of every function.
 extern const KScriptLexeme ResultLexeme;
+// The range over a fixed text of the compiler that outlives the model (the name of a member no
+// source declares): source, line and column -1 at both ends.
+KScriptLexeme FixedTextLexeme(const char16_t *text) noexcept;

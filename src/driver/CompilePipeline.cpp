@@ -98,7 +98,9 @@ void PrepareCompile(KScriptEngine &engine, KSources *sources, KListObjects<UStri
 }
 
 // The program model: built-in classes, the declarations of every source (the framework first), and
-// pass 1, which completes every class. `pass1Done` is set once pass 1 has walked every class.
+// pass 1, which completes every class. The reader stands at the end of the last source once its
+// declarations are read: the engine keeps that place for the reports that come later and blame no
+// declaration. `pass1Done` is set once pass 1 has walked every class.
 void BuildModel(KScriptEngine &engine, const KCompileSteps &steps, bool &pass1Done) {
     steps.Run(KCompileStep::BuiltinClasses, engine);
     const KSources &sources = *engine.Sources;
@@ -106,6 +108,7 @@ void BuildModel(KScriptEngine &engine, const KCompileSteps &steps, bool &pass1Do
         engine.Code->SelectSource(sources, source);
         steps.Run(KCompileStep::Declarations, engine);
     }
+    engine.SourcesEnd = engine.Code->Position;
     steps.Run(KCompileStep::CompleteClasses, engine);
     pass1Done = true;
 }

@@ -20,7 +20,6 @@
 #include "model/SharedLexeme.h"
 #include "model/SharedRecord.h"
 
-class KCode;
 class KDiagnostics;
 class KScriptEngine;
 class KScriptObjRoutine;

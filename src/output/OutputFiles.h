@@ -1,5 +1,5 @@
-// The failures of the files a compile writes, reported as compile errors through the engine's
-// reader: a file that cannot be created (MessageCannotCreateFile) or written in full (MessageCannotWriteFile).
+// The failures of the files a compile writes, reported as compile errors at the end of the
+// sources: a file that cannot be created (MessageCannotCreateFile) or written in full (MessageCannotWriteFile).
 #pragma once
 
 #include "core/Kstrings.h"

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/CharacterClasses.h"
+#include "base/NestingLimit.h"
 #include "base/SourcePosition.h"
 #include "core/Kstrings.h"
 
@@ -99,7 +100,7 @@ public:
     bool ParseTemplateArguments(KScriptParsedType &parsed, bool report);
 
     // --- Nesting guard of every recursive parser ---
-    static constexpr int MaxNestingDepth = 256;
+    static constexpr int MaxNestingDepth = ::MaxNestingDepth;
     // One level of nested constructs for the length of a scope. Entering a level while
     // MaxNestingDepth are active reports the nesting error at the last token.
     class KNestingLevel {

@@ -44,6 +44,42 @@ int DuplicateLookupKind(int kind) {
     }
 }
 
+// Files the routine's entry in the list its kind belongs to and returns it, valid until that list
+// grows; the class owns the routine from then on.
+KRoutineEnvelop *FileEntry(KScriptClass &owner, int kind, int access, R *routine) {
+    KVirtualRoutineEnvelop filed;  // a plain entry is its first part
+    filed.Routine = routine;
+    filed.Access = declarations::RecordAccess(access);
+    filed.Flags = KScriptClass::EnvelopAccessible;
+
+    KScriptClass::KRtti::KVirtualRoutines &table = owner.Rttis[0].VirtualRoutines;
+    switch (kind) {
+    case R::DeclareVirtual:
+    case R::DeclareOverride: {
+        KRoutineEnvelop *entry = table.Add(filed);
+        ++table.OwnCount;
+        return entry;
+    }
+    case R::DeclareDestructor:
+    case R::DeclareImplicitDestructor:
+        return table.Insert(0, filed);  // the destructor's slot, counted apart from the own ones
+    case R::DeclareStatic:
+    case R::DeclareOperator:
+    case R::DeclareCast:
+        return owner.StaticRoutines.Add(static_cast<const KRoutineEnvelop &>(filed));
+    default:
+        return owner.Routines.Add(static_cast<const KRoutineEnvelop &>(filed));
+    }
+}
+
+// An implicit constructor or destructor: made and filed, with nothing to read.
+KRoutineEnvelop *DeclareImplicit(KScriptEngine &engine, int kind, KScriptClass &owner, int access) {
+    std::unique_ptr<R> made(NewRoutine(&engine, EmptyLexeme, kind, &owner, nullptr));
+    KRoutineEnvelop *entry = FileEntry(owner, kind, access, made.get());
+    made.release();
+    return entry;
+}
+
 class RoutineDeclaration {
 public:
     RoutineDeclaration(KScriptEngine &engine, int kind, KScriptClass &owner, int access)
@@ -79,8 +115,6 @@ KRoutineEnvelop *RoutineDeclaration::Run(std::unique_ptr<KScriptParsedType> *res
     if (lookupKind != KindNone) CheckDuplicateMember(owner, lookupKind, reader.LastToken, reader.Diagnostics());
     if (kind == R::DeclareVirtual) CheckSealedClass();
     KRoutineEnvelop *entry = File(resultType);
-    if (kind == R::DeclareImplicitConstructor || kind == R::DeclareImplicitDestructor) return entry;
-
     ParseParameters(&engine, routine, *routine, SetCloseParen, kind == R::DeclareOperator || kind == R::DeclareCast);
     if (reader.MatchKeyword(RowLibrary)) ReadLibraryClause();
     ApplyKindRules(operatorId);
@@ -102,32 +136,7 @@ void RoutineDeclaration::CheckSealedClass() {
 KRoutineEnvelop *RoutineDeclaration::File(std::unique_ptr<KScriptParsedType> *resultType) {
     KScriptParsedType *result = resultType != nullptr ? resultType->get() : nullptr;
     std::unique_ptr<R> made(NewRoutine(&engine, reader.LastToken, kind, &owner, result));
-    KVirtualRoutineEnvelop filed;  // a plain entry is its first part
-    filed.Routine = made.get();
-    filed.Access = declarations::RecordAccess(access);
-    filed.Flags = KScriptClass::EnvelopAccessible;
-
-    KScriptClass::KRtti::KVirtualRoutines &table = owner.Rttis[0].VirtualRoutines;
-    KRoutineEnvelop *entry;
-    switch (kind) {
-    case R::DeclareVirtual:
-    case R::DeclareOverride:
-        entry = table.Add(filed);
-        ++table.OwnCount;
-        break;
-    case R::DeclareDestructor:
-    case R::DeclareImplicitDestructor:
-        entry = table.Insert(0, filed);  // the destructor's slot, counted apart from the own ones
-        break;
-    case R::DeclareStatic:
-    case R::DeclareOperator:
-    case R::DeclareCast:
-        entry = owner.StaticRoutines.Add(static_cast<const KRoutineEnvelop &>(filed));
-        break;
-    default:
-        entry = owner.Routines.Add(static_cast<const KRoutineEnvelop &>(filed));
-        break;
-    }
+    KRoutineEnvelop *entry = FileEntry(owner, kind, access, made.get());
     routine = made.release();
     if (result != nullptr) resultType->release();  // the routine's result parameter holds it
     return entry;
@@ -255,5 +264,7 @@ KRoutineEnvelop *DeclareRoutine(KScriptEngine *engine, int kind, KScriptClass *o
 }
 
 KRoutineEnvelop *DeclareRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, int access) {
+    if (kind == R::DeclareImplicitConstructor || kind == R::DeclareImplicitDestructor)
+        return DeclareImplicit(*engine, kind, *owner, access);
     return RoutineDeclaration(*engine, kind, *owner, access).Run(nullptr, OpNone);
 }

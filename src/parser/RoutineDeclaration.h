@@ -27,7 +27,8 @@ class KScriptParsedType;
 // valid until its list grows.
 KScriptClass::KRoutineEnvelop *DeclareRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, int access,
                                               std::unique_ptr<KScriptParsedType> &resultType, int operatorId);
-// The same without a result type, for procedures, constructors and destructors.
+// The same without a result type, for procedures, constructors and destructors. The implicit
+// constructor and destructor (pass 1's) are made from the owner's name alone: the reader is not used.
 KScriptClass::KRoutineEnvelop *DeclareRoutine(KScriptEngine *engine, int kind, KScriptClass *owner, int access);
 
 // Reads formal parameters ("ref" or "out", a type name, a name; separated by ",") up to and

@@ -7,7 +7,6 @@
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Code.h"
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/IntrinsicMembers.h"

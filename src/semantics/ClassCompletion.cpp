@@ -2,12 +2,13 @@
 
 #include "base/CompilePlace.h"
 #include "base/Diagnostics.h"
+#include "base/NestingLimit.h"
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Code.h"
+#include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 #include "semantics/ClassLayout.h"
 #include "semantics/ClassWalker.h"
@@ -47,20 +48,20 @@ private:
 };
 
 // One level of completion work on the stack. Completion recurses for every parent (and contained
-// value) that must come first, so it shares the reader's nesting guard: a chain deeper than the
-// reader allows ends with the nesting message at the class reached, never with an exhausted stack.
+// value) that must come first, so it keeps the parsers' nesting limit: a chain deeper than that
+// ends with the nesting message at the class reached, never with an exhausted stack.
 class KCompletionLevel {
 public:
-    KCompletionLevel(KCode &code, const KScriptClass *type) : code(code) {
-        if (code.NestingDepth >= KCode::MaxNestingDepth) code.LastToken = type->Range();
-        code.EnterNesting();
+    KCompletionLevel(KScriptEngine &engine, const KScriptClass *type) : depth(engine.Completion->NestingDepth) {
+        if (depth >= MaxNestingDepth) engine.Diagnostics->ReportErrorAt(UString(NestingTooDeep), type->Range());
+        ++depth;
     }
     KCompletionLevel(const KCompletionLevel &) = delete;
     KCompletionLevel &operator=(const KCompletionLevel &) = delete;
-    ~KCompletionLevel() { --code.NestingDepth; }
+    ~KCompletionLevel() { --depth; }
 
 private:
-    KCode &code;
+    int &depth;
 };
 
 // The override rules over the class's own virtual table, then its parent rows.
@@ -164,7 +165,7 @@ void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesCha
     KCompletionState &state = *engine->Completion;
     const bool outermost = state.ClassesUnderCompletion.Count() == 0 && !state.DrainingCompletionQueue;
     try {
-        KCompletionLevel level(*engine->Code, type);
+        KCompletionLevel level(*engine, type);
         const KCompilePlace place(*engine, type->Range());
         KUnderWay underWay(state.ClassesUnderCompletion, type);
         if ((type->Flags & KScriptClass::FlagParentsResolved) == 0) ResolveParents(engine, type, chain);
@@ -186,7 +187,7 @@ void CompleteClassInChain(KScriptEngine *engine, KScriptClass *type, KClassesCha
 
 void ResolveParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain) {
     KUnderWay underWay(engine->Completion->ClassesResolvingParents, type);
-    KCompletionLevel level(*engine->Code, type);
+    KCompletionLevel level(*engine, type);
     AddImplicitComparisons(engine, type);
     if (type->Rttis[0].Parent != nullptr) CheckPartialParents(engine, type, chain);
     AddImplicitConstructorDestructor(engine, type);

@@ -19,6 +19,8 @@ public:
     // completion order; the outermost completion works through them once nothing is under way.
     KList<KScriptClass *, int> CompletionQueue;
     bool DrainingCompletionQueue = false;
+    // Levels of completion work on the stack (parents and contained values completed first).
+    int NestingDepth = 0;
     // How many classes have been completed; pass 1 walks again until a walk adds none.
     int CompletedClassCount = 0;
     // Set once pass 1 has ended: a pointer class made later is completed at once.

@@ -8,19 +8,19 @@
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"
-#include "parser/Code.h"
 #include "parser/ExpressionParser.h"
 #include "parser/OperatorTable.h"
 
 namespace {
 
-// Makes the routine, lets `complete` give it its parameters and flags, binds the intrinsic's id and
-// files the routine public and accessible in the owner's static routines. The entry is appended
+// Makes the routine named by `name`, lets `complete` give it its parameters and flags, binds the
+// intrinsic's id and files the routine public and accessible in the owner's static routines. The entry is appended
 // only once the routine is whole, so a failure leaves no half entry behind.
 template <class Complete>
-KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, int kind, KScriptClass *owner, KScriptClass *result,
-                                            KIntrinsicId intrinsic, Complete complete) {
-    std::unique_ptr<KScriptObjRoutine> routine(NewRoutine(engine, engine->Code->LastToken, kind, owner, result));
+KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, const KScriptLexeme &name, int kind,
+                                            KScriptClass *owner, KScriptClass *result, KIntrinsicId intrinsic,
+                                            Complete complete) {
+    std::unique_ptr<KScriptObjRoutine> routine(NewRoutine(engine, name, kind, owner, result));
     complete(*routine);
     routine->NativeMarker = KScriptObjRoutine::NativeIntrinsic;
     routine->Intrinsic = intrinsic;
@@ -89,12 +89,6 @@ void AddComparison(KScriptEngine *engine, int operatorId, KScriptClass *type, KS
 
 }  // namespace
 
-void PointLastTokenAt(KCode &reader, const char16_t *text) {
-    const char16_t *end = text;
-    while (*end != u'\0') ++end;
-    reader.LastToken = KScriptLexeme{{text, -1, -1, -1}, {end, -1, -1, -1}};
-}
-
 void AddBuiltinParameter(KScriptObjRoutine &routine, KScriptClass *type, const char16_t *name) {
     KScriptLocalVars::KLocalVars &list = routine.Ensure();
     // Built-in parameter names are static texts of the compiler: the name borrows its text.
@@ -107,8 +101,8 @@ void AddBuiltinParameter(KScriptObjRoutine &routine, KScriptClass *type, const c
 void AddBuiltinOperator(KScriptEngine *engine, int operatorId, KScriptClass *left, KScriptClass *right,
                         bool ownerIsRight, KScriptClass *result, KIntrinsicId intrinsic) {
     KScriptClass *owner = ownerIsRight ? right : left;
-    PointLastTokenAt(*engine->Code, engine->ExpressionEngine->Operation(operatorId).Symbol);
-    AddIntrinsic(engine, KScriptObjRoutine::DeclareOperator, owner, result, intrinsic, [&](KScriptObjRoutine &routine) {
+    const KScriptLexeme symbol = FixedTextLexeme(engine->ExpressionEngine->Operation(operatorId).Symbol);
+    auto operands = [&](KScriptObjRoutine &routine) {
         if (left == nullptr) {
             AddBuiltinParameter(routine, right, u"Operand");
             return;
@@ -118,21 +112,24 @@ void AddBuiltinOperator(KScriptEngine *engine, int operatorId, KScriptClass *lef
         if (list.Capacity() < list.Count() + 2) list.SetCapacity((long long)list.Count() + 2);
         AddBuiltinParameter(routine, left, u"LeftOperand");
         AddBuiltinParameter(routine, right, u"RightOperand");
-    });
+    };
+    AddIntrinsic(engine, symbol, KScriptObjRoutine::DeclareOperator, owner, result, intrinsic, operands);
 }
 
 void AddBuiltinCast(KScriptEngine *engine, bool implicit, KScriptClass *source, KScriptClass *target,
                     KIntrinsicId intrinsic) {
-    AddIntrinsic(engine, KScriptObjRoutine::DeclareCast, source, target, intrinsic, [&](KScriptObjRoutine &routine) {
+    auto operand = [&](KScriptObjRoutine &routine) {
         routine.Flags |= implicit ? KScriptObjRoutine::FlagImplicitCast : KScriptObjRoutine::FlagExplicitCast;
         AddBuiltinParameter(routine, source, u"Operand");
-    });
+    };
+    // A conversion has no name and stands for no source text.
+    AddIntrinsic(engine, EmptyLexeme, KScriptObjRoutine::DeclareCast, source, target, intrinsic, operand);
 }
 
 KScriptClass::KRoutineEnvelop *AddBuiltinRoutine(KScriptEngine *engine, KScriptClass *owner, const char16_t *name,
                                                  KScriptClass *result, KIntrinsicId intrinsic) {
-    PointLastTokenAt(*engine->Code, name);
-    return AddIntrinsic(engine, KScriptObjRoutine::DeclareStatic, owner, result, intrinsic, [](KScriptObjRoutine &) {});
+    return AddIntrinsic(engine, FixedTextLexeme(name), KScriptObjRoutine::DeclareStatic, owner, result, intrinsic,
+                        [](KScriptObjRoutine &) {});
 }
 
 void AddImplicitComparisons(KScriptEngine *engine, KScriptClass *type) {

@@ -7,7 +7,6 @@
 #include "model/IntrinsicId.h"
 #include "model/ScriptClass.h"
 
-class KCode;
 class KScriptEngine;
 class KScriptEnum;
 class KScriptObjRoutine;
@@ -15,19 +14,18 @@ class KScriptObjRoutine;
 // An operator named by the symbol of row `operatorId` of the operator table, with result `result`.
 // Two operands (`left` set): parameters "LeftOperand" and "RightOperand"; one operand (`left` null):
 // parameter "Operand" of class `right`. The routine goes into `right` when `ownerIsRight`, else into
-// `left`. The reader's last token is left on the symbol, without a file position.
+// `left`; its range is the symbol's fixed text, without a file position.
 void AddBuiltinOperator(KScriptEngine *engine, int operatorId, KScriptClass *left, KScriptClass *right,
                         bool ownerIsRight, KScriptClass *result, KIntrinsicId intrinsic);
 
 // A conversion from `source` to `target` (the empty name, parameter "Operand"), in the static
 // routines of `source`: one the compiler applies by itself when `implicit`, else only on request.
-// The reader's last token is not touched.
 void AddBuiltinCast(KScriptEngine *engine, bool implicit, KScriptClass *source, KScriptClass *target,
                     KIntrinsicId intrinsic);
 
-// A static routine named `name` (a text that lives as long as the model) in `owner`, a function of
-// class `result` or, with a null result, a procedure; the caller appends its parameters with
-// AddBuiltinParameter. The returned entry is valid until the owner's static routines next grow.
+// A static routine named `name` (a text that lives as long as the model, which is also its range,
+// without a file position) in `owner`, a function of class `result` or, with a null result, a
+// procedure; the caller appends its parameters with AddBuiltinParameter. The returned entry is valid until the owner's static routines next grow.
 KScriptClass::KRoutineEnvelop *AddBuiltinRoutine(KScriptEngine *engine, KScriptClass *owner, const char16_t *name,
                                                  KScriptClass *result, KIntrinsicId intrinsic);
 
@@ -43,8 +41,5 @@ void AddImplicitComparisons(KScriptEngine *engine, KScriptClass *type);
 
 // The comparisons of an enum: "==" and "!=" with itself, its values compared as ints. Made the
 // moment the parser has read the enum's items (the engine's enum hook), so they are the enum's first
-// static routines. The reader's last token is left on "!=", without a file position.
+// static routines.
 void AddEnumComparisons(KScriptEngine *engine, KScriptEnum *type);
-
-// Points the reader's last token at a fixed text: both ends without source, line or column.
-void PointLastTokenAt(KCode &reader, const char16_t *text);

@@ -9,7 +9,6 @@
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Code.h"
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/CompletionState.h"
@@ -44,8 +43,9 @@ void AddComparisons(KScriptEngine *engine, KScriptClass *pointer) {
 // An element accessor named by the keyword row's word in the current message language, with the
 // int parameter "value" behind its implicit parameters.
 KScriptObjRoutine *NewElementAccessor(KScriptEngine *engine, int nameRow, KScriptClass *pointer, KScriptClass *result) {
-    PointLastTokenAt(*engine->Code, Keywords[nameRow].Words[MessageLanguage]);
-    std::unique_ptr<KScriptObjRoutine> accessor(NewRoutine(engine, engine->Code->LastToken, KScriptObjRoutine::DeclarePlain, pointer, result));
+    const KScriptLexeme name = FixedTextLexeme(Keywords[nameRow].Words[MessageLanguage]);
+    std::unique_ptr<KScriptObjRoutine> accessor(
+        NewRoutine(engine, name, KScriptObjRoutine::DeclarePlain, pointer, result));
     AddBuiltinParameter(*accessor, engine->ClassInt, Keywords[keyword_rows::RowValue].Words[LanguageEnglish]);
     return accessor.release();
 }

@@ -7,7 +7,6 @@
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Code.h"
 #include "support/UText.h"
 
 std::string Hex(const KBytecode &code, int32_t from, int32_t to) {

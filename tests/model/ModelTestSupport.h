@@ -15,7 +15,6 @@
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
 #include "model/Statements.h"
-#include "parser/Code.h"
 #include "support/UText.h"
 
 // A range over a NUL-terminated text that outlives it (a literal), on line `line`.
@@ -72,5 +71,4 @@ protected:
     }
 
     KDiagnostics messages;
-    KCode code{messages};
 };

@@ -45,8 +45,7 @@ TEST_F(DuplicateMembersTest, FieldAfterMethodIsReportedAtBothDeclarations) {
     for (const auto &c : cases) {
         messages.Clear();
         MessageLanguage = c.language;
-        code.LastToken = Lex(u"count", 2);
-        EXPECT_THROW(CheckDuplicateMember(*cart, 49, code.LastToken, code.Diagnostics()), KScriptParseError);
+        EXPECT_THROW(CheckDuplicateMember(*cart, 49, Lex(u"count", 2), messages), KScriptParseError);
         using Row = std::tuple<int, std::u16string, int>;
         EXPECT_EQ(Stored(), (std::vector<Row>{{0, c.error, 2}, {1, c.info, 1}}));
         EXPECT_EQ(messages[1].Lexeme.Begin.Pointer, method->Range().Begin.Pointer);
@@ -55,11 +54,9 @@ TEST_F(DuplicateMembersTest, FieldAfterMethodIsReportedAtBothDeclarations) {
 
 TEST_F(DuplicateMembersTest, RoutinesShareNamesAndNewNamesPass) {
     for (int kind : {59, 60, 61}) {
-        code.LastToken = Lex(u"count", 2);
-        CheckDuplicateMember(*cart, kind, code.LastToken, code.Diagnostics());
+        CheckDuplicateMember(*cart, kind, Lex(u"count", 2), messages);
     }
-    code.LastToken = Lex(u"counter", 2);
-    CheckDuplicateMember(*cart, 49, code.LastToken, code.Diagnostics());
+    CheckDuplicateMember(*cart, 49, Lex(u"counter", 2), messages);
     EXPECT_EQ(messages.Count(), 0);
 }
 
@@ -67,8 +64,7 @@ TEST_F(DuplicateMembersTest, EnumItemsAndNamespaceMembersAreCheckedInTheirScope)
     auto *color = new KScriptEnum(Lex(u"Color"), &root, cart);
     root.Members.Add(color);
     color->AddItem(Lex(u"Red", 3), 0);
-    code.LastToken = Lex(u"Red", 4);
-    EXPECT_THROW(CheckDuplicateMember(*color, 48, code.LastToken, code.Diagnostics()), KScriptParseError);
+    EXPECT_THROW(CheckDuplicateMember(*color, 48, Lex(u"Red", 4), messages), KScriptParseError);
     using Row = std::tuple<int, std::u16string, int>;
     EXPECT_EQ(Stored(), (std::vector<Row>{{0, u"Cannot declare enum item 'Red', enum item is already declared ", 4},
                                           {1, u"Previous enum item name 'Red'", 3}}));
@@ -76,8 +72,7 @@ TEST_F(DuplicateMembersTest, EnumItemsAndNamespaceMembersAreCheckedInTheirScope)
     // A built-in class has no position: its companion message has none either.
     messages.Clear();
     KScriptClass::ConstructBuiltin(u"int", &root, nullptr, 4, true, false);
-    code.LastToken = Lex(u"int", 5);
-    EXPECT_THROW(CheckDuplicateMember(root, 29, code.LastToken, code.Diagnostics()), KScriptParseError);
+    EXPECT_THROW(CheckDuplicateMember(root, 29, Lex(u"int", 5), messages), KScriptParseError);
     EXPECT_EQ(Stored(), (std::vector<Row>{{0, u"Cannot declare enum 'int', class is already declared ", 5},
                                           {1, u"Previous class name 'int'", 0}}));
     EXPECT_EQ(messages[1].Lexeme.Begin.Source, -1);

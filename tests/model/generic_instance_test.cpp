@@ -26,7 +26,7 @@ protected:
 
     // A new instance of `of`, owned by it, with the given arguments.
     KScriptClass *Instance(KScriptClass *of, std::initializer_list<KScriptDataType *> arguments = {}) {
-        KScriptClass *instance = KScriptClass::ConstructInstance(of, root, code.Diagnostics());
+        KScriptClass *instance = KScriptClass::ConstructInstance(of, root, messages);
         of->Instances.Add(instance);
         for (KScriptDataType *argument : arguments) instance->TemplateParams.Add({0, EmptyLexeme, argument, 0});
         return instance;
@@ -333,7 +333,7 @@ TEST_F(GenericInstanceTest, AGenericNestedInAGenericIsReportedAtItsName) {
     generic->Classes.Add({{}, middle, generic, 1, 1});
     middle->Classes.Add({{}, nested, middle, 1, 1});
     const int serial = KScriptClass::NextSerial;
-    EXPECT_THROW(KScriptClass::ConstructInstance(generic, root, code.Diagnostics()), KScriptParseError);
+    EXPECT_THROW(KScriptClass::ConstructInstance(generic, root, messages), KScriptParseError);
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(Text(messages[0].Text),
               u"Обобщённый класс 'List<T>.C.H<U>' не может быть вложен в обобщённый класс 'List<T>'");
@@ -480,7 +480,7 @@ TEST_F(GenericEventTest, AnEventCopyInsideAGenericReleasesItsNameOnce) {
     inner->TemplateParams.Add({0, Lex(u"U"), nullptr, 0});
     middle->Classes.Add({{}, inner, middle, 1, 1});
     AddEvent(inner);
-    KScriptClass *instance = KScriptClass::ConstructInstance(inner, middle, code.Diagnostics());
+    KScriptClass *instance = KScriptClass::ConstructInstance(inner, middle, messages);
     inner->Instances.Add(instance);
     delete root;
     root = nullptr;

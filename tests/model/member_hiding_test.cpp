@@ -16,7 +16,7 @@ protected:
         }
         Index(type);
         try {
-            CheckMemberHiding(type->IndexedNames, *type, code.Diagnostics());
+            CheckMemberHiding(type->IndexedNames, *type, messages);
         } catch (const KScriptParseError &) {
             EXPECT_EQ(messages.Count(), 1);
             return Text(messages[0].Text);
@@ -40,7 +40,7 @@ TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAt
 
     messages.Clear();
     MessageLanguage = 0;
-    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code.Diagnostics()), KScriptParseError);
+    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, messages), KScriptParseError);
     EXPECT_EQ(Text(messages[0].Text),
               u"Член класса 'Derived.f(строка)' скрывает 'Base.f(целочисленное)', воспользуйтесь ключевым словом "
               u"скрывающие");
@@ -48,7 +48,7 @@ TEST_F(MemberHidingTest, AnOverloadOfAnInheritedRoutineNeedsLeaveAndIsReportedAt
     // An index without the runs its sort records is examined entry by entry: the same report.
     for (C::KIndexedName &entry : derived->IndexedNames) entry.SameNameAsPrevious = 0;
     messages.Clear();
-    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, code.Diagnostics()), KScriptParseError);
+    EXPECT_THROW(CheckMemberHiding(derived->IndexedNames, *derived, messages), KScriptParseError);
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages[0].Lexeme.Begin.Pointer, at.Begin.Pointer);
 }

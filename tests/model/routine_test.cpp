@@ -86,7 +86,7 @@ TEST_F(RoutineTest, TheEngineGivesTheObjectClassAndThisFollowsTheLanguage) {
     KScriptEngine engine;
     KCompletionState completion;
     engine.Completion = &completion;
-    engine.Diagnostics = &code.Diagnostics();
+    engine.Diagnostics = &messages;
     engine.ClassObject = object;
     const KScriptLexeme draw = Lex(u"Draw", 5);
     MessageLanguage = 0;
@@ -197,7 +197,7 @@ protected:
     KScriptLocalVars::KLocalVar *Declare(KScriptObjBlock *block, const KScriptLexeme &name) {
         PrepareBlockForLocal(*block);
         KScriptLocalVars::KLocalVar *entry = AddLocalVariable(routine->Locals, nullptr, name, block);
-        CheckLocalDeclaration(*block, entry, code.Diagnostics());
+        CheckLocalDeclaration(*block, entry, messages);
         return entry;
     }
 
@@ -272,17 +272,15 @@ TEST_F(LocalsTest, ALocalNamedLikeAParameterIsReportedAtTheParameterEvenAnImplic
 }
 
 TEST_F(LocalsTest, ADeclaredParameterRepeatingAnEarlierOneIsReportedInEitherLanguage) {
-    CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 2)), code.Diagnostics());
-    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 3)), code.Diagnostics()),
-                 KScriptParseError);
+    CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 2)), messages);
+    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 3)), messages), KScriptParseError);
     using M = std::vector<std::tuple<int, std::u16string, int, int>>;
     EXPECT_EQ(Stored(),
               (M{{0, u"Parameter name 'a' is already declared", 3, 0}, {1, u"Previous параметр name 'a'", 2, 0}}));
 
     messages.Clear();
     MessageLanguage = 0;
-    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 4)), code.Diagnostics()),
-                 KScriptParseError);
+    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Lex(u"a", 4)), messages), KScriptParseError);
     Declare(body, Lex(u"v", 5));
     EXPECT_THROW(Declare(Block(body), Lex(u"v", 7)), KScriptParseError);
     // MessagePreviousDeclaration keeps the Latin "c" of its table text.

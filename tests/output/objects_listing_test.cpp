@@ -20,7 +20,6 @@ protected:
         InitInternationalMessages();
         savedLanguage = MessageLanguage;
         MessageLanguage = 1;
-        engine.Code = &sources.Code();
         engine.Diagnostics = &sources.Diagnostics();
     }
     void TearDown() override { MessageLanguage = savedLanguage; }

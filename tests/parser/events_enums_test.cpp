@@ -90,9 +90,12 @@ TEST(EventsEnumsTest, AnEnumComparesAsInt) {
         EXPECT_EQ(routine.At(0).Type, model.engine.ClassBool);
         EXPECT_EQ(routine.At(1).Type, &type);
         EXPECT_EQ(routine.At(2).Type, &type);
+        EXPECT_EQ(Utf8Text(LexemeText(routine.Range())), names[i]);  // the symbol's text, in no source
+        EXPECT_EQ(routine.Range().Begin.Source, -1);
     }
-    EXPECT_EQ(Utf8Text(LexemeText(model.code.LastToken)), "!=");
-    EXPECT_EQ(model.code.LastToken.Begin.Source, -1);
+    // Making them leaves the reader where the parser stopped, on the enum's "}".
+    EXPECT_EQ(Utf8Text(LexemeText(model.code.LastToken)), "}");
+    EXPECT_EQ(model.code.LastToken.Begin.Source, 0);
 }
 
 TEST(EventsEnumsTest, EventParametersFollowTheImplicitOnes) {

@@ -6,8 +6,7 @@
 
 BuiltinsTest::BuiltinsTest() : savedLanguage(MessageLanguage) {
     InitKeywordTable();
-    engine.Code = &code;
-    engine.Diagnostics = &code.Diagnostics();
+    engine.Diagnostics = &messages;
     engine.Completion = &completion;
     CreateRootNamespaces(engine);
     MakeOperatorTable(engine);

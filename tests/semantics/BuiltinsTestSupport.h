@@ -13,14 +13,14 @@
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
-#include "parser/Code.h"
 #include "parser/OperatorTable.h"
 #include "semantics/BuiltinClasses.h"
 #include "semantics/CompletionState.h"
 #include "support/CodegenEngine.h"
 #include "support/UText.h"
 
-// The built-in classes of one compile; the message language is restored when the test ends.
+// The built-in classes of one compile, made as pass 1 makes them, without a reader; the message
+// language is restored when the test ends.
 class BuiltinsTest : public ::testing::Test {
 protected:
     BuiltinsTest();
@@ -35,7 +35,6 @@ protected:
     KScriptNamed *FindInRoot(const std::u16string &name);
 
     KDiagnostics messages;
-    KCode code{messages};
     KCompletionState completion;
     KEngineWithCodegen engine;
 

@@ -6,6 +6,7 @@
 CompletionTest::CompletionTest() {
     InitInternationalMessages();
     Register(1);
+    engine.Code = &code;
 }
 
 CompletionTest::~CompletionTest() {

@@ -13,6 +13,7 @@
 #include "model/ScriptEnum.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
+#include "parser/Code.h"
 #include "semantics/ClassCompletion.h"
 
 class CompletionTest : public BuiltinsTest {
@@ -51,6 +52,9 @@ protected:
     void Pass1();
 
     KClassesChain chain;
+    // Reads the parsed names as the parser reads them, and lends the engine a reader for the tests
+    // that declare a routine with the parser.
+    KCode code{messages};
 
 private:
     std::deque<std::u16string> texts;

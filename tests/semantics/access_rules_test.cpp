@@ -21,8 +21,7 @@ class AccessRulesTest : public HierarchyTest {
 protected:
     void SetUp() override {
         HierarchyTest::SetUp();
-        engine.Code = &code;
-        engine.Diagnostics = &code.Diagnostics();
+        engine.Diagnostics = &messages;
     }
 
     // The member of `owner` named `name`, as a member lookup of `owner` finds it first.

@@ -128,8 +128,7 @@ TEST_F(BuiltinsTest, BuiltinClassesAreNamedByTheirRussianNameInBothLanguages) {
         KScriptEngine fresh;
         KCompletionState completion;
         fresh.Completion = &completion;
-        fresh.Code = &code;
-        fresh.Diagnostics = &code.Diagnostics();
+        fresh.Diagnostics = &messages;
         CreateRootNamespaces(fresh);
         MakeOperatorTable(fresh);
         MessageLanguage = language;

@@ -107,9 +107,8 @@ TEST_F(BuiltinsTest, NamedRoutinesAreStaticFunctionsOrProcedures) {
         EXPECT_EQ(routine.Range().Begin.Line, -1);
         EXPECT_EQ(routine.Range().End.Column, -1);
     }
-    // The reader's last token stays on the last routine's name, without a file position.
-    EXPECT_EQ(Text(LexemeText(code.LastToken)), u"Zeroize");
-    EXPECT_EQ(code.LastToken.End.Source, -1);
+    // Each routine's range is its name's fixed text.
+    EXPECT_EQ(Text(LexemeText(memory[1].Routine->Range())), u"Move");
 }
 
 TEST_F(BuiltinsTest, IntrinsicsFollowTheOperandClasses) {
@@ -152,15 +151,21 @@ TEST_F(BuiltinsTest, IntrinsicsFollowTheOperandClasses) {
     EXPECT_EQ(routed, 4);
 }
 
-TEST_F(BuiltinsTest, ConversionsLeaveTheReaderAlone) {
+// The makers need no reader (the fixture's engine has none): an operator is named and placed by
+// its symbol's fixed text, a conversion by nothing.
+TEST_F(BuiltinsTest, IntrinsicMembersAreMadeWithoutAReader) {
     Register();
-    const KScriptLexeme before = code.LastToken;
+    ASSERT_EQ(engine.Code, nullptr);
     AddBuiltinCast(&engine, false, engine.ClassBool, engine.ClassInt, KIntrinsicId::SLChar_CastInt_SLP);
-    EXPECT_EQ(code.LastToken.Begin.Pointer, before.Begin.Pointer);
+    const KScriptObjRoutine &cast = *engine.ClassBool->StaticRoutines.Last().Routine;
+    EXPECT_EQ(cast.Range().Begin.Pointer, nullptr);
+    EXPECT_EQ(Text(cast.Name), u"");
     AddBuiltinOperator(&engine, OpNotEqual, engine.ClassBool, engine.ClassInt, false, engine.ClassBool,
                        KIntrinsicId::SLPInt_CompareNE_SLInt_SLPP);
-    EXPECT_EQ(Text(LexemeText(code.LastToken)), u"!=");
-    EXPECT_EQ(code.LastToken.Begin.Line, -1);
+    const KScriptObjRoutine &notEqual = *engine.ClassBool->StaticRoutines.Last().Routine;
+    EXPECT_EQ(Text(LexemeText(notEqual.Range())), u"!=");
+    EXPECT_EQ(notEqual.Range().Begin.Line, -1);
+    EXPECT_EQ(notEqual.Range().End.Source, -1);
     EXPECT_EQ(StaticSignatures(*engine.ClassBool).back(), u"!=(логическое,целочисленное):логическое");
 }
 

@@ -57,8 +57,7 @@ TEST_F(BuiltinsTest, ElementIndexerAccessorsNamedInTheMessageLanguage) {
         KScriptEngine fresh;
         KCompletionState completion;
         fresh.Completion = &completion;
-        fresh.Code = &code;
-        fresh.Diagnostics = &code.Diagnostics();
+        fresh.Diagnostics = &messages;
         CreateRootNamespaces(fresh);
         MakeOperatorTable(fresh);
         MessageLanguage = c.Language;

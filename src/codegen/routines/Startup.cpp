@@ -10,7 +10,6 @@
 #include "core/Localization.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
-#include "parser/Code.h"
 #include "vm/ImageFormat.h"
 
 namespace {
@@ -75,8 +74,8 @@ void BuildStartup(KScriptEngine *engine) {
     engine->Codegen->AnnounceDebugStepName(code.DebugPoints, UString(u"/* Bytecode startup point */"), false);
     FilterCandidates(engine);
     const KList<KScriptObjRoutine *, int> &candidates = engine->StartupCandidates;
-    // Both stand where the reader stopped: no declaration is to blame.
-    const KSourcePosition &at = engine->Code->Position;
+    // Both stand at the end of the sources: no declaration is to blame.
+    const KSourcePosition &at = engine->SourcesEnd;
     if (candidates.Count() == 0)
         engine->Diagnostics->ReportErrorAtPosition(InternationalMessage(MessageNoStartPoint), at);
     if (candidates.Count() > 1)
