@@ -40,11 +40,6 @@ std::vector<std::string> ExpectedLines(const KEndToEndCase &c, KMessages message
     return lines;
 }
 
-bool ComparisonWanted() {
-    const char *directory = std::getenv("TOVIC_E2E_SOURCES");
-    return directory != nullptr && *directory != '\0';
-}
-
 // A compile that fails prints its errors first; it must leave no image, also under -Run.
 bool IsCompileError(const KEndToEndCase &c) {
     return c.ExitCode == 255 && !c.English.empty() && c.English.front().rfind("[Error]", 0) == 0;
@@ -52,8 +47,13 @@ bool IsCompileError(const KEndToEndCase &c) {
 
 }  // namespace
 
+bool WritingProgramsForComparison() {
+    const char *directory = std::getenv("TOVIC_E2E_SOURCES");
+    return directory != nullptr && *directory != '\0';
+}
+
 bool WroteProgramForComparison(const std::string &name, const std::string &source, bool usesTestLibrary) {
-    if (!ComparisonWanted()) return false;
+    if (!WritingProgramsForComparison()) return false;
     const char *directory = std::getenv("TOVIC_E2E_SOURCES");
     std::string suite = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
     suite = suite.substr(suite.find('/') + 1);  // "EndToEnd/Suite": the suite's own name
@@ -66,7 +66,7 @@ bool WroteProgramForComparison(const std::string &name, const std::string &sourc
 void RunEndToEndCase(const KEndToEndCase &c, KMessages messages) {
     // The English test writes the program, the Russian one stands aside: the comparison runs each
     // program in both languages.
-    if (ComparisonWanted()) {
+    if (WritingProgramsForComparison()) {
         if (messages == KMessages::English) WroteProgramForComparison(c.Name, c.Source, c.UsesTestLibrary);
         GTEST_SKIP() << "program written for comparison";
     }

@@ -49,8 +49,12 @@ void RunEndToEndCase(const KEndToEndCase &c, KMessages messages);
 // With TOVIC_E2E_SOURCES naming a directory, a test writes its program there instead of running it
 // (scripts/compare-outputs compiles them with two builds of `tovic`): <suite>.<name>.tovic, and an
 // empty <suite>.<name>.lib beside it when the program needs the machine's test library. Returns
-// whether it wrote; the caller then skips the test.
+// whether it wrote; the caller then skips the test with "program written for comparison" (the text
+// the script leaves out when it shows why the tests failed). Every table of programs does so.
 bool WroteProgramForComparison(const std::string &name, const std::string &source, bool usesTestLibrary);
+
+// Whether TOVIC_E2E_SOURCES names a directory: the tests write their programs instead of running.
+bool WritingProgramsForComparison();
 
 // Test names for parameterised suites over (case, language).
 std::string EndToEndCaseName(const KEndToEndCase &c, KMessages messages);

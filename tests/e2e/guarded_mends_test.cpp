@@ -169,7 +169,8 @@ const KEndToEndCase NullConditionals[] = {
 };
 TOVIC_END_TO_END_SUITE(NullConditionalPrograms, NullConditionals);
 
-// A compile with -WriteDisasm and the lines of its objects listing.
+// A compile with -WriteDisasm and the lines of its objects listing. The program may name the
+// machine's test library; the comparison of outputs runs it with the library beside it.
 struct KObjectsListingCase {
     const char *Name;
     const char *Source;
@@ -215,6 +216,7 @@ class GuardedObjectsListings : public testing::TestWithParam<KObjectsListingCase
 
 TEST_P(GuardedObjectsListings, ListsTheAreaExactly) {
     const KObjectsListingCase &c = GetParam();
+    if (WroteProgramForComparison(c.Name, c.Source, true)) GTEST_SKIP() << "program written for comparison";
     KTempDirectory directory;
     directory.Write("a.tovic", c.Source);
     const KProcessResult result =

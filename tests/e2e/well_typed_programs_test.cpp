@@ -8,6 +8,8 @@
 //     --gtest_filter='WellTypedPrograms.*'
 // (the first seed is 1 when not given),
 // and TOVIC_WELL_TYPED_REPLAY=<seed> runs that one program and prints its source and its end.
+// With TOVIC_E2E_SOURCES set (scripts/compare-outputs), the test writes a fixed range of programs
+// there instead of running any, for the comparison of two builds' outputs.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EndToEndCase.h"
 #include "support/TempDirectory.h"
 #include "support/TovicProcess.h"
 #include "support/WellTypedPrograms.h"
@@ -30,6 +33,10 @@ namespace {
 constexpr uint32_t kSampleCount = 30;
 constexpr uint32_t kSampleFirstSeed = 1;
 constexpr size_t kFailuresShown = 10;
+// The programs the comparison of outputs takes: always the same seeds, so that both builds compile
+// the same sources.
+constexpr uint32_t kComparisonFirstSeed = 1;
+constexpr uint32_t kComparisonCount = 300;
 
 uint32_t FromEnvironment(const char *name, uint32_t fallback) {
     const char *text = std::getenv(name);
@@ -104,7 +111,16 @@ std::vector<KProgramEnd> RunPrograms(uint32_t first, uint32_t count) {
     return ends;
 }
 
+void WriteProgramsForComparison() {
+    for (uint32_t seed = kComparisonFirstSeed; seed < kComparisonFirstSeed + kComparisonCount; ++seed)
+        WroteProgramForComparison("Seed" + std::to_string(seed), GenerateWellTypedProgram(seed).Source, false);
+}
+
 TEST(WellTypedPrograms, CompileRunAndGiveTheirResult) {
+    if (WritingProgramsForComparison()) {
+        WriteProgramsForComparison();
+        GTEST_SKIP() << "program written for comparison";
+    }
     if (const char *replay = std::getenv("TOVIC_WELL_TYPED_REPLAY")) {
         const KWellTypedProgram program =
             GenerateWellTypedProgram(static_cast<uint32_t>(std::strtoul(replay, nullptr, 10)));
