@@ -186,6 +186,9 @@ void ReadString(KExpressionEngine &engine, KExpressionEngine::KParseRequest &req
     Exp::KSeqItemString &item = ExpressionOf(request).Append<Exp::KSeqItemString>(EmptyLexeme);
     const bool finished = StringReader(reader, item).Read();
     reader.LastToken.End = reader.Position;
+    // The item spans the opening quote to after the closing one (the last, for joined constants),
+    // so a message about the constant names its place.
+    static_cast<KScriptLexeme &>(item) = reader.LastToken;
     if (!finished) reader.ReportError(InternationalMessage(MessageStringUnfinished));
     if (!request.Allows(TokenConstant)) reader.ReportErrorAtToken(InternationalMessage(MessageStringNotAllowed));
     const int units = item.Text != nullptr ? item.Text->Length() : int(item.Raw.End.Pointer - item.Raw.Begin.Pointer);

@@ -111,6 +111,27 @@ const KEndToEndCase Expressions[] = {
 };
 TOVIC_END_TO_END_SUITE(ExpressionErrors, Expressions);
 
+// A message about a string constant names the constant's opening quote.
+const KEndToEndCase StringConstants[] = {
+    {"StringInitialisesAnInt",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        int x = \"five\";\n    }\n}\n", 255,
+     {"[Error] a.tovic (5, 17): Нельзя выполнить неявное приведение типа 'строка' к типу 'целочисленное'"}, {}},
+    {"StringReturnedAsAnInt",
+     "class Program\n{\n    static int F() { return (\"x\"); }\n    public static int Startup(string a) { }\n}\n",
+     255, {"[Error] a.tovic (3, 30): Нельзя выполнить неявное приведение типа 'строка' к типу 'целочисленное'"}, {}},
+    {"StringAssignedToADouble",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        double d = 1.5;\n        d = \"z\";\n"
+     "    }\n}\n",
+     255, {"[Error] a.tovic (6, 13): Нельзя выполнить неявное приведение типа 'строка' к типу 'вещественное'"}, {}},
+    {"StringLeftOfAnAssignment",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        \"a\" = \"b\";\n    }\n}\n", 255,
+     {"[Error] a.tovic (5, 9): Константа недопустима слева от оператора '='"}, {}},
+    {"StringAsACondition",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        if (\"x\") { }\n    }\n}\n", 255,
+     {"[Error] a.tovic (5, 13): Для условия необходимо выражение возвращающее логический тип"}, {}},
+};
+TOVIC_END_TO_END_SUITE(StringConstantErrors, StringConstants);
+
 // The rules of operator and cast declarations, checked when pass 2 reaches their class. A cast
 // between a class and its parent, and one declared in both classes, is reported without a place.
 const KEndToEndCase Operators[] = {

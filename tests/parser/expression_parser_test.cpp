@@ -167,10 +167,16 @@ TEST(ExpressionParser, StringConstants) {
     EXPECT_EQ(item.Text, nullptr);  // an unchanged constant keeps its source range
     EXPECT_EQ(item.Raw.Begin.Column, 2);
     EXPECT_EQ(item.Raw.End.Column, 5);
+    // The item itself spans the quotes, so messages about the constant have a place.
+    EXPECT_EQ(item.Begin.Column, 1);
+    EXPECT_EQ(item.End.Column, 6);
 
     ExpressionParse joined(u"\"ab\" \"c\" + \"\";");
     ASSERT_EQ(joined.Run(), "\"abc\" O17 \"\" => ;");
     EXPECT_EQ(joined.objectsSize, 24 + 18);
+    const KScriptParsedType::KSeqItem &both = *joined.expression->First();
+    EXPECT_EQ(both.Begin.Column, 1);
+    EXPECT_EQ(both.End.Column, 9);  // after the quote of the last joined constant
 
     ExpressionParse full(u"x = \"abc\";", 0x7FFFFFF0);
     EXPECT_EQ(full.Run(), "E?Строковые константы превышают допустимый размер образа at 1:5");
