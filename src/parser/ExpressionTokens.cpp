@@ -8,7 +8,6 @@
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
 #include "parser/LocalDeclarations.h"
-#include "parser/ParserErrorTexts.h"
 #include "parser/ReaderUnits.h"
 #include "vm/ImageFormat.h"
 
@@ -177,7 +176,8 @@ void ReserveStringRoom(KExpressionEngine &engine, KCode &reader, int units) {
     int *size = engine.ObjectsSize();
     const uint64_t aligned = (uint64_t(uint32_t(*size)) + 3) & ~uint64_t(3);
     const uint64_t grown = aligned + StringBlockSize(uint64_t(units));
-    if (*size < 0 || grown > uint64_t(INT32_MAX)) reader.ReportErrorAtToken(UString(StringsTooLarge));
+    if (*size < 0 || grown > uint64_t(INT32_MAX))
+        reader.ReportErrorAtToken(InternationalMessage(MessageStringsTooLarge));
     *size = int(grown);
 }
 

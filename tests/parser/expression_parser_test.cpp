@@ -179,7 +179,7 @@ TEST(ExpressionParser, StringConstants) {
     EXPECT_EQ(both.End.Column, 9);  // after the quote of the last joined constant
 
     ExpressionParse full(u"x = \"abc\";", 0x7FFFFFF0);
-    EXPECT_EQ(full.Run(), "E?Строковые константы превышают допустимый размер образа at 1:5");
+    EXPECT_EQ(full.Run(), "E86 at 1:5");
 }
 
 TEST(ExpressionParser, LineEndInCharacterConstantCountsAsLine) {
@@ -195,20 +195,20 @@ TEST(ExpressionParser, NestingIsLimited) {
         text += std::u16string(size_t(depth), u')');
         return text + u";";
     };
-    const std::string nesting = "E?Слишком глубокая вложенность конструкций (допускается не более 256 уровней)";
+    const std::string nesting = "E85";
     EXPECT_EQ(ParseText(calls(256)).substr(0, 6), "f 43(-");
     EXPECT_EQ(ParseText(calls(257)), nesting + " at 1:514");
     EXPECT_EQ(ParseText(calls(100000)), nesting + " at 1:514");
 
     std::u16string branches;
     for (int k = 0; k < 100000; ++k) branches += u"c ? ";
-    EXPECT_EQ(ParseText(branches).substr(0, nesting.size()), nesting);
+    EXPECT_EQ(ParseText(branches).substr(0, nesting.size() + 4), nesting + " at ");
     std::u16string seconds;
     for (int k = 0; k < 100000; ++k) seconds += u"c ? a : ";
-    EXPECT_EQ(ParseText(seconds).substr(0, nesting.size()), nesting);
+    EXPECT_EQ(ParseText(seconds).substr(0, nesting.size() + 4), nesting + " at ");
     std::u16string indexers;
     for (int k = 0; k < 100000; ++k) indexers += u"a[";
-    EXPECT_EQ(ParseText(indexers).substr(0, nesting.size()), nesting);
+    EXPECT_EQ(ParseText(indexers).substr(0, nesting.size() + 4), nesting + " at ");
 }
 
 TEST(ExpressionParser, LexemeIsKeyword) {
