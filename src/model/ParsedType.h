@@ -161,7 +161,8 @@ public:
         double Value;
     };
     // A string constant: its value is Text when set, else the units of Raw, the content's range in
-    // the source. The expression owns Text (a heap UString), released when the expression goes.
+    // the source. Its own range runs from the opening quote to after the closing one (the last of
+    // joined constants). The expression owns Text (a heap UString), released when the expression goes.
     struct KSeqItemString : KSeqItemOf<ItemString> {
         UString *Text;
         KScriptLexeme Raw;

@@ -8,7 +8,6 @@
 #include "parser/Code.h"
 #include "parser/ExpressionParser.h"
 #include "parser/LocalDeclarations.h"
-#include "parser/ParserErrorTexts.h"
 #include "parser/ReaderUnits.h"
 #include "vm/ImageFormat.h"
 
@@ -177,7 +176,8 @@ void ReserveStringRoom(KExpressionEngine &engine, KCode &reader, int units) {
     int *size = engine.ObjectsSize();
     const uint64_t aligned = (uint64_t(uint32_t(*size)) + 3) & ~uint64_t(3);
     const uint64_t grown = aligned + StringBlockSize(uint64_t(units));
-    if (*size < 0 || grown > uint64_t(INT32_MAX)) reader.ReportErrorAtToken(UString(StringsTooLarge));
+    if (*size < 0 || grown > uint64_t(INT32_MAX))
+        reader.ReportErrorAtToken(InternationalMessage(MessageStringsTooLarge));
     *size = int(grown);
 }
 
@@ -186,6 +186,9 @@ void ReadString(KExpressionEngine &engine, KExpressionEngine::KParseRequest &req
     Exp::KSeqItemString &item = ExpressionOf(request).Append<Exp::KSeqItemString>(EmptyLexeme);
     const bool finished = StringReader(reader, item).Read();
     reader.LastToken.End = reader.Position;
+    // The item spans the opening quote to after the closing one (the last, for joined constants),
+    // so a message about the constant names its place.
+    static_cast<KScriptLexeme &>(item) = reader.LastToken;
     if (!finished) reader.ReportError(InternationalMessage(MessageStringUnfinished));
     if (!request.Allows(TokenConstant)) reader.ReportErrorAtToken(InternationalMessage(MessageStringNotAllowed));
     const int units = item.Text != nullptr ? item.Text->Length() : int(item.Raw.End.Pointer - item.Raw.Begin.Pointer);

@@ -47,9 +47,6 @@ inline constexpr char16_t RethrowOutsideHandler[] =
     u"Оператор регенерации исключения должен располагаться внутри блока исключений";
 inline constexpr char16_t OperatorWithoutPrecedingIf[] = u"Оператор '%0' без предшествуюшего оператора '%1'";
 
-// Expression tokens.
-inline constexpr char16_t StringsTooLarge[] = u"Строковые константы превышают допустимый размер образа";
-
 // Events and enumerations.
 inline constexpr char16_t EventNameNotSimple[] = u"Имя события должно быть простым";
 inline constexpr char16_t EnumValueInUse[] = u"Значение '%0' уже используется для имени '%1'";
@@ -89,7 +86,3 @@ inline constexpr char16_t OperatorParameterCount[] = u"У перегруженн
 inline constexpr char16_t OperatorTakesOneOrTwo[] = u"должно быть один или два параметра";
 inline constexpr char16_t OperatorTakesOne[] = u"должен быть один параметр";
 inline constexpr char16_t OperatorTakesTwo[] = u"должено быть два параметра";
-
-// Type names.
-inline constexpr char16_t NestingTooDeep[] =
-    u"Слишком глубокая вложенность конструкций (допускается не более 256 уровней)";

@@ -5,7 +5,6 @@
 #include "parser/Code.h"
 #include "parser/Lexemes.h"
 #include "parser/OperatorTable.h"
-#include "parser/ParserErrorTexts.h"
 
 using namespace lexemes;
 
@@ -17,7 +16,7 @@ void AppendName(KScriptParsedType &parsed, const KScriptLexeme &token) {
 }  // namespace
 
 void KCode::EnterNesting() {
-    if (NestingDepth >= MaxNestingDepth) ReportErrorAtToken(UString(NestingTooDeep));
+    if (NestingDepth >= MaxNestingDepth) ReportErrorAtToken(InternationalMessage(MessageNestingTooDeep));
     ++NestingDepth;
 }
 
@@ -28,7 +27,7 @@ int KCode::MatchStars() {
             KSourcePosition star = Position;  // the star just consumed: one unit, on this line
             --star.Pointer;
             --star.Column;
-            diagnostics->ReportErrorAtPosition(UString(NestingTooDeep), star);
+            diagnostics->ReportErrorAtPosition(InternationalMessage(MessageNestingTooDeep), star);
         }
     }
     return count;

@@ -1,5 +1,6 @@
 #include "semantics/ClassCompletion.h"
 
+#include "core/Localization.h"
 #include "base/CompilePlace.h"
 #include "base/Diagnostics.h"
 #include "base/NestingLimit.h"
@@ -8,7 +9,6 @@
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
-#include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 #include "semantics/ClassLayout.h"
 #include "semantics/ClassWalker.h"
@@ -53,7 +53,7 @@ private:
 class KCompletionLevel {
 public:
     KCompletionLevel(KScriptEngine &engine, const KScriptClass *type) : depth(engine.Completion->NestingDepth) {
-        if (depth >= MaxNestingDepth) engine.Diagnostics->ReportErrorAt(UString(NestingTooDeep), type->Range());
+        if (depth >= MaxNestingDepth) engine.Diagnostics->ReportErrorAt(InternationalMessage(MessageNestingTooDeep), type->Range());
         ++depth;
     }
     KCompletionLevel(const KCompletionLevel &) = delete;

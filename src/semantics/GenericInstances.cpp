@@ -96,7 +96,8 @@ void CheckArguments(KScriptEngine *engine, const KScriptClass *generic, const Ar
     if (arguments.Count() != generic->TemplateParams.Count())
         engine->Diagnostics->ReportErrorAt(FillText(GenericParameterCount, generic->GetText()), open);
     if (DeepestArgument(arguments) >= MaxGenericNestingDepth)
-        engine->Diagnostics->ReportErrorAt(FillText(GenericNestingTooDeep, generic->GetText()), open);
+        engine->Diagnostics->ReportErrorAt(InternationalMessage(MessageGenericNestingTooDeep, generic->GetText()),
+                                           open);
 }
 
 bool HasArguments(const KScriptClass &instance, const Arguments &arguments) noexcept {

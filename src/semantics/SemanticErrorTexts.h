@@ -32,8 +32,6 @@ inline constexpr char16_t ParametersOfNonGenericClass[] =
     u"Параметры не могут применяться к объекту необобщенного класса '%0'";
 inline constexpr char16_t GenericParametersError[] = u"Ошибка в параметрах объекта обобщённого класса";
 inline constexpr char16_t GenericParameterCount[] = u"Неверное количество параметров объекта обобщенного класса '%0'";
-inline constexpr char16_t GenericNestingTooDeep[] =
-    u"Слишком глубокая вложенность параметров объекта обобщённого класса '%0'";
 
 // Name resolution.
 inline constexpr char16_t TypeExpectedNotMethod[] = u"Ожидается тип, а не метод '%0'";

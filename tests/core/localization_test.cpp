@@ -181,7 +181,7 @@ struct TableText {
 };
 
 TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
-    EXPECT_EQ(InternationalMessageCount, 85);
+    EXPECT_EQ(InternationalMessageCount, 88);
     const TableText texts[] = {
         {7, u"[Ошибка] ", u"[Error] "},
         {9, u"Внутренняя ошибка компилятора: '%0'", u"Internal compiler error: '%0'"},
@@ -200,6 +200,11 @@ TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
         {82, u"Стэк повреждён", u"Stack is corrupted"},
         {83, u"Недопустимый параметр '%0'\n", u"Invalid parameter '%0'\n"},
         {84, u"Слишком большая целочисленная константа", u"Integer constant is too large"},
+        {85, u"Слишком глубокая вложенность конструкций (допускается не более 256 уровней)",
+         u"Constructs are nested too deeply (at most 256 levels)"},
+        {86, u"Строковые константы превышают допустимый размер образа", u"String constants exceed the size an image allows"},
+        {87, u"Слишком глубокая вложенность параметров объекта обобщённого класса '%0'",
+         u"The parameters of generic class '%0' are nested too deeply"},
     };
     for (const TableText &t : texts) {
         EXPECT_EQ(std::u16string(InternationalMessages[2 * t.n]), t.russian) << t.n;

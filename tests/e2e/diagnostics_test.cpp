@@ -1,8 +1,16 @@
 // Sources with an error: every kind of compile message prints exactly, with its place, in English
 // and in Russian, and the compile exits 255 and leaves no image.
+#include <string>
+
 #include "EndToEndCase.h"
 
 namespace {
+
+std::string Repeated(const std::string &part, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += part;
+    return text;
+}
 
 const KEndToEndCase Declarations[] = {
     {"DuplicateField", "class K\n{\n    int x;\n    int x;\n}\n", 255,
@@ -110,6 +118,43 @@ const KEndToEndCase Expressions[] = {
      KRun::CompileOnly},
 };
 TOVIC_END_TO_END_SUITE(ExpressionErrors, Expressions);
+
+// A message about a string constant names the constant's opening quote.
+const KEndToEndCase StringConstants[] = {
+    {"StringInitialisesAnInt",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        int x = \"five\";\n    }\n}\n", 255,
+     {"[Error] a.tovic (5, 17): Нельзя выполнить неявное приведение типа 'строка' к типу 'целочисленное'"}, {}},
+    {"StringReturnedAsAnInt",
+     "class Program\n{\n    static int F() { return (\"x\"); }\n    public static int Startup(string a) { }\n}\n",
+     255, {"[Error] a.tovic (3, 30): Нельзя выполнить неявное приведение типа 'строка' к типу 'целочисленное'"}, {}},
+    {"StringAssignedToADouble",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        double d = 1.5;\n        d = \"z\";\n"
+     "    }\n}\n",
+     255, {"[Error] a.tovic (6, 13): Нельзя выполнить неявное приведение типа 'строка' к типу 'вещественное'"}, {}},
+    {"StringLeftOfAnAssignment",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        \"a\" = \"b\";\n    }\n}\n", 255,
+     {"[Error] a.tovic (5, 9): Константа недопустима слева от оператора '='"}, {}},
+    {"StringAsACondition",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        if (\"x\") { }\n    }\n}\n", 255,
+     {"[Error] a.tovic (5, 13): Для условия необходимо выражение возвращающее логический тип"}, {}},
+};
+TOVIC_END_TO_END_SUITE(StringConstantErrors, StringConstants);
+
+// The limits of nesting: 300 blocks pass the 256 levels of the parsers, and a generic class named
+// 33 times around int passes the depth of generic arguments.
+const std::string NestedBlocks = "class Program\n{\n    public static int Startup(string a)\n    {\n" +
+                                 Repeated("{", 300) + Repeated("}", 300) + "\n    }\n}\n";
+const std::string NestedGenerics = "class G<T> { }\nclass K { " + Repeated("G<", 33) + "int" + Repeated(">", 33) +
+                                   " x; }\nclass Program { public static int Startup(string a) { } }\n";
+const KEndToEndCase Nesting[] = {
+    {"BlocksNestedTooDeeply", NestedBlocks.c_str(), 255,
+     {"[Error] a.tovic (5, 255): Constructs are nested too deeply (at most 256 levels)"},
+     {"[Ошибка] a.tovic (5, 255): Слишком глубокая вложенность конструкций (допускается не более 256 уровней)"}},
+    {"GenericArgumentsNestedTooDeeply", NestedGenerics.c_str(), 255,
+     {"[Error] a.tovic (2, 12): The parameters of generic class 'G<T>' are nested too deeply"},
+     {"[Ошибка] a.tovic (2, 12): Слишком глубокая вложенность параметров объекта обобщённого класса 'G<T>'"}},
+};
+TOVIC_END_TO_END_SUITE(NestingErrors, Nesting);
 
 // The rules of operator and cast declarations, checked when pass 2 reaches their class. A cast
 // between a class and its parent, and one declared in both classes, is reported without a place.

@@ -123,9 +123,9 @@ TEST(NamespaceLevelTest, EnumsAndEventsStandInTheNamespaceInDeclarationOrder) {
 TEST(NamespaceLevelTest, DeepNestingEndsWithTheNestingMessage) {
     std::u16string text;
     for (int i = 0; i < 100000; ++i) text += u"namespace A {";
-    EXPECT_TRUE(ParseAlone(text).starts_with("Слишком глубокая вложенность"));
+    EXPECT_TRUE(ParseAlone(text).starts_with("Constructs are nested too deeply"));
     text.clear();
     for (int i = 0; i < 100000; ++i) text += u"class A { ";
-    EXPECT_TRUE(ParseAlone(text).starts_with("Слишком глубокая вложенность"));
+    EXPECT_TRUE(ParseAlone(text).starts_with("Constructs are nested too deeply"));
 }
 }  // namespace

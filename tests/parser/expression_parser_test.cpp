@@ -167,13 +167,19 @@ TEST(ExpressionParser, StringConstants) {
     EXPECT_EQ(item.Text, nullptr);  // an unchanged constant keeps its source range
     EXPECT_EQ(item.Raw.Begin.Column, 2);
     EXPECT_EQ(item.Raw.End.Column, 5);
+    // The item itself spans the quotes, so messages about the constant have a place.
+    EXPECT_EQ(item.Begin.Column, 1);
+    EXPECT_EQ(item.End.Column, 6);
 
     ExpressionParse joined(u"\"ab\" \"c\" + \"\";");
     ASSERT_EQ(joined.Run(), "\"abc\" O17 \"\" => ;");
     EXPECT_EQ(joined.objectsSize, 24 + 18);
+    const KScriptParsedType::KSeqItem &both = *joined.expression->First();
+    EXPECT_EQ(both.Begin.Column, 1);
+    EXPECT_EQ(both.End.Column, 9);  // after the quote of the last joined constant
 
     ExpressionParse full(u"x = \"abc\";", 0x7FFFFFF0);
-    EXPECT_EQ(full.Run(), "E?Строковые константы превышают допустимый размер образа at 1:5");
+    EXPECT_EQ(full.Run(), "E86 at 1:5");
 }
 
 TEST(ExpressionParser, LineEndInCharacterConstantCountsAsLine) {
@@ -189,20 +195,20 @@ TEST(ExpressionParser, NestingIsLimited) {
         text += std::u16string(size_t(depth), u')');
         return text + u";";
     };
-    const std::string nesting = "E?Слишком глубокая вложенность конструкций (допускается не более 256 уровней)";
+    const std::string nesting = "E85";
     EXPECT_EQ(ParseText(calls(256)).substr(0, 6), "f 43(-");
     EXPECT_EQ(ParseText(calls(257)), nesting + " at 1:514");
     EXPECT_EQ(ParseText(calls(100000)), nesting + " at 1:514");
 
     std::u16string branches;
     for (int k = 0; k < 100000; ++k) branches += u"c ? ";
-    EXPECT_EQ(ParseText(branches).substr(0, nesting.size()), nesting);
+    EXPECT_EQ(ParseText(branches).substr(0, nesting.size() + 4), nesting + " at ");
     std::u16string seconds;
     for (int k = 0; k < 100000; ++k) seconds += u"c ? a : ";
-    EXPECT_EQ(ParseText(seconds).substr(0, nesting.size()), nesting);
+    EXPECT_EQ(ParseText(seconds).substr(0, nesting.size() + 4), nesting + " at ");
     std::u16string indexers;
     for (int k = 0; k < 100000; ++k) indexers += u"a[";
-    EXPECT_EQ(ParseText(indexers).substr(0, nesting.size()), nesting);
+    EXPECT_EQ(ParseText(indexers).substr(0, nesting.size() + 4), nesting + " at ");
 }
 
 TEST(ExpressionParser, LexemeIsKeyword) {

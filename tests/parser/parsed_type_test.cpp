@@ -11,7 +11,7 @@
 namespace {
 using KParsed = KScriptParsedType;
 
-const std::u16string NestingText = u"Слишком глубокая вложенность конструкций (допускается не более 256 уровней)";
+const std::u16string NestingText = EnglishMessage(MessageNestingTooDeep);
 
 std::vector<int> Kinds(const KParsed &parsed) {
     std::vector<int> kinds;

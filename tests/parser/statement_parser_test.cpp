@@ -167,7 +167,7 @@ std::u16string Repeat(const std::u16string &part, int count) {
     return text;
 }
 
-const std::string NestingError = "E?Слишком глубокая вложенность конструкций (допускается не более 256 уровней)";
+const std::string NestingError = "E85";
 
 TEST_F(RoutineParseTest, NestedBlocksStopAtTheLimitAtTheirBrace) {
     // The body is the first level: 255 blocks inside it fit.
@@ -183,7 +183,7 @@ TEST_F(RoutineParseTest, DeepNestingEndsWithTheNestingText) {
     for (const std::u16string &level :
          {std::u16string(u"{"), std::u16string(u"if (a) "), std::u16string(u"for (;;) "), std::u16string(u"try { ")}) {
         const std::string outcome = Body(u"{" + Repeat(level, 100000) + u"x;");
-        EXPECT_EQ(outcome.substr(0, NestingError.size()), NestingError);
+        EXPECT_EQ(outcome.substr(0, NestingError.size() + 4), NestingError + " at ");
     }
 }
 

@@ -56,7 +56,7 @@ TEST_F(GenericsPass1Test, Messages) {
         {"class G<T> { }\nclass K { G<int, int> x; }",
          u"(2, 12): Неверное количество параметров объекта обобщенного класса 'G<T>'"},
         {"class G<T> { }\nclass K { G<Missing> x; }", u"(2, 13): Unknown type 'Missing'"},
-        {Nesting(33), u"(2, 12): Слишком глубокая вложенность параметров объекта обобщённого класса 'G<T>'"},
+        {Nesting(33), u"(2, 12): The parameters of generic class 'G<T>' are nested too deeply"},
         {Nesting(32), u"pass 1 done"},
         // Nested classes: private unless declared otherwise.
         {"class Outer { class A { } class B : A { } }", u"pass 1 done"},

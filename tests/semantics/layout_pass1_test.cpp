@@ -59,7 +59,7 @@ TEST_F(LayoutPass1Test, CyclesAndOversizedTypesAreReportedAtTheirPlace) {
          u"(2, 17): Циклическая зависимость включающая классы 'S' и 'T' (S, T)"},
         {"class A { B b(); }\nclass B : A { }", u"(2, 11): Циклическая зависимость включающая классы 'A' и 'B' (A, B)"},
         {"class G<T> { G<G<T>> next; }\nclass K { G<int> g; }",
-         u"(1, 15): Слишком глубокая вложенность параметров объекта обобщённого класса 'G<T>'"},
+         u"(1, 15): The parameters of generic class 'G<T>' are nested too deeply"},
         {nested, u"(29, 8): Размер типа 'N28' слишком велик"},
         {"partial class Metatype { int extra; }",
          u"(1, 30): Класс 'Metatype' не может содержать дополнительных полей"},

@@ -49,8 +49,7 @@ TEST_F(Pass1Test, AnInheritanceChainDeeperThanTheNestingGuardEndsWithAMessage) {
     const int depth = 1000;
     for (int i = 0; i < depth; ++i) source += "class A" + std::to_string(i) + " : A" + std::to_string(i + 1) + " { }\n";
     source += "class A" + std::to_string(depth) + " { }\n";
-    EXPECT_EQ(Compile(source),
-              u"(256, 7): Слишком глубокая вложенность конструкций (допускается не более 256 уровней)");
+    EXPECT_EQ(Compile(source), u"(256, 7): Constructs are nested too deeply (at most 256 levels)");
 }
 
 // An event's parent is the framework's List<Service.EventHandler> even where a List and a Service of
