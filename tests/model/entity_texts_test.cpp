@@ -95,7 +95,7 @@ TEST_F(EntityTextsTest, MembersReadAsTheirClassAndName) {
     EXPECT_EQ(Text(PropertyText(property)), u"Shop.Cart.items");
 
     // An indexer reads as its read accessor, without its parameters, then its parameters in brackets.
-    KScriptObjRoutine *read = Routine(cart, u"read", 52, money);
+    KScriptObjRoutine *read = Routine(cart, u"read", KScriptObjRoutine::DeclareIndexerAccessor, money);
     AddParameter(*read, Lex(u"at"), count);
     C::KIndexer indexer;
     indexer.DeclaringClass = cart;
@@ -105,7 +105,7 @@ TEST_F(EntityTextsTest, MembersReadAsTheirClassAndName) {
 
     // Before pass 1 a parameter's type reads as the parsed type's text.
     int deletions = 0;
-    KScriptObjRoutine *pending = Routine(cart, u"Put", 23);
+    KScriptObjRoutine *pending = Routine(cart, u"Put", KScriptObjRoutine::DeclareStatic);
     CountedType parsed(deletions, u"List<Shop.Money>");
     AddParameter(*pending, Lex(u"all"), &parsed);
     EXPECT_EQ(Text(ParameterListText(*pending)), u"List<Shop.Money>");

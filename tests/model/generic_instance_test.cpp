@@ -64,18 +64,18 @@ protected:
         property.Declaration->Type = Parsed();
         property.Declaration->DeclaringClass = property.Declaration->NameOwner = type;
         property.Declaration->Name = new UString(u"p");
-        property.Declaration->Read = WithBody(Routine(type, u"p", -1, Parsed()));
+        property.Declaration->Read = WithBody(Routine(type, u"p", KScriptObjRoutine::DeclarePlain, Parsed()));
         type->Properties.Add(property);
         KScriptClass::KIndexer indexer;
         indexer.ValueType = Parsed();
         indexer.DeclaringClass = type;
-        indexer.Write = WithBody(Routine(type, u"i", 52));
+        indexer.Write = WithBody(Routine(type, u"i", KScriptObjRoutine::DeclareIndexerAccessor));
         type->Indexers.Add(indexer);
         type->Routines.Add({{}, 4, WithBody(Routine(type, u"m")), 1, 1, 0});
-        type->StaticRoutines.Add({{}, 0, WithBody(Routine(type, u"s", 23)), 3, 1, 0});
+        type->StaticRoutines.Add({{}, 0, WithBody(Routine(type, u"s", KScriptObjRoutine::DeclareStatic)), 3, 1, 0});
         type->Rttis[0].Parent = Parsed();
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
-        slot.Routine = WithBody(Routine(type, u"v", 24));
+        slot.Routine = WithBody(Routine(type, u"v", KScriptObjRoutine::DeclareVirtual));
         type->Rttis[0].VirtualRoutines.Add(slot);
         type->Rttis[0].VirtualRoutines.OwnCount = 1;
     }
@@ -116,7 +116,7 @@ TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAn
     EXPECT_EQ(instance->TemplateOrigin, generic);
     EXPECT_EQ(instance->Flags, KScriptClass::FlagPartial);
     EXPECT_EQ(instance->Scope, root);
-    EXPECT_EQ(instance->ObjectKind, 1);
+    EXPECT_EQ(instance->ObjectKind, KindClass);
     EXPECT_EQ(instance->TemplateParams.Count(), 0);
     EXPECT_FALSE(instance->IsGeneric());
     EXPECT_EQ(instance->Serial, serial + 1);  // the nested copy is numbered first
@@ -216,7 +216,7 @@ TEST_F(GenericInstanceTest, APropertyWithAReadAccessorOnlyGetsACloneThatSharesTh
     KScriptClass *argument = KScriptClass::ConstructBuiltinReference(u"int", root, nullptr);
     KScriptObj *resultType = Parsed();
     KScriptObj *indexType = Parsed();
-    KScriptObjRoutine *read = WithBody(Routine(generic, u"P", -1, resultType));
+    KScriptObjRoutine *read = WithBody(Routine(generic, u"P", KScriptObjRoutine::DeclarePlain, resultType));
     AddParameter(*read, Lex(u"i"), indexType);
     KScriptClass::KProperty property;
     property.Declaration->DeclaringClass = property.Declaration->NameOwner = generic;
@@ -430,7 +430,7 @@ TEST_F(GenericEventTest, NestedAndEventCopiesAreNumberedBeforeTheirInstance) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Serial, serial + 1);
     EXPECT_EQ(instance->Serial, serial + 2);
-    EXPECT_EQ(copy->ObjectKind, 30);
+    EXPECT_EQ(copy->ObjectKind, KindEvent);
     EXPECT_EQ(copy->Range().Begin.Pointer, nullptr);
     EXPECT_EQ(copy->Range().Begin.Source, -1);
     EXPECT_EQ(Text(copy->Name), u"Changed");

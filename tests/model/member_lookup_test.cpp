@@ -112,11 +112,11 @@ TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes
     AddField(cart->StaticFields, cart, x);
     AddProperty(cart, x);
     AddRoutine(cart->Routines, Routine(cart, u"x"));
-    AddSlot(cart, Routine(cart, u"~Cart", 64));
-    AddSlot(cart, Routine(cart, u"x", 24));
-    AddRoutine(cart->StaticRoutines, Routine(cart, u"x", 23));
+    AddSlot(cart, Routine(cart, u"~Cart", KScriptObjRoutine::DeclareDestructor));
+    AddSlot(cart, Routine(cart, u"x", KScriptObjRoutine::DeclareVirtual));
+    AddRoutine(cart->StaticRoutines, Routine(cart, u"x", KScriptObjRoutine::DeclareStatic));
     // A cast operator has an empty name; the walk passes it.
-    AddRoutine(cart->StaticRoutines, Routine(cart, u"", 67, cart));
+    AddRoutine(cart->StaticRoutines, Routine(cart, u"", KScriptObjRoutine::DeclareCast, cart));
 
     KScriptLookup cursor;
     const std::vector<std::pair<int, int>> expected = {{55, 0}, {56, 0}, {57, 1}, {49, 0}, {50, 0},

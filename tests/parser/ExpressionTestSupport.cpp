@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/KeywordTable.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 
@@ -17,6 +18,11 @@ std::string RangeText(const KScriptLexeme &range) {
     return Utf8(std::u16string(range.Begin.Pointer, range.End.Pointer));
 }
 
+// An argument's modifier: -1 for none, else its keyword's English word.
+std::string ModifierText(int row) {
+    return row < 0 ? std::to_string(row) : Utf8(Text(GetKeywordText(row, LanguageEnglish)));
+}
+
 std::string ItemText(const KScriptParsedType::KSeqItem &item) {
     switch (item.Kind) {
     case Exp::ItemName:
@@ -27,10 +33,9 @@ std::string ItemText(const KScriptParsedType::KSeqItem &item) {
         return "*" + std::to_string(static_cast<const KScriptParsedType::KSeqItemAsterisk &>(item).Count);
     case Exp::ItemMethodArgsBegin:
     case Exp::ItemIndexerArgsBegin:
-        return std::to_string(item.Kind) + "(" +
-               std::to_string(static_cast<const Exp::KSeqItemArgsBegin &>(item).Modifier) + ")";
+        return std::to_string(item.Kind) + "(" + ModifierText(static_cast<const Exp::KSeqItemArgsBegin &>(item).Modifier) + ")";
     case Exp::ItemArgsDelimiter:
-        return "45(" + std::to_string(static_cast<const Exp::KSeqItemArgsDelimiter &>(item).Modifier) + ")";
+        return "45(" + ModifierText(static_cast<const Exp::KSeqItemArgsDelimiter &>(item).Modifier) + ")";
     case Exp::ItemInt:
         return "Int " + std::to_string(static_cast<const Exp::KSeqItemInt &>(item).Value);
     case Exp::ItemDouble: {

@@ -11,7 +11,8 @@ class KScriptObjRoutine;
 
 // The items of a sequence in a compact form: names as written, "O<id>" for operations, "*<n>" for
 // stars, "Int 5", "Double 2.5", "'c'" (the unit's number for a control unit), "\"text\"", "Bool 1",
-// "Null", "This", "43(37)" for an argument-list begin with its modifier, "45(-1)", and the bare kind
+// "Null", "This", "43(ref)" for an argument-list begin with its modifier's word, "45(-1)" for a
+// delimiter without modifier, and the bare kind
 // number for the other markers; separated by blanks.
 std::string ItemsText(const KScriptParsedType &parsed);
 

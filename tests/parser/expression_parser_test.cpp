@@ -36,7 +36,7 @@ const Case Shapes[] = {
     {"pointer cast with spaced stars", u"(T * *) p;", "O26 T *2 O27 p => ;"},
     {"a cast of a group", u"(T)(a + b);", "O26 T O27 O26 a O17 b O27 => ;"},
     {"call without arguments", u"f();", "f 43(-1) 46 => ;"},
-    {"call with modifiers", u"f(ref a, out b);", "f 43(37) a 45(38) b 46 => ;"},
+    {"call with modifiers", u"f(ref a, out b);", "f 43(ref) a 45(out) b 46 => ;"},
     {"call with plain arguments", u"f(a, b + 1);", "f 43(-1) a 45(-1) b O17 Int 1 46 => ;"},
     {"indexer", u"a[1, 2];", "a 44(-1) Int 1 45(-1) Int 2 46 => ;"},
     {"member path and call", u"a.b.c(x)[0];", "a O10 b O10 c 43(-1) x 46 44(-1) Int 0 46 => ;"},
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Conditional, ExpressionShapes, ::testing::ValuesIn(Cond
 
 TEST(ExpressionParser, ArgumentModifiersKeepTheirWords) {
     ExpressionParse parse(u"f(ref a, out b, c);");
-    ASSERT_EQ(parse.Run(), "f 43(37) a 45(38) b 45(-1) c 46 => ;");
+    ASSERT_EQ(parse.Run(), "f 43(ref) a 45(out) b 45(-1) c 46 => ;");
     const auto *item = parse.expression->Next(parse.expression->First());
     const auto &begin = static_cast<const KScriptParsedExp::KSeqItemArgsBegin &>(*item);
     EXPECT_EQ(begin.Begin.Column, 2);  // the "("
@@ -206,6 +206,7 @@ TEST(ExpressionParser, NestingIsLimited) {
 }
 
 TEST(ExpressionParser, LexemeIsKeyword) {
+    using namespace keyword_rows;
     const std::u16string text = u"true trueish да";
     const char16_t *p = text.c_str();
     const KSourcePosition at{p, 0, 1, 1};
@@ -215,11 +216,11 @@ TEST(ExpressionParser, LexemeIsKeyword) {
         lexeme.End.Pointer = p + last;
         return lexeme;
     };
-    EXPECT_TRUE(LexemeIsKeyword(range(0, 4), 43));
-    EXPECT_FALSE(LexemeIsKeyword(range(5, 12), 43));
-    EXPECT_TRUE(LexemeIsKeyword(range(13, 15), 45));
-    EXPECT_FALSE(LexemeIsKeyword(range(0, 4), 44));
-    EXPECT_THROW(LexemeIsKeyword(range(0, 4), 62), EKListError);
+    EXPECT_TRUE(LexemeIsKeyword(range(0, 4), RowTrue));
+    EXPECT_FALSE(LexemeIsKeyword(range(5, 12), RowTrue));
+    EXPECT_TRUE(LexemeIsKeyword(range(13, 15), RowYes));
+    EXPECT_FALSE(LexemeIsKeyword(range(0, 4), RowFalse));
+    EXPECT_THROW(LexemeIsKeyword(range(0, 4), KeywordRowCount), EKListError);
 }
 
 }  // namespace

@@ -40,7 +40,12 @@ protected:
         return text;
     }
 
-    // The statements of a block, an argument-list initialiser with "@<target kind>/<index>".
+    // The statements of a block, an argument-list initialiser with "@<target>/<index>" ("local" for a
+    // local variable, else the target kind's number).
+    static std::string TargetText(int kind) {
+        return kind == Exp::KTarget::LocalVariable ? "local" : std::to_string(kind);
+    }
+
     static std::string Statements(const KScriptObjBlock &block) {
         std::string text;
         for (int i = 0; i < block.Statements.Count(); ++i) {
@@ -48,7 +53,7 @@ protected:
             if (!text.empty()) text += " | ";
             text += ItemsText(statement);
             if (statement.Target.Kind != Exp::KTarget::None)
-                text += " @" + std::to_string(statement.Target.Kind) + "/" + std::to_string(statement.Target.Index);
+                text += " @" + TargetText(statement.Target.Kind) + "/" + std::to_string(statement.Target.Index);
         }
         return text;
     }
@@ -80,7 +85,7 @@ const DeclarationCase DeclarationCases[] = {
     {"a pointer", u"a * b;", "<declaration> => ;", "b:a *1", ""},
     {"a product", u"a * b + c;", "a O15 b O17 c => ;", "", ""},
     {"initialisers of both forms", u"x.y z = 1, w(2);", "<declaration> => ;", "z:x O10 y, w:x O10 y",
-     "z O23 Int 1 | 43(-1) Int 2 46 @54/1"},
+     "z O23 Int 1 | 43(-1) Int 2 46 @local/1"},
     {"a conditional initialiser", u"int x = c ? 1 : 2;", "<declaration> => ;", "x:int",
      "x O23 c O28 Int 1 36 Int 2 37"},
     {"a generic type for two", u"List<int> xs, ys;", "<declaration> => ;", "xs:List 40 int 42, ys:List 40 int 42", ""},
