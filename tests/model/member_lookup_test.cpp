@@ -184,7 +184,7 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     operators.Index = -1;
     ASSERT_TRUE(FindNextMember(operators, Lex(u"c")));
     EXPECT_EQ(operators.Kind, KindOperator);
-    EXPECT_EQ(operators.Entry->Kind, 51);
+    EXPECT_EQ(operators.Entry->Kind, KindProperty);
     EXPECT_EQ(operators.Found, records[3]);
 }
 
