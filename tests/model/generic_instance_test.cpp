@@ -250,12 +250,17 @@ TEST_F(GenericInstanceTest, APropertyWithAReadAccessorOnlyGetsACloneThatSharesTh
 }
 
 TEST_F(GenericInstanceTest, CloneRoutineCopiesEntriesWithoutOwningThemAndKeepsTheKind) {
+    using R = KScriptObjRoutine;
     KScriptClass *instance = Instance(generic);
     struct Case {
         int kind;
         bool withResult;
         int thisAt;  // -1: no this parameter
-    } cases[] = {{-1, true, 1}, {-1, false, 0}, {23, true, -1}, {23, false, -1}, {66, true, -1}};
+    } cases[] = {{R::DeclarePlain, true, 1},
+                 {R::DeclarePlain, false, 0},
+                 {R::DeclareStatic, true, -1},
+                 {R::DeclareStatic, false, -1},
+                 {R::DeclareOperator, true, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
         KScriptObjRoutine *source = Routine(generic, u"r", c.kind, c.withResult ? Parsed() : nullptr);
@@ -354,7 +359,8 @@ TEST_F(GenericInstanceTest, FindTemplateArgumentAnswersOnlyForParametersWithArgu
         const char16_t *name;
         int kind;
     } cases[] = {
-        {list, u"T", 1}, {list, u"U", -1}, {list, u"TT", -1}, {partial, u"K", 1}, {partial, u"V", -1}, {bare, u"T", -1},
+        {list, u"T", KindClass},    {list, u"U", KindNone},     {list, u"TT", KindNone},
+        {partial, u"K", KindClass}, {partial, u"V", KindNone}, {bare, u"T", KindNone},
     };
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const Case &c = cases[i];
@@ -362,9 +368,9 @@ TEST_F(GenericInstanceTest, FindTemplateArgumentAnswersOnlyForParametersWithArgu
         KScriptLookup lookup;
         lookup.Index = 5;
         lookup.Class = generic;
-        EXPECT_EQ(FindTemplateArgument(c.instance, Lex(c.name), lookup), c.kind == 1);
+        EXPECT_EQ(FindTemplateArgument(c.instance, Lex(c.name), lookup), c.kind == KindClass);
         EXPECT_EQ(lookup.Kind, c.kind);
-        if (c.kind == 1) {
+        if (c.kind == KindClass) {
             EXPECT_EQ(lookup.Found, argument);
         }
         EXPECT_EQ(lookup.Index, 5);

@@ -209,21 +209,21 @@ TEST_F(MemberLookupTest, LookupLexemeIsTheDeclarationOfWhatWasFound) {
         int kind;
         void *found;
         const KScriptLexeme &range;
-    } cases[] = {{0, static_cast<KScriptNamed *>(&root), root.Range()},
-                 {1, static_cast<KScriptNamed *>(cart), cart->Range()},
-                 {29, static_cast<KScriptNamed *>(color), color->Range()},
-                 {30, static_cast<KScriptNamed *>(cart), cart->Range()},
-                 {48, static_cast<KScriptNamed *>(&item), item.Range()},
-                 {49, &fieldRecord, field},
-                 {50, &fieldRecord, field},
-                 {51, &propertyRecord, property},
-                 {55, &nestedRecord, classRange},
-                 {57, &enumRecord, color->Range()},
-                 {59, &routineRecord, method->Range()},
-                 {60, &routineRecord, method->Range()},
-                 {61, &routineRecord, method->Range()},
-                 {-1, &routineRecord, EmptyLexeme},
-                 {52, &routineRecord, EmptyLexeme}};
+    } cases[] = {{KindNamespace, static_cast<KScriptNamed *>(&root), root.Range()},
+                 {KindClass, static_cast<KScriptNamed *>(cart), cart->Range()},
+                 {KindEnum, static_cast<KScriptNamed *>(color), color->Range()},
+                 {KindEvent, static_cast<KScriptNamed *>(cart), cart->Range()},
+                 {KindEnumItem, static_cast<KScriptNamed *>(&item), item.Range()},
+                 {KindField, &fieldRecord, field},
+                 {KindStaticField, &fieldRecord, field},
+                 {KindProperty, &propertyRecord, property},
+                 {KindNestedClass, &nestedRecord, classRange},
+                 {KindNestedEnum, &enumRecord, color->Range()},
+                 {KindMethod, &routineRecord, method->Range()},
+                 {KindStaticMethod, &routineRecord, method->Range()},
+                 {KindVirtualMethod, &routineRecord, method->Range()},
+                 {KindNone, &routineRecord, EmptyLexeme},
+                 {KindIndexer, &routineRecord, EmptyLexeme}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         KScriptLookup lookup;
