@@ -93,10 +93,12 @@ TEST_F(RoutineTest, TheEngineGivesTheObjectClassAndThisFollowsTheLanguage) {
     engine.ClassObject = object;
     const KScriptLexeme draw = Lex(u"Draw", 5);
     MessageLanguage = 0;
-    std::unique_ptr<KScriptObjRoutine> russian(NewRoutine(&engine, draw, KScriptObjRoutine::DeclarePlain, box, nullptr));
+    using R = KScriptObjRoutine;
+    std::unique_ptr<KScriptObjRoutine> russian(NewRoutine(&engine, draw, R::DeclarePlain, box, nullptr));
     MessageLanguage = 1;
-    std::unique_ptr<KScriptObjRoutine> english(NewRoutine(&engine, draw, KScriptObjRoutine::DeclarePlain, box, nullptr));
-    std::unique_ptr<KScriptObjRoutine> objectDestructor(NewRoutine(&engine, draw, KScriptObjRoutine::DeclareImplicitDestructor, object, nullptr));
+    std::unique_ptr<KScriptObjRoutine> english(NewRoutine(&engine, draw, R::DeclarePlain, box, nullptr));
+    std::unique_ptr<KScriptObjRoutine> objectDestructor(
+        NewRoutine(&engine, draw, R::DeclareImplicitDestructor, object, nullptr));
     EXPECT_EQ(Text(russian->Name), u"Draw");
     EXPECT_EQ(russian->Range().Begin.Line, 5);
     EXPECT_EQ(Text(*russian->At(0).Name), u"контекст");
@@ -297,7 +299,8 @@ TEST_F(LocalsTest, ADeclaredParameterRepeatingAnEarlierOneIsReportedInEitherLang
 
 TEST_F(RoutineTest, ReleasingParsedTypesDeletesOnlyParsedOnes) {
     int released = 0;
-    std::unique_ptr<KScriptObjRoutine> routine(Routine(box, u"F", KScriptObjRoutine::DeclarePlain, new CountedType(released)));
+    std::unique_ptr<KScriptObjRoutine> routine(
+        Routine(box, u"F", KScriptObjRoutine::DeclarePlain, new CountedType(released)));
     AddParameter(*routine, Lex(u"a"), new CountedType(released));
     AddParameter(*routine, Lex(u"b"), new CountedType(released, u"E", KindParsedExp));
     AddParameter(*routine, Lex(u"c"), box);

@@ -66,7 +66,8 @@ std::string ItemText(const KScriptParsedType::KSeqItem &item) {
         return "*" + std::to_string(static_cast<const KScriptParsedType::KSeqItemAsterisk &>(item).Count);
     case Exp::ItemMethodArgsBegin:
     case Exp::ItemIndexerArgsBegin:
-        return std::to_string(item.Kind) + "(" + ModifierText(static_cast<const Exp::KSeqItemArgsBegin &>(item).Modifier) + ")";
+        return std::to_string(item.Kind) + "(" +
+               ModifierText(static_cast<const Exp::KSeqItemArgsBegin &>(item).Modifier) + ")";
     case Exp::ItemArgsDelimiter:
         return "45(" + ModifierText(static_cast<const Exp::KSeqItemArgsDelimiter &>(item).Modifier) + ")";
     case Exp::ItemInt:
