@@ -10,14 +10,14 @@ namespace {
 // The words of each row, [0] Russian and [1] English, named after the row. Constant data: nothing
 // here waits for dynamic initialisation.
 #define TOVIC_KEYWORD(name, use, russian, english) constexpr const char16_t *Words##name[2] = {russian, english};
-#define TOVIC_KEYWORD_TWO(name, use, russian, english, russianSecond, englishSecond) \
-    TOVIC_KEYWORD(name, use, russian, english)                                      \
+#define TOVIC_KEYWORD_TWO(name, use, russian, english, russianSecond, englishSecond)                                   \
+    TOVIC_KEYWORD(name, use, russian, english)                                                                         \
     constexpr const char16_t *SecondWords##name[2] = {russianSecond, englishSecond};
 #include "base/KeywordRows.def"
 
 constexpr KKeywordDefinition Rows[KeywordRowCount] = {
 #define TOVIC_KEYWORD(name, use, russian, english) {Words##name, nullptr, KKeywordUse::use == KKeywordUse::Value},
-#define TOVIC_KEYWORD_TWO(name, use, russian, english, russianSecond, englishSecond) \
+#define TOVIC_KEYWORD_TWO(name, use, russian, english, russianSecond, englishSecond)                                   \
     {Words##name, SecondWords##name, KKeywordUse::use == KKeywordUse::Value},
 #include "base/KeywordRows.def"
 };

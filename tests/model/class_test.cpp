@@ -148,7 +148,8 @@ TEST_F(ClassTest, NextRoutineYieldsOwnRoutinesThenSlotZeroThenOwnStatics) {
     std::unique_ptr<KScriptObjRoutine> inherited(Routine(parent.get(), u"P"));
     std::unique_ptr<KScriptObjRoutine> inheritedStatic(Routine(parent.get(), u"S", KScriptObjRoutine::DeclareStatic));
     std::unique_ptr<KScriptObjRoutine> inheritedVirtual(Routine(parent.get(), u"V", KScriptObjRoutine::DeclareVirtual));
-    std::unique_ptr<KScriptObjRoutine> destructor(Routine(child.get(), u"~B", KScriptObjRoutine::DeclareImplicitDestructor));
+    std::unique_ptr<KScriptObjRoutine> destructor(
+        Routine(child.get(), u"~B", KScriptObjRoutine::DeclareImplicitDestructor));
     auto &table = child->Rttis[0].VirtualRoutines;
     auto addSlot = [&table, &child](KScriptObjRoutine *routine, KScriptClass *declaring) {
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;

@@ -359,7 +359,7 @@ TEST_F(GenericInstanceTest, FindTemplateArgumentAnswersOnlyForParametersWithArgu
         const char16_t *name;
         int kind;
     } cases[] = {
-        {list, u"T", KindClass},    {list, u"U", KindNone},     {list, u"TT", KindNone},
+        {list, u"T", KindClass},    {list, u"U", KindNone},    {list, u"TT", KindNone},
         {partial, u"K", KindClass}, {partial, u"V", KindNone}, {bare, u"T", KindNone},
     };
     for (int i = 0; i < int(std::size(cases)); ++i) {
