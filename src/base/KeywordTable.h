@@ -1,103 +1,79 @@
 // The bilingual keyword table. A row number is the identity of a word throughout the system: the
 // lexer matches words by row and messages print a row's word in the message language (a kind of
-// the program model names its row through KindKeywordRow). The reserved words come first (up to
-// LastReservedKeywordRow), then the value words (RowValue to RowNull), then the words that only
-// name kinds of entities in messages (RowKindEnumItem to RowKindVirtualMethod).
+// the program model names its row through KindKeywordRow). The rows are those of KeywordRows.def, in
+// its order; code names a row keyword_rows::Row<name>, never by its number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 
-inline constexpr int KeywordRowCount = 62;
-// Rows 0 .. LastReservedKeywordRow hold the reserved words.
-inline constexpr int LastReservedKeywordRow = 38;
+// What a row's word is (KeywordRows.def): a reserved word, a value word or a kind name.
+enum class KKeywordUse : uint8_t { Reserved, Value, KindName };
 
-// The rows the compiler acts on, by name.
+// The rows by name.
 namespace keyword_rows {
 enum : int {
-    RowNamespace = 0,
-    RowClass = 1,
-    RowPartial = 2,
-    RowStruct = 3,
-    RowSealed = 4,
-    RowFunction = 5,
-    RowProcedure = 6,
-    RowReturn = 7,
-    RowFor = 8,
-    RowBreak = 9,
-    RowContinue = 10,
-    RowIf = 11,
-    RowElseIf = 12,
-    RowElse = 13,
-    RowOpenBrace = 14,
-    RowCloseBrace = 15,
-    RowTry = 16,
-    RowException = 17,
-    RowFinally = 18,
-    RowThrow = 19,
-    RowPrivate = 20,
-    RowProtected = 21,
-    RowPublic = 22,
-    RowStatic = 23,
-    RowVirtual = 24,
-    RowOverride = 25,
-    RowHide = 26,
-    RowOperator = 27,
-    RowExplicit = 28,
-    RowEnum = 29,
-    RowEvent = 30,
-    RowLibrary = 32,
-    RowMethod = 34,
-    RowRead = 35,
-    RowWrite = 36,
-    RowRef = 37,
-    RowOut = 38,
-    RowValue = 39,
-    RowGlobal = 40,
-    RowThis = 41,
-    RowResult = 42,
-    RowTrue = 43,
-    RowFalse = 44,
-    RowYes = 45,
-    RowNo = 46,
-    RowNull = 47,
-    // The words that name kinds of entities in messages.
-    RowKindEnumItem = 48,
-    RowKindField = 49,
-    RowKindStaticField = 50,
-    RowKindProperty = 51,
-    RowKindIndexer = 52,
-    RowKindTemplate = 53,
-    RowKindLocal = 54,
-    RowKindNestedClass = 55,
-    RowKindNestedEvent = 56,
-    RowKindNestedEnum = 57,
-    RowKindTemplateParam = 58,
-    RowKindMethod = 59,
-    RowKindStaticMethod = 60,
-    RowKindVirtualMethod = 61,
+#define TOVIC_KEYWORD(name, use, russian, english) Row##name,
+#include "base/KeywordRows.def"
 };
 }  // namespace keyword_rows
 
-// The reserved rows (bit r for row r) of which a word may begin with `unit`: every row whose
-// Russian or English word does, perhaps a few more. The lexer tries only these rows, in row order.
-uint64_t ReservedRowsStartingWith(char16_t unit) noexcept;
+// Each row's use, by row.
+inline constexpr KKeywordUse KeywordRowUses[] = {
+#define TOVIC_KEYWORD(name, use, russian, english) KKeywordUse::use,
+#include "base/KeywordRows.def"
+};
+
+inline constexpr int KeywordRowCount = int(sizeof KeywordRowUses / sizeof KeywordRowUses[0]);
+
+constexpr bool IsReservedKeywordRow(int row) noexcept {
+    return row >= 0 && row < KeywordRowCount && KeywordRowUses[row] == KKeywordUse::Reserved;
+}
+
+// How many rows are reserved.
+inline constexpr int ReservedKeywordCount = [] {
+    int count = 0;
+    for (KKeywordUse use : KeywordRowUses) count += use == KKeywordUse::Reserved;
+    return count;
+}();
+
+// A set of reserved rows: bit i stands for ReservedKeywordRows[i], the i-th reserved row in row
+// order, so the lowest bit set is the row the lexer tries first.
+using KReservedRowSet = uint64_t;
+static_assert(ReservedKeywordCount <= 64, "a reserved row is one bit of a KReservedRowSet");
+
+// The reserved rows in row order, the order in which the lexer tries them.
+inline constexpr std::array<int, ReservedKeywordCount> ReservedKeywordRows = [] {
+    std::array<int, ReservedKeywordCount> rows{};
+    int next = 0;
+    for (int row = 0; row < KeywordRowCount; ++row)
+        if (IsReservedKeywordRow(row)) rows[size_t(next++)] = row;
+    return rows;
+}();
+
+// The highest reserved row.
+inline constexpr int LastReservedKeywordRow = ReservedKeywordRows[ReservedKeywordCount - 1];
+
+// The reserved rows of which a word may begin with `unit`: every row whose Russian or English word
+// does, perhaps a few more. The lexer tries only these rows, in row order.
+KReservedRowSet ReservedRowsStartingWith(char16_t unit) noexcept;
 
 // One row of the keyword table: the row's word, [0] Russian and [1] English, and a second word
-// that must follow it (only the "else if" row). Value words are the rows RowValue to RowNull.
+// that must follow it (only the "else if" row), and whether the word is a value word.
 struct KKeywordDefinition {
     const char16_t *const *Words;
     const char16_t *const *SecondWords;
     bool ValueWord;
 };
 
-// The bilingual keyword table: empty until InitKeywordTable fills its 62 rows.
+// The bilingual keyword table: empty until InitKeywordTable fills its KeywordRowCount rows.
 extern KList<KKeywordDefinition, int> Keywords;
 
-// Fills Keywords with its 62 rows; count and capacity are then 62. Calling it again writes
-// the same rows again.
+// Fills Keywords with its rows; count and capacity are then KeywordRowCount. Calling it again
+// writes the same rows again.
 void InitKeywordTable();
 
 // The row's word in `language` (LanguageRussian or LanguageEnglish); for the "else if" row both

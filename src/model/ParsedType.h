@@ -183,7 +183,14 @@ public:
 
     // What an argument-list initialiser constructs.
     struct KTarget {
-        enum : int { None = -1, Field = 49, StaticField = 50, LocalVariable = 54, ParentClass = 68 };
+        // The kind of what is constructed; ParentClass is no entity kind.
+        enum : int {
+            None = -1,
+            Field = KindField,
+            StaticField = KindStaticField,
+            LocalVariable = KindLocal,
+            ParentClass = 68,
+        };
         int Kind = None;
         int Index = 0;                       // field index, or the local variable's ordinal
         KScriptLocalVars *Holder = nullptr;  // the routine's local variables, for LocalVariable

@@ -15,19 +15,21 @@ class KScriptObjBlock;
 
 class KScriptObjRoutine : public KScriptNamed, public KScriptObjRoutineParameters {
 public:
-    // Declaration kinds of NewRoutine (keyword rows where they are rows).
+    // Declaration kinds of NewRoutine: the member modifier's keyword row as the declaration parser
+    // reads it (none: DeclarePlain), the indexer's row for an indexer accessor, and the other kinds
+    // beyond the keyword table.
     enum : int {
         DeclarePlain = -1,
         DeclareStatic = keyword_rows::RowStatic,
         DeclareVirtual = keyword_rows::RowVirtual,
         DeclareOverride = keyword_rows::RowOverride,
-        DeclareIndexerAccessor = 52,
-        DeclareConstructor = 62,
-        DeclareImplicitConstructor = 63,
-        DeclareDestructor = 64,
-        DeclareImplicitDestructor = 65,
-        DeclareOperator = 66,
-        DeclareCast = 67,
+        DeclareIndexerAccessor = keyword_rows::RowKindIndexer,
+        DeclareConstructor = KeywordRowCount,
+        DeclareImplicitConstructor,
+        DeclareDestructor,
+        DeclareImplicitDestructor,
+        DeclareOperator,
+        DeclareCast,
     };
 
     // Routine flags; the image keeps the set of every static routine, so the values are fixed.

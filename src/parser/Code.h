@@ -76,8 +76,8 @@ public:
     bool MatchKeyword(int row);
     // One keyword with the word-boundary rules; `second` (or null) must follow after blanks.
     bool MatchKeywordRow(const char16_t *word, const char16_t *second);
-    // The first reserved row (up to LastReservedKeywordRow) whose keyword stands at the position,
-    // consumed; -1 when none.
+    // The first reserved row, in row order, whose keyword stands at the position, consumed; -1 when
+    // none.
     int FindReservedKeyword();
     // A name: a name letter, then letters and digits, and no reserved word; its range is the last token. With
     // `keepStart` reading starts at the position without skipping, and the last token's begin stays as the

@@ -51,8 +51,8 @@ int KCode::FindReservedKeyword() {
     // the rows with a word beginning with the unit at the position can match.
     SkipBlanks();
     if (AtEnd()) return -1;
-    for (uint64_t rows = ReservedRowsStartingWith(*Position.Pointer); rows != 0; rows &= rows - 1) {
-        const int row = std::countr_zero(rows);
+    for (KReservedRowSet rows = ReservedRowsStartingWith(*Position.Pointer); rows != 0; rows &= rows - 1) {
+        const int row = ReservedKeywordRows[size_t(std::countr_zero(rows))];
         if (MatchKeyword(row)) return row;
     }
     return -1;
@@ -62,8 +62,8 @@ namespace {
 // Whether [first, last), a name of at least one unit, is the first word of a reserved row in either
 // language (case matters).
 bool IsReservedWord(const char16_t *first, const char16_t *last) {
-    for (uint64_t rows = ReservedRowsStartingWith(*first); rows != 0; rows &= rows - 1) {
-        const KKeywordDefinition &definition = Keywords[std::countr_zero(rows)];
+    for (KReservedRowSet rows = ReservedRowsStartingWith(*first); rows != 0; rows &= rows - 1) {
+        const KKeywordDefinition &definition = Keywords[ReservedKeywordRows[size_t(std::countr_zero(rows))]];
         for (const char16_t *word : {definition.Words[0], definition.Words[1]})
             if (word[0] == *first && TextEqualsRange(word, first, last)) return true;
     }

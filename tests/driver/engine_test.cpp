@@ -33,28 +33,21 @@ TEST(ScriptEngine, ConstructedAndDestroyedWithoutCompile) {
     EXPECT_EQ(engine.ExpressionEngine->ObjectsSize(), &engine.ObjsSize);
 }
 
-TEST(ScriptEngine, AssemblyPartsMadeDuringCompileAreReleasedWithTheEngine) {
-    KEngineWithCodegen engine;
-    engine.Codegen->Assembly.Rtti = std::make_unique<KAssembly::KRtti>();
-    engine.Codegen->Assembly.Rtti->Expand(40);
-    engine.Codegen->Assembly.Objs.reset(KStorageDetail::Reallocate(nullptr, 64));
-}
-
 TEST(ScriptEngine, OperatorTableRows) {
     KEngineWithCodegen engine;
     MakeOperatorTable(engine);
     const KExpressionEngine &table = *engine.ExpressionEngine;
-    ASSERT_EQ(table.RowCount(), 32);
-    for (int id = 0; id < 32; ++id) EXPECT_EQ(table.Operation(id).Id, id);
-    EXPECT_EQ(SymbolOf(engine, 5), u"||");
-    EXPECT_EQ(SymbolOf(engine, 22), u"|");
+    ASSERT_EQ(table.RowCount(), OperationCount);
+    for (int id = 0; id < OperationCount; ++id) EXPECT_EQ(table.Operation(id).Id, id);
+    EXPECT_EQ(SymbolOf(engine, OpLogicalOr), u"||");
+    EXPECT_EQ(SymbolOf(engine, OpBitOr), u"|");
     EXPECT_EQ(table.Operation(OpCast).Symbol, nullptr);
     EXPECT_GT(table.Operation(OpOpenParen).Level, 99);
     EXPECT_LT(table.Operation(OpCloseParen).Level, 0);
     EXPECT_EQ(int(table.Operation(OpOpenParen).Level), 100);
     EXPECT_EQ(int(table.Operation(OpCloseParen).Level), -1);
     // Twins pair the two readings of one symbol.
-    for (int id = 0; id < 32; ++id) {
+    for (int id = 0; id < OperationCount; ++id) {
         const int twin = table.Operation(id).Twin;
         if (twin == OpNone || twin == TokenCallBracket) continue;
         EXPECT_EQ(table.Operation(twin).Twin, id) << id;

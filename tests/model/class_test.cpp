@@ -64,8 +64,8 @@ TEST_F(ClassTest, ConstructorsNumberClassesInCreationOrderAndGiveEachOneParentRe
 // declaration does through the entry it files, leaves them as they were.
 TEST_F(ClassTest, WritingASlotsRoutineEntryKeepsTheSlotsOwnMembers) {
     std::unique_ptr<KScriptClass> box(new KScriptClass(Lex(u"Box"), &root, false, false));
-    std::unique_ptr<KScriptObjRoutine> routine(Routine(box.get(), u"F", 24));
-    std::unique_ptr<KScriptObjRoutine> overriding(Routine(box.get(), u"G", 24));
+    std::unique_ptr<KScriptObjRoutine> routine(Routine(box.get(), u"F", KScriptObjRoutine::DeclareVirtual));
+    std::unique_ptr<KScriptObjRoutine> overriding(Routine(box.get(), u"G", KScriptObjRoutine::DeclareVirtual));
     KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
     slot.SlotIndex = 65535;
     slot.OverridePartOffset = -8;
@@ -91,7 +91,7 @@ TEST_F(ClassTest, WritingASlotsRoutineEntryKeepsTheSlotsOwnMembers) {
 
 TEST_F(ClassTest, ParentRecordsMoveWithTheirTablesWhenTheListGrows) {
     std::unique_ptr<KScriptClass> box(new KScriptClass(Lex(u"Box"), &root, false, false));
-    std::unique_ptr<KScriptObjRoutine> routine(Routine(box.get(), u"F", 24));
+    std::unique_ptr<KScriptObjRoutine> routine(Routine(box.get(), u"F", KScriptObjRoutine::DeclareVirtual));
     KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
     slot.Routine = routine.get();
     box->Rttis[0].VirtualRoutines.Add(slot);
@@ -107,14 +107,14 @@ TEST_F(ClassTest, DestructorIsTheTildeRoutineInSlotZero) {
     std::unique_ptr<KScriptClass> box(new KScriptClass(Lex(u"Box"), &root, false, false));
     EXPECT_EQ(box->GetDestructor(), nullptr);  // empty table
 
-    KScriptObjRoutine *destructor = Routine(box.get(), u"~Box", 64);
+    KScriptObjRoutine *destructor = Routine(box.get(), u"~Box", KScriptObjRoutine::DeclareDestructor);
     KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
     slot.Routine = destructor;
     box->Rttis[0].VirtualRoutines.Add(slot);
     EXPECT_EQ(box->GetDestructor(), destructor);
 
     std::unique_ptr<KScriptClass> other(new KScriptClass(Lex(u"Other"), &root, false, false));
-    KScriptObjRoutine *virtualRoutine = Routine(other.get(), u"Draw", 24);
+    KScriptObjRoutine *virtualRoutine = Routine(other.get(), u"Draw", KScriptObjRoutine::DeclareVirtual);
     slot.Routine = virtualRoutine;
     other->Rttis[0].VirtualRoutines.Add(slot);
     EXPECT_EQ(other->GetDestructor(), nullptr);
@@ -146,9 +146,10 @@ TEST_F(ClassTest, NextRoutineYieldsOwnRoutinesThenSlotZeroThenOwnStatics) {
 
     // Inherited entries in front of the own ones in every list.
     std::unique_ptr<KScriptObjRoutine> inherited(Routine(parent.get(), u"P"));
-    std::unique_ptr<KScriptObjRoutine> inheritedStatic(Routine(parent.get(), u"S", 23));
-    std::unique_ptr<KScriptObjRoutine> inheritedVirtual(Routine(parent.get(), u"V", 24));
-    std::unique_ptr<KScriptObjRoutine> destructor(Routine(child.get(), u"~B", 65));
+    std::unique_ptr<KScriptObjRoutine> inheritedStatic(Routine(parent.get(), u"S", KScriptObjRoutine::DeclareStatic));
+    std::unique_ptr<KScriptObjRoutine> inheritedVirtual(Routine(parent.get(), u"V", KScriptObjRoutine::DeclareVirtual));
+    std::unique_ptr<KScriptObjRoutine> destructor(
+        Routine(child.get(), u"~B", KScriptObjRoutine::DeclareImplicitDestructor));
     auto &table = child->Rttis[0].VirtualRoutines;
     auto addSlot = [&table, &child](KScriptObjRoutine *routine, KScriptClass *declaring) {
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
@@ -164,8 +165,8 @@ TEST_F(ClassTest, NextRoutineYieldsOwnRoutinesThenSlotZeroThenOwnStatics) {
 
     std::unique_ptr<KScriptObjRoutine> own1(Routine(child.get(), u"F"));
     std::unique_ptr<KScriptObjRoutine> own2(Routine(child.get(), u"G"));
-    std::unique_ptr<KScriptObjRoutine> ownVirtual(Routine(child.get(), u"W", 24));
-    std::unique_ptr<KScriptObjRoutine> ownStatic(Routine(child.get(), u"T", 23));
+    std::unique_ptr<KScriptObjRoutine> ownVirtual(Routine(child.get(), u"W", KScriptObjRoutine::DeclareVirtual));
+    std::unique_ptr<KScriptObjRoutine> ownStatic(Routine(child.get(), u"T", KScriptObjRoutine::DeclareStatic));
     child->Routines.Add({{}, 0, own1.get(), 1, 1, 0});
     child->Routines.Add({{}, 0, own2.get(), 1, 1, 0});
     addSlot(ownVirtual.get(), child.get());

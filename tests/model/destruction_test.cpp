@@ -29,23 +29,23 @@ protected:
         property.Declaration->Type = Parsed();
         property.Declaration->DeclaringClass = property.Declaration->NameOwner = type;
         property.Declaration->Name = new UString(u"p");
-        property.Declaration->Read = Routine(type, u"p", -1, Parsed());
+        property.Declaration->Read = Routine(type, u"p", KScriptObjRoutine::DeclarePlain, Parsed());
         type->Properties.Add(property);
         KScriptClass::KIndexer indexer;
         indexer.ValueType = Parsed();
         indexer.DeclaringClass = type;
-        indexer.Write = Routine(type, u"i", 52);
+        indexer.Write = Routine(type, u"i", KScriptObjRoutine::DeclareIndexerAccessor);
         AddParameter(*indexer.Write, Lex(u"v"), Parsed());
         type->Indexers.Add(indexer);
 
-        KScriptObjRoutine *method = Routine(type, u"m", -1, Parsed());
+        KScriptObjRoutine *method = Routine(type, u"m", KScriptObjRoutine::DeclarePlain, Parsed());
         method->Body = new KScriptObjBlock(Lex(u"{"), method, *method);
         PrepareBlockForLocal(*method->Body);
         AddLocalVariable(method->Locals, Parsed(), Lex(u"x"), method->Body);
         type->Routines.Add({{}, 0, method, 1, 1, 0});
-        type->StaticRoutines.Add({{}, 0, Routine(type, u"s", 23, Parsed()), 1, 1, 0});
-        AddSlot(type, Routine(type, u"~G", 64), type);
-        KScriptObjRoutine *virtualRoutine = Routine(type, u"v", 24);
+        type->StaticRoutines.Add({{}, 0, Routine(type, u"s", KScriptObjRoutine::DeclareStatic, Parsed()), 1, 1, 0});
+        AddSlot(type, Routine(type, u"~G", KScriptObjRoutine::DeclareDestructor), type);
+        KScriptObjRoutine *virtualRoutine = Routine(type, u"v", KScriptObjRoutine::DeclareVirtual);
         AddParameter(*virtualRoutine, Lex(u"a"), Parsed());
         AddSlot(type, virtualRoutine, type);
     }

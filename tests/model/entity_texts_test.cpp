@@ -41,20 +41,20 @@ protected:
 };
 
 TEST_F(EntityTextsTest, RoutineSignaturesInEnglishAndRussian) {
-    KScriptObjRoutine *total = Owned(cart, u"Total", -1, money);
+    KScriptObjRoutine *total = Owned(cart, u"Total", KScriptObjRoutine::DeclarePlain, money);
     KScriptObjRoutine *add = Owned(cart, u"Add");
     AddParameter(*add, Lex(u"amount"), money, 37);
     AddParameter(*add, Lex(u"times"), count);
     KScriptObjRoutine *fill = Owned(cart, u"Fill");
     AddParameter(*fill, Lex(u"into"), text, 38);
-    KScriptObjRoutine *plus = Owned(money, u"+", 66, money);
+    KScriptObjRoutine *plus = Owned(money, u"+", KScriptObjRoutine::DeclareOperator, money);
     AddParameter(*plus, Lex(u"a"), money);
     AddParameter(*plus, Lex(u"b"), money);
-    KScriptObjRoutine *cast = Owned(money, u"", 67, money);
+    KScriptObjRoutine *cast = Owned(money, u"", KScriptObjRoutine::DeclareCast, money);
     AddParameter(*cast, Lex(u"from"), count);
     KScriptObjRoutine *init = Owned(cart, u"_init");
     KScriptObjRoutine *tree = Owned(cart, u"Ёлка");
-    KScriptObjRoutine *clear = Owned(cart, u"Clear", 23);
+    KScriptObjRoutine *clear = Owned(cart, u"Clear", KScriptObjRoutine::DeclareStatic);
 
     const struct {
         KScriptObjRoutine *routine;
@@ -95,7 +95,7 @@ TEST_F(EntityTextsTest, MembersReadAsTheirClassAndName) {
     EXPECT_EQ(Text(PropertyText(property)), u"Shop.Cart.items");
 
     // An indexer reads as its read accessor, without its parameters, then its parameters in brackets.
-    KScriptObjRoutine *read = Routine(cart, u"read", 52, money);
+    KScriptObjRoutine *read = Routine(cart, u"read", KScriptObjRoutine::DeclareIndexerAccessor, money);
     AddParameter(*read, Lex(u"at"), count);
     C::KIndexer indexer;
     indexer.DeclaringClass = cart;
@@ -105,7 +105,7 @@ TEST_F(EntityTextsTest, MembersReadAsTheirClassAndName) {
 
     // Before pass 1 a parameter's type reads as the parsed type's text.
     int deletions = 0;
-    KScriptObjRoutine *pending = Routine(cart, u"Put", 23);
+    KScriptObjRoutine *pending = Routine(cart, u"Put", KScriptObjRoutine::DeclareStatic);
     CountedType parsed(deletions, u"List<Shop.Money>");
     AddParameter(*pending, Lex(u"all"), &parsed);
     EXPECT_EQ(Text(ParameterListText(*pending)), u"List<Shop.Money>");

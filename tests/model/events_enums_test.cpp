@@ -2,6 +2,7 @@
 // events' parsed parameter types, and the deep copy of a parameter.
 #include "ModelTestSupport.h"
 
+#include "base/OperatorIds.h"
 #include "model/ParameterCopy.h"
 #include "model/ParsedType.h"
 #include "model/ScriptEnum.h"
@@ -11,6 +12,7 @@ namespace {
 
 using C = KScriptClass;
 using P = KScriptParsedType;
+using V = KScriptLocalVars;
 
 // A parsed type that counts its deletions.
 class CountedParsedType : public KScriptParsedType {
@@ -56,7 +58,7 @@ TEST_F(EventsEnumsTest, EventParametersAreResultThenHandlerNamedInTheLanguageOfT
                                            : new KScriptEvent(Lex(u"Changed", 3), cart);
         AddEvent(cart, event, cart);
         EXPECT_EQ(result.get(), c.withResult ? nullptr : resultType);
-        EXPECT_EQ(event->ObjectKind, 30);
+        EXPECT_EQ(event->ObjectKind, KindEvent);
         EXPECT_EQ(event->Flags, 0);
         EXPECT_EQ(event->Scope, cart);
         EXPECT_EQ(Text(event->GetText()), u"Cart.Changed");
@@ -65,7 +67,7 @@ TEST_F(EventsEnumsTest, EventParametersAreResultThenHandlerNamedInTheLanguageOfT
             const KScriptLocalVars::KLocalVar &parameter = event->Parameters.At(i);
             const bool handler = i + 1 == event->Parameters.Count();
             EXPECT_EQ(Text(*parameter.Name), c.names[i]);
-            EXPECT_EQ(parameter.Modifier, handler ? 41 : 7);
+            EXPECT_EQ(parameter.Modifier, handler ? V::ModifierThis : V::ModifierResult);
             EXPECT_EQ(parameter.Type, handler ? static_cast<KScriptObj *>(event) : resultType);
             EXPECT_EQ(parameter.Owner, event);
             EXPECT_EQ(parameter.Ordinal, -1);
@@ -84,7 +86,7 @@ TEST_F(EventsEnumsTest, EventParentIsTheParsedListOfEventHandlersPlacedAtTheEven
     KScriptEvent event(Lex(u"Changed", 3), &root);
     ASSERT_EQ(event.Rttis.Count(), 1);
     ASSERT_NE(event.Rttis[0].Parent, nullptr);
-    ASSERT_EQ(event.Rttis[0].Parent->ObjectKind, 70);
+    ASSERT_EQ(event.Rttis[0].Parent->ObjectKind, KindParsedType);
     const auto &parent = *static_cast<const P *>(event.Rttis[0].Parent);
     EXPECT_EQ(Text(parent.GetText()), u"global.List<global.Service.EventHandler>");
 
@@ -101,10 +103,12 @@ TEST_F(EventsEnumsTest, EventParentIsTheParsedListOfEventHandlersPlacedAtTheEven
             EXPECT_EQ(item->Begin.Source, -1);
         }
         if (item->Kind == P::ItemOperation) {
-            EXPECT_EQ(P::As<P::KSeqItemOperation>(*item).Operation, 10);
+            EXPECT_EQ(P::As<P::KSeqItemOperation>(*item).Operation, OpMember);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<int>{39, 47, 39, 40, 39, 47, 39, 47, 39, 42}));
+    const int name = P::ItemName, dot = P::ItemOperation;
+    EXPECT_EQ(kinds, (std::vector<int>{name, dot, name, P::ItemTemplateParamsBegin, name, dot, name, dot, name,
+                                       P::ItemTemplateParamsEnd}));
     event.ReleaseParsedTypes();
 }
 
@@ -139,7 +143,7 @@ TEST_F(EventsEnumsTest, EnumIsAValueTypeWhoseItemsAreFoundByName) {
     C *object = NewClass(u"object");
     auto *color = new KScriptEnum(Lex(u"Color"), &root, object);
     root.Members.Add(color);
-    EXPECT_EQ(color->ObjectKind, 29);
+    EXPECT_EQ(color->ObjectKind, KindEnum);
     EXPECT_EQ(color->Flags, 0x06);
     EXPECT_EQ(color->ValueSize, 4);
     EXPECT_EQ(color->Rttis[0].Parent, object);
@@ -166,7 +170,7 @@ TEST_F(EventsEnumsTest, EnumIsAValueTypeWhoseItemsAreFoundByName) {
     auto *item = static_cast<KScriptEnum::KEnumPair *>(static_cast<KScriptNamed *>(lookup.Found));
     EXPECT_EQ(item, &color->Items[120]);
     EXPECT_EQ(item->Value, 1200);
-    EXPECT_EQ(item->ObjectKind, 48);
+    EXPECT_EQ(item->ObjectKind, KindEnumItem);
     EXPECT_EQ(item->Scope, color);
     EXPECT_EQ(Text(item->LocaleNames[0]), wanted);
     EXPECT_EQ(Text(item->GetText()), u"Color." + wanted);
@@ -184,23 +188,23 @@ TEST_F(EventsEnumsTest, EnumIsAValueTypeWhoseItemsAreFoundByName) {
 TEST_F(EventsEnumsTest, ParameterCopyOwnsANewTypeAndName) {
     P type(Lex(u"Shop", 4));
     type.Append<P::KSeqItemName>(Lex(u"Shop")).Name = Lex(u"Shop");
-    type.AppendOperation(10, EmptyLexeme);
+    type.AppendOperation(OpMember, EmptyLexeme);
     type.Append<P::KSeqItemName>(Lex(u"Money")).Name = Lex(u"Money");
     UString name(u"amount");
     C *cart = NewClass(u"Cart");
-    const KScriptLocalVars::KLocalVar source{Lex(u"amount", 4), 12, &type, cart, &name, 37, -1};
+    const KScriptLocalVars::KLocalVar source{Lex(u"amount", 4), 12, &type, cart, &name, V::ModifierRef, -1};
 
     KScriptLocalVars::KLocalVar copy = CopyParameter(source);
     std::unique_ptr<KScriptObj> copiedType(copy.Type);
     std::unique_ptr<UString> copiedName(copy.Name);
     ASSERT_NE(copy.Type, &type);
-    EXPECT_EQ(copy.Type->ObjectKind, 70);
+    EXPECT_EQ(copy.Type->ObjectKind, KindParsedType);
     EXPECT_EQ(Text(copy.Type->GetText()), u"Shop.Money");
     EXPECT_EQ(copy.Type->Range().Begin.Line, 4);
     ASSERT_NE(copy.Name, &name);
     EXPECT_EQ(Text(*copy.Name), u"amount");
     EXPECT_EQ(copy.Owner, nullptr);
-    EXPECT_EQ(copy.Modifier, 37);
+    EXPECT_EQ(copy.Modifier, V::ModifierRef);
     EXPECT_EQ(copy.Ordinal, -1);
     EXPECT_EQ(copy.Range.Begin.Line, 4);
 

@@ -64,18 +64,18 @@ protected:
         property.Declaration->Type = Parsed();
         property.Declaration->DeclaringClass = property.Declaration->NameOwner = type;
         property.Declaration->Name = new UString(u"p");
-        property.Declaration->Read = WithBody(Routine(type, u"p", -1, Parsed()));
+        property.Declaration->Read = WithBody(Routine(type, u"p", KScriptObjRoutine::DeclarePlain, Parsed()));
         type->Properties.Add(property);
         KScriptClass::KIndexer indexer;
         indexer.ValueType = Parsed();
         indexer.DeclaringClass = type;
-        indexer.Write = WithBody(Routine(type, u"i", 52));
+        indexer.Write = WithBody(Routine(type, u"i", KScriptObjRoutine::DeclareIndexerAccessor));
         type->Indexers.Add(indexer);
         type->Routines.Add({{}, 4, WithBody(Routine(type, u"m")), 1, 1, 0});
-        type->StaticRoutines.Add({{}, 0, WithBody(Routine(type, u"s", 23)), 3, 1, 0});
+        type->StaticRoutines.Add({{}, 0, WithBody(Routine(type, u"s", KScriptObjRoutine::DeclareStatic)), 3, 1, 0});
         type->Rttis[0].Parent = Parsed();
         KScriptClass::KRtti::KVirtualRoutineEnvelop slot;
-        slot.Routine = WithBody(Routine(type, u"v", 24));
+        slot.Routine = WithBody(Routine(type, u"v", KScriptObjRoutine::DeclareVirtual));
         type->Rttis[0].VirtualRoutines.Add(slot);
         type->Rttis[0].VirtualRoutines.OwnCount = 1;
     }
@@ -116,7 +116,7 @@ TEST_F(GenericInstanceTest, AnInstanceCopiesEveryListWithExactCapacityUnmarkedAn
     EXPECT_EQ(instance->TemplateOrigin, generic);
     EXPECT_EQ(instance->Flags, KScriptClass::FlagPartial);
     EXPECT_EQ(instance->Scope, root);
-    EXPECT_EQ(instance->ObjectKind, 1);
+    EXPECT_EQ(instance->ObjectKind, KindClass);
     EXPECT_EQ(instance->TemplateParams.Count(), 0);
     EXPECT_FALSE(instance->IsGeneric());
     EXPECT_EQ(instance->Serial, serial + 1);  // the nested copy is numbered first
@@ -216,7 +216,7 @@ TEST_F(GenericInstanceTest, APropertyWithAReadAccessorOnlyGetsACloneThatSharesTh
     KScriptClass *argument = KScriptClass::ConstructBuiltinReference(u"int", root, nullptr);
     KScriptObj *resultType = Parsed();
     KScriptObj *indexType = Parsed();
-    KScriptObjRoutine *read = WithBody(Routine(generic, u"P", -1, resultType));
+    KScriptObjRoutine *read = WithBody(Routine(generic, u"P", KScriptObjRoutine::DeclarePlain, resultType));
     AddParameter(*read, Lex(u"i"), indexType);
     KScriptClass::KProperty property;
     property.Declaration->DeclaringClass = property.Declaration->NameOwner = generic;
@@ -250,12 +250,17 @@ TEST_F(GenericInstanceTest, APropertyWithAReadAccessorOnlyGetsACloneThatSharesTh
 }
 
 TEST_F(GenericInstanceTest, CloneRoutineCopiesEntriesWithoutOwningThemAndKeepsTheKind) {
+    using R = KScriptObjRoutine;
     KScriptClass *instance = Instance(generic);
     struct Case {
         int kind;
         bool withResult;
         int thisAt;  // -1: no this parameter
-    } cases[] = {{-1, true, 1}, {-1, false, 0}, {23, true, -1}, {23, false, -1}, {66, true, -1}};
+    } cases[] = {{R::DeclarePlain, true, 1},
+                 {R::DeclarePlain, false, 0},
+                 {R::DeclareStatic, true, -1},
+                 {R::DeclareStatic, false, -1},
+                 {R::DeclareOperator, true, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
         KScriptObjRoutine *source = Routine(generic, u"r", c.kind, c.withResult ? Parsed() : nullptr);
@@ -354,7 +359,8 @@ TEST_F(GenericInstanceTest, FindTemplateArgumentAnswersOnlyForParametersWithArgu
         const char16_t *name;
         int kind;
     } cases[] = {
-        {list, u"T", 1}, {list, u"U", -1}, {list, u"TT", -1}, {partial, u"K", 1}, {partial, u"V", -1}, {bare, u"T", -1},
+        {list, u"T", KindClass},    {list, u"U", KindNone},    {list, u"TT", KindNone},
+        {partial, u"K", KindClass}, {partial, u"V", KindNone}, {bare, u"T", KindNone},
     };
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const Case &c = cases[i];
@@ -362,9 +368,9 @@ TEST_F(GenericInstanceTest, FindTemplateArgumentAnswersOnlyForParametersWithArgu
         KScriptLookup lookup;
         lookup.Index = 5;
         lookup.Class = generic;
-        EXPECT_EQ(FindTemplateArgument(c.instance, Lex(c.name), lookup), c.kind == 1);
+        EXPECT_EQ(FindTemplateArgument(c.instance, Lex(c.name), lookup), c.kind == KindClass);
         EXPECT_EQ(lookup.Kind, c.kind);
-        if (c.kind == 1) {
+        if (c.kind == KindClass) {
             EXPECT_EQ(lookup.Found, argument);
         }
         EXPECT_EQ(lookup.Index, 5);
@@ -430,7 +436,7 @@ TEST_F(GenericEventTest, NestedAndEventCopiesAreNumberedBeforeTheirInstance) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Serial, serial + 1);
     EXPECT_EQ(instance->Serial, serial + 2);
-    EXPECT_EQ(copy->ObjectKind, 30);
+    EXPECT_EQ(copy->ObjectKind, KindEvent);
     EXPECT_EQ(copy->Range().Begin.Pointer, nullptr);
     EXPECT_EQ(copy->Range().Begin.Source, -1);
     EXPECT_EQ(Text(copy->Name), u"Changed");

@@ -185,13 +185,13 @@ TEST_F(MemberIndexTest, EntriesReadRecordAndDeclaringClassThroughTheIndexedClass
 
     auto &table = instance->Rttis[0].VirtualRoutines;
     const std::vector<std::tuple<std::u16string, int, const KScriptClass *, const void *>> expected = {
-        {u"E", 57, base, &instance->Enums[0]},
-        {u"N", 55, base, &instance->Classes[0]},
-        {u"T", 58, instance, &instance->TemplateParams[0]},
-        {u"f", 49, base, &instance->Fields[0]},
-        {u"m", 59, instance, &instance->Routines[0]},
-        {u"v", 61, instance, static_cast<C::KRoutineEnvelop *>(&table[2])},
-        {u"v", 61, base, static_cast<C::KRoutineEnvelop *>(&table[1])},
+        {u"E", KindNestedEnum, base, &instance->Enums[0]},
+        {u"N", KindNestedClass, base, &instance->Classes[0]},
+        {u"T", KindTemplateParam, instance, &instance->TemplateParams[0]},
+        {u"f", KindField, base, &instance->Fields[0]},
+        {u"m", KindMethod, instance, &instance->Routines[0]},
+        {u"v", KindVirtualMethod, instance, static_cast<C::KRoutineEnvelop *>(&table[2])},
+        {u"v", KindVirtualMethod, base, static_cast<C::KRoutineEnvelop *>(&table[1])},
     };
     ASSERT_EQ(instance->IndexedNames.Count(), int(expected.size()));
     for (size_t k = 0; k < expected.size(); ++k) {

@@ -112,11 +112,11 @@ TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes
     AddField(cart->StaticFields, cart, x);
     AddProperty(cart, x);
     AddRoutine(cart->Routines, Routine(cart, u"x"));
-    AddSlot(cart, Routine(cart, u"~Cart", 64));
-    AddSlot(cart, Routine(cart, u"x", 24));
-    AddRoutine(cart->StaticRoutines, Routine(cart, u"x", 23));
+    AddSlot(cart, Routine(cart, u"~Cart", KScriptObjRoutine::DeclareDestructor));
+    AddSlot(cart, Routine(cart, u"x", KScriptObjRoutine::DeclareVirtual));
+    AddRoutine(cart->StaticRoutines, Routine(cart, u"x", KScriptObjRoutine::DeclareStatic));
     // A cast operator has an empty name; the walk passes it.
-    AddRoutine(cart->StaticRoutines, Routine(cart, u"", 67, cart));
+    AddRoutine(cart->StaticRoutines, Routine(cart, u"", KScriptObjRoutine::DeclareCast, cart));
 
     KScriptLookup cursor;
     const std::vector<std::pair<int, int>> expected = {{55, 0}, {56, 0}, {57, 1}, {49, 0}, {50, 0},
@@ -184,7 +184,7 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     operators.Index = -1;
     ASSERT_TRUE(FindNextMember(operators, Lex(u"c")));
     EXPECT_EQ(operators.Kind, KindOperator);
-    EXPECT_EQ(operators.Entry->Kind, 51);
+    EXPECT_EQ(operators.Entry->Kind, KindProperty);
     EXPECT_EQ(operators.Found, records[3]);
 }
 
@@ -209,21 +209,21 @@ TEST_F(MemberLookupTest, LookupLexemeIsTheDeclarationOfWhatWasFound) {
         int kind;
         void *found;
         const KScriptLexeme &range;
-    } cases[] = {{0, static_cast<KScriptNamed *>(&root), root.Range()},
-                 {1, static_cast<KScriptNamed *>(cart), cart->Range()},
-                 {29, static_cast<KScriptNamed *>(color), color->Range()},
-                 {30, static_cast<KScriptNamed *>(cart), cart->Range()},
-                 {48, static_cast<KScriptNamed *>(&item), item.Range()},
-                 {49, &fieldRecord, field},
-                 {50, &fieldRecord, field},
-                 {51, &propertyRecord, property},
-                 {55, &nestedRecord, classRange},
-                 {57, &enumRecord, color->Range()},
-                 {59, &routineRecord, method->Range()},
-                 {60, &routineRecord, method->Range()},
-                 {61, &routineRecord, method->Range()},
-                 {-1, &routineRecord, EmptyLexeme},
-                 {52, &routineRecord, EmptyLexeme}};
+    } cases[] = {{KindNamespace, static_cast<KScriptNamed *>(&root), root.Range()},
+                 {KindClass, static_cast<KScriptNamed *>(cart), cart->Range()},
+                 {KindEnum, static_cast<KScriptNamed *>(color), color->Range()},
+                 {KindEvent, static_cast<KScriptNamed *>(cart), cart->Range()},
+                 {KindEnumItem, static_cast<KScriptNamed *>(&item), item.Range()},
+                 {KindField, &fieldRecord, field},
+                 {KindStaticField, &fieldRecord, field},
+                 {KindProperty, &propertyRecord, property},
+                 {KindNestedClass, &nestedRecord, classRange},
+                 {KindNestedEnum, &enumRecord, color->Range()},
+                 {KindMethod, &routineRecord, method->Range()},
+                 {KindStaticMethod, &routineRecord, method->Range()},
+                 {KindVirtualMethod, &routineRecord, method->Range()},
+                 {KindNone, &routineRecord, EmptyLexeme},
+                 {KindIndexer, &routineRecord, EmptyLexeme}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         KScriptLookup lookup;

@@ -36,6 +36,9 @@ protected:
 TEST_F(RoutineTest, EachDeclarationKindGivesItsClassNameFlagsAndImplicitParameters) {
     CountedType resultType(deletions, u"int");
     using P = std::vector<std::tuple<std::u16string, int, KScriptObj *>>;
+    using R = KScriptObjRoutine;
+    const P::value_type result{u"result", KScriptLocalVars::ModifierResult, &resultType};
+    auto This = [](KScriptClass *type) { return P::value_type{u"this", KScriptLocalVars::ModifierThis, type}; };
     struct Case {
         int kind;
         bool withResult;
@@ -46,19 +49,19 @@ TEST_F(RoutineTest, EachDeclarationKindGivesItsClassNameFlagsAndImplicitParamete
         P parameters;
         bool fromToken;
     } cases[] = {
-        {-1, true, box, 5, u"F", 0x0000, P{{u"result", 7, &resultType}, {u"this", 41, box}}, true},
-        {23, false, box, 6, u"F", 0x0004, P{}, true},
-        {23, true, box, 5, u"F", 0x0004, P{{u"result", 7, &resultType}}, true},
-        {24, false, box, 6, u"F", 0x0001, P{{u"this", 41, box}}, true},
-        {25, false, box, 6, u"F", 0x0002, P{{u"this", 41, box}}, true},
-        {52, true, box, 5, u"F", 0x0400, P{{u"result", 7, &resultType}, {u"this", 41, box}}, true},
-        {62, false, box, 6, u"F", 0x0040, P{{u"this", 41, box}}, true},
-        {63, false, box, 6, u"Box", 0x01C0, P{{u"this", 41, box}}, false},
-        {64, false, box, 6, u"F", 0x0000, P{{u"this", 41, box}}, true},
-        {65, false, box, 6, u"~Box", 0x0182, P{{u"this", 41, box}}, false},
-        {65, false, object, 6, u"~объект", 0x0180, P{{u"this", 41, object}}, false},
-        {66, true, box, 5, u"F", 0x0024, P{{u"result", 7, &resultType}}, true},
-        {67, true, box, 5, u"", 0x0024, P{{u"result", 7, &resultType}}, false},
+        {R::DeclarePlain, true, box, KindFunction, u"F", 0x0000, P{result, This(box)}, true},
+        {R::DeclareStatic, false, box, KindProcedure, u"F", 0x0004, P{}, true},
+        {R::DeclareStatic, true, box, KindFunction, u"F", 0x0004, P{result}, true},
+        {R::DeclareVirtual, false, box, KindProcedure, u"F", 0x0001, P{This(box)}, true},
+        {R::DeclareOverride, false, box, KindProcedure, u"F", 0x0002, P{This(box)}, true},
+        {R::DeclareIndexerAccessor, true, box, KindFunction, u"F", 0x0400, P{result, This(box)}, true},
+        {R::DeclareConstructor, false, box, KindProcedure, u"F", 0x0040, P{This(box)}, true},
+        {R::DeclareImplicitConstructor, false, box, KindProcedure, u"Box", 0x01C0, P{This(box)}, false},
+        {R::DeclareDestructor, false, box, KindProcedure, u"F", 0x0000, P{This(box)}, true},
+        {R::DeclareImplicitDestructor, false, box, KindProcedure, u"~Box", 0x0182, P{This(box)}, false},
+        {R::DeclareImplicitDestructor, false, object, KindProcedure, u"~объект", 0x0180, P{This(object)}, false},
+        {R::DeclareOperator, true, box, KindFunction, u"F", 0x0024, P{result}, true},
+        {R::DeclareCast, true, box, KindFunction, u"", 0x0024, P{result}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -90,17 +93,19 @@ TEST_F(RoutineTest, TheEngineGivesTheObjectClassAndThisFollowsTheLanguage) {
     engine.ClassObject = object;
     const KScriptLexeme draw = Lex(u"Draw", 5);
     MessageLanguage = 0;
-    std::unique_ptr<KScriptObjRoutine> russian(NewRoutine(&engine, draw, -1, box, nullptr));
+    using R = KScriptObjRoutine;
+    std::unique_ptr<KScriptObjRoutine> russian(NewRoutine(&engine, draw, R::DeclarePlain, box, nullptr));
     MessageLanguage = 1;
-    std::unique_ptr<KScriptObjRoutine> english(NewRoutine(&engine, draw, -1, box, nullptr));
-    std::unique_ptr<KScriptObjRoutine> objectDestructor(NewRoutine(&engine, draw, 65, object, nullptr));
+    std::unique_ptr<KScriptObjRoutine> english(NewRoutine(&engine, draw, R::DeclarePlain, box, nullptr));
+    std::unique_ptr<KScriptObjRoutine> objectDestructor(
+        NewRoutine(&engine, draw, R::DeclareImplicitDestructor, object, nullptr));
     EXPECT_EQ(Text(russian->Name), u"Draw");
     EXPECT_EQ(russian->Range().Begin.Line, 5);
     EXPECT_EQ(Text(*russian->At(0).Name), u"контекст");
     EXPECT_EQ(Text(*english->At(0).Name), u"this");
     EXPECT_EQ(objectDestructor->Flags, 0x0180);
     EXPECT_LT(russian->Sequence, english->Sequence);
-    EXPECT_THROW(NewRoutine(&engine, draw, 26, box, nullptr), EKUnexpectedExecutionPoint);
+    EXPECT_THROW(NewRoutine(&engine, draw, keyword_rows::RowHide, box, nullptr), EKUnexpectedExecutionPoint);
 }
 
 TEST_F(RoutineTest, ParametersAreFoundByExactName) {
@@ -119,7 +124,7 @@ TEST_F(RoutineTest, ParametersAreFoundByExactName) {
         EXPECT_EQ(lookup.Kind, KindNone);
         EXPECT_EQ(lookup.Found, nullptr);
     }
-    std::unique_ptr<KScriptObjRoutine> none(Routine(box, u"S", 23));
+    std::unique_ptr<KScriptObjRoutine> none(Routine(box, u"S", KScriptObjRoutine::DeclareStatic));
     lookup.Found = box;
     EXPECT_FALSE(none->FindName(Lex(u"ab"), lookup));
     EXPECT_EQ(lookup.Found, box);  // a routine without parameters leaves the record alone
@@ -162,7 +167,7 @@ TEST_F(RoutineTest, ParameterListsCompareDeclaredTypesAndModifiers) {
         EXPECT_EQ(IsSameParameterList(*c.a, *c.b), c.same);
     }
     EXPECT_TRUE(IsSameRoutineSignature(*methodInt, *plainInt));
-    auto otherName = std::unique_ptr<KScriptObjRoutine>(Routine(box, u"G", 23));
+    auto otherName = std::unique_ptr<KScriptObjRoutine>(Routine(box, u"G", KScriptObjRoutine::DeclareStatic));
     AddParameter(*otherName, Lex(u"a"), &intType);
     EXPECT_FALSE(IsSameRoutineSignature(*otherName, *plainInt));
 
@@ -181,7 +186,7 @@ class LocalsTest : public RoutineTest {
 protected:
     void SetUp() override {
         RoutineTest::SetUp();
-        routine.reset(Routine(box, u"F", -1, &resultType));
+        routine.reset(Routine(box, u"F", KScriptObjRoutine::DeclarePlain, &resultType));
         body = new KScriptObjBlock(Lex(u"{"), routine.get(), *routine);
         routine->Body = body;
     }
@@ -292,7 +297,8 @@ TEST_F(LocalsTest, ADeclaredParameterRepeatingAnEarlierOneIsReportedInEitherLang
 
 TEST_F(RoutineTest, ReleasingParsedTypesDeletesOnlyParsedOnes) {
     int released = 0;
-    std::unique_ptr<KScriptObjRoutine> routine(Routine(box, u"F", -1, new CountedType(released)));
+    std::unique_ptr<KScriptObjRoutine> routine(
+        Routine(box, u"F", KScriptObjRoutine::DeclarePlain, new CountedType(released)));
     AddParameter(*routine, Lex(u"a"), new CountedType(released));
     AddParameter(*routine, Lex(u"b"), new CountedType(released, u"E", KindParsedExp));
     AddParameter(*routine, Lex(u"c"), box);

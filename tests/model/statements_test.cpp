@@ -32,7 +32,7 @@ TEST_F(StatementsTest, ContainersTakeTheirChildrenAndTheRestRefuse) {
     ASSERT_EQ(block.Statements.Count(), 3);
     EXPECT_EQ(block.Statements[1], loop);
     EXPECT_EQ(loop->Init, nullptr);
-    EXPECT_EQ(loop->Body->ObjectKind, 10);
+    EXPECT_EQ(loop->Body->ObjectKind, KindContinue);
 
     KScriptObjBreak breakStatement(Lex(u"break"));
     KScriptObjReturn returnStatement(Lex(u"return"));

@@ -128,7 +128,7 @@ TEST_F(ClassRecords, FieldsAndStaticRoutinesWithTheirLinks) {
             // Every parameter as the routine holds it, the implicit result first.
             const KScriptObjRoutine &m = *type->StaticRoutines[count - 1].Routine;
             ASSERT_EQ(At(engine, parameters), m.Count());
-            EXPECT_EQ(m.At(0).Modifier, 7);
+            EXPECT_EQ(m.At(0).Modifier, KScriptLocalVars::ModifierResult);
             for (int i = 0; i < m.Count(); ++i) {
                 const uint32_t entry = uint32_t(At(engine, parameters + 4 + 4 * uint32_t(i)));
                 EXPECT_EQ(At(engine, entry), m.At(i).FrameOffset);
@@ -146,6 +146,16 @@ TEST_F(ClassRecords, FieldsAndStaticRoutinesWithTheirLinks) {
 
 // Each field entry leads to its own type's class, whether that class's rows came before the record
 // (a final distance at once) or after it (a link applied later), and carries its name's units.
+// A variable entry's modifier is a keyword row, written as it is: the rows of the modifiers keep
+// these numbers whatever rows the keyword table gains.
+TEST(ClassRecordModifiers, KeepTheirImageValues) {
+    EXPECT_EQ(KScriptLocalVars::ModifierNone, -1);
+    EXPECT_EQ(KScriptLocalVars::ModifierResult, 7);
+    EXPECT_EQ(KScriptLocalVars::ModifierRef, 37);
+    EXPECT_EQ(KScriptLocalVars::ModifierOut, 38);
+    EXPECT_EQ(KScriptLocalVars::ModifierThis, 41);
+}
+
 TEST_F(ClassRecords, EachFieldLeadsToItsTypeAndCarriesItsName) {
     AfterRttiLinks("class F { public Later first; public int second; public Later third; public string fourth; }\n"
                    "class Later { }",

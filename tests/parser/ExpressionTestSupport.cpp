@@ -1,7 +1,10 @@
 #include "ExpressionTestSupport.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "base/KeywordTable.h"
+#include "base/OperatorIds.h"
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
 
@@ -17,20 +20,57 @@ std::string RangeText(const KScriptLexeme &range) {
     return Utf8(std::u16string(range.Begin.Pointer, range.End.Pointer));
 }
 
+// An operator id by its name.
+std::string OperatorName(int id) {
+#define TOVIC_NAMED(name)                                                                                              \
+    { name, #name }
+    static const std::pair<int, const char *> names[] = {
+        TOVIC_NAMED(OpEqual),         TOVIC_NAMED(OpNotEqual),      TOVIC_NAMED(OpLessEqual),
+        TOVIC_NAMED(OpGreaterEqual),  TOVIC_NAMED(OpLogicalAnd),    TOVIC_NAMED(OpLogicalOr),
+        TOVIC_NAMED(OpPreIncrement),  TOVIC_NAMED(OpPostIncrement), TOVIC_NAMED(OpPreDecrement),
+        TOVIC_NAMED(OpPostDecrement), TOVIC_NAMED(OpMember),        TOVIC_NAMED(OpIndex),
+        TOVIC_NAMED(OpNot),           TOVIC_NAMED(OpUnaryPlus),     TOVIC_NAMED(OpUnaryMinus),
+        TOVIC_NAMED(OpMultiply),      TOVIC_NAMED(OpDivide),        TOVIC_NAMED(OpAdd),
+        TOVIC_NAMED(OpSubtract),      TOVIC_NAMED(OpLess),          TOVIC_NAMED(OpGreater),
+        TOVIC_NAMED(OpBitAnd),        TOVIC_NAMED(OpBitOr),         TOVIC_NAMED(OpAssign),
+        TOVIC_NAMED(OpDereference),   TOVIC_NAMED(OpAddressOf),     TOVIC_NAMED(OpOpenParen),
+        TOVIC_NAMED(OpCloseParen),    TOVIC_NAMED(OpConditional),   TOVIC_NAMED(OpIs),
+        TOVIC_NAMED(OpCast),          TOVIC_NAMED(OpMetatype),
+    };
+#undef TOVIC_NAMED
+    for (const auto &[named, name] : names)
+        if (named == id) return name;
+    return "Op?" + std::to_string(id);
+}
+
+// A message of the table by its name.
+const char *MessageIdName(int number) {
+    static const char *const names[] = {
+#define TOVIC_MESSAGE(Number, Name, Russian, English) #Name,
+#include "core/Messages.def"
+    };
+    return names[number];
+}
+
+// An argument's modifier: -1 for none, else its keyword's English word.
+std::string ModifierText(int row) {
+    return row < 0 ? std::to_string(row) : Utf8(Text(GetKeywordText(row, LanguageEnglish)));
+}
+
 std::string ItemText(const KScriptParsedType::KSeqItem &item) {
     switch (item.Kind) {
     case Exp::ItemName:
         return RangeText(static_cast<const KScriptParsedType::KSeqItemName &>(item).Name);
     case Exp::ItemOperation:
-        return "O" + std::to_string(static_cast<const KScriptParsedType::KSeqItemOperation &>(item).Operation);
+        return OperatorName(static_cast<const KScriptParsedType::KSeqItemOperation &>(item).Operation);
     case Exp::ItemAsterisk:
         return "*" + std::to_string(static_cast<const KScriptParsedType::KSeqItemAsterisk &>(item).Count);
     case Exp::ItemMethodArgsBegin:
     case Exp::ItemIndexerArgsBegin:
         return std::to_string(item.Kind) + "(" +
-               std::to_string(static_cast<const Exp::KSeqItemArgsBegin &>(item).Modifier) + ")";
+               ModifierText(static_cast<const Exp::KSeqItemArgsBegin &>(item).Modifier) + ")";
     case Exp::ItemArgsDelimiter:
-        return "45(" + std::to_string(static_cast<const Exp::KSeqItemArgsDelimiter &>(item).Modifier) + ")";
+        return "45(" + ModifierText(static_cast<const Exp::KSeqItemArgsDelimiter &>(item).Modifier) + ")";
     case Exp::ItemInt:
         return "Int " + std::to_string(static_cast<const Exp::KSeqItemInt &>(item).Value);
     case Exp::ItemDouble: {
@@ -59,7 +99,7 @@ std::string ItemText(const KScriptParsedType::KSeqItem &item) {
 
 std::string MessageName(const std::u16string &text) {
     for (int n = 0; n < InternationalMessageCount; ++n)
-        if (Text(InternationalMessages[2 * n + 1]) == text) return std::to_string(n);
+        if (Text(InternationalMessages[2 * n + 1]) == text) return MessageIdName(n);
     for (int n = 0; n < InternationalMessageCount; ++n) {
         // Messages with one argument: compare the texts around the placeholder.
         std::u16string pattern;
@@ -72,9 +112,9 @@ std::string MessageName(const std::u16string &text) {
         if (mark != std::u16string::npos && text.size() >= pattern.size() - 1 &&
             text.compare(0, mark, pattern, 0, mark) == 0 &&
             text.compare(text.size() - (pattern.size() - mark - 1), std::u16string::npos, pattern, mark + 1) == 0)
-            return std::to_string(n) + "(" + Utf8(text.substr(mark, text.size() - pattern.size() + 1)) + ")";
+            return MessageIdName(n) + ("(" + Utf8(text.substr(mark, text.size() - pattern.size() + 1)) + ")");
     }
-    return "?" + Utf8(text);
+    return "E?" + Utf8(text);
 }
 }  // namespace
 
@@ -116,7 +156,7 @@ std::string ExpressionParse::Run(int endSet, int secondSet, KScriptObj *parent, 
 std::string StoredMessageOutcome(const KDiagnostics &messages, int index) {
     if (messages.Count() <= index) return "E without message";
     const KStoredMessage &message = messages[index];
-    return "E" + MessageName(Text(message.Text)) + " at " + std::to_string(message.Lexeme.Begin.Line) + ":" +
+    return MessageName(Text(message.Text)) + " at " + std::to_string(message.Lexeme.Begin.Line) + ":" +
            std::to_string(message.Lexeme.Begin.Column);
 }
 

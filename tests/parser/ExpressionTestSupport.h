@@ -9,10 +9,11 @@
 
 class KScriptObjRoutine;
 
-// The items of a sequence in a compact form: names as written, "O<id>" for operations, "*<n>" for
-// stars, "Int 5", "Double 2.5", "'c'" (the unit's number for a control unit), "\"text\"", "Bool 1",
-// "Null", "This", "43(37)" for an argument-list begin with its modifier, "45(-1)", and the bare kind
-// number for the other markers; separated by blanks.
+// The items of a sequence in a compact form: names as written, operations by their ids' names
+// ("OpAdd"), "*<n>" for stars, "Int 5", "Double 2.5", "'c'" (the unit's number for a control unit),
+// "\"text\"", "Bool 1", "Null", "This", "43(ref)" for an argument-list begin with its modifier's
+// word, "45(-1)" for a delimiter without modifier, and the bare kind number for the other markers;
+// separated by blanks.
 std::string ItemsText(const KScriptParsedType &parsed);
 
 // One expression read from a text, with its reader, engine and holder.
@@ -23,8 +24,9 @@ struct ExpressionParse {
 
     // Runs ParseExpression with the lexeme set `endSet` (and `secondSet`, -1 none). The outcome is
     // "<items> => <end word>" (the end word followed by the rest of the text in brackets when some
-    // is left), or "E<message> at <line>:<column>" for the first stored message (E? with its text
-    // when it is not one of the table).
+    // is left), or "<message> at <line>:<column>" for the first stored message: the message's name
+    // ("MessageExpected(;)" with its one argument), or "E?" and its text when it is not one of the
+    // table.
     std::string Run(int endSet = 2, int secondSet = -1, KScriptObj *parent = nullptr,
                     KScriptObjRoutine *routine = nullptr);
 
@@ -34,7 +36,7 @@ struct ExpressionParse {
     KScriptParsedExp *expression = new KScriptParsedExp();
 };
 
-// Stored message `index` as "E<message> at <line>:<column>" (the form of ExpressionParse::Run).
+// Stored message `index` as "<message> at <line>:<column>" (the form of ExpressionParse::Run).
 std::string StoredMessageOutcome(const KDiagnostics &messages, int index = 0);
 
 // The outcome of reading `text` alone with end set 2.

@@ -151,8 +151,8 @@ TEST(ClassMembersTest, FieldsWithInitialisers) {
     EXPECT_EQ(a.Flags, Class::FieldAccessible);
     EXPECT_EQ(initialiser(2).InitialiserForm, Exp::InitialiserAssignment);
     EXPECT_EQ(initialiser(2).Target.Kind, Exp::KTarget::None);
-    EXPECT_EQ(ItemsText(initialiser(2)), "a O23 Int 1");
-    EXPECT_EQ(ItemsText(initialiser(3)), "b O23 Int 2");
+    EXPECT_EQ(ItemsText(initialiser(2)), "a OpAssign Int 1");
+    EXPECT_EQ(ItemsText(initialiser(3)), "b OpAssign Int 2");
     EXPECT_NE(a.Declaration->Type, b.Declaration->Type);
     EXPECT_EQ(TypeText(b.Declaration->Type), "int");
 

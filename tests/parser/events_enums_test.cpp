@@ -109,7 +109,7 @@ TEST(EventsEnumsTest, EventParametersFollowTheImplicitOnes) {
         EXPECT_EQ(ParameterNames(closed.Parameters), language == 0 ? "контекст code" : "this code");
         EXPECT_EQ(TypeText(closing.Parameters.At(0).Type), "bool");
         EXPECT_EQ(closing.Parameters.At(2).Owner, &closing);
-        EXPECT_EQ(closing.Parameters.At(3).Modifier, 37);
+        EXPECT_EQ(closing.Parameters.At(3).Modifier, KScriptLocalVars::ModifierRef);
         EXPECT_EQ(closing.ObjectKind, KindEvent);
         // The event without result left the reusable type in place, empty; the other took it.
         ASSERT_NE(model.parse.ParsedType, nullptr);

@@ -13,6 +13,7 @@
 #include "parser/Code.h"
 
 namespace {
+using namespace keyword_rows;
 
 std::u16string TokenText(const KCode &code) {
     return std::u16string(code.LastToken.Begin.Pointer, code.LastToken.End.Pointer);
@@ -62,22 +63,22 @@ struct KeywordCase {
 };
 
 const KeywordCase KeywordCases[] = {
-    {u"возврат", 7, u"возврат"},
-    {u"else /*c*/ if", 12, u"else /*c*/ if"},
-    {u"else/*c*/if", 12, u"else/*c*/if"},
-    {u"else    if(", 12, u"else    if"},
-    {u"иначе \n если", 12, u"иначе \n если"},
+    {u"возврат", RowReturn, u"возврат"},
+    {u"else /*c*/ if", RowElseIf, u"else /*c*/ if"},
+    {u"else/*c*/if", RowElseIf, u"else/*c*/if"},
+    {u"else    if(", RowElseIf, u"else    if"},
+    {u"иначе \n если", RowElseIf, u"иначе \n если"},
     {u"elseif", -1, u""},
-    {u"else ifx", 13, u"else"},
-    {u"иначе if", 13, u"иначе"},
-    {u"{", 14, u"{"},
+    {u"else ifx", RowElse, u"else"},
+    {u"иначе if", RowElse, u"иначе"},
+    {u"{", RowOpenBrace, u"{"},
     {u"value", -1, u""},
-    {u"class{", 1, u"class"},
-    {u"class(", 1, u"class"},
-    {u"class", 1, u"class"},
+    {u"class{", RowClass, u"class"},
+    {u"class(", RowClass, u"class"},
+    {u"class", RowClass, u"class"},
     {u"classes", -1, u""},
     {u"class1", -1, u""},
-    {u"  out", 38, u"out"},
+    {u"  out", RowOut, u"out"},
 };
 
 TEST(Reader, FindReservedKeyword) {

@@ -40,7 +40,12 @@ protected:
         return text;
     }
 
-    // The statements of a block, an argument-list initialiser with "@<target kind>/<index>".
+    // The statements of a block, an argument-list initialiser with "@<target>/<index>" ("local" for a
+    // local variable, else the target kind's number).
+    static std::string TargetText(int kind) {
+        return kind == Exp::KTarget::LocalVariable ? "local" : std::to_string(kind);
+    }
+
     static std::string Statements(const KScriptObjBlock &block) {
         std::string text;
         for (int i = 0; i < block.Statements.Count(); ++i) {
@@ -48,7 +53,7 @@ protected:
             if (!text.empty()) text += " | ";
             text += ItemsText(statement);
             if (statement.Target.Kind != Exp::KTarget::None)
-                text += " @" + std::to_string(statement.Target.Kind) + "/" + std::to_string(statement.Target.Index);
+                text += " @" + TargetText(statement.Target.Kind) + "/" + std::to_string(statement.Target.Index);
         }
         return text;
     }
@@ -76,15 +81,15 @@ TEST_P(Declarations, InABlock) {
 
 const DeclarationCase DeclarationCases[] = {
     {"a name after a name", u"a b;", "<declaration> => ;", "b:a", ""},
-    {"a type test", u"a is b;", "a O29 b => ;", "", ""},
+    {"a type test", u"a is b;", "a OpIs b => ;", "", ""},
     {"a pointer", u"a * b;", "<declaration> => ;", "b:a *1", ""},
-    {"a product", u"a * b + c;", "a O15 b O17 c => ;", "", ""},
-    {"initialisers of both forms", u"x.y z = 1, w(2);", "<declaration> => ;", "z:x O10 y, w:x O10 y",
-     "z O23 Int 1 | 43(-1) Int 2 46 @54/1"},
+    {"a product", u"a * b + c;", "a OpMultiply b OpAdd c => ;", "", ""},
+    {"initialisers of both forms", u"x.y z = 1, w(2);", "<declaration> => ;", "z:x OpMember y, w:x OpMember y",
+     "z OpAssign Int 1 | 43(-1) Int 2 46 @local/1"},
     {"a conditional initialiser", u"int x = c ? 1 : 2;", "<declaration> => ;", "x:int",
-     "x O23 c O28 Int 1 36 Int 2 37"},
+     "x OpAssign c OpConditional Int 1 36 Int 2 37"},
     {"a generic type for two", u"List<int> xs, ys;", "<declaration> => ;", "xs:List 40 int 42, ys:List 40 int 42", ""},
-    {"a pointer to a pointer", u"a ** p = q;", "<declaration> => ;", "p:a *2", "p O23 q"},
+    {"a pointer to a pointer", u"a ** p = q;", "<declaration> => ;", "p:a *2", "p OpAssign q"},
     {"a call is no declaration", u"f(a);", "f 43(-1) a 46 => ;", "", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Parser, Declarations, ::testing::ValuesIn(DeclarationCases));
@@ -113,11 +118,11 @@ TEST_F(LocalDeclarationTest, VariablesOwnTheirTypesAndInitialisersKnowTheirPlace
 }
 
 TEST_F(LocalDeclarationTest, Errors) {
-    EXPECT_EQ(Statement(u"a b c;"), "E29('(', '=', ',' or ';') at 1:5");
-    EXPECT_EQ(Statement(u"a x, x;"), "E52(x) at 1:6");
-    EXPECT_EQ(Statement(u"a result;"), "E50(result) at 1:3");
+    EXPECT_EQ(Statement(u"a b c;"), "MessageExpected('(', '=', ',' or ';') at 1:5");
+    EXPECT_EQ(Statement(u"a x, x;"), "MessageDuplicateVariable(x) at 1:6");
+    EXPECT_EQ(Statement(u"a result;"), "MessageDuplicateParameter(result) at 1:3");
     // The initialiser that fails stays with its holder, the variable owns its type: nothing leaks.
-    EXPECT_EQ(Statement(u"a y = c +;"), "E32 at 1:10");
+    EXPECT_EQ(Statement(u"a y = c +;"), "MessageOperandExpected at 1:10");
 }
 
 TEST_F(LocalDeclarationTest, EnclosingBlocksAndOtherStatements) {
@@ -125,18 +130,18 @@ TEST_F(LocalDeclarationTest, EnclosingBlocksAndOtherStatements) {
     body->AddChild(inner);
     ASSERT_EQ(Statement(u"a x;"), "<declaration> => ;");
     EXPECT_EQ(Statement(u"a y;", inner), "<declaration> => ;");
-    EXPECT_EQ(Statement(u"a  x;", inner), "E52(x) at 1:4");
+    EXPECT_EQ(Statement(u"a  x;", inner), "MessageDuplicateVariable(x) at 1:4");
 
     auto *tryBlock = new KScriptObjTry(EmptyLexeme, body, *routine);
     body->AddChild(tryBlock);
     EXPECT_EQ(Statement(u"a t = 1;", tryBlock), "<declaration> => ;");
-    EXPECT_EQ(Statements(*tryBlock), "t O23 Int 1");
+    EXPECT_EQ(Statements(*tryBlock), "t OpAssign Int 1");
 
     KScriptObjFor loop(EmptyLexeme);
-    EXPECT_EQ(Statement(u"int i = 0;", &loop), "E39 at 1:5");
+    EXPECT_EQ(Statement(u"int i = 0;", &loop), "MessageCannotDeclareHere at 1:5");
     EXPECT_EQ(Statement(u"int i = 0;", nullptr, 2).substr(0, 4), "<dec");
     ExpressionParse header(u"int j = 0;");
-    EXPECT_EQ(header.Run(2, -1, nullptr, routine.get()), "E39 at 1:5");
+    EXPECT_EQ(header.Run(2, -1, nullptr, routine.get()), "MessageCannotDeclareHere at 1:5");
 }
 
 }  // namespace

@@ -160,19 +160,23 @@ const ErrorCase ErrorCases[] = {
      "E?Недопустимый модификатор 'ref' параметра оператора at 1:10"},
     {"out on a cast's parameter", u"int(out K a) { }", Cast, 3, true, OpNone,
      "E?Недопустимый модификатор 'out' параметра оператора at 1:5"},
-    {"a duplicate parameter", u"int F(int a, int a) { }", Plain, 0, true, OpNone, "E50(a) at 1:18"},
-    {"a parameter named like the result", u"int F(int result) { }", Plain, 0, true, OpNone, "E50(result) at 1:11"},
-    {"a parameter without name", u"F(int) { }", Plain, 0, false, OpNone, "E22 at 1:6"},
-    {"parameters without separator", u"F(int a int b) { }", Plain, 0, false, OpNone, "E29(',' or ')') at 1:9"},
+    {"a duplicate parameter", u"int F(int a, int a) { }", Plain, 0, true, OpNone,
+     "MessageDuplicateParameter(a) at 1:18"},
+    {"a parameter named like the result", u"int F(int result) { }", Plain, 0, true, OpNone,
+     "MessageDuplicateParameter(result) at 1:11"},
+    {"a parameter without name", u"F(int) { }", Plain, 0, false, OpNone, "MessageNameExpected at 1:6"},
+    {"parameters without separator", u"F(int a int b) { }", Plain, 0, false, OpNone,
+     "MessageExpected(',' or ')') at 1:9"},
     {"an unterminated library name", u"F() library \"m;\n }", Plain, 0, false, OpNone,
      "E?Незавершенное имя библиотеки at 1:14"},
     {"an unterminated method name", u"F() library \"m\" method \"f", Plain, 0, false, OpNone,
      "E?Незавершенное имя метода библиотеки at 1:25"},
-    {"a library without quote", u"F() library m method \"f\";", Plain, 0, false, OpNone, "E29(\") at 1:13"},
-    {"a library without method", u"F() library \"m\" \"f\";", Plain, 0, false, OpNone, "E29(method) at 1:17"},
+    {"a library without quote", u"F() library m method \"f\";", Plain, 0, false, OpNone, "MessageExpected(\") at 1:13"},
+    {"a library without method", u"F() library \"m\" \"f\";", Plain, 0, false, OpNone,
+     "MessageExpected(method) at 1:17"},
     {"a library method without semicolon", u"F() library \"m\" method \"f\" }", Plain, 0, false, OpNone,
-     "E29(;) at 1:28"},
-    {"a missing body", u"F() ;", Plain, 0, false, OpNone, "E29({) at 1:5"},
+     "MessageExpected(;) at 1:28"},
+    {"a missing body", u"F() ;", Plain, 0, false, OpNone, "MessageExpected({) at 1:5"},
 };
 INSTANTIATE_TEST_SUITE_P(Parser, DeclarationErrors, ::testing::ValuesIn(ErrorCases));
 
@@ -191,7 +195,7 @@ TEST_F(RoutineDeclarationTest, VirtualMethodsNeedAnExtensibleClass) {
 }
 
 TEST_F(RoutineDeclarationTest, AnErrorAfterTheRoutineLeavesTheResultTypeWithTheClass) {
-    EXPECT_EQ(Declare(u"int F(int a, int a) { }", Header{Plain, 0, true}), "E50(a) at 1:18");
+    EXPECT_EQ(Declare(u"int F(int a, int a) { }", Header{Plain, 0, true}), "MessageDuplicateParameter(a) at 1:18");
     EXPECT_EQ(parse.ParsedType, nullptr);
     EXPECT_EQ(Error(1), "E?Previous параметр name 'a' at 1:11");  // the note at the first one
     EXPECT_EQ(k->Routines.Count(), 1);
@@ -237,13 +241,13 @@ TEST_F(RoutineDeclarationTest, LibraryMethodsShareTheirLibraryItem) {
 TEST_F(RoutineDeclarationTest, ConstructorInitialisersOpenTheBody) {
     ASSERT_EQ(Declare(u"K(int a) : A(1), B.C(a) { x; }", Constructor), "");
     const R &constructor = *entry->Routine;
-    EXPECT_EQ(StatementText(constructor.Body), "{A 43(-1) Int 1 46; B O10 C 43(-1) a 46; x}");
+    EXPECT_EQ(StatementText(constructor.Body), "{A 43(-1) Int 1 46; B OpMember C 43(-1) a 46; x}");
     EXPECT_EQ(constructor.Body->Begin.Column, 25);  // the body's "{"
     EXPECT_EQ(constructor.Body->BlockNumber, 1);
     const auto &first = static_cast<const KScriptParsedExp &>(*constructor.Body->Statements[0]);
     EXPECT_EQ(first.InitialiserForm, KScriptParsedExp::InitialiserArguments);
     EXPECT_EQ(first.Target.Kind, KScriptParsedExp::KTarget::ParentClass);
     EXPECT_TRUE(first.ValueDiscarded);
-    EXPECT_EQ(Declare(u"K(int a) : A(1); { }", Constructor), "E30 at 1:16");
+    EXPECT_EQ(Declare(u"K(int a) : A(1); { }", Constructor), "MessageInvalidSymbol at 1:16");
 }
 }  // namespace

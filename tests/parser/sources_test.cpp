@@ -32,7 +32,7 @@ TEST_F(SourcesTest, AddsDecodedTextWithDirectoryAndName) {
 
     sources.Code().SelectSource(sources, 0);
     EXPECT_EQ(sources.Code().Position.Source, 0);
-    EXPECT_EQ(sources.Code().FindReservedKeyword(), 1);
+    EXPECT_EQ(sources.Code().FindReservedKeyword(), keyword_rows::RowClass);
     EXPECT_THROW(sources.Code().SelectSource(sources, 1), EKListError);
 }
 

@@ -26,34 +26,34 @@ TEST_P(Bodies, ReadAsTreeOrError) {
 }
 
 const BodyCase BodyCases[] = {
-    {"a return assigns the result", u"{ return (x); }", "{return(result O23 x)}"},
+    {"a return assigns the result", u"{ return (x); }", "{return(result OpAssign x)}"},
     {"a procedure's return", u"{ return; }", "{return}", false},
-    {"expression statements and empty ones", u"{ ; a = b; ; { } f(1); }", "{a O23 b; {}; f 43(-1) Int 1 46}"},
+    {"expression statements and empty ones", u"{ ; a = b; ; { } f(1); }", "{a OpAssign b; {}; f 43(-1) Int 1 46}"},
     {"an else-if chain", u"{ if (a) s1; else if (b) s2; else s3; }", "{if(a) s1 elif(b) s2 else s3}"},
     {"else goes to the inner if", u"{ if (a) if (b) s1; else s2; }", "{if(a) if(b) s1 else s2}"},
     {"an empty then-statement", u"{ if (a) ; }", "{if(a) -}"},
     {"an empty block as then-statement", u"{ if (a) { } else { x; } }", "{if(a) {} else {x}}"},
     {"a loop without header parts", u"{ for (;;) s; }", "{for(;;) s}"},
     {"a loop with its parts", u"{ for (i = 0; i < n; i++) { break; continue; } }",
-     "{for(i O23 Int 0;i O19 n;i O7) {break; continue}}"},
+     "{for(i OpAssign Int 0;i OpLess n;i OpPostIncrement) {break; continue}}"},
     {"break in a try in a loop", u"{ for (;;) try { break; } finally { } }", "{for(;;) try{break} finally{}}"},
     {"try with its parts", u"{ try { a; } exception (K e) { throw; } exception { { throw; } } finally { b; } }",
      "{try{a} exception{throw} exception{{throw}} finally{b}}"},
     {"a try alone", u"{ try { } }", "{try{}}"},
     {"a throw", u"{ throw (x); }", "{throw(x)}"},
     {"Russian keywords", u"{ если (а) возврат (б); иначе цикл (;;) прервать; }",
-     "{if(а) return(result O23 б) else for(;;) break}"},
+     "{if(а) return(result OpAssign б) else for(;;) break}"},
 
-    {"return without value in a function", u"{ return; }", "E29(() at 1:9"},
+    {"return without value in a function", u"{ return; }", "MessageExpected(() at 1:9"},
     {"return with value in a procedure", u"{ return (1); }",
      "E?Для процедуры возвращаемое значение недопустимо at 1:11", false},
-    {"an empty condition", u"{ if () x; }", "E32 at 1:7"},
-    {"an empty returned value", u"{ return (); }", "E32 at 1:11"},
-    {"an empty thrown value", u"{ throw (); }", "E32 at 1:10"},
+    {"an empty condition", u"{ if () x; }", "MessageOperandExpected at 1:7"},
+    {"an empty returned value", u"{ return (); }", "MessageOperandExpected at 1:11"},
+    {"an empty thrown value", u"{ throw (); }", "MessageOperandExpected at 1:10"},
     {"else without if", u"{ else x; }", "E?Оператор 'else' без предшествуюшего оператора 'if' at 1:3"},
     {"else if without if", u"{ x; else if (a) y; }", "E?Оператор 'else if' без предшествуюшего оператора 'if' at 1:6"},
-    {"a declaration in a loop header", u"{ for (int i = 0;;) x; }", "E39 at 1:12"},
-    {"a declaration as then-statement", u"{ if (a) int i; }", "E39 at 1:14"},
+    {"a declaration in a loop header", u"{ for (int i = 0;;) x; }", "MessageCannotDeclareHere at 1:12"},
+    {"a declaration as then-statement", u"{ if (a) int i; }", "MessageCannotDeclareHere at 1:14"},
     {"break outside a loop", u"{ break; }", "E?Оператор прерывания вне тела цикла at 1:3"},
     {"continue after a loop", u"{ for (;;) x; continue; }", "E?Оператор следующей итерации вне тела цикла at 1:15"},
     {"a part after a catch-all", u"{ try { } exception { } exception (K e) { } }",
@@ -68,18 +68,18 @@ const BodyCase BodyCases[] = {
      "E?Блок исключений должен следовать за явным простым блоком или блоком исключений at 1:23"},
     {"finally without try", u"{ finally { } }",
      "E?Блок финализации должен следовать за явным простым блоком или блоком исключений at 1:3"},
-    {"a close brace for a statement", u"{ if (a) }", "E62 at 1:10"},
-    {"a keyword that starts no statement", u"{ static x; }", "E65 at 1:3"},
-    {"a missing semicolon", u"{ for (;;) break }", "E29(;) at 1:18"},
-    {"a missing brace after try", u"{ try x; }", "E29({) at 1:7"},
-    {"a missing body brace", u"x", "E29({) at 1:1"},
-    {"a body without its end", u"{ x;", "E32 at 1:5"},
+    {"a close brace for a statement", u"{ if (a) }", "MessageUnexpectedCloseBrace at 1:10"},
+    {"a keyword that starts no statement", u"{ static x; }", "MessageInvalidKeywordPlace at 1:3"},
+    {"a missing semicolon", u"{ for (;;) break }", "MessageExpected(;) at 1:18"},
+    {"a missing brace after try", u"{ try x; }", "MessageExpected({) at 1:7"},
+    {"a missing body brace", u"x", "MessageExpected({) at 1:1"},
+    {"a body without its end", u"{ x;", "MessageOperandExpected at 1:5"},
 };
 INSTANTIATE_TEST_SUITE_P(Parser, Bodies, ::testing::ValuesIn(BodyCases));
 
 TEST_F(RoutineParseTest, ExpressionsKnowWhetherTheirValueIsUsed) {
     ASSERT_EQ(Body(u"{ if (a) b; for (i; c; s) ; return (r); throw (t); }"),
-              "{if(a) b; for(i;c;s) -; return(result O23 r); throw(t)}");
+              "{if(a) b; for(i;c;s) -; return(result OpAssign r); throw(t)}");
     const auto &body = *routine->Body;
     const auto &branch = static_cast<const KScriptObjIf &>(*body.Statements[0]);
     const auto &loop = static_cast<const KScriptObjFor &>(*body.Statements[1]);
@@ -119,7 +119,7 @@ TEST_F(RoutineParseTest, BlocksAreNumberedInOrderOfCreation) {
 
 TEST_F(RoutineParseTest, ExceptionPartsDeclareTheirVariable) {
     ASSERT_EQ(Body(u"{ int a; try { } exception (List<K> e) { } exception { int n = 1; F(value); } }"),
-              "{try{} exception{} exception{n O23 Int 1; F 43(-1) value 46}}");
+              "{try{} exception{} exception{n OpAssign Int 1; F 43(-1) value 46}}");
     ASSERT_EQ(routine->Locals.Count(), 4);
     const auto &attempt = static_cast<const KScriptObjTry &>(*routine->Body->Statements[0]);
     const KScriptObjException &named = *attempt.FirstHandler;
@@ -167,7 +167,7 @@ std::u16string Repeat(const std::u16string &part, int count) {
     return text;
 }
 
-const std::string NestingError = "E85";
+const std::string NestingError = "MessageNestingTooDeep";
 
 TEST_F(RoutineParseTest, NestedBlocksStopAtTheLimitAtTheirBrace) {
     // The body is the first level: 255 blocks inside it fit.

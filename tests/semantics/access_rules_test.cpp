@@ -162,7 +162,7 @@ TEST_F(AccessRulesTest, StaticMembers) {
     Index(stranger);
 
     KScriptLookup count = Find(owner, u"count");
-    EXPECT_EQ(count.Kind, 50);
+    EXPECT_EQ(count.Kind, KindStaticField);
     EXPECT_EQ(Members(ResolveModeMember, count, owner, owner),
               (std::vector<Row>{{0,
                                  u"Нельзя обратиться к статическому полю класса через экземпляр, для обращения "
@@ -265,7 +265,7 @@ TEST_F(AccessRulesTest, NestedClasses) {
         Index(derived);
 
         const KScriptLookup entry = Find(outer, u"Inner");
-        ASSERT_EQ(entry.Kind, 55);
+        ASSERT_EQ(entry.Kind, KindNestedClass);
         const std::u16string text = Text(outer->Name) + u".Inner";
         const std::vector<Row> denied{
             {0, (closed ? u"Закрытый класс '" : u"Защищенный класс '") + text + u"' недоступен", 9},
