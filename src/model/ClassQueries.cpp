@@ -54,10 +54,10 @@ void FindBaseClassOffsets(const KScriptClass &type, const KScriptClass *base, in
              link = ResolvedClass(link->Rttis[0].Parent)) {
             if (link != base) continue;
             if (*first < 0) {
-                *first = row.PartOffsetPlus4 - 4;
+                *first = PartOffset(row);
                 break;
             }
-            *second = row.PartOffsetPlus4 - 4;
+            *second = PartOffset(row);
             return;
         }
     }

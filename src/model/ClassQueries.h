@@ -2,9 +2,14 @@
 // again: references inside a value, conversions, ancestry and the place of a base class's part.
 #pragma once
 
+#include <cstdint>
+
 #include "model/ScriptClass.h"
 
 class KScriptObjRoutine;
+
+// The byte offset of a parent record's part in a whole object.
+inline int32_t PartOffset(const KScriptClass::KRtti &record) noexcept { return record.PartOffsetPlus4 - 4; }
 
 // Whether a value of the class holds references that must be managed: a field held by reference,
 // or a field held by value whose class needs it. Static fields do not count.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EmbeddedObjectLifetimes.h"
 #include "EndToEndCase.h"
 #include "RunHarness.h"
 #include "support/TovicProcess.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-struct KHeapCase {
-    const char *Name;
-    const char *Source;
-    int Result;
-};
+using KHeapCase = KReturningProgram;
 
 const KHeapCase HeapCases[] = {
     {"StringLocalsOfALoopLeftByContinueAndBreak",
@@ -126,7 +123,9 @@ TEST_P(HeapAfterRun, EndsWithItsResultAndNoLiveBlock) {
     EXPECT_EQ(run.LiveBlocks, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, HeapAfterRun, ::testing::ValuesIn(HeapCases),
-                         [](const ::testing::TestParamInfo<KHeapCase> &info) { return std::string(info.param.Name); });
+std::string HeapCaseName(const ::testing::TestParamInfo<KHeapCase> &info) { return std::string(info.param.Name); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, HeapAfterRun, ::testing::ValuesIn(HeapCases), HeapCaseName);
+INSTANTIATE_TEST_SUITE_P(EmbeddedObjects, HeapAfterRun, ::testing::ValuesIn(EmbeddedObjectLifetimes), HeapCaseName);
 
 }  // namespace

@@ -35,38 +35,40 @@ const KEndToEndCase CastsOfAccessorValues[] = {
 };
 TOVIC_END_TO_END_SUITE(CastOfAccessorValuePrograms, CastsOfAccessorValues);
 
-// An object held in place: after its construction its header word is 4 (its count word lies just
-// before it) and its count word holds its owner's 1; a counted push (a by-value argument, this
-// passed on inside its own constructor) raises that count and its release lowers it again; the
-// owner's release destroys it once. Words(p) reads both words through the address of the first
-// field: header * 10 + count.
+// An object held in place counts on its owner: its header word is its distance to the whole
+// object's count word, the field's own count word stays unused. Words(p) reads, through the address
+// of the object's first field, the header word in ints * 10 + the count word it leads to. A counted
+// push of the embedded object (a by-value argument, this passed on inside its own constructor)
+// raises the whole object's count and its release lowers it again; the owner's release destroys
+// the embedded object once.
 const KEndToEndCase EmbeddedObjectWords[] = {
     Returns("EmbeddedObjectHeaderAndCountWords",
             "class Counter { public static int Gone; public int n; public Counter(int v) { n = v; }\n"
             "  ~Counter() { Gone = Gone + 1; } }\n"
             "class Holder { public Counter c(5); }\n"
             "class Program {\n"
-            "  static int Words(Holder h) { int* p = &h.c.n; return (*(p - 2) * 10 + *(p - 3)); }\n"
+            "  static int Words(Holder h) { int* p = &h.c.n; int ints = (int) (*(p - 2) / 4);\n"
+            "    return (ints * 10 + *(p - 2 - ints)); }\n"
             "  static int Inside(Counter c, Holder h) { return (Words(h)); }\n"
             "  public static int Startup(string a) {\n"
             "    Holder h = Holder(); int after = Words(h); int inside = Inside(h.c, h); int later = Words(h);\n"
             "    h = null; return (after * 1000000 + inside * 10000 + later * 100 + Counter.Gone); } }\n",
-            41424101),
+            42444201),
     Returns("EmbeddedObjectInAnEmbeddedObject",
-            "class Log { public static int Gone; public static int Seen; }\n"
+            "class Log { public static int Gone; public static int Seen;\n"
+            "  public static int Words(int* p) { int ints = (int) (*(p - 2) / 4); return (ints * 10 + *(p - 2 - ints)); } }\n"
             "class Inner { public int n;\n"
             "  public Inner(int v) { n = v; Log.Seen = Words(this); }\n"
             "  ~Inner() { Log.Gone = Log.Gone + 1; }\n"
-            "  static int Words(Inner i) { int* p = &i.n; return (*(p - 2) * 10 + *(p - 3)); } }\n"
+            "  static int Words(Inner i) { return (Log.Words(&i.n)); } }\n"
             "class Counter { public int n; public Inner i(3); public Counter(int v) { n = v; }\n"
             "  ~Counter() { Log.Gone = Log.Gone + 10; } }\n"
             "class Holder { public Counter c(5); }\n"
             "class Program {\n"
-            "  static int Words(int* p) { return (*(p - 2) * 10 + *(p - 3)); }\n"
             "  public static int Startup(string a) {\n"
-            "    Holder h = Holder(); int outer = Words(&h.c.n); int inner = Words(&h.c.i.n); h = null;\n"
+            "    Holder h = Holder(); int outer = Log.Words(&h.c.n); int inner = Log.Words(&h.c.i.n); h = null;\n"
             "    return (Log.Seen * 1000000 + outer * 10000 + inner * 100 + Log.Gone); } }\n",
-            42414111),
+            82418111),
 };
 TOVIC_END_TO_END_SUITE(EmbeddedObjectWordPrograms, EmbeddedObjectWords);
 

@@ -1,6 +1,9 @@
 // Programs that compile and run: the start procedure's result is the exit code and "[OK] Return
 // code = N" the console's line; a program whose exception nobody handles prints the exception's
 // message and exits 255. Each group holds the cases of one part of the code generator.
+#include <vector>
+
+#include "EmbeddedObjectLifetimes.h"
 #include "EndToEndCase.h"
 
 namespace {
@@ -298,6 +301,15 @@ const KEndToEndCase CallCases[] = {
      KRun::Program},
 };
 TOVIC_END_TO_END_SUITE(CallPrograms, CallCases);
+
+// References to embedded objects that outlive their owner's last named reference.
+std::vector<KEndToEndCase> EmbeddedLifetimeCases() {
+    std::vector<KEndToEndCase> cases;
+    for (const KReturningProgram &c : EmbeddedObjectLifetimes) cases.push_back(Returns(c.Name, c.Source, c.Result));
+    return cases;
+}
+const std::vector<KEndToEndCase> EmbeddedLifetimes = EmbeddedLifetimeCases();
+TOVIC_END_TO_END_SUITE(EmbeddedObjectLifetimePrograms, EmbeddedLifetimes);
 
 // Statements: loops with locals, break and continue, exceptions through loops, try parts, finally.
 const KEndToEndCase StatementCases[] = {

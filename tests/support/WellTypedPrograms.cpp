@@ -474,7 +474,7 @@ private:
                 alive = true;
                 continue;
             }
-            switch (r.Below(8)) {
+            switch (r.Below(9)) {
             case 0:
                 Add(out, o + ".c.n", n);
                 break;
@@ -506,6 +506,11 @@ private:
             case 6:
                 Add(out, counter + ".Gone", gone);
                 break;
+            case 7:
+                OutliveTheOwner(out, counter, owner, same, o, n, v, gone);
+                ++gone;
+                Add(out, counter + ".Gone", gone);
+                break;
             default:
                 out += "    " + o + " = " + W(WNull) + ";\n";
                 ++gone;
@@ -518,6 +523,26 @@ private:
             ++gone;
         }
         Add(out, counter + ".Gone", gone);
+    }
+
+    // A reference to the embedded object, in a local or a static field, outlives the owner's last
+    // named reference: nothing is destroyed until it goes, and a new owner built meanwhile (written
+    // to) does not take the old one's place. The old owner is destroyed when the reference goes.
+    void OutliveTheOwner(std::string &out, const std::string &counter, const std::string &owner,
+                         const std::string &same, const std::string &o, int &n, int v, int gone) {
+        const std::string x = Local("x");
+        if (r.OneIn(2)) {
+            members += "  " + W(WStatic) + " " + counter + " " + x + ";\n";
+            out += "    " + x + " = " + same + "(" + o + ".c);\n";
+        } else {
+            out += "    " + counter + " " + x + " = " + same + "(" + o + ".c);\n";
+        }
+        out += "    " + o + " = " + W(WNull) + ";\n";
+        Add(out, counter + ".Gone", gone);
+        out += "    " + o + " = " + owner + "();\n    " + o + ".c.n = " + std::to_string(v) + ";\n";
+        Add(out, x + ".n", n);
+        out += "    " + x + " = " + W(WNull) + ";\n";
+        n = v;
     }
 
     // ---- Glue between the features: a loop, an if, arithmetic ----

@@ -278,6 +278,27 @@ TEST_F(RunObjects, ReleasesRunTheDestructorOnlyForTheLastReference) {
     }
 }
 
+// Releases the last reference, the pointer on top of the stack (BP + 4): in place through the
+// variable (the slot is removed afterwards) or from the stack top.
+void ReleaseLastReferenceOnTop(KImageBuilder &b, bool inPlace) {
+    if (inPlace) {
+        b.Op(Op::BPOffDrf_SafeRefRemove_1).I32(4);
+        b.Op(Op::DestructorTail_2);
+        b.Op(Op::Remove).U32(4);
+    } else {
+        b.Op(Op::SL_SafeRefRemove_1);
+        b.Op(Op::DestructorTail_2);
+    }
+}
+
+// A destructor at `label` that keeps its this in static word `slot`.
+void DestructorKeepingThis(KImageBuilder &b, KLabel label, uint32_t slot) {
+    b.Bind(label);
+    b.Op(Op::BPOffDrf_Push).I32(-12);
+    Keep(b, slot);
+    b.Op(Op::Return);
+}
+
 TEST_F(RunObjects, ReleasingALaterPartDestroysTheWholeObject) {
     // A class of two rows: its own and a part 8 bytes in, whose destructor slot leads back to the
     // whole object. The last reference goes through the part.
@@ -302,23 +323,53 @@ TEST_F(RunObjects, ReleasingALaterPartDestroysTheWholeObject) {
         Keep(b, 6);                                   // the whole object
         b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);  // its part
         b.Op(Op::DP_Push);
-        if (pushing) {
-            b.Op(Op::BPOffDrf_SafeRefRemove_1).I32(4);
-            b.Op(Op::DestructorTail_2);
-            b.Op(Op::Remove).U32(4);
-        } else {
-            b.Op(Op::SL_SafeRefRemove_1);
-            b.Op(Op::DestructorTail_2);
-        }
+        ReleaseLastReferenceOnTop(b, pushing);
         b.Op(Op::Jump).To(end);
-        b.Bind(destructor);
-        b.Op(Op::BPOffDrf_Push).I32(-12);
-        Keep(b, 5);  // the destructor's this
-        b.Op(Op::Return);
+        DestructorKeepingThis(b, destructor, 5);
         b.Bind(end);
         const KRunOutcome run = p.Run();
         EXPECT_EQ(run.Output, OkLine(0));
         EXPECT_EQ(run.Static(5), run.Static(6));
+        EXPECT_EQ(run.LiveBlocks, 0u);
+    }
+}
+
+TEST_F(RunObjects, ReleasingAnEmbeddedObjectDestroysItsOwner) {
+    // An owner of 28 bytes holds at 12 an object of another class (an unused count word before it
+    // at 8) whose header word leads to the owner's count word. The last reference goes through the
+    // embedded object: the owner's destructor runs with the owner as this, the embedded class's
+    // does not, and the owner's block is freed.
+    for (const bool pushing : {false, true}) {
+        SCOPED_TRACE(pushing ? "released in place" : "released from the stack top");
+        KTestProgram p;
+        auto &b = p.b;
+        const KLabel ownerDestructor = b.NewLabel(), innerDestructor = b.NewLabel(), end = b.NewLabel();
+        KClassDef owner;
+        owner.Rows = {KRowDef{}};
+        owner.Rows[0].MemorySize = 28;
+        owner.Rows[0].Virtuals.push_back({0, ownerDestructor});
+        KClassDef inner;
+        inner.Rows = {KRowDef{}};
+        inner.Rows[0].Virtuals.push_back({0, innerDestructor});
+        const KClassRef ownerClass = b.AddClass(owner), innerClass = b.AddClass(inner);
+        b.Op(Op::AllocateObject_PushRef).U32(28);
+        b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(ownerClass)).I32(0);
+        b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(12);
+        b.Op(Op::DPDrf_IntAddValue).I32(16);  // the embedded object's header word, kept by its row
+        b.Op(Op::AssemblyOffRtti_Init_BPOffDrf_OffObj).Ref(b.ClassPointer(innerClass)).I32(0).I32(12);
+        b.Op(Op::BPOffDrf_Push).I32(0);
+        Keep(b, 6);  // the owner
+        b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(12);
+        b.Op(Op::DP_Push);
+        ReleaseLastReferenceOnTop(b, pushing);
+        b.Op(Op::Jump).To(end);
+        DestructorKeepingThis(b, ownerDestructor, 5);
+        DestructorKeepingThis(b, innerDestructor, 7);
+        b.Bind(end);
+        const KRunOutcome run = p.Run();
+        EXPECT_EQ(run.Output, OkLine(0));
+        EXPECT_EQ(run.Static(5), run.Static(6));
+        EXPECT_EQ(run.Static(7), 0);
         EXPECT_EQ(run.LiveBlocks, 0u);
     }
 }

@@ -20,6 +20,7 @@
 #include "codegen/expressions/OperandRelease.h"
 #include "codegen/expressions/StructFieldCode.h"
 #include "core/Kexceptions.h"
+#include "model/ClassQueries.h"
 #include "model/MemberLookup.h"
 #include "model/ScriptEvent.h"
 #include "semantics/NameResolution.h"
@@ -86,9 +87,11 @@ private:
     }
 
     // The object is built inside its owner, addressed through the constructor's this (frame offset 0
-    // until the constructor places the initialiser). A class-typed field holds a whole object block:
-    // its count word (set to 1, the owner's hold) and then the object, whose header words stay 0
-    // until its constructor sets them; its constructor's this is therefore pushed without a count.
+    // until the constructor places the initialiser). A class-typed field holds an object embedded in
+    // its owner: a count word that stays unused, then the object. The object's count is the whole
+    // object's, so every part of it gets, before its constructor runs, its distance to the whole
+    // object's count word as its header word (which the header initialisation then leaves); its
+    // constructor's this is pushed without a count.
     const Item *FieldInPlace(const KScriptClass::KField &field) {
         KScriptClass *type = ResolvedClass(field.Declaration->Type);
         if (IsValueClass(field.DeclaringClass()) && !IsValueClass(type))
@@ -100,7 +103,7 @@ private:
                    .Set(KVMOp_BPOffDrfOff_SetDP::Off2, field.Offset));
         const bool embeddedObject = !IsValueClass(type);
         if (embeddedObject) {
-            Append(KInstruction(KVMOp::DPDrf_IntInc));
+            WritePartHeaderWords(*type, field.Offset);
             Append(WithOperand(KVMOp::DPOff_SetDP, KVMOp_DPOff_SetDP::Off, kBlockToObject));
         }
         Append(KInstruction(KVMOp::DP_Push), KWindRecord::StackChange(4));
@@ -109,6 +112,32 @@ private:
         Routes().InsertMark(Code().End());
         Append(KInstruction(KVMOp::E_SL_Remove), KWindRecord::Routed(-4));
         return after;
+    }
+
+    // With DP at the field (the owner part + `fieldOffset`): the header word of the embedded object's
+    // part at `part` is the owner part's header word + fieldOffset + the count word + part, one per
+    // row of its class. The owner part's header word is read at run time, since the owner may itself
+    // lie inside a bigger object.
+    void WritePartHeaderWords(const KScriptClass &type, int32_t fieldOffset) {
+        const int32_t toObject = int32_t(kBlockToObject);
+        Append(WithOperand(KVMOp::DPOff_Push, KVMOp_DPOff_Push::Off, -fieldOffset), KWindRecord::StackChange(4));
+        Append(KInstruction(KVMOp::SPOffDrf_Copy_SPOff)
+                   .Set(KVMOp_SPOffDrf_Copy_SPOff::OffSrc, -4)
+                   .Set(KVMOp_SPOffDrf_Copy_SPOff::OffDst, -4));
+        int32_t added = fieldOffset + toObject;
+        Append(WithOperand(KVMOp::SL_Inc, KVMOp_SL_Inc::Inc, added));
+        for (const KScriptClass::KRtti &record : type.Rttis) {
+            const int32_t wanted = fieldOffset + toObject + PartOffset(record);
+            if (wanted != added) Append(WithOperand(KVMOp::SL_Inc, KVMOp_SL_Inc::Inc, wanted - added));
+            added = wanted;
+            Append(WithOperand(KVMOp::DPOff_Push, KVMOp_DPOff_Push::Off, toObject + PartOffset(record)),
+                   KWindRecord::StackChange(4));
+            Append(KInstruction(KVMOp::SPOff_Copy_SPOffDrf)
+                       .Set(KVMOp_SPOff_Copy_SPOffDrf::OffSrc, -8)
+                       .Set(KVMOp_SPOff_Copy_SPOffDrf::OffDst, -4));
+            Append(KInstruction(KVMOp::SL_Remove), KWindRecord::StackChange(-4));
+        }
+        Append(KInstruction(KVMOp::SL_Remove), KWindRecord::StackChange(-4));
     }
 
     // A struct is built in its slot; an object of a reference class is allocated, constructed and

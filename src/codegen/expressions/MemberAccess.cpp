@@ -21,6 +21,7 @@
 #include "parser/OperatorTable.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/NameResolution.h"
+#include "vm/ImageFormat.h"
 #include "vm/VmMemory.h"
 
 namespace {
@@ -281,9 +282,7 @@ private:
 }  // namespace
 
 int32_t FieldDataOffset(const KScriptClass::KField &field) {
-    const bool embeddedObject =
-        (field.Flags & KScriptClass::FieldByValue) != 0 && !IsValueClass(ResolvedClass(field.Declaration->Type));
-    return embeddedObject ? field.Offset + 4 : field.Offset;
+    return IsEmbeddedObject(field) ? field.Offset + int32_t(kBlockToObject) : field.Offset;
 }
 
 const Item *CompileMemberAccess(KExpressionCompile &compile, const Item *dot) { return KMemberAccess(compile, dot).Compile(); }

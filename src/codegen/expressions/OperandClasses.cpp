@@ -9,4 +9,14 @@ KScriptClass *ResolvedClass(const KScriptObj *type) {
     return found;
 }
 
+bool IsEmbeddedObject(const KScriptClass::KField &field) {
+    return (field.Flags & KScriptClass::FieldByValue) != 0 && !IsValueClass(ResolvedClass(field.Declaration->Type));
+}
+
+bool DeclaresEmbeddedObject(const KScriptClass *type) {
+    for (const KScriptClass::KField &field : type->Fields)
+        if (field.DeclaringClass() == type && IsEmbeddedObject(field)) return true;
+    return false;
+}
+
 int32_t StackSizeOf(const KScriptClass *type) { return LocalSlotSize(type); }

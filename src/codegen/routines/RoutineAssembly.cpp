@@ -4,6 +4,7 @@
 #include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
 #include "codegen/code/RtStackWind.h"
+#include "codegen/expressions/OperandClasses.h"
 #include "codegen/routines/ConstructorDefaults.h"
 #include "codegen/routines/DestructorDefaults.h"
 #include "codegen/routines/RaiseEntries.h"
@@ -59,12 +60,13 @@ void EmitRttiInitialisation(KScriptEngine *engine, KScriptClass *type, int32_t t
 
 // The constructor's defaults and the rows of its parts. With several parts the rows are written
 // before the defaults too: a later parent's constructor then finds every part's header word set to
-// the whole object's, which the machine keeps. Returns the position of the E_ExceptionJump that
-// lets an exception left by the defaults skip the body, or -1.
+// the whole object's, which the machine keeps. So are they for a class that declares an embedded
+// object: its initialiser reads the owner's header word, which must be set by then. Returns the
+// position of the E_ExceptionJump that lets an exception left by the defaults skip the body, or -1.
 int32_t EmitConstructorPrologue(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *constructor,
                                 KRtStackWind &routes) {
     const int32_t thisOffset = ThisFrameOffset(*constructor);
-    if (type->Rttis.Count() > 1) {
+    if (type->Rttis.Count() > 1 || DeclaresEmbeddedObject(type)) {
         AnnounceRoutineStep(engine, u"/* Rtti init */");
         EmitRttiInitialisation(engine, type, thisOffset);
     }

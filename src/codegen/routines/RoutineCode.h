@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "codegen/code/Bytecode.h"
+#include "model/ClassQueries.h"
 #include "model/ScriptClass.h"
 
 class KScriptEngine;
@@ -14,8 +15,6 @@ class KScriptObjRoutine;
 // The frame offset of the routine's this parameter (after the result slot of a function, or
 // first); a routine without one throws EKUnexpectedExecutionPoint.
 int32_t ThisFrameOffset(const KScriptObjRoutine &routine);
-// The byte offset of a parent record's part in a whole object.
-inline int32_t PartOffset(const KScriptClass::KRtti &record) noexcept { return record.PartOffsetPlus4 - 4; }
 
 // Appends an instruction at the end of the routine code; returns its position.
 int32_t EmitCode(KScriptEngine *engine, const KInstruction &instruction);

@@ -50,16 +50,16 @@ TOVIC_ALWAYS_INLINE bool ReleaseNeedsDestructor(const KRunContext &c, uint32_t o
     return CountDown(c, CountWordOf(c, object));
 }
 
-// A destructor is virtual routine 0 of the row of the part being released. Like every virtual
-// call it is entered with that entry's this delta added, so a part released through a reference to
-// a later parent destroys the whole object. Inline: every last release of an object calls one.
+// The last release through any part destroys the whole object: the one whose count word the part
+// shares (an embedded object's parts count on their owner's), entered through virtual routine 0 of
+// its own row with the whole object as this. Inline: every last release of an object calls one.
 struct KDestructorCall {
     uint32_t This;
     uint32_t Routine;
 };
 TOVIC_ALWAYS_INLINE KDestructorCall DestructorOf(const KRunContext &c, uint32_t object) {
-    const uint32_t entry = VirtualEntry(c, object, 0);
-    return {object + LoadU32(c, entry + kVirtualThisDelta), VirtualRoutine(c, entry)};
+    const uint32_t whole = CountWordOf(c, object) + kBlockToObject;
+    return {whole, VirtualRoutine(c, VirtualEntry(c, whole, 0))};
 }
 // Calls the destructor of `object` with it pushed as the this argument; it returns to
 // `returnAddress` (the second half of the release).

@@ -1,4 +1,7 @@
 // "(" that no name takes: fields and locals declared in constructor form, and event invocations.
+#include <cstdio>
+#include <vector>
+
 #include "ExpressionTestSupport.h"
 #include "base/ScriptEngine.h"
 #include "codegen/code/CodegenState.h"
@@ -77,23 +80,41 @@ TEST_F(CallItemsTest, LocalsInConstructorForm) {
                      "55 00000000 000000 04000000 28 20 52 00000000 000000 21 00000000 000000 50 00000000 000000"));
 }
 
-// The field is addressed through the constructor's this; an object held in place gets its count
-// word set to 1 (the owner's hold) and is passed to its constructor without a count, removed
-// again as a plain word: its header is not set before the constructor runs. The initialiser of a
-// derived class's field reaches that field, not the inherited one at the same position of the own
-// list.
+// The field is addressed through the constructor's this. An object held in place counts on its
+// owner's count word: before its constructor runs, each part of it (one per row of its class) gets
+// as its header word the owner's header word + the field's offset + the count word + the part's
+// offset, read through this at run time; the field's own count word is left alone. The object is
+// passed to its constructor without a count and removed again as a plain word. The initialiser of
+// a derived class's field reaches that field, not the inherited one at the same position of the
+// own list.
 TEST_F(CallItemsTest, FieldsInConstructorForm) {
-    const std::string holderCode = "05 000000 00000000 %s 79 0A 000000 04000000 1B 1B 3D 000000 05000000 56 000000 00000000 "
-                                   "54 000000 04000000 50 00000000 000000 50 00000000 000000";
-    auto expected = [&](const char *offset) {
-        std::string code = holderCode;
-        code.replace(code.find("%s"), 2, offset);
-        return Spaced(code);
+    auto word = [](int32_t value) {
+        char text[9];
+        const auto bits = uint32_t(value);
+        std::snprintf(text, sizeof text, "%02X%02X%02X%02X", bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF,
+                      bits >> 24);
+        return std::string(text);
     };
-    EXPECT_EQ(InitialiserOf(Counter + "class Holder { public Counter c(5); }", u"Holder", u"c"), expected("08000000"));
+    auto expected = [&](int32_t offset, std::vector<int32_t> parts) {
+        std::string code = "05 000000 00000000 " + word(offset) + " 1C 000000 " + word(-offset) +
+                           " 30 000000 FCFFFFFF FCFFFFFF 4B 000000 " + word(offset + 4);
+        int32_t added = 0;
+        for (const int32_t part : parts) {
+            if (part != added) code += " 4B 000000 " + word(part - added);
+            added = part;
+            code += " 1C 000000 " + word(4 + part) + " 31 000000 F8FFFFFF FCFFFFFF 4F";
+        }
+        return Spaced(code + " 4F 0A 000000 04000000 1B 1B 3D 000000 05000000 56 000000 00000000 "
+                             "54 000000 04000000 50 00000000 000000 50 00000000 000000");
+    };
+    EXPECT_EQ(InitialiserOf(Counter + "class Holder { public Counter c(5); }", u"Holder", u"c"), expected(8, {0}));
     EXPECT_EQ(InitialiserOf(Counter + "class A { public int z; }\nclass Holder : A { public int w; public Counter c(5); }",
                             u"Holder", u"c"),
-              expected("10000000"));
+              expected(16, {0}));
+    EXPECT_EQ(InitialiserOf("class A0 { public int a; }\nclass B0 { public int b; }\n"
+                            "class Counter : A0, B0 { public Counter(int s) { } }\nclass Holder { public Counter c(5); }",
+                            u"Holder", u"c"),
+              expected(8, {0, 12}));
 }
 
 // Without result: index, object slot, argument, the invocation (its event 16 bytes down), Return,
