@@ -1,5 +1,7 @@
 #include "base/SourcePosition.h"
 
+#include "core/Kstrings.h"
+
 namespace {
 constexpr char16_t ResultText[] = u"result";
 constexpr int ResultTextLength = sizeof(ResultText) / sizeof(ResultText[0]) - 1;
@@ -10,7 +12,5 @@ constinit const KScriptLexeme EmptyLexeme = {{nullptr, -1, 0, 0}, {nullptr, -1, 
 constinit const KScriptLexeme ResultLexeme = {{ResultText, -1, -1, -1}, {ResultText + ResultTextLength, -1, -1, -1}};
 
 KScriptLexeme FixedTextLexeme(const char16_t *text) noexcept {
-    const char16_t *end = text;
-    while (*end != u'\0') ++end;
-    return {{text, -1, -1, -1}, {end, -1, -1, -1}};
+    return {{text, -1, -1, -1}, {text + UString::TextLength(text), -1, -1, -1}};
 }

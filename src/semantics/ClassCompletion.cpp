@@ -53,7 +53,8 @@ private:
 class KCompletionLevel {
 public:
     KCompletionLevel(KScriptEngine &engine, const KScriptClass *type) : depth(engine.Completion->NestingDepth) {
-        if (depth >= MaxNestingDepth) engine.Diagnostics->ReportErrorAt(InternationalMessage(MessageNestingTooDeep), type->Range());
+        if (depth >= MaxNestingDepth)
+            engine.Diagnostics->ReportErrorAt(InternationalMessage(MessageNestingTooDeep), type->Range());
         ++depth;
     }
     KCompletionLevel(const KCompletionLevel &) = delete;

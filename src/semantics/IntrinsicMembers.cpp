@@ -14,8 +14,8 @@
 namespace {
 
 // Makes the routine named by `name`, lets `complete` give it its parameters and flags, binds the
-// intrinsic's id and files the routine public and accessible in the owner's static routines. The entry is appended
-// only once the routine is whole, so a failure leaves no half entry behind.
+// intrinsic's id and files the routine public and accessible in the owner's static routines. The
+// entry is appended only once the routine is whole, so a failure leaves no half entry behind.
 template <class Complete>
 KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, const KScriptLexeme &name, int kind,
                                             KScriptClass *owner, KScriptClass *result, KIntrinsicId intrinsic,

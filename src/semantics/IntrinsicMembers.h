@@ -25,7 +25,8 @@ void AddBuiltinCast(KScriptEngine *engine, bool implicit, KScriptClass *source, 
 
 // A static routine named `name` (a text that lives as long as the model, which is also its range,
 // without a file position) in `owner`, a function of class `result` or, with a null result, a
-// procedure; the caller appends its parameters with AddBuiltinParameter. The returned entry is valid until the owner's static routines next grow.
+// procedure; the caller appends its parameters with AddBuiltinParameter. The returned entry is
+// valid until the owner's static routines next grow.
 KScriptClass::KRoutineEnvelop *AddBuiltinRoutine(KScriptEngine *engine, KScriptClass *owner, const char16_t *name,
                                                  KScriptClass *result, KIntrinsicId intrinsic);
 

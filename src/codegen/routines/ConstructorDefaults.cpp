@@ -11,6 +11,7 @@
 #include "codegen/routines/RoutineCode.h"
 #include "codegen/statements/StatementExpressions.h"
 #include "core/Kexceptions.h"
+#include "model/ClassQueries.h"
 #include "model/EntityTexts.h"
 #include "model/MemberLookup.h"
 #include "model/ParsedType.h"

@@ -5,6 +5,7 @@
 #include "codegen/expressions/StructFieldCode.h"
 #include "codegen/routines/RoutineCode.h"
 #include "core/Kexceptions.h"
+#include "model/ClassQueries.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 

@@ -12,6 +12,7 @@
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
 #include "core/Localization.h"
+#include "model/ClassQueries.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/Statements.h"

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "codegen/code/Bytecode.h"
-#include "model/ClassQueries.h"
 #include "model/ScriptClass.h"
 
 class KScriptEngine;
