@@ -66,6 +66,16 @@ const KEndToEndCase LibraryCases[] = {
      "  static int Fail() library \"tovictestlib\" method \"ThrowBad\";\n"
      "  public static int Startup(string a) { Fail(); return (1); } }\n",
      255, {"[Unhandled exception] 'bad'"}, {"[Необработанное исключение] 'bad'"}, KRun::Program, true},
+    // At the bottom of deep recursion a library call still reaches the host and its failure the top.
+    {"LibraryCallsAtTheBottomOfDeepRecursion",
+     "class Program {\n"
+     "  static int* Advance(ref int p) library \"tovictestlib\" method \"Advance\";\n"
+     "  static int Fail() library \"tovictestlib\" method \"ThrowBad\";\n"
+     "  static int Dive(int n) { if (n == 0) { int x = 0; Advance(ref x); return (x); } return (Dive(n - 1)); }\n"
+     "  static int DiveToFail(int n) { if (n == 0) return (Fail()); return (DiveToFail(n - 1)); }\n"
+     "  public static int Startup(string a) {\n"
+     "    int r = Dive(50000); try { DiveToFail(50000); } exception { r = r + 1; } return (r); } }\n",
+     100, {"[OK] Return code = 100"}, {}, KRun::Program, true},
 };
 TOVIC_END_TO_END_SUITE(LibraryPrograms, LibraryCases);
 
@@ -406,6 +416,56 @@ const KEndToEndCase StatementCases[] = {
             21),
 };
 TOVIC_END_TO_END_SUITE(StatementPrograms, StatementCases);
+
+// The machine stack: a release takes a frame for each object it releases in turn and a call a frame,
+// so long lists and deep recursion need the stack's size; endless recursion still ends the run.
+const KEndToEndCase DeepStackCases[] = {
+    Returns("LongListBuiltWalkedAndReleasedAtTheEnd",
+            "class Node { public Node next; public int v; }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Node head = null; int i;\n"
+            "  for (i = 0; i < 100000; i++) { Node n = Node(); n.v = i; n.next = head; head = n; }\n"
+            "  int s = 0; Node p = head; for (; p != null; p = p.next) { s = s + 1; }\n"
+            "  return (s - 99900); } }\n",
+            100),
+    Returns("LongListWithCountingDestructorsReleasedAtOnce",
+            "class Node { public static int Gone; public Node next; ~Node() { Gone = Gone + 1; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Node head = null; int i;\n"
+            "  for (i = 0; i < 50000; i++) { Node n = Node(); n.next = head; head = n; }\n"
+            "  int before = Node.Gone; head = null;\n"
+            "  return (before * 1000 + Node.Gone - 49950); } }\n",
+            50),
+    Returns("RecursionAHundredThousandCallsDeep",
+            "class Program {\n"
+            "  static int Depth(int n) { if (n == 0) return (0); return (Depth(n - 1) + 1); }\n"
+            "  public static int Startup(string a) { return (Depth(100000) - 99993); } }\n",
+            7),
+    {"EndlessRecursionExhaustsTheStack",
+     "class Program {\n"
+     "  static int Down(int n) { return (Down(n + 1) + 1); }\n"
+     "  public static int Startup(string a) { return (Down(0)); } }\n",
+     255,
+     {"[Runtime error] Stack is exhausted, it is necessary to increase"},
+     {"[Ошибка исполнения] Стэк исчерпан, необходимо его увеличение"},
+     KRun::Program},
+    // A chain's head runs its own body first, then releases its fields: 1, then 2, then 3.
+    Returns("ChainDestructorsRunHeadFirst",
+            "class Node { public static int Order; public Node next; public int v;\n"
+            "  ~Node() { Order = Order * 10 + v; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Node c = Node(); c.v = 3; Node b = Node(); b.v = 2; b.next = c; Node h = Node(); h.v = 1; h.next = b;\n"
+            "  b = null; c = null; h = null; return (Node.Order); } }\n",
+            123),
+    Returns("ExceptionFromTheDeepestCallCaughtAtTheTop",
+            "class Boom : Exception { }\n"
+            "class Program {\n"
+            "  static int Dive(int n) { if (n == 0) throw (Boom()); return (Dive(n - 1) + 1); }\n"
+            "  public static int Startup(string a) {\n"
+            "    int r = 0; try { r = Dive(50000); } exception (Boom b) { r = 77; } return (r); } }\n",
+            77),
+};
+TOVIC_END_TO_END_SUITE(DeepStackPrograms, DeepStackCases);
 
 // Routines: the machine's exceptions, constructors of framework classes' descendants.
 const KEndToEndCase RoutineCases[] = {

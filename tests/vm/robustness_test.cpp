@@ -23,6 +23,7 @@
 #include "support/TempDirectory.h"
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
+#include "vm/ImageFormat.h"
 #include "vm/Environment.h"
 #include "vm/Heap.h"
 #include "vm/Loader.h"
@@ -497,7 +498,7 @@ private:
         case 3:
             return r_.Pick<int32_t>({4, 8, 12, 16, 24, 2, 1});  // sizes and counts
         case 4:
-            return r_.Pick<int32_t>({0x7FFFFFFF, INT32_MIN, -1, 0xFFFF, 0x10000, 10500, 0x40000000});
+            return r_.Pick<int32_t>({0x7FFFFFFF, INT32_MIN, -1, 0xFFFF, 0x10000, static_cast<int32_t>(kStackCapacity), 0x40000000});
         default:
             return static_cast<int32_t>(r_.Below(64));
         }

@@ -2,6 +2,7 @@
 // exceptions, a full stack, wild jumps and wild memory accesses.
 #include "RunHarness.h"
 #include "support/TempDirectory.h"
+#include "vm/ImageFormat.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ TEST_F(RunLoop, WildMemoryAccessesEndTheRunAndTheProcessGoesOn) {
 
 TEST_F(RunLoop, AnOverwrittenStackGuardIsReportedAfterTheResult) {
     const KRunOutcome run = RunStartProcedure([](KImageBuilder &b) {
-        b.Op(Op::SPOff_PushAddr).I32(10500 - 16);  // SP is 16 bytes up: the guard's address
+        b.Op(Op::SPOff_PushAddr).I32(static_cast<int32_t>(kStackCapacity) - 16);  // SP is 16 bytes up: the guard's address
         b.Op(Op::PushInt).I32(7);
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Op(Op::Remove).U32(8);
