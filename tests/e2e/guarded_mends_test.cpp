@@ -2,8 +2,8 @@
 // back end that code-byte tests alone would let go unnoticed: the refusal of an assignment's result
 // as an operand of "++"/"--" or of another assignment, a program's own "&&", a value taken out of
 // an object that the assignment frees, the cast to object as a value, a null object behind an
-// event's handler, the literal room before the native tables, and the conditional operator whose
-// branches are both null.
+// event's handler, the literal room before the native tables, the conditional operator whose
+// branches are both null, and the address of a field that holds its object in place.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -168,6 +168,47 @@ const KEndToEndCase NullConditionals[] = {
      KRun::Program},
 };
 TOVIC_END_TO_END_SUITE(NullConditionalPrograms, NullConditionals);
+
+// A field in constructor form holds its object, not a reference to one: "&" refuses it at the
+// field's name, through an object, in its class and through this. The address of a reference
+// field, and of a field of the held object, stay pointers that reads and writes go through.
+const KEndToEndCase EmbeddedFieldAddresses[] = {
+    {"AddressOfAnEmbeddedFieldThroughAnObject",
+     "class Part { public int v = 7; }\n"
+     "class Machine { public Part gear(); }\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  Machine m = Machine(); Part* p = &m.gear; return ((*p).v); } }\n",
+     255,
+     {"[Error] a.tovic (4, 39): Оператор '&' применим только для переменных"},
+     {},
+     KRun::Program},
+    {"AddressOfAnEmbeddedFieldInItsClass",
+     "class Part { public int v = 7; }\n"
+     "class Machine { public Part gear();\n"
+     "  public int Through() { Part* p = &gear; return ((*p).v); } }\n"
+     "class Program { public static int Startup(string a) { return (Machine().Through()); } }\n",
+     255,
+     {"[Error] a.tovic (3, 37): Оператор '&' применим только для переменных"},
+     {},
+     KRun::Program},
+    {"AddressOfAnEmbeddedFieldThroughThis",
+     "class Part { public int v = 7; }\n"
+     "class Machine { public Part gear();\n"
+     "  public int Through() { Part* p = &this.gear; return ((*p).v); } }\n"
+     "class Program { public static int Startup(string a) { return (Machine().Through()); } }\n",
+     255,
+     {"[Error] a.tovic (3, 42): Оператор '&' применим только для переменных"},
+     {},
+     KRun::Program},
+    Returns("AddressesOfAReferenceFieldAndOfAFieldOfAnEmbeddedObject",
+            "class Part { public int v = 7; }\n"
+            "class Machine { public Part gear(); public Part spare = Part(); }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Machine m = Machine(); Part* p = &m.spare; Part q = Part(); q.v = 30; *p = q;\n"
+            "  int* w = &m.gear.v; *w = 40; return (m.spare.v + (*p).v + m.gear.v); } }\n",
+            100),
+};
+TOVIC_END_TO_END_SUITE(GuardedEmbeddedFieldAddresses, EmbeddedFieldAddresses);
 
 // A compile with -WriteDisasm and the lines of its objects listing. The program may name the
 // machine's test library; the comparison of outputs runs it with the library beside it.

@@ -229,6 +229,56 @@ const KEndToEndCase OperatorCases[] = {
 };
 TOVIC_END_TO_END_SUITE(OperatorPrograms, OperatorCases);
 
+// A name in brackets: a group when it names no type, so that a "+", "-", "*" or "&" after it is the
+// binary operator; a cast when it names a class or an enum. In both keyword languages.
+const KEndToEndCase BracketedNameCases[] = {
+    Returns("BracketedNamesBeforeAnOperatorAreGroups",
+            "class Program { public int count = 4;\n"
+            "  public static int Startup(string a) {\n"
+            "    int x = 3; int count = 4; Program p = Program();\n"
+            "    int r = 2 * (x) + 1; int s = (x) - 1; int t = (count) * 2; int u = (p.count) - 1;\n"
+            "    return (r * 1000 + s * 100 + t * 10 + u); } }\n",
+            7283),
+    Returns("BracketedNameBeforeAnAmpersandIsAGroup",
+            "struct Bits { public int v;\n"
+            "  public static Bits operator &(Bits x, Bits y) { Bits r; r.v = x.v * 10 + y.v; return (r); } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Bits x; x.v = 6; Bits y; y.v = 3; Bits z = (x) & y; return (z.v); } }\n",
+            63),
+    Returns("BracketedTypesBeforeAPrefixOperatorAreCasts",
+            "enum Color { Red, Green, Blue }\n"
+            "class Box { public int v;\n"
+            "  public static Box explicit operator(int x) { Box b = Box(); b.v = x * 10; return (b); } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Color c = (Color) 2; int i = (int) -1.5; Box b = (Box) -4;\n"
+            "  return ((int) c * 1000 + i * 100 + b.v); } }\n",
+            1860),
+    Returns("RussianBracketedNamesBeforeAnOperatorAreGroups",
+            "класс Программа { открытые целочисленное счет = 4;\n"
+            "  открытые статические целочисленное СтартПрограммы(строка а) {\n"
+            "    целочисленное х = 3; целочисленное счет = 4; Программа п = Программа();\n"
+            "    целочисленное р = 2 * (х) + 1; целочисленное с = (х) - 1; целочисленное т = (счет) * 2;\n"
+            "    целочисленное у = (п.счет) - 1;\n"
+            "    возврат (р * 1000 + с * 100 + т * 10 + у); } }\n",
+            7283),
+    Returns("RussianBracketedNameBeforeAnAmpersandIsAGroup",
+            "структура Биты { открытые целочисленное v;\n"
+            "  открытые статические Биты оператор &(Биты x, Биты y) { Биты р; р.v = x.v * 10 + y.v; возврат (р); } }\n"
+            "класс Программа { открытые статические целочисленное СтартПрограммы(строка а) {\n"
+            "  Биты x; x.v = 6; Биты y; y.v = 3; Биты z = (x) & y; возврат (z.v); } }\n",
+            63),
+    Returns("RussianBracketedTypesBeforeAPrefixOperatorAreCasts",
+            "перечисление Цвет { Красный, Зеленый, Синий }\n"
+            "класс Ящик { открытые целочисленное v;\n"
+            "  открытые статические Ящик явные оператор(целочисленное x) {\n"
+            "    Ящик я = Ящик(); я.v = x * 10; возврат (я); } }\n"
+            "класс Программа { открытые статические целочисленное СтартПрограммы(строка а) {\n"
+            "  Цвет ц = (Цвет) 2; целочисленное и = (целочисленное) -1.5; Ящик я = (Ящик) -4;\n"
+            "  возврат ((целочисленное) ц * 1000 + и * 100 + я.v); } }\n",
+            1860),
+};
+TOVIC_END_TO_END_SUITE(BracketedNamePrograms, BracketedNameCases);
+
 // Assignments: counts of references across copies, values taken out of freed objects.
 const KEndToEndCase AssignmentCases[] = {
     Returns("ChainOfThree",

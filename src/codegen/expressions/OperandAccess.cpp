@@ -114,7 +114,7 @@ void MaterializeLocalOperand(KScriptEngine *engine, KBuildParsingWork &work, KOp
     if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
     const KScriptClass *type = operand.StaticType;
     if (byReference) {
-        if (!IsValueClass(type) && operand.IsValue) ReportHeldObjectByReference(engine, operand);
+        if (IsHeldObject(operand)) ReportHeldObjectByReference(engine, operand);
         PushAtEnd(work, operand, KVMOp::DP_Push);
         if (operand.ObjectOffset != 0) CountOwner(work, KInsertCursor::AtEnd(operand), operand.ObjectOffset);
         operand.AddressPushed = 1;
@@ -134,7 +134,7 @@ void MaterializeLocalOperand(KScriptEngine *engine, KBuildParsingWork &work, KOp
 void MaterializeFieldOperand(KScriptEngine *engine, KBuildParsingWork &work, KOperand &operand, bool byReference) {
     if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
     const KScriptClass *type = operand.StaticType;
-    if (byReference && !IsValueClass(type) && operand.IsValue) ReportHeldObjectByReference(engine, operand);
+    if (byReference && IsHeldObject(operand)) ReportHeldObjectByReference(engine, operand);
     const int32_t size = byReference ? 4 : StackSizeOf(type);
     KInsertCursor::AtStart(operand).Insert(work, WithOperand(KVMOp::PushNulls, KVMOp_PushNulls::Length, size),
                                            KWindRecord::StackChange(size));

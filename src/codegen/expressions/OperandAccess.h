@@ -10,6 +10,7 @@
 #pragma once
 
 #include "codegen/code/WorksPool.h"
+#include "codegen/expressions/OperandClasses.h"
 
 class KScriptEngine;
 
@@ -26,6 +27,13 @@ void MaterializeLocalOperand(KScriptEngine *engine, KBuildParsingWork &work, KBu
 // filled while DP is at the field (AccessPosition), before the object's release.
 void MaterializeFieldOperand(KScriptEngine *engine, KBuildParsingWork &work, KBuildParsingWork::KEmulatorItem &operand,
                              bool byReference);
+
+// A variable or field of a reference class whose object lives inside its owner (a field declared in
+// constructor form): it holds the object, not a reference to one, so it has no reference to store
+// into, take out, pass by reference or take the address of.
+inline bool IsHeldObject(const KBuildParsingWork::KEmulatorItem &operand) {
+    return !IsValueClass(operand.StaticType) && operand.IsValue;
+}
 
 // The errors of a second use of an operand whose address was pushed (or the result of an
 // assignment), and of an object held in place asked for by reference; both end the compile.
