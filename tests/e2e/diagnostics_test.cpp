@@ -116,6 +116,11 @@ const KEndToEndCase Expressions[] = {
      "class Program\n{\n    public static int Startup(string a)\n    {\n        if (5) { }\n    }\n}\n", 255,
      {"[Error] a.tovic (5, 13): Для условия необходимо выражение возвращающее логический тип"}, {},
      KRun::CompileOnly},
+    // Pointer stars after a name that is no type: read as the cast `(a*)`, but no type is named.
+    {"PointerStarsAfterAValue",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        int x = 3;\n"
+     "        int r = (x*) - 1;\n        return (r);\n    }\n}\n",
+     255, {"[Error] a.tovic (6, 18): Error in expression"}, {"[Ошибка] a.tovic (6, 18): Ошибка в выражении"}},
 };
 TOVIC_END_TO_END_SUITE(ExpressionErrors, Expressions);
 
