@@ -1,6 +1,7 @@
 // Russian-keyword twins of a representative set of programs: the same code in the other keyword
 // language gives the same result, "[OK] Исполненное приложение вернуло код = N" with Russian
-// messages; one program mixes both languages. (Ё and ё are not name letters.)
+// messages, and a destructor that keeps its object is refused as in English; one program mixes both
+// languages. (Ё and ё are not name letters.)
 #include "EndToEndCase.h"
 
 namespace {
@@ -82,6 +83,15 @@ const KEndToEndCase RussianCases[] = {
             "    C1 другой = C1(5); другой.e.f = 555; целочисленное позже = м.f; целочисленное было = C0.сделано;\n"
             "    м = пусто; возврат (раньше * 1000000 + позже * 1000 + C0.сделано - было + 100); } }\n",
             7007090),
+    {"RussianDestructorKeepsThis",
+     "класс Владелец { открытые целочисленное v = 5; ~Владелец() { Программа.Хранимый = контекст; } }\n"
+     "класс Программа { открытые статические Владелец Хранимый;\n"
+     "  открытые статические целочисленное СтартПрограммы(строка а) {\n"
+     "    Владелец в = Владелец(); в = пусто; возврат (1); } }\n",
+     255,
+     {"[Runtime error] The destructor of class 'Владелец' left a reference to its object"},
+     {"[Ошибка исполнения] Деструктор класса 'Владелец' оставил ссылку на свой объект"},
+     KRun::Program},
     Returns("MixedLanguages",
             "класс Ящик { public int w = 3; открытые виртуальные целочисленное Вес() { return (w); } }\n"
             "class Program { открытые static int Startup(строка a) {\n"
