@@ -1,7 +1,7 @@
 // Russian-keyword twins of a representative set of programs: the same code in the other keyword
 // language gives the same result, "[OK] Исполненное приложение вернуло код = N" with Russian
-// messages, and a destructor that keeps its object is refused as in English; one program mixes both
-// languages. (Ё and ё are not name letters.)
+// messages, and a destructor that keeps its object and a library name with a directory are refused
+// as in English; one program mixes both languages. (Ё and ё are not name letters.)
 #include "EndToEndCase.h"
 
 namespace {
@@ -92,6 +92,11 @@ const KEndToEndCase RussianCases[] = {
      {"[Runtime error] The destructor of class 'Владелец' left a reference to its object"},
      {"[Ошибка исполнения] Деструктор класса 'Владелец' оставил ссылку на свой объект"},
      KRun::Program},
+    {"RussianLibraryNameWithADirectory",
+     "класс К\n{\n    открытые статические целочисленное Ф() библиотека \"каталог/зло\" метод \"ф\";\n}\n",
+     255,
+     {"[Error] a.tovic (3, 55): The name of library 'каталог/зло' must be a file name without a directory"},
+     {"[Ошибка] a.tovic (3, 55): Имя библиотеки 'каталог/зло' должно быть именем файла без каталога"}},
     Returns("MixedLanguages",
             "класс Ящик { public int w = 3; открытые виртуальные целочисленное Вес() { return (w); } }\n"
             "class Program { открытые static int Startup(строка a) {\n"
