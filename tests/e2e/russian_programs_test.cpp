@@ -1,6 +1,7 @@
 // Russian-keyword twins of a representative set of programs: the same code in the other keyword
 // language gives the same result, "[OK] Исполненное приложение вернуло код = N" with Russian
-// messages; one program mixes both languages. (Ё and ё are not name letters.)
+// messages, and a destructor that keeps its object and a library name with a directory are refused
+// as in English; one program mixes both languages. (Ё and ё are not name letters.)
 #include "EndToEndCase.h"
 
 namespace {
@@ -92,6 +93,20 @@ const KEndToEndCase RussianCases[] = {
             "    цикл (и = 0; и < 100000; и++) { Узел у = Узел(); у.след = голова; голова = у; }\n"
             "    голова = пусто; возврат (Узел.Ушло + Вниз(100000) - 199990); } }\n",
             10),
+    {"RussianDestructorKeepsThis",
+     "класс Владелец { открытые целочисленное v = 5; ~Владелец() { Программа.Хранимый = контекст; } }\n"
+     "класс Программа { открытые статические Владелец Хранимый;\n"
+     "  открытые статические целочисленное СтартПрограммы(строка а) {\n"
+     "    Владелец в = Владелец(); в = пусто; возврат (1); } }\n",
+     255,
+     {"[Runtime error] The destructor of class 'Владелец' left a reference to its object"},
+     {"[Ошибка исполнения] Деструктор класса 'Владелец' оставил ссылку на свой объект"},
+     KRun::Program},
+    {"RussianLibraryNameWithADirectory",
+     "класс К\n{\n    открытые статические целочисленное Ф() библиотека \"каталог/зло\" метод \"ф\";\n}\n",
+     255,
+     {"[Error] a.tovic (3, 55): The name of library 'каталог/зло' must be a file name without a directory"},
+     {"[Ошибка] a.tovic (3, 55): Имя библиотеки 'каталог/зло' должно быть именем файла без каталога"}},
     Returns("MixedLanguages",
             "класс Ящик { public int w = 3; открытые виртуальные целочисленное Вес() { return (w); } }\n"
             "class Program { открытые static int Startup(строка a) {\n"
