@@ -70,10 +70,6 @@ void MaterializeDataPointer(KScriptEngine *engine, KBuildParsingWork &work, KOpe
 
 }  // namespace
 
-void ReportAddressAlreadyPushed(KScriptEngine *engine, const KOperand &operand) {
-    engine->Diagnostics->ReportErrorAt(UString(CompoundAssignmentUnsupported), operand.SourceRange);
-}
-
 void ReportHeldObjectByReference(KScriptEngine *engine, const KOperand &operand) {
     engine->Diagnostics->ReportErrorAt(FillText(UnionFieldByReference, LexemeText(operand.SourceRange)),
                                        operand.SourceRange);
@@ -107,6 +103,22 @@ void MaterializeOperand(KScriptEngine *engine, KBuildParsingWork &work, int &slo
         return;
     default:
         throw EKUnexpectedExecutionPoint();
+    }
+}
+
+void MaterializeCallTarget(KScriptEngine *engine, KBuildParsingWork &work, int &slot) {
+    switch (work.Operands[slot].Kind) {
+    case KOperand::OperandField:
+        MaterializeFieldOperand(engine, work, work.Operands[slot], false);
+        return;
+    case KOperand::OperandProperty:
+        EmitPropertyRead(engine, work, slot);
+        return;
+    case KOperand::OperandIndexer:
+        EmitIndexerRead(engine, work, slot);
+        return;
+    default:
+        return;
     }
 }
 
