@@ -28,8 +28,8 @@ constexpr KOperatorSet Bit(int token) { return OperatorBit(token); }
 constexpr KOperatorSet Prefix = OperatorsOfKind(KExpOperation::KindPrefix) & ~Bit(OpCast);
 constexpr KOperatorSet Postfix = OperatorsOfKind(KExpOperation::KindPostfix);
 constexpr KOperatorSet Infix = OperatorsOfKind(KExpOperation::KindInfix) & ~(Bit(OpMember) | Bit(OpIndex));
-constexpr KOperatorSet OwnCases = Bit(OpMember) | Bit(OpIndex) | Bit(OpOpenParen) | Bit(OpCloseParen) |
-                                  Bit(OpConditional);
+constexpr KOperatorSet OwnCases =
+    Bit(OpMember) | Bit(OpIndex) | Bit(OpOpenParen) | Bit(OpCloseParen) | Bit(OpConditional);
 static_assert((Prefix | Postfix | Infix | OwnCases | Bit(OpCast)) == OperatorBit(OperationCount) - 1,
               "every operator row is read by its kind or by a case of its own");
 

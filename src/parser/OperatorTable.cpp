@@ -32,7 +32,8 @@ constexpr std::array<KOperatorSet, 128> RowsByFirstUnit = [] {
         if (symbol[0] == 0 || symbol[0] >= 128) throw "an operator symbol is empty or not ASCII";
         for (int earlier = 0; earlier < id; ++earlier) {
             const char16_t *before = OperatorRows[earlier].Symbol;
-            if (before != nullptr && Shadows(before, symbol)) throw "a symbol stands after a shorter one it begins with";
+            if (before != nullptr && Shadows(before, symbol))
+                throw "a symbol stands after a shorter one it begins with";
         }
         table[symbol[0]] |= OperatorBit(id);
     }

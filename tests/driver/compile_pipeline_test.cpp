@@ -250,4 +250,3 @@ TEST_F(CompilePipeline, RequestAfterSuccessPrintsTheTimeAndNamesTheImageToRun) {
 }
 
 }  // namespace
-
