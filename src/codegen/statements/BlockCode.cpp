@@ -49,7 +49,7 @@ void CompileBlockStatement(const KStatementScope &scope, KScriptObjBlock *block)
                          *scope.HasReturn);
     const bool loopHandlersFollow = scope.Parent->ObjectKind == KindFor && scope.Loop != nullptr &&
                                     (scope.Loop->HasBreak || scope.Loop->HasContinue);
-    if (!isBody && !loopHandlersFollow) EmitRouted(engine, KInstruction(KVMOp::E_ExceptionJump), scope.Routes);
+    if (!isBody && !loopHandlersFollow) EmitPassPendingOn(engine, scope.Routes);
 }
 
 void BuildBlockToAssembly(KScriptEngine *engine, KScriptObjBlock *block, KScriptObjRoutine *routine, KScriptClass *type,
