@@ -2,6 +2,8 @@
 // named sequences a statement's code is written with.
 #include "codegen/statements/StatementWriting.h"
 
+#include <iterator>
+
 #include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
@@ -32,6 +34,7 @@ uint32_t JumpOperandAt(KVMOp op) {
 constexpr KVMOp kIntComparisons[] = {KVMOp::SLPInt_CompareE_SLInt_SLPP, KVMOp::SLPInt_CompareNE_SLInt_SLPP,
                                      KVMOp::SLPInt_CompareL_SLInt_SLPP, KVMOp::SLPInt_CompareLE_SLInt_SLPP,
                                      KVMOp::SLPInt_CompareG_SLInt_SLPP, KVMOp::SLPInt_CompareGE_SLInt_SLPP};
+static_assert(std::size(kIntComparisons) == size_t(KIntRelation::GreaterOrEqual) + 1);
 
 }  // namespace
 
