@@ -1,6 +1,7 @@
 // The run loop around the instructions: results, invalid opcodes, the trace, unhandled script
 // exceptions, a full stack, wild jumps and wild memory accesses.
 #include "RunHarness.h"
+#include "support/OpcodeNumbers.h"
 #include "support/TempDirectory.h"
 #include "vm/ImageFormat.h"
 
@@ -36,7 +37,7 @@ TEST_F(RunLoop, InvalidOpcodesEndTheRunNamingTheirOffset) {
         EXPECT_EQ(run.Result, -1);
         EXPECT_EQ(run.Output, InternalLine("OpOffset=0; Invalid opcode=0"));
     }
-    for (const uint8_t opcode : {uint8_t{11}, uint8_t{186}, uint8_t{190}, uint8_t{255}}) {
+    for (const uint8_t opcode : InvalidOpcodeSamples()) {
         uint32_t at = 0;
         const KRunOutcome run = RunStartProcedure([&](KImageBuilder &b) {
             b.Op(Op::PushInt).I32(1);

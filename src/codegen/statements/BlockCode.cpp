@@ -50,7 +50,7 @@ void CompileBlockStatement(const KStatementScope &scope, KScriptObjBlock *block)
                          *scope.HasReturn);
     const bool loopHandlersFollow = IsLoopKind(scope.Parent->ObjectKind) && scope.Loop != nullptr &&
                                     (scope.Loop->HasBreak || scope.Loop->HasContinue);
-    if (!isBody && !loopHandlersFollow) EmitRouted(engine, KInstruction(KVMOp::E_ExceptionJump), scope.Routes);
+    if (!isBody && !loopHandlersFollow) EmitPassPendingOn(engine, scope.Routes);
 }
 
 void BuildBlockToAssembly(KScriptEngine *engine, KScriptObjBlock *block, KScriptObjRoutine *routine, KScriptClass *type,
