@@ -5,11 +5,13 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
 #include "base/KeywordTable.h"
 #include "core/Klist.h"
 #include "core/Kstrings.h"
+#include "model/FirstPositionIndex.h"
 #include "model/ScriptObj.h"
 
 class KDiagnostics;
@@ -45,7 +47,18 @@ public:
         // With OwnsNames, deletes the name of every entry, in order.
         ~KLocalVars();
 
+        // The position of the first entry named `name` and, unless `owner` is null, owned by it; -1
+        // when there is none. A long list answers from an index that follows it; the name and owner
+        // of an entry must not change once a lookup may have filed it.
+        int FindFirst(std::u16string_view name, const KScriptObj *owner) const;
+
         bool OwnsNames;
+
+    private:
+        // Keyed by name alone (parameter lists) or by owner and name (local-variable lists): a list
+        // asked the other way is indexed afresh.
+        mutable std::unique_ptr<KFirstPositionIndex> nameIndex;
+        mutable bool indexedByOwner = false;
     };
 
     KScriptLocalVars() noexcept = default;
@@ -86,6 +99,7 @@ struct BlockLocalCursor {
     KScriptObjRoutine *Routine = nullptr;
     int Index = 0;
     KScriptLocalVars::KLocalVar *Variable = nullptr;
+    int Remaining = 0;  // the block's locals after Variable: the walk ends at its last local
 };
 
 // The number of leading implicit entries of a list: 2 for [result, this], 1 for [result] or
