@@ -1,21 +1,38 @@
 #include "model/LocalVars.h"
 
+#include <unordered_map>
+
 #include "base/Diagnostics.h"
 #include "core/Localization.h"
+#include "model/FirstPositionIndex.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
 
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
+namespace {
+std::u16string_view NameOf(const KLocalVar &entry) noexcept { return KFirstPositionIndex::TextOf(*entry.Name); }
+
+// The index of a long list, keyed by name alone (parameter lists) or by owner and name (local
+// variable lists); a list asked the other way is indexed afresh.
+struct KListIndex {
+    KFirstPositionIndex Positions;
+    bool ByOwner = false;
+};
+
+// The indexes of the long lists, by list.
+std::unordered_map<const KScriptLocalVars::KLocalVars *, KListIndex> &ListIndexes() {
+    static std::unordered_map<const KScriptLocalVars::KLocalVars *, KListIndex> indexes;
+    return indexes;
+}
+}  // namespace
+
 KScriptLocalVars::KLocalVars::~KLocalVars() {
+    if (indexed) ListIndexes().erase(this);
     if (!OwnsNames) return;
     for (KLocalVar &entry : *this) delete entry.Name;
 }
-
-namespace {
-std::u16string_view NameOf(const KLocalVar &entry) noexcept { return KFirstPositionIndex::TextOf(*entry.Name); }
-}  // namespace
 
 int KScriptLocalVars::KLocalVars::FindFirst(std::u16string_view name, const KScriptObj *owner) const {
     const KLocalVar *entries = Items();
@@ -29,20 +46,22 @@ int KScriptLocalVars::KLocalVars::FindFirst(std::u16string_view name, const KScr
         return -1;
     }
     const bool byOwner = owner != nullptr;
-    if (!nameIndex || indexedByOwner != byOwner) {
-        nameIndex = std::make_unique<KFirstPositionIndex>();
-        indexedByOwner = byOwner;
+    KListIndex &index = ListIndexes()[this];
+    indexed = true;
+    if (index.ByOwner != byOwner) {
+        index.Positions.Clear();
+        index.ByOwner = byOwner;
     }
     const auto hashOf = [&](const void *holder, std::u16string_view text) {
         return byOwner ? KFirstPositionIndex::HashText(text, holder) : KFirstPositionIndex::HashText(text);
     };
-    nameIndex->Follow(
+    index.Positions.Follow(
         Count(), [&](int position) { return hashOf(entries[position].Owner, NameOf(entries[position])); },
         [&](int filed, int position) {
             return (!byOwner || entries[filed].Owner == entries[position].Owner) &&
                    NameOf(entries[filed]) == NameOf(entries[position]);
         });
-    return nameIndex->Find(hashOf(owner, name), bearsKey);
+    return index.Positions.Find(hashOf(owner, name), bearsKey);
 }
 
 KLocalVar &KScriptLocalVars::At(int i) {

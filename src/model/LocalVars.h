@@ -11,7 +11,6 @@
 #include "base/KeywordTable.h"
 #include "core/Klist.h"
 #include "core/Kstrings.h"
-#include "model/FirstPositionIndex.h"
 #include "model/ScriptObj.h"
 
 class KDiagnostics;
@@ -55,10 +54,9 @@ public:
         bool OwnsNames;
 
     private:
-        // Keyed by name alone (parameter lists) or by owner and name (local-variable lists): a list
-        // asked the other way is indexed afresh.
-        mutable std::unique_ptr<KFirstPositionIndex> nameIndex;
-        mutable bool indexedByOwner = false;
+        // The index of a long list is kept beside it, in a table of LocalVars.cpp, so that the many
+        // short lists carry nothing for it; the list forgets it when it goes.
+        mutable bool indexed = false;
     };
 
     KScriptLocalVars() noexcept = default;
