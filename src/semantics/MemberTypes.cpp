@@ -10,6 +10,7 @@
 #include "core/Localization.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
+#include "model/RoutineSignatureHash.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
 #include "semantics/NameResolution.h"
@@ -77,9 +78,17 @@ KScriptObjRoutine *RoutineAt(const KScriptLookup &cursor) {
     return static_cast<const C::KRoutineEnvelop *>(cursor.Found)->Routine;
 }
 
+// The hash of what two routines must share to clash: the signature, and a cast's target.
+size_t ClashHash(const KScriptObjRoutine &routine) {
+    const size_t hash = RoutineSignatureHash(routine);
+    return IsCast(routine) && routine.Count() != 0 ? CombineHash(hash, reinterpret_cast<size_t>(routine.At(0).Type))
+                                                   : hash;
+}
+
 // Every pair (a, b) of routines, b after a in the walk of the class's own routines, is compared;
-// only routines of one name can have one signature, so each is compared with the later ones of its
-// name, and the first clash in the pairs' order is the one reported.
+// only routines of one signature clash, so each is compared with the later ones of its ClashHash
+// (many overloads of one name stay apart), and the first clash in the pairs' order is the one
+// reported.
 void CheckRoutinePairs(KScriptEngine *engine, C *type) {
     std::vector<const KScriptObjRoutine *> walk;
     KScriptLookup cursor;
@@ -88,17 +97,19 @@ void CheckRoutinePairs(KScriptEngine *engine, C *type) {
     cursor.Index = type->Routines.Count();
     while (NextRoutine(cursor))
         if (const KScriptObjRoutine *routine = RoutineAt(cursor)) walk.push_back(routine);
-    std::unordered_map<std::u16string_view, std::vector<int>> byName;
-    std::vector<int> placeInName(walk.size());
+    std::unordered_map<size_t, std::vector<int>> bySignature;
+    std::vector<size_t> hashes(walk.size());
+    std::vector<int> placeInGroup(walk.size());
     for (size_t k = 0; k < walk.size(); ++k) {
-        std::vector<int> &same = byName[std::u16string_view(walk[k]->Name.c_str(), size_t(walk[k]->Name.Length()))];
-        placeInName[k] = int(same.size());
+        hashes[k] = ClashHash(*walk[k]);
+        std::vector<int> &same = bySignature[hashes[k]];
+        placeInGroup[k] = int(same.size());
         same.push_back(int(k));
     }
     for (size_t k = 0; k < walk.size(); ++k) {
         const KScriptObjRoutine *a = walk[k];
-        const std::vector<int> &same = byName[std::u16string_view(a->Name.c_str(), size_t(a->Name.Length()))];
-        for (size_t m = size_t(placeInName[k]) + 1; m < same.size(); ++m) {
+        const std::vector<int> &same = bySignature[hashes[k]];
+        for (size_t m = size_t(placeInGroup[k]) + 1; m < same.size(); ++m) {
             const KScriptObjRoutine *b = walk[size_t(same[m])];
             if (!IsSameRoutineSignature(*a, *b)) continue;
             if (IsCast(*a) && !SameCastTarget(*a, *b)) continue;
