@@ -210,13 +210,19 @@ KProgram Instances(int count) {
     return l(1, "}")(0, "}").Done();
 }
 
+// The overloads F(K0) .. F(K<count - 1>) of a class, with `modifier` ("", "virtual ", "override "),
+// each returning its number and then `more`.
+void OverloadsOfF(KLines &l, int count, const char *modifier, const char *more) {
+    for (int i = 0; i < count; ++i)
+        l(1, Cat("public ", modifier, "int F(K", N(i), " x)"))(1, "{")(2, Cat("return (", N(i), more, ");"))(1, "}");
+}
+
 // `count` overloads F(K<i>) of one name in one class, two of them called.
 KProgram Overloads(int count) {
     KLines l;
     ArgumentClasses(l, count);
     l(0, "class Big")(0, "{");
-    for (int i = 0; i < count; ++i)
-        l(1, Cat("public int F(K", N(i), " x)"))(1, "{")(2, Cat("return (", N(i), ");"))(1, "}");
+    OverloadsOfF(l, count, "", "");
     l(1, "public int Run()")(1, "{")(2, Cat("return (F(K0()) + F(K", N(count - 1), "()));"))(1, "}");
     return l(0, "}").Done();
 }
@@ -227,11 +233,9 @@ KProgram Overrides(int count) {
     KLines l;
     ArgumentClasses(l, count);
     l(0, "class Base")(0, "{");
-    for (int i = 0; i < count; ++i)
-        l(1, Cat("public virtual int F(K", N(i), " x)"))(1, "{")(2, Cat("return (", N(i), ");"))(1, "}");
+    OverloadsOfF(l, count, "virtual ", "");
     l(0, "}")(0, "class Derived : Base")(0, "{");
-    for (int i = 0; i < count; ++i)
-        l(1, Cat("public override int F(K", N(i), " x)"))(1, "{")(2, Cat("return (", N(i), " + 1);"))(1, "}");
+    OverloadsOfF(l, count, "override ", " + 1");
     return l(0, "}").Done();
 }
 
