@@ -3,8 +3,9 @@
 //
 // A program declares a library by name, say "geometry"; the machine loads
 // <directory of the tovic program>/geometry.so once per run, before the program starts, and then
-// looks up one export per declared method. Build the library as C++ against the shared libstdc++
-// (the default of g++), position independent:
+// looks up one export per declared method. The name is a file name: one with a '/' is refused.
+// Build the library as C++ against the shared libstdc++ (the default of g++), position
+// independent:
 //
 //   g++ -std=c++20 -shared -fPIC -o geometry.so geometry.cpp
 //

@@ -61,6 +61,10 @@ static_assert(KindVirtualMethod < KindLimit);
 // A method of any of the three routine lists.
 constexpr bool IsRoutineKind(int kind) noexcept { return kind >= KindMethod && kind <= KindVirtualMethod; }
 
+// A loop statement: break and continue belong to the innermost one, and its body's routes lead to
+// its handlers of break and continue.
+constexpr bool IsLoopKind(int kind) noexcept { return kind == KindFor; }
+
 // The keyword row whose word names the kind in messages; -1 for the parsed and built forms, which
 // have none (printing it throws the keyword list's index error).
 constexpr int KindKeywordRow(int kind) noexcept {

@@ -327,10 +327,6 @@ public:
     void DestroyRange(int a, int b) noexcept {
         for (int k = b - 1; k >= a; --k) this->items[k].~T();
     }
-
-    // The same for items with a virtual destructor: it runs on items b - 1 down to a, whose places
-    // stay the list's; the count is the caller's.
-    void DestroyItems(int a, int b) noexcept { DestroyRange(a, b); }
 };
 
 // Pointers to objects the list owns. Delete and Decrease only drop a pointer; Clear and the
@@ -350,3 +346,9 @@ public:
         }
     }
 };
+
+// Sorts a list of record pointers in place, ascending by the records' `key` member; records with
+// equal keys keep their order.
+template <class Record, class N> void SortPointerListByField(KList<Record *, N> &list, int Record::*key) {
+    std::stable_sort(list.begin(), list.end(), [key](const Record *a, const Record *b) { return a->*key < b->*key; });
+}

@@ -6,8 +6,6 @@
 // compile, successful or not, by releasing what it built.
 #pragma once
 
-#include <algorithm>
-
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 
@@ -39,8 +37,3 @@ void ReleaseAfterCompile(KScriptEngine &engine, bool pass1Done, bool finished, c
 
 // Appends the start names used when the command line gives none: "СтартПрограммы", then "Startup".
 void AddDefaultStartNames(KListObjects<UString, int> &names);
-
-// Sorts the list of record pointers in place, ascending by the record's `key` member.
-template <class Record, class N> void SortPointerListByField(KList<Record *, N> &list, int Record::*key) {
-    std::stable_sort(list.begin(), list.end(), [key](const Record *a, const Record *b) { return a->*key < b->*key; });
-}

@@ -8,7 +8,7 @@
 #include "codegen/routines/ObjectsArea.h"
 #include "codegen/routines/Startup.h"
 #include "core/Kexceptions.h"
-#include "driver/CompilePipeline.h"
+#include "core/Klist.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptNamespace.h"
 #include "output/DebugFile.h"

@@ -1,16 +1,67 @@
 #include "model/LocalVars.h"
 
+#include <unordered_map>
+
 #include "base/Diagnostics.h"
 #include "core/Localization.h"
+#include "model/FirstPositionIndex.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
 
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
+namespace {
+std::u16string_view NameOf(const KLocalVar &entry) noexcept { return KFirstPositionIndex::TextOf(*entry.Name); }
+
+// The index of a long list, keyed by name alone (parameter lists) or by owner and name (local
+// variable lists); a list asked the other way is indexed afresh.
+struct KListIndex {
+    KFirstPositionIndex Positions;
+    bool ByOwner = false;
+};
+
+// The indexes of the long lists, by list.
+std::unordered_map<const KScriptLocalVars::KLocalVars *, KListIndex> &ListIndexes() {
+    static std::unordered_map<const KScriptLocalVars::KLocalVars *, KListIndex> indexes;
+    return indexes;
+}
+}  // namespace
+
 KScriptLocalVars::KLocalVars::~KLocalVars() {
+    if (indexed) ListIndexes().erase(this);
     if (!OwnsNames) return;
     for (KLocalVar &entry : *this) delete entry.Name;
+}
+
+int KScriptLocalVars::KLocalVars::FindFirst(std::u16string_view name, const KScriptObj *owner) const {
+    const KLocalVar *entries = Items();
+    const auto bearsKey = [&](int position) {
+        const KLocalVar &entry = entries[position];
+        return (owner == nullptr || entry.Owner == owner) && NameOf(entry) == name;
+    };
+    if (Count() < KFirstPositionIndex::IndexedFrom) {
+        for (int position = 0; position < Count(); ++position)
+            if (bearsKey(position)) return position;
+        return -1;
+    }
+    const bool byOwner = owner != nullptr;
+    KListIndex &index = ListIndexes()[this];
+    indexed = true;
+    if (index.ByOwner != byOwner) {
+        index.Positions.Clear();
+        index.ByOwner = byOwner;
+    }
+    const auto hashOf = [&](const void *holder, std::u16string_view text) {
+        return byOwner ? KFirstPositionIndex::HashText(text, holder) : KFirstPositionIndex::HashText(text);
+    };
+    index.Positions.Follow(
+        Count(), [&](int position) { return hashOf(entries[position].Owner, NameOf(entries[position])); },
+        [&](int filed, int position) {
+            return (!byOwner || entries[filed].Owner == entries[position].Owner) &&
+                   NameOf(entries[filed]) == NameOf(entries[position]);
+        });
+    return index.Positions.Find(hashOf(owner, name), bearsKey);
 }
 
 KLocalVar &KScriptLocalVars::At(int i) {
@@ -70,20 +121,31 @@ void PrepareBlockForLocal(KScriptObjBlock &block) {
     if (block.LocalCount++ == 0) block.FirstLocal = block.Locals->Count();
 }
 
-KLocalVar *FindParameterByLexeme(const KScriptLocalVars &list, const KScriptLexeme &name, int first, int count) {
+namespace {
+// The first entry among [first, first + count) named `name`, or null. Inside the list the index of
+// the whole list answers; a range it cannot answer (reaching past the list's end, which raises the
+// list's index error, or after a name's first entry) is walked.
+KLocalVar *FindNamedInRange(const KScriptLocalVars &list, std::u16string_view name, int first, int count) {
+    if (first >= 0 && count > 0 && first + count <= list.Count()) {
+        const int position = list.List->FindFirst(name, nullptr);
+        if (position < 0) return nullptr;
+        if (position >= first)
+            return position < first + count ? &const_cast<KScriptLocalVars &>(list).At(position) : nullptr;
+    }
     for (int i = first; i < first + count; ++i) {
         KLocalVar &entry = const_cast<KScriptLocalVars &>(list).At(i);
-        if (TextEqualsLexeme(*entry.Name, name)) return &entry;
+        if (NameOf(entry) == name) return &entry;
     }
     return nullptr;
 }
+}  // namespace
+
+KLocalVar *FindParameterByLexeme(const KScriptLocalVars &list, const KScriptLexeme &name, int first, int count) {
+    return FindNamedInRange(list, KFirstPositionIndex::TextOf(name), first, count);
+}
 
 KLocalVar *FindLocalVarByName(const KScriptLocalVars &list, const UString &name, int first, int count) {
-    for (int i = first; i < first + count; ++i) {
-        KLocalVar &entry = const_cast<KScriptLocalVars &>(list).At(i);
-        if (SameText(*entry.Name, name)) return &entry;
-    }
-    return nullptr;
+    return FindNamedInRange(list, KFirstPositionIndex::TextOf(name), first, count);
 }
 
 bool IsSameParameterList(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b) {
@@ -139,37 +201,59 @@ bool FirstBlockLocal(BlockLocalCursor &cursor, KScriptObjBlock *block, KScriptOb
     cursor.Routine = routine;
     cursor.Index = block->FirstLocal;
     cursor.Variable = &const_cast<KScriptLocalVars &>(CursorLocals(cursor)).At(cursor.Index);
+    cursor.Remaining = block->LocalCount - 1;
     return true;
 }
 
+// Every local of a block was counted in its LocalCount when it was added, so the walk stops after
+// the last one instead of reading the locals of later blocks up to the end of the list.
 bool NextBlockLocal(BlockLocalCursor &cursor) {
     for (;;) {
         ++cursor.Index;
-        if (cursor.Index >= cursor.Block->Locals->Count()) {
+        if (cursor.Remaining <= 0 || cursor.Index >= cursor.Block->Locals->Count()) {
             cursor.Variable = nullptr;
             return false;
         }
         KLocalVar &entry = const_cast<KScriptLocalVars &>(CursorLocals(cursor)).At(cursor.Index);
         if (entry.Owner == cursor.Block) {
             cursor.Variable = &entry;
+            --cursor.Remaining;
             return true;
         }
     }
 }
 
-bool KScriptObjBlock::FindLocal(const KScriptLexeme &name, KScriptObjRoutine *routine, KScriptLookup &lookup) {
-    BlockLocalCursor cursor;
-    if (Locals->List) {
-        for (bool more = FirstBlockLocal(cursor, this, routine); more; more = NextBlockLocal(cursor)) {
-            if (!TextEqualsLexeme(*cursor.Variable->Name, name)) continue;
-            lookup.Kind = KindLocal;
-            lookup.Index = 0;
-            lookup.Found = cursor.Variable;
-            return true;
-        }
+namespace {
+// The first local of `block` named `name`, read as the walk FirstBlockLocal / NextBlockLocal reads
+// them (from `routine`'s list or the block's own routine's, up to the length of the latter), or null.
+// The index of the list read answers when that list is as long as the bound and the block's first
+// local starts the range; anything else is walked.
+KLocalVar *FindBlockLocal(KScriptObjBlock &block, KScriptObjRoutine *routine, std::u16string_view name) {
+    if (!block.Locals->List || block.LocalCount == 0) return nullptr;
+    KScriptLocalVars &read = routine != nullptr ? routine->Locals : *block.Locals;
+    const int bound = block.Locals->Count();
+    if (read.Count() >= bound) {
+        const int position = read.List->FindFirst(name, &block);
+        if (position < 0) return nullptr;
+        if (position >= block.FirstLocal) return position < bound ? &read.At(position) : nullptr;
     }
-    lookup.Kind = KindNone;
-    return false;
+    BlockLocalCursor cursor;
+    for (bool more = FirstBlockLocal(cursor, &block, routine); more; more = NextBlockLocal(cursor))
+        if (NameOf(*cursor.Variable) == name) return cursor.Variable;
+    return nullptr;
+}
+}  // namespace
+
+bool KScriptObjBlock::FindLocal(const KScriptLexeme &name, KScriptObjRoutine *routine, KScriptLookup &lookup) {
+    KLocalVar *found = FindBlockLocal(*this, routine, KFirstPositionIndex::TextOf(name));
+    if (found == nullptr) {
+        lookup.Kind = KindNone;
+        return false;
+    }
+    lookup.Kind = KindLocal;
+    lookup.Index = 0;
+    lookup.Found = found;
+    return true;
 }
 
 namespace {
@@ -191,13 +275,10 @@ void CheckDuplicateParameter(const KScriptLocalVars &parameters, const KLocalVar
 }
 
 void CheckDuplicateLocal(KScriptObjBlock &block, const KLocalVar *entry, KDiagnostics &diagnostics) {
-    BlockLocalCursor cursor;
-    for (bool more = FirstBlockLocal(cursor, &block, nullptr); more; more = NextBlockLocal(cursor)) {
-        if (!SameText(*cursor.Variable->Name, *entry->Name)) continue;
-        if (cursor.Variable == entry) return;
-        ReportDuplicate(diagnostics, InternationalMessage(MessageDuplicateVariable, *entry->Name), entry->Range,
-                        InternationalMessage(MessagePreviousVariable, *entry->Name), cursor.Variable->Range);
-    }
+    const KLocalVar *earlier = FindBlockLocal(block, nullptr, NameOf(*entry));
+    if (earlier == nullptr || earlier == entry) return;
+    ReportDuplicate(diagnostics, InternationalMessage(MessageDuplicateVariable, *entry->Name), entry->Range,
+                    InternationalMessage(MessagePreviousVariable, *entry->Name), earlier->Range);
 }
 
 void CheckLocalDeclaration(KScriptObjBlock &block, const KLocalVar *entry, KDiagnostics &diagnostics) {

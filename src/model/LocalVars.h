@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
 #include "base/KeywordTable.h"
@@ -45,7 +46,17 @@ public:
         // With OwnsNames, deletes the name of every entry, in order.
         ~KLocalVars();
 
+        // The position of the first entry named `name` and, unless `owner` is null, owned by it; -1
+        // when there is none. A long list answers from an index that follows it; the name and owner
+        // of an entry must not change once a lookup may have filed it.
+        int FindFirst(std::u16string_view name, const KScriptObj *owner) const;
+
         bool OwnsNames;
+
+    private:
+        // The index of a long list is kept beside it, in a table of LocalVars.cpp, so that the many
+        // short lists carry nothing for it; the list forgets it when it goes.
+        mutable bool indexed = false;
     };
 
     KScriptLocalVars() noexcept = default;
@@ -86,6 +97,7 @@ struct BlockLocalCursor {
     KScriptObjRoutine *Routine = nullptr;
     int Index = 0;
     KScriptLocalVars::KLocalVar *Variable = nullptr;
+    int Remaining = 0;  // the block's locals after Variable: the walk ends at its last local
 };
 
 // The number of leading implicit entries of a list: 2 for [result, this], 1 for [result] or

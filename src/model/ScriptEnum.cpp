@@ -18,14 +18,29 @@ KScriptEnum::KEnumPair &KScriptEnum::AddItem(const KScriptLexeme &nameRange, int
     return *Items.Add(KEnumPair(nameRange, this, value));
 }
 
-bool KScriptEnum::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
-    for (KEnumPair &item : Items) {
-        if (!MemberNameMatches(item.Name, name)) continue;
-        lookup.Kind = KindEnumItem;
-        lookup.Found = static_cast<KScriptNamed *>(&item);
-        lookup.Index = 0;
-        return true;
+int KScriptEnum::FindItem(const KScriptLexeme &name) {
+    const int count = Items.Count();
+    const auto bearsName = [&](int position) { return MemberNameMatches(Items[position].Name, name); };
+    if (count < KFirstPositionIndex::IndexedFrom) {
+        for (int position = 0; position < count; ++position)
+            if (bearsName(position)) return position;
+        return -1;
     }
-    lookup.Kind = KindNone;
-    return false;
+    itemIndex.Follow(
+        count,
+        [&](int position) { return KFirstPositionIndex::HashText(KFirstPositionIndex::TextOf(Items[position].Name)); },
+        [&](int filed, int position) { return SameText(Items[filed].Name, Items[position].Name); });
+    return itemIndex.Find(KFirstPositionIndex::HashText(KFirstPositionIndex::TextOf(name)), bearsName);
+}
+
+bool KScriptEnum::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
+    const int position = FindItem(name);
+    if (position < 0) {
+        lookup.Kind = KindNone;
+        return false;
+    }
+    lookup.Kind = KindEnumItem;
+    lookup.Found = static_cast<KScriptNamed *>(&Items[position]);
+    lookup.Index = 0;
+    return true;
 }

@@ -2,6 +2,7 @@
 // named items (object kind KindEnumItem) with 32-bit values, in declaration order.
 #pragma once
 
+#include "model/FirstPositionIndex.h"
 #include "model/ScriptClass.h"
 
 class KScriptEnum : public KScriptClass {
@@ -28,6 +29,11 @@ public:
 
     // The first item named like `name`: KindEnumItem, index 0, found the item; else KindNone.
     bool FindName(const KScriptLexeme &name, KScriptLookup &lookup) override;
+    // The position of that item, or -1.
+    int FindItem(const KScriptLexeme &name);
 
     KPairs Items;
+
+private:
+    KFirstPositionIndex itemIndex;  // follows Items once they are many
 };

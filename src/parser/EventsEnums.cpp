@@ -2,6 +2,7 @@
 // into its slot the moment it exists, so its scope owns it before anything further can fail.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "base/Diagnostics.h"
 #include "base/ScriptEngine.h"
@@ -49,12 +50,13 @@ template <class Slot> void ReadEvent(KScriptEngine *engine, Slot *&slot, KScript
     if (!reader.MatchLiteral(Semicolon, false)) reader.ReportExpected(Semicolon);
 }
 
-// The value error when an earlier item of the enum (before `index`) has `value`.
-void CheckItemValue(KCode &reader, const KScriptEnum &type, int index, int value) {
-    for (int i = 0; i < index; ++i) {
-        const KScriptEnum::KEnumPair &earlier = type.Items[i];
-        if (earlier.Value == value) reader.ReportErrorAtToken(FillText(EnumValueInUse, UString(value), earlier.Name));
-    }
+// The items read so far by value: each value stands once, since a repeated one ends the compile.
+using ItemsByValue = std::unordered_map<int, int>;
+
+// Files the value of the item at `index`, or reports the value error naming the earlier item that has it.
+void CheckItemValue(KCode &reader, const KScriptEnum &type, ItemsByValue &itemsByValue, int index, int value) {
+    const auto [filed, added] = itemsByValue.try_emplace(value, index);
+    if (!added) reader.ReportErrorAtToken(FillText(EnumValueInUse, UString(value), type.Items[filed->second].Name));
 }
 
 // "=" and a decimal integer constant after an item's name.
@@ -73,6 +75,7 @@ int ReadItemConstant(KCode &reader) {
 void ReadEnumItems(KCode &reader, KScriptEnum &type) {
     if (!reader.MatchLiteral(OpenBrace, false)) reader.ReportExpected(OpenBrace);
     uint32_t next = 0;
+    ItemsByValue itemsByValue;
     for (;;) {
         reader.ReadIdentifier(true, false);
         CheckDuplicateMember(type, KindEnumItem, reader.LastToken, reader.Diagnostics());
@@ -82,7 +85,7 @@ void ReadEnumItems(KCode &reader, KScriptEnum &type) {
         if (word == nullptr) reader.MatchLexemeSet(SetItemFollowers, true, true, true);
         int value = static_cast<int32_t>(next);
         if (word == Assign) value = ReadItemConstant(reader);
-        CheckItemValue(reader, type, index, value);
+        CheckItemValue(reader, type, itemsByValue, index, value);
         type.Items[index].Value = value;
         next = static_cast<uint32_t>(value) + 1u;
         if (word == Assign) word = reader.MatchLexemeSet(SetCommaCloseBrace, true, true, true);

@@ -21,27 +21,28 @@ using Request = KExpressionEngine::KParseRequest;
 using Exp = KScriptParsedExp;
 
 constexpr KOperatorSet Bit(int token) { return OperatorBit(token); }
-constexpr KOperatorSet Bits(int first, int last) { return (Bit(last) - Bit(first)) | Bit(last); }
+
+// How an operator token is taken, by its row's kind: a prefix row (the cast is never read), a
+// postfix row, or an infix row but "." and "[", which have cases of their own like the bracket
+// rows and "?".
+constexpr KOperatorSet Prefix = OperatorsOfKind(KExpOperation::KindPrefix) & ~Bit(OpCast);
+constexpr KOperatorSet Postfix = OperatorsOfKind(KExpOperation::KindPostfix);
+constexpr KOperatorSet Infix = OperatorsOfKind(KExpOperation::KindInfix) & ~(Bit(OpMember) | Bit(OpIndex));
+constexpr KOperatorSet OwnCases =
+    Bit(OpMember) | Bit(OpIndex) | Bit(OpOpenParen) | Bit(OpCloseParen) | Bit(OpConditional);
+static_assert((Prefix | Postfix | Infix | OwnCases | Bit(OpCast)) == OperatorBit(OperationCount) - 1,
+              "every operator row is read by its kind or by a case of its own");
 
 // The allowed sets.
-constexpr KOperatorSet Operand = Bit(OpPreIncrement) | Bit(OpPreDecrement) | Bit(OpNot) | Bit(OpUnaryPlus) |
-                                 Bit(OpUnaryMinus) | Bit(OpDereference) | Bit(OpAddressOf) | Bit(OpOpenParen) |
-                                 Bit(OpMetatype) | Bit(TokenName) | Bit(TokenConstant);
-constexpr KOperatorSet AfterName = Bits(OpEqual, OpLogicalOr) | Bit(OpPostIncrement) | Bit(OpPostDecrement) |
-                                   Bit(OpMember) | Bit(OpIndex) | Bits(OpMultiply, OpAssign) | Bit(OpCloseParen) |
-                                   Bit(OpConditional) | Bit(OpIs) | Bit(TokenCallBracket) | Bit(TokenEndWord);
-constexpr KOperatorSet AfterValue = AfterName & ~(Bit(OpPostIncrement) | Bit(OpPostDecrement));
+constexpr KOperatorSet Operand = Prefix | Bit(OpOpenParen) | Bit(TokenName) | Bit(TokenConstant);
+constexpr KOperatorSet AfterName = Infix | Postfix | Bit(OpMember) | Bit(OpIndex) | Bit(OpCloseParen) |
+                                   Bit(OpConditional) | Bit(TokenCallBracket) | Bit(TokenEndWord);
+constexpr KOperatorSet AfterValue = AfterName & ~Postfix;
 constexpr KOperatorSet AfterGeneric = Bit(OpMember) | Bit(TokenCallBracket);
 constexpr KOperatorSet NameOnly = Bit(TokenName);
 constexpr KOperatorSet CallOnly = Bit(TokenCallBracket);
 constexpr KOperatorSet EndOnly = Bit(TokenEndWord);
 constexpr KOperatorSet CloseOnly = Bit(OpCloseParen);
-
-// How an operator token is taken.
-constexpr KOperatorSet Prefix = Bit(OpPreIncrement) | Bit(OpPreDecrement) | Bit(OpNot) | Bit(OpUnaryPlus) |
-                                Bit(OpUnaryMinus) | Bit(OpDereference) | Bit(OpAddressOf) | Bit(OpMetatype);
-constexpr KOperatorSet Postfix = Bit(OpPostIncrement) | Bit(OpPostDecrement);
-constexpr KOperatorSet Infix = Bits(OpEqual, OpLogicalOr) | Bits(OpMultiply, OpAssign) | Bit(OpIs);
 
 // The declaration test: whether the name just read, with its path and generic arguments, is the
 // type of a declaration, a variable's name following it. On true `afterName`, a copy of the reader,

@@ -43,8 +43,8 @@ struct KExpressionEngine::KParseRequest {
     bool Allows(int token) const noexcept { return ((Allowed >> token) & 1) != 0; }
 };
 
-// Expression tokens beyond the operator ids (which are tokens 0 to 31) and TokenName,
-// TokenConstant, TokenCallBracket and TokenEndWord of the operator table.
+// Expression tokens beyond the operator ids (which are the first tokens) and TokenName,
+// TokenConstant, TokenCallBracket and TokenEndWord numbered after them (base/OperatorIds.h).
 inline constexpr int TokenNothing = OpNone;  // nothing recognised, or the text end
 
 // Reads one expression into the expression in the request's holder, or turns a declaration into

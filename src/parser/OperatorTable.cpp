@@ -5,63 +5,36 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/CharacterClasses.h"
 #include "base/ScriptEngine.h"
 #include "parser/Code.h"
 #include "parser/ReaderUnits.h"
 
 namespace {
-using Op = KExpOperation;
 
-// The rows in id order: symbol, level, kind, associativity, overloadable, twin.
-constexpr struct {
-    const char16_t *Symbol;
-    int8_t Level;
-    int Kind;
-    int Associativity;
-    bool Overloadable;
-    int Twin;
-} Rows[OperationCount] = {
-    {u"==", 8, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u"!=", 8, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u"<=", 7, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u">=", 7, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u"&&", 12, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u"||", 13, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u"++", 2, Op::KindPrefix, Op::RightToLeft, false, OpPostIncrement},
-    {u"++", 2, Op::KindPostfix, Op::RightToLeft, false, OpPreIncrement},
-    {u"--", 2, Op::KindPrefix, Op::RightToLeft, false, OpPostDecrement},
-    {u"--", 2, Op::KindPostfix, Op::RightToLeft, false, OpPreDecrement},
-    {u".", 1, Op::KindInfix, Op::LeftToRight, false, OpNone},
-    {u"[", 1, Op::KindInfix, Op::LeftToRight, false, OpNone},
-    {u"!", 2, Op::KindPrefix, Op::RightToLeft, true, OpNone},
-    {u"+", 2, Op::KindPrefix, Op::RightToLeft, true, OpAdd},
-    {u"-", 2, Op::KindPrefix, Op::RightToLeft, true, OpSubtract},
-    {u"*", 4, Op::KindInfix, Op::LeftToRight, true, OpDereference},
-    {u"/", 4, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u"+", 5, Op::KindInfix, Op::LeftToRight, true, OpUnaryPlus},
-    {u"-", 5, Op::KindInfix, Op::LeftToRight, true, OpUnaryMinus},
-    {u"<", 7, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u">", 7, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u"&", 9, Op::KindInfix, Op::LeftToRight, true, OpAddressOf},
-    {u"|", 11, Op::KindInfix, Op::LeftToRight, true, OpNone},
-    {u"=", 15, Op::KindInfix, Op::RightToLeft, false, OpNone},
-    {u"*", 2, Op::KindPrefix, Op::RightToLeft, false, OpMultiply},
-    {u"&", 2, Op::KindPrefix, Op::RightToLeft, false, OpBitAnd},
-    {u"(", 100, Op::KindBracket, Op::LeftToRight, false, TokenCallBracket},
-    {u")", -1, Op::KindBracket, Op::AssociativityNone, false, OpNone},
-    {u"?", 14, Op::KindTernary, Op::LeftToRight, false, OpNone},
-    {u"is", 3, Op::KindInfix, Op::LeftToRight, false, OpNone},
-    {nullptr, 2, Op::KindPrefix, Op::RightToLeft, false, OpNone},
-    {u"metatype", 2, Op::KindPrefix, Op::RightToLeft, false, OpNone},
-};
+// Whether the reader, trying `earlier` first, would take it where `later` stands: `later` begins
+// with it and goes on, and not as a word running on into a name ("is" does not end "isa").
+constexpr bool Shadows(const char16_t *earlier, const char16_t *later) {
+    int length = 0;
+    for (; earlier[length] != 0; ++length)
+        if (later[length] != earlier[length]) return false;
+    return later[length] != 0 && !(IsWordUnit(earlier[length - 1]) && IsWordUnit(later[length]));
+}
+
 // The rows (bit id for row id) whose symbol begins with each ASCII unit; every symbol does.
 constexpr std::array<KOperatorSet, 128> RowsByFirstUnit = [] {
     std::array<KOperatorSet, 128> table{};
     for (int id = 0; id < OperationCount; ++id) {
-        const char16_t *symbol = Rows[id].Symbol;
+        const char16_t *symbol = OperatorRows[id].Symbol;
         if (symbol == nullptr) continue;
-        // A symbol outside the table would never be tried; a table holding one does not compile.
+        // A symbol outside the table would never be tried, and one after a shorter symbol that
+        // begins it never matched: a table holding either does not compile.
         if (symbol[0] == 0 || symbol[0] >= 128) throw "an operator symbol is empty or not ASCII";
+        for (int earlier = 0; earlier < id; ++earlier) {
+            const char16_t *before = OperatorRows[earlier].Symbol;
+            if (before != nullptr && Shadows(before, symbol))
+                throw "a symbol stands after a shorter one it begins with";
+        }
         table[symbol[0]] |= OperatorBit(id);
     }
     return table;
@@ -79,10 +52,7 @@ void MakeOperatorTable(KScriptEngine &engine) {
 
 void KExpressionEngine::InitOperationTable() {
     operations.SetCount(OperationCount);
-    for (int id = 0; id < OperationCount; ++id) {
-        const auto &row = Rows[id];
-        operations[id] = {id, row.Symbol, row.Level, row.Kind, row.Associativity, row.Overloadable, row.Twin};
-    }
+    for (int id = 0; id < OperationCount; ++id) operations[id] = OperatorRows[id];
 }
 
 int KExpressionEngine::MatchOperation(KCode &reader) const {

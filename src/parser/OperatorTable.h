@@ -1,8 +1,10 @@
-// The operator table: every operator of the language is one row of a fixed table of 32 rows; the
-// row number is the operator id (base/OperatorIds.h), by which everything else names an operator.
+// The operator table: every operator of the language is one row of a fixed table, written once in
+// base/OperatorRows.def; the row number is the operator id (base/OperatorIds.h), by which
+// everything else names an operator.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "base/OperatorIds.h"
 #include "core/Klist.h"
@@ -23,6 +25,22 @@ struct KExpOperation {
     bool Overloadable;  // a class may declare it
     int Twin;           // the row with the same symbol in the other position, OpNone for none
 };
+
+// The rows in id order.
+inline constexpr KExpOperation OperatorRows[] = {
+#define TOVIC_OPERATOR(name, symbol, level, kind, associativity, overloadable, twin)                                   \
+    {Op##name, symbol, level, KExpOperation::kind, KExpOperation::associativity, overloadable, twin},
+#include "base/OperatorRows.def"
+};
+static_assert(std::size(OperatorRows) == OperationCount);
+
+// The operators whose rows are of `kind`, one bit each.
+constexpr KOperatorSet OperatorsOfKind(int kind) noexcept {
+    KOperatorSet set = 0;
+    for (const KExpOperation &row : OperatorRows)
+        if (row.Kind == kind) set |= OperatorBit(row.Id);
+    return set;
+}
 
 // The operator table of one compile. It also lends the expression parser the engine's running size
 // of the objects area, to which every string constant adds its room.

@@ -4,6 +4,8 @@
 #include "parser/ParserErrorTexts.h"
 #include "parser/RoutineDeclaration.h"
 
+#include <algorithm>
+
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
 #include "base/ScriptEngine.h"
@@ -91,7 +93,12 @@ private:
     void CheckSealedClass();
     KRoutineEnvelop *File(std::unique_ptr<KScriptParsedType> *resultType);
     void ReadLibraryClause();
-    KScriptLexeme ReadQuotedName(const char16_t *unterminated);
+    // A constant between double quotes: the units between them, and the whole constant.
+    struct KQuotedName {
+        KScriptLexeme Text;
+        KScriptLexeme Literal;
+    };
+    KQuotedName ReadQuotedName(const char16_t *unterminated);
     void ApplyKindRules(int operatorId);
     void CheckOperatorParameters(int operatorId);
     void ReadInitialisers();
@@ -143,9 +150,14 @@ KRoutineEnvelop *RoutineDeclaration::File(std::unique_ptr<KScriptParsedType> *re
 }
 
 // "library "name" method "name";": the routine is a method of a native library, which has no body.
-// Libraries named alike share one item; every method gets an item of its own.
+// Libraries named alike share one item; every method gets an item of its own. A library is a file
+// beside the program, so its name holds no directory: a '/' would let the name reach any file.
 void RoutineDeclaration::ReadLibraryClause() {
-    const KScriptLexeme library = ReadQuotedName(LibraryNameUnfinished);
+    const KQuotedName quoted = ReadQuotedName(LibraryNameUnfinished);
+    const KScriptLexeme &library = quoted.Text;
+    if (std::find(library.Begin.Pointer, library.End.Pointer, u'/') != library.End.Pointer)
+        reader.Diagnostics().ReportErrorAt(InternationalMessage(MessageLibraryNameWithDirectory, LexemeText(library)),
+                                           quoted.Literal);
     int libraryIndex = engine.Libraries.IndexOf(library);
     if (libraryIndex < 0) {
         libraryIndex = engine.Libraries.Count();
@@ -156,7 +168,7 @@ void RoutineDeclaration::ReadLibraryClause() {
     if (!reader.MatchKeyword(RowMethod)) reader.ReportExpectedKeyword(RowMethod);
     KLibraryMethodItem method;
     method.LibraryIndex = libraryIndex;
-    method.Name = ReadQuotedName(LibraryMethodNameUnfinished);
+    method.Name = ReadQuotedName(LibraryMethodNameUnfinished).Text;
     routine->NativeMarker = R::NativeLibrary;
     routine->LibraryIndex = engine.LibrariesMethods.Count();
     engine.LibrariesMethods.Add(method);
@@ -164,10 +176,11 @@ void RoutineDeclaration::ReadLibraryClause() {
 }
 
 // A name between double quotes, taken as written (line ends included, no escapes).
-KScriptLexeme RoutineDeclaration::ReadQuotedName(const char16_t *unterminated) {
-    if (!reader.MatchLiteral(Quote, false)) reader.ReportExpected(Quote);
+RoutineDeclaration::KQuotedName RoutineDeclaration::ReadQuotedName(const char16_t *unterminated) {
+    if (!reader.MatchLiteral(Quote, true)) reader.ReportExpected(Quote);
+    const KSourcePosition opening = reader.LastToken.Begin;
     if (!reader.ScanToChar(u'"')) reader.ReportErrorAtToken(UString(unterminated));
-    return reader.LastToken;
+    return {reader.LastToken, {opening, reader.Position}};
 }
 
 void RoutineDeclaration::ApplyKindRules(int operatorId) {

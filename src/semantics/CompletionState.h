@@ -4,6 +4,9 @@
 // then. Only semantic analysis and the pipeline read it.
 #pragma once
 
+#include <cstddef>
+#include <unordered_map>
+
 #include "core/Klist.h"
 #include "model/ScriptClass.h"
 
@@ -29,6 +32,9 @@ public:
     // the order made: an instance first named in an expression (through a qualifier or a generic
     // argument of the name) is made while pass 2 runs, and is completed before the name is used.
     KList<KScriptClass *, int> InstancesToComplete;
+    // Every generic instance made, filed under a hash of its generic and its argument classes, so
+    // that a use finds its instance without walking the generic's instances.
+    std::unordered_multimap<size_t, KScriptClass *> InstancesByArguments;
     // With -WriteDisasm: every row of every class whose rows are laid out, in the order laid out,
     // for the RTTI listing (the pipeline hands them to it).
     KList<KScriptClass::KRtti *, int> RttiRowsToList;

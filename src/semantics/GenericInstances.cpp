@@ -1,5 +1,6 @@
 #include "semantics/GenericInstances.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "base/Diagnostics.h"
@@ -106,6 +107,14 @@ bool HasArguments(const KScriptClass &instance, const Arguments &arguments) noex
         if (instance.TemplateParams.Items()[i].Argument != arguments.Items()[i]) return false;
     return true;
 }
+
+// The hash of an instance's generic and argument classes.
+size_t InstanceKey(const KScriptClass *generic, const Arguments &arguments) noexcept {
+    const auto word = [](const void *type) { return size_t(reinterpret_cast<uintptr_t>(type)); };
+    size_t key = word(generic);
+    for (const KScriptDataType *argument : arguments) key = (key ^ word(argument)) * size_t(0x100000001B3ull);
+    return key ^ (key >> 29);
+}
 }  // namespace
 
 int GenericNestingDepth(const KScriptDataType *type) noexcept {
@@ -119,8 +128,12 @@ int GenericNestingDepth(const KScriptDataType *type) noexcept {
 }
 
 KScriptClass *FindOrMakeInstance(KScriptEngine *engine, KScriptClass *generic, const Arguments &arguments) {
-    for (KScriptClass *instance : generic->Instances)
-        if (HasArguments(*instance, arguments)) return instance;
+    // One instance is made for each generic and argument list, so the filed instance that has them
+    // is the first of the generic's instances that has them.
+    auto &filed = engine->Completion->InstancesByArguments;
+    const size_t key = InstanceKey(generic, arguments);
+    for (auto [at, end] = filed.equal_range(key); at != end; ++at)
+        if (at->second->TemplateOrigin == generic && HasArguments(*at->second, arguments)) return at->second;
     std::unique_ptr<KScriptClass> made(
         KScriptClass::ConstructInstance(generic, static_cast<KScriptNamed *>(generic->Scope), *engine->Diagnostics));
     made->InstanceDepth = DeepestArgument(arguments) + 1;
@@ -132,6 +145,7 @@ KScriptClass *FindOrMakeInstance(KScriptEngine *engine, KScriptClass *generic, c
     KScriptClass *instance = made.get();
     generic->Instances.Add(instance);
     made.release();
+    filed.emplace(key, instance);
     engine->Completion->InstancesToComplete.Add(instance);
     return instance;
 }

@@ -178,8 +178,11 @@ inline constexpr uint32_t kStartupRouteTarget = 17;  // PopupUnhandledException
 
 // ---- The machine stack ----------------------------------------------------------------------
 
-inline constexpr uint32_t kStackRequest = 10000;                        // reserved by the storage rule ...
-inline constexpr uint32_t kStackStep = 500;                             // ... with its growth step
-inline constexpr uint32_t kStackCapacity = kStackRequest + kStackStep;  // 10,500
+// The capacity is fixed for the run. A release that runs destructors takes a frame for each object
+// it releases in turn, and recursion a frame per call, so the stack is as large as a native main
+// thread's (8 MiB): a list of a few hundred thousand nodes is released and recursion goes a few
+// hundred thousand calls deep. The block is placed once and its pages are touched only as the
+// stack reaches them, so a program that stays shallow pays nothing for the size.
+inline constexpr uint32_t kStackCapacity = 8u * 1024 * 1024;
 inline constexpr uint32_t kStackGuardSize = 4;
 inline constexpr uint8_t kStackGuard[kStackGuardSize] = {0xAA, 0xBB, 0xCC, 0xDD};

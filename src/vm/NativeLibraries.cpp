@@ -29,24 +29,39 @@ UString RecordName(uint32_t record, uint32_t lengthOffset, uint32_t nameOffset) 
     return UString(name.data(), static_cast<int>(length));
 }
 
-// A NUL inside a name would cut the text dlopen or dlsym sees short: that name names nothing.
-bool HoldsNul(const UString &name) {
-    for (int i = 0; i < name.Length(); ++i)
-        if (name[i] == u'\0') return true;
+bool Holds(const UString &text, char16_t unit) {
+    for (int i = 0; i < text.Length(); ++i)
+        if (text[i] == unit) return true;
     return false;
 }
+// A NUL inside a name would cut the text dlopen or dlsym sees short: that name names nothing.
+bool HoldsNul(const UString &name) { return Holds(name, u'\0'); }
 
 // The directory as dlopen must see it: with a '/', so no search path is ever consulted.
 UString LibraryDirectory(const KAssemblyFile &request) {
-    UString directory = request.Directory.IsEmpty() ? ProgramDirectory() : request.Directory;
-    for (int i = 0; i < directory.Length(); ++i)
-        if (directory[i] == u'/') return directory;
-    return UString(u"./") + directory;
+    const UString directory = request.Directory.IsEmpty() ? ProgramDirectory() : request.Directory;
+    return Holds(directory, u'/') ? directory : UString(u"./") + directory;
+}
+
+UString LibraryName(const KScriptEnvironment::KNativeLibrary &library) {
+    return RecordName(library.Record, kLibNameLength, kLibName);
+}
+UString LibraryPath(const UString &directory, const UString &name) { return directory + name + UString(u".so"); }
+
+// A library is a file in the directory: a name with a '/' could reach any file, and opening it
+// runs its initialisers. Every record is checked before the first library is opened.
+void RefuseNamesWithADirectory(const KScriptEnvironment &env, const UString &directory) {
+    for (const KScriptEnvironment::KNativeLibrary &library : env.Libraries) {
+        const UString name = LibraryName(library);
+        if (Holds(name, u'/'))
+            throw KRuntimeError(
+                InternationalMessage(MessageLibraryNotLoaded, PrintableText(LibraryPath(directory, name))));
+    }
 }
 
 void LoadLibrary(KScriptEnvironment &env, KScriptEnvironment::KNativeLibrary &library, const UString &directory) {
-    const UString name = RecordName(library.Record, kLibNameLength, kLibName);
-    const UString path = directory + name + UString(u".so");
+    const UString name = LibraryName(library);
+    const UString path = LibraryPath(directory, name);
     PlatformInitLocaleForNativeCode();  // the library's initialisers may read it
     if (!HoldsNul(path)) library.Handle = dlopen(PlatformEncodeLenient(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library.Handle == nullptr)
@@ -74,7 +89,7 @@ void ResolveMethod(const KScriptEnvironment &env, KScriptEnvironment::KNativeMet
     }
     if (method.Address == nullptr)
         throw KRuntimeError(InternationalMessage(MessageMethodNotFound, PrintableText(exportName),
-                                                 PrintableText(RecordName(library.Record, kLibNameLength, kLibName))));
+                                                 PrintableText(LibraryName(library))));
 }
 
 }  // namespace
@@ -101,6 +116,7 @@ void LoadNativeLibraries(const KAssemblyFile &request, KScriptEnvironment &envir
     environment.NativeCalls.reset();
     if (environment.Libraries.empty()) return;
     const UString directory = LibraryDirectory(request);
+    RefuseNamesWithADirectory(environment, directory);
     for (KScriptEnvironment::KNativeLibrary &library : environment.Libraries)
         LoadLibrary(environment, library, directory);
     for (KScriptEnvironment::KNativeMethod &method : environment.Methods) ResolveMethod(environment, method);

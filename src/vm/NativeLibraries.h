@@ -13,7 +13,9 @@ class KScriptEnvironment;
 // Loads every library of the environment's native tables (LoadImage filled them) and resolves
 // every method, in that order, storing the host handles and addresses in those tables:
 //   - a library is <directory>/<name>.so, opened at once and locally, and never unloaded; the
-//     directory is the request's, or the program's own when the request names none;
+//     directory is the request's, or the program's own when the request names none; a name
+//     holding a '/' (a file elsewhere) fails as a library that cannot be loaded, and every name
+//     is checked before the first library is opened;
 //   - its "_InitLibrary" is called with the environment and the library callbacks;
 //   - a method is the export "_" + its name in UTF-8.
 // Failures throw KRuntimeError with the text of MessageLibraryNotLoaded (the full path),

@@ -17,7 +17,9 @@ enum class KNativeType : uint32_t {
     Struct = 7,   // known only by its size
 };
 
-// A struct larger than the whole machine stack cannot be an argument or a result.
+// The largest struct a native call passes or returns by value. libffi copies such a value onto
+// the host's own call stack, so the limit is kept small and independent of the machine stack's
+// capacity; it is the size native calls have always accepted.
 inline constexpr uint32_t kNativeMaxStructSize = 10500;
 
 struct KNativeValue {

@@ -5,7 +5,8 @@
 //   KVMOp_PushInt::Value                byte offset of the operand Value (4)
 //   KVMOp_PushInt::OpLength             the instruction's size in bytes (8)
 //   kVMOpTable[op]                      name, size, operands of any opcode byte
-//   IsRunnableOpcode(op)                false for the invalid opcodes 0, 11, 186, 190..255
+//   IsRunnableOpcode(op)                false for the invalid opcodes: the numbers without a row
+//                                       and the TOVIC_OP_NOT_RUN rows
 //
 // Code, Route and Image operands are displacements from the instruction's first byte; read
 // them as signed values (ReadI32, or ReadI16 for the 16-bit jumps) whatever their stored type.

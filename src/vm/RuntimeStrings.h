@@ -18,7 +18,6 @@ class KScriptEnvironment;
 
 // ---- Reading a string object ----------------------------------------------------------------
 
-inline uint8_t *RTStringHost(uint32_t s) { return KCage::Host(s); }
 inline uint32_t RTStringLength(uint32_t s) { return ReadU32(KCage::Host(s) + kStrLength); }
 inline const uint8_t *RTStringUnits(uint32_t s) { return KCage::Host(s) + kStrChars; }
 // The class pointer of an object: the object plus its class link.

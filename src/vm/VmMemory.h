@@ -19,19 +19,14 @@ template <typename T> inline T ReadAs(const uint8_t *p) {
 
 template <typename T> inline void WriteAs(uint8_t *p, T value) { std::memcpy(p, &value, sizeof(T)); }
 
-inline uint8_t ReadU8(const uint8_t *p) { return *p; }
-inline int8_t ReadI8(const uint8_t *p) { return static_cast<int8_t>(*p); }
 inline uint16_t ReadU16(const uint8_t *p) { return ReadAs<uint16_t>(p); }
 inline int16_t ReadI16(const uint8_t *p) { return ReadAs<int16_t>(p); }
 inline uint32_t ReadU32(const uint8_t *p) { return ReadAs<uint32_t>(p); }
-inline int32_t Read32(const uint8_t *p) { return ReadAs<int32_t>(p); }
 inline int32_t ReadI32(const uint8_t *p) { return ReadAs<int32_t>(p); }
 inline double ReadF64(const uint8_t *p) { return ReadAs<double>(p); }
 
-inline void WriteU8(uint8_t *p, uint8_t v) { *p = v; }
 inline void WriteU16(uint8_t *p, uint16_t v) { WriteAs<uint16_t>(p, v); }
 inline void WriteI16(uint8_t *p, int16_t v) { WriteAs<int16_t>(p, v); }
 inline void WriteU32(uint8_t *p, uint32_t v) { WriteAs<uint32_t>(p, v); }
-inline void Write32(uint8_t *p, int32_t v) { WriteAs<int32_t>(p, v); }
 inline void WriteI32(uint8_t *p, int32_t v) { WriteAs<int32_t>(p, v); }
 inline void WriteF64(uint8_t *p, double v) { WriteAs<double>(p, v); }

@@ -181,7 +181,7 @@ struct TableText {
 };
 
 TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
-    EXPECT_EQ(InternationalMessageCount, 88);
+    EXPECT_EQ(InternationalMessageCount, 90);
     const TableText texts[] = {
         {7, u"[Ошибка] ", u"[Error] "},
         {9, u"Внутренняя ошибка компилятора: '%0'", u"Internal compiler error: '%0'"},
@@ -205,6 +205,10 @@ TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
         {86, u"Строковые константы превышают допустимый размер образа", u"String constants exceed the size an image allows"},
         {87, u"Слишком глубокая вложенность параметров объекта обобщённого класса '%0'",
          u"The parameters of generic class '%0' are nested too deeply"},
+        {88, u"Деструктор класса '%0' оставил ссылку на свой объект",
+         u"The destructor of class '%0' left a reference to its object"},
+        {89, u"Имя библиотеки '%0' должно быть именем файла без каталога",
+         u"The name of library '%0' must be a file name without a directory"},
     };
     for (const TableText &t : texts) {
         EXPECT_EQ(std::u16string(InternationalMessages[2 * t.n]), t.russian) << t.n;

@@ -250,21 +250,3 @@ TEST_F(CompilePipeline, RequestAfterSuccessPrintsTheTimeAndNamesTheImageToRun) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(SortPointerListByField, SortsAscendingBySignedKey) {
-    struct KRow {
-        int Other;
-        int Offset;
-    };
-    KRow rows[] = {{0, 96}, {1, -4}, {2, 0}, {3, 56}};
-    KList<KRow *, int> list;
-    for (KRow &row : rows) list.Add(&row);
-    SortPointerListByField(list, &KRow::Offset);
-    std::vector<int> order;
-    for (KRow *row : list) order.push_back(row->Other);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0}));
-}
-
-}  // namespace

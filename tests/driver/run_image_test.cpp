@@ -62,6 +62,24 @@ TEST_F(RunImage, TraceLogIsWrittenNextToTheImage) {
     EXPECT_FALSE(dir.Exists("minus.run.log"));
 }
 
+// The trace follows a run as deep as the machine stack lets it go: one line for each instruction of
+// every call on the way down and back.
+TEST_F(RunImage, TraceLogFollowsDeepRecursion) {
+    dir.Write("deep.tovic",
+              "class Program {\n"
+              "  static int Depth(int n) { if (n == 0) return (0); return (Depth(n - 1) + 1); }\n"
+              "  public static int Startup(string a) { return (Depth(5000)); } }\n");
+    const KProcessResult result = RunTovic(dir, {"-NoShowVer", "-NoShowTime", "-Run", "-TraceLog", "deep.tovic"});
+    EXPECT_EQ(result.Out, "[OK] Return code = 5000\n");
+    EXPECT_EQ(result.ExitCode, 5000 & 0xFF);
+    const std::string trace = dir.Read("deep.run.log");
+    const std::string lineEnd("\r\0\n\0", 4);
+    size_t lines = 0;
+    for (size_t at = trace.find(lineEnd); at != std::string::npos; at = trace.find(lineEnd, at + lineEnd.size())) ++lines;
+    EXPECT_GT(lines, 2u * 5000);
+    EXPECT_EQ(trace.substr(trace.size() - lineEnd.size()), lineEnd);
+}
+
 // A file that yields fewer bytes than its size (as kernel attribute files do) is not run.
 TEST_F(RunImage, ShortReadIsAnUnreadableImage) {
     const char *attribute = "/sys/kernel/mm/transparent_hugepage/enabled";

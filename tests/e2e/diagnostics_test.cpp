@@ -27,6 +27,11 @@ const KEndToEndCase Declarations[] = {
     {"VirtualLibraryMethod", "class K\n{\n    public virtual int F() library \"m\" method \"f\";\n}\n", 255,
      {"[Error] a.tovic (3, 24): Виртуальный метод 'int K.F()' не может быть реализован в библиотеке в данной версии "
       "компилятора, запросите у разработчиков такую функциональность"}},
+    // A library is a file beside the program: a name with a directory is reported at its opening quote.
+    {"LibraryNameWithADirectory",
+     "class K\n{\n    public static int F() library \"../../elsewhere/evil\" method \"f\";\n}\n", 255,
+     {"[Error] a.tovic (3, 35): The name of library '../../elsewhere/evil' must be a file name without a directory"},
+     {"[Ошибка] a.tovic (3, 35): Имя библиотеки '../../elsewhere/evil' должно быть именем файла без каталога"}},
 };
 TOVIC_END_TO_END_SUITE(DeclarationErrors, Declarations);
 
@@ -116,6 +121,11 @@ const KEndToEndCase Expressions[] = {
      "class Program\n{\n    public static int Startup(string a)\n    {\n        if (5) { }\n    }\n}\n", 255,
      {"[Error] a.tovic (5, 13): Для условия необходимо выражение возвращающее логический тип"}, {},
      KRun::CompileOnly},
+    // Pointer stars after a name that is no type: read as the cast `(a*)`, but no type is named.
+    {"PointerStarsAfterAValue",
+     "class Program\n{\n    public static int Startup(string a)\n    {\n        int x = 3;\n"
+     "        int r = (x*) - 1;\n        return (r);\n    }\n}\n",
+     255, {"[Error] a.tovic (6, 18): Error in expression"}, {"[Ошибка] a.tovic (6, 18): Ошибка в выражении"}},
 };
 TOVIC_END_TO_END_SUITE(ExpressionErrors, Expressions);
 

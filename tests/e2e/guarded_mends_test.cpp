@@ -2,8 +2,9 @@
 // back end that code-byte tests alone would let go unnoticed: the refusal of an assignment's result
 // as an operand of "++"/"--" or of another assignment, a program's own "&&", a value taken out of
 // an object that the assignment frees, the cast to object as a value, a null object behind an
-// event's handler, the literal room before the native tables, and the conditional operator whose
-// branches are both null.
+// event's handler, the literal room before the native tables, the conditional operator whose
+// branches are both null, the address of a field that holds its object in place, and a destructor
+// that leaves a reference to its object.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -168,6 +169,110 @@ const KEndToEndCase NullConditionals[] = {
      KRun::Program},
 };
 TOVIC_END_TO_END_SUITE(NullConditionalPrograms, NullConditionals);
+
+// A field in constructor form holds its object, not a reference to one: "&" refuses it at the
+// field's name, through an object, in its class and through this. The address of a reference
+// field, and of a field of the held object, stay pointers that reads and writes go through.
+const KEndToEndCase EmbeddedFieldAddresses[] = {
+    {"AddressOfAnEmbeddedFieldThroughAnObject",
+     "class Part { public int v = 7; }\n"
+     "class Machine { public Part gear(); }\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  Machine m = Machine(); Part* p = &m.gear; return ((*p).v); } }\n",
+     255,
+     {"[Error] a.tovic (4, 39): Оператор '&' применим только для переменных"},
+     {},
+     KRun::Program},
+    {"AddressOfAnEmbeddedFieldInItsClass",
+     "class Part { public int v = 7; }\n"
+     "class Machine { public Part gear();\n"
+     "  public int Through() { Part* p = &gear; return ((*p).v); } }\n"
+     "class Program { public static int Startup(string a) { return (Machine().Through()); } }\n",
+     255,
+     {"[Error] a.tovic (3, 37): Оператор '&' применим только для переменных"},
+     {},
+     KRun::Program},
+    {"AddressOfAnEmbeddedFieldThroughThis",
+     "class Part { public int v = 7; }\n"
+     "class Machine { public Part gear();\n"
+     "  public int Through() { Part* p = &this.gear; return ((*p).v); } }\n"
+     "class Program { public static int Startup(string a) { return (Machine().Through()); } }\n",
+     255,
+     {"[Error] a.tovic (3, 42): Оператор '&' применим только для переменных"},
+     {},
+     KRun::Program},
+    Returns("AddressesOfAReferenceFieldAndOfAFieldOfAnEmbeddedObject",
+            "class Part { public int v = 7; }\n"
+            "class Machine { public Part gear(); public Part spare = Part(); }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Machine m = Machine(); Part* p = &m.spare; Part q = Part(); q.v = 30; *p = q;\n"
+            "  int* w = &m.gear.v; *w = 40; return (m.spare.v + (*p).v + m.gear.v); } }\n",
+            100),
+};
+TOVIC_END_TO_END_SUITE(GuardedEmbeddedFieldAddresses, EmbeddedFieldAddresses);
+
+// A destructor that stores a reference to its object (this, or an embedded part, which counts on the
+// whole object) ends the run: freeing the block would leave that reference to whatever is allocated
+// there next. One that lets every such reference go again before it returns runs as any other.
+KEndToEndCase KeptByItsDestructor(const char *name, const char *source, const char *className) {
+    return {name,
+            source,
+            255,
+            {std::string("[Runtime error] The destructor of class '") + className + "' left a reference to its object"},
+            {std::string("[Ошибка исполнения] Деструктор класса '") + className + "' оставил ссылку на свой объект"},
+            KRun::Program};
+}
+
+const KEndToEndCase DestructorsKeepingTheirObject[] = {
+    // Without the check, the write through Keep lands in fresh, allocated in the freed block.
+    KeptByItsDestructor("DestructorKeepsThis",
+                        "class Owner { public int v = 5; ~Owner() { Program.Keep = this; } }\n"
+                        "class Other { public int w = 7; }\n"
+                        "class Program {\n"
+                        "  public static Owner Keep;\n"
+                        "  public static int Startup(string args) {\n"
+                        "    Owner o = Owner(); o = null; Other fresh = Other(); Keep.v = 1234; return (fresh.w); } }\n",
+                        "Owner"),
+    KeptByItsDestructor("DestructorKeepsAnEmbeddedPart",
+                        "class Gear { public int t; public Gear(int x) { t = x; } public Gear Me() { return (this); } }\n"
+                        "class Machine { public int pad = 1; public Gear gear(3); ~Machine() { Registry.Last = gear.Me(); } }\n"
+                        "class Registry { public static Gear Last; }\n"
+                        "class Program { public static int Startup(string a) {\n"
+                        "  Machine m = Machine(); m = null; Machine other = Machine(); Registry.Last.t = 99;\n"
+                        "  return (other.gear.t); } }\n",
+                        "Machine"),
+    KeptByItsDestructor("EmbeddedPartsDestructorKeepsItself",
+                        "class Gear { public int t; public Gear(int x) { t = x; } ~Gear() { Registry.Last = this; } }\n"
+                        "class Machine { public int pad = 1; public Gear gear(3); }\n"
+                        "class Registry { public static Gear Last; }\n"
+                        "class Program { public static int Startup(string a) {\n"
+                        "  Machine m = Machine(); m = null; Machine other = Machine(); Registry.Last.t = 99;\n"
+                        "  return (other.gear.t); } }\n",
+                        "Machine"),
+    // this kept in a static field and a local, passed on and called, and every reference let go:
+    // the object is destroyed once and its block is free for the next one.
+    Returns("DestructorLetsItsReferencesToThisGo",
+            "class Owner { public int v = 5; public static int Gone;\n"
+            "  public int Twice() { return (v * 2); }\n"
+            "  ~Owner() { Program.Keep = this; Owner self = this; int a = Program.Look(this); int b = Twice();\n"
+            "    Program.Keep = null; Program.Seen = a + b + self.v; Gone = Gone + 1; } }\n"
+            "class Program { public static Owner Keep; public static int Seen;\n"
+            "  public static int Look(Owner o) { Owner held = o; return (held.v); }\n"
+            "  public static int Startup(string args) {\n"
+            "    Owner o = Owner(); o = null; Owner next = Owner(); next.v = 8;\n"
+            "    return (Seen * 100 + Owner.Gone * 10 + (Keep == null ? 1 : 0)); } }\n",
+            2011),
+    // The local goes on the exception's way out of Fail.
+    KeptByItsDestructor("DestructorKeepsThisWhileAnExceptionPasses",
+                        "class Owner { public int v = 5; ~Owner() { Program.Keep = this; } }\n"
+                        "class Program {\n"
+                        "  public static Owner Keep;\n"
+                        "  static int Fail() { Owner o = Owner(); throw (Exception()); }\n"
+                        "  public static int Startup(string args) {\n"
+                        "    int r = 0; try { r = Fail(); } exception { r = 2; } return (r); } }\n",
+                        "Owner"),
+};
+TOVIC_END_TO_END_SUITE(DestructorsKeepingTheirObjectPrograms, DestructorsKeepingTheirObject);
 
 // A compile with -WriteDisasm and the lines of its objects listing. The program may name the
 // machine's test library; the comparison of outputs runs it with the library beside it.

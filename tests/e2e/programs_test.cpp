@@ -66,6 +66,16 @@ const KEndToEndCase LibraryCases[] = {
      "  static int Fail() library \"tovictestlib\" method \"ThrowBad\";\n"
      "  public static int Startup(string a) { Fail(); return (1); } }\n",
      255, {"[Unhandled exception] 'bad'"}, {"[Необработанное исключение] 'bad'"}, KRun::Program, true},
+    // At the bottom of deep recursion a library call still reaches the host and its failure the top.
+    {"LibraryCallsAtTheBottomOfDeepRecursion",
+     "class Program {\n"
+     "  static int* Advance(ref int p) library \"tovictestlib\" method \"Advance\";\n"
+     "  static int Fail() library \"tovictestlib\" method \"ThrowBad\";\n"
+     "  static int Dive(int n) { if (n == 0) { int x = 0; Advance(ref x); return (x); } return (Dive(n - 1)); }\n"
+     "  static int DiveToFail(int n) { if (n == 0) return (Fail()); return (DiveToFail(n - 1)); }\n"
+     "  public static int Startup(string a) {\n"
+     "    int r = Dive(50000); try { DiveToFail(50000); } exception { r = r + 1; } return (r); } }\n",
+     100, {"[OK] Return code = 100"}, {}, KRun::Program, true},
 };
 TOVIC_END_TO_END_SUITE(LibraryPrograms, LibraryCases);
 
@@ -218,6 +228,56 @@ const KEndToEndCase OperatorCases[] = {
      {}, KRun::Program},
 };
 TOVIC_END_TO_END_SUITE(OperatorPrograms, OperatorCases);
+
+// A name in brackets: a group when it names no type, so that a "+", "-", "*" or "&" after it is the
+// binary operator; a cast when it names a class or an enum. In both keyword languages.
+const KEndToEndCase BracketedNameCases[] = {
+    Returns("BracketedNamesBeforeAnOperatorAreGroups",
+            "class Program { public int count = 4;\n"
+            "  public static int Startup(string a) {\n"
+            "    int x = 3; int count = 4; Program p = Program();\n"
+            "    int r = 2 * (x) + 1; int s = (x) - 1; int t = (count) * 2; int u = (p.count) - 1;\n"
+            "    return (r * 1000 + s * 100 + t * 10 + u); } }\n",
+            7283),
+    Returns("BracketedNameBeforeAnAmpersandIsAGroup",
+            "struct Bits { public int v;\n"
+            "  public static Bits operator &(Bits x, Bits y) { Bits r; r.v = x.v * 10 + y.v; return (r); } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Bits x; x.v = 6; Bits y; y.v = 3; Bits z = (x) & y; return (z.v); } }\n",
+            63),
+    Returns("BracketedTypesBeforeAPrefixOperatorAreCasts",
+            "enum Color { Red, Green, Blue }\n"
+            "class Box { public int v;\n"
+            "  public static Box explicit operator(int x) { Box b = Box(); b.v = x * 10; return (b); } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Color c = (Color) 2; int i = (int) -1.5; Box b = (Box) -4;\n"
+            "  return ((int) c * 1000 + i * 100 + b.v); } }\n",
+            1860),
+    Returns("RussianBracketedNamesBeforeAnOperatorAreGroups",
+            "класс Программа { открытые целочисленное счет = 4;\n"
+            "  открытые статические целочисленное СтартПрограммы(строка а) {\n"
+            "    целочисленное х = 3; целочисленное счет = 4; Программа п = Программа();\n"
+            "    целочисленное р = 2 * (х) + 1; целочисленное с = (х) - 1; целочисленное т = (счет) * 2;\n"
+            "    целочисленное у = (п.счет) - 1;\n"
+            "    возврат (р * 1000 + с * 100 + т * 10 + у); } }\n",
+            7283),
+    Returns("RussianBracketedNameBeforeAnAmpersandIsAGroup",
+            "структура Биты { открытые целочисленное v;\n"
+            "  открытые статические Биты оператор &(Биты x, Биты y) { Биты р; р.v = x.v * 10 + y.v; возврат (р); } }\n"
+            "класс Программа { открытые статические целочисленное СтартПрограммы(строка а) {\n"
+            "  Биты x; x.v = 6; Биты y; y.v = 3; Биты z = (x) & y; возврат (z.v); } }\n",
+            63),
+    Returns("RussianBracketedTypesBeforeAPrefixOperatorAreCasts",
+            "перечисление Цвет { Красный, Зеленый, Синий }\n"
+            "класс Ящик { открытые целочисленное v;\n"
+            "  открытые статические Ящик явные оператор(целочисленное x) {\n"
+            "    Ящик я = Ящик(); я.v = x * 10; возврат (я); } }\n"
+            "класс Программа { открытые статические целочисленное СтартПрограммы(строка а) {\n"
+            "  Цвет ц = (Цвет) 2; целочисленное и = (целочисленное) -1.5; Ящик я = (Ящик) -4;\n"
+            "  возврат ((целочисленное) ц * 1000 + и * 100 + я.v); } }\n",
+            1860),
+};
+TOVIC_END_TO_END_SUITE(BracketedNamePrograms, BracketedNameCases);
 
 // Assignments: counts of references across copies, values taken out of freed objects.
 const KEndToEndCase AssignmentCases[] = {
@@ -406,6 +466,56 @@ const KEndToEndCase StatementCases[] = {
             21),
 };
 TOVIC_END_TO_END_SUITE(StatementPrograms, StatementCases);
+
+// The machine stack: a release takes a frame for each object it releases in turn and a call a frame,
+// so long lists and deep recursion need the stack's size; endless recursion still ends the run.
+const KEndToEndCase DeepStackCases[] = {
+    Returns("LongListBuiltWalkedAndReleasedAtTheEnd",
+            "class Node { public Node next; public int v; }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Node head = null; int i;\n"
+            "  for (i = 0; i < 100000; i++) { Node n = Node(); n.v = i; n.next = head; head = n; }\n"
+            "  int s = 0; Node p = head; for (; p != null; p = p.next) { s = s + 1; }\n"
+            "  return (s - 99900); } }\n",
+            100),
+    Returns("LongListWithCountingDestructorsReleasedAtOnce",
+            "class Node { public static int Gone; public Node next; ~Node() { Gone = Gone + 1; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Node head = null; int i;\n"
+            "  for (i = 0; i < 50000; i++) { Node n = Node(); n.next = head; head = n; }\n"
+            "  int before = Node.Gone; head = null;\n"
+            "  return (before * 1000 + Node.Gone - 49950); } }\n",
+            50),
+    Returns("RecursionAHundredThousandCallsDeep",
+            "class Program {\n"
+            "  static int Depth(int n) { if (n == 0) return (0); return (Depth(n - 1) + 1); }\n"
+            "  public static int Startup(string a) { return (Depth(100000) - 99993); } }\n",
+            7),
+    {"EndlessRecursionExhaustsTheStack",
+     "class Program {\n"
+     "  static int Down(int n) { return (Down(n + 1) + 1); }\n"
+     "  public static int Startup(string a) { return (Down(0)); } }\n",
+     255,
+     {"[Runtime error] Stack is exhausted, it is necessary to increase"},
+     {"[Ошибка исполнения] Стэк исчерпан, необходимо его увеличение"},
+     KRun::Program},
+    // A chain's head runs its own body first, then releases its fields: 1, then 2, then 3.
+    Returns("ChainDestructorsRunHeadFirst",
+            "class Node { public static int Order; public Node next; public int v;\n"
+            "  ~Node() { Order = Order * 10 + v; } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Node c = Node(); c.v = 3; Node b = Node(); b.v = 2; b.next = c; Node h = Node(); h.v = 1; h.next = b;\n"
+            "  b = null; c = null; h = null; return (Node.Order); } }\n",
+            123),
+    Returns("ExceptionFromTheDeepestCallCaughtAtTheTop",
+            "class Boom : Exception { }\n"
+            "class Program {\n"
+            "  static int Dive(int n) { if (n == 0) throw (Boom()); return (Dive(n - 1) + 1); }\n"
+            "  public static int Startup(string a) {\n"
+            "    int r = 0; try { r = Dive(50000); } exception (Boom b) { r = 77; } return (r); } }\n",
+            77),
+};
+TOVIC_END_TO_END_SUITE(DeepStackPrograms, DeepStackCases);
 
 // Routines: the machine's exceptions, constructors of framework classes' descendants.
 const KEndToEndCase RoutineCases[] = {

@@ -1,6 +1,7 @@
 // Russian-keyword twins of a representative set of programs: the same code in the other keyword
 // language gives the same result, "[OK] Исполненное приложение вернуло код = N" with Russian
-// messages; one program mixes both languages. (Ё and ё are not name letters.)
+// messages, and a destructor that keeps its object and a library name with a directory are refused
+// as in English; one program mixes both languages. (Ё and ё are not name letters.)
 #include "EndToEndCase.h"
 
 namespace {
@@ -82,6 +83,30 @@ const KEndToEndCase RussianCases[] = {
             "    C1 другой = C1(5); другой.e.f = 555; целочисленное позже = м.f; целочисленное было = C0.сделано;\n"
             "    м = пусто; возврат (раньше * 1000000 + позже * 1000 + C0.сделано - было + 100); } }\n",
             7007090),
+    // A long list goes at the end with a frame of the machine stack for each node, and deep recursion.
+    Returns("RussianLongListAndDeepRecursion",
+            "класс Узел { открытые статические целочисленное Ушло; открытые Узел след; ~Узел() { Ушло = Ушло + 1; } }\n"
+            "класс Программа {\n"
+            "  статические целочисленное Вниз(целочисленное н) { если (н == 0) возврат (0); возврат (Вниз(н - 1) + 1); }\n"
+            "  открытые статические целочисленное СтартПрограммы(строка а) {\n"
+            "    Узел голова = пусто; целочисленное и;\n"
+            "    цикл (и = 0; и < 100000; и++) { Узел у = Узел(); у.след = голова; голова = у; }\n"
+            "    голова = пусто; возврат (Узел.Ушло + Вниз(100000) - 199990); } }\n",
+            10),
+    {"RussianDestructorKeepsThis",
+     "класс Владелец { открытые целочисленное v = 5; ~Владелец() { Программа.Хранимый = контекст; } }\n"
+     "класс Программа { открытые статические Владелец Хранимый;\n"
+     "  открытые статические целочисленное СтартПрограммы(строка а) {\n"
+     "    Владелец в = Владелец(); в = пусто; возврат (1); } }\n",
+     255,
+     {"[Runtime error] The destructor of class 'Владелец' left a reference to its object"},
+     {"[Ошибка исполнения] Деструктор класса 'Владелец' оставил ссылку на свой объект"},
+     KRun::Program},
+    {"RussianLibraryNameWithADirectory",
+     "класс К\n{\n    открытые статические целочисленное Ф() библиотека \"каталог/зло\" метод \"ф\";\n}\n",
+     255,
+     {"[Error] a.tovic (3, 55): The name of library 'каталог/зло' must be a file name without a directory"},
+     {"[Ошибка] a.tovic (3, 55): Имя библиотеки 'каталог/зло' должно быть именем файла без каталога"}},
     Returns("MixedLanguages",
             "класс Ящик { public int w = 3; открытые виртуальные целочисленное Вес() { return (w); } }\n"
             "class Program { открытые static int Startup(строка a) {\n"

@@ -175,6 +175,11 @@ TEST_F(EventsEnumsTest, EnumIsAValueTypeWhoseItemsAreFoundByName) {
     EXPECT_EQ(Text(item->LocaleNames[0]), wanted);
     EXPECT_EQ(Text(item->GetText()), u"Color." + wanted);
     EXPECT_THROW(item->FindName(name, lookup), EKUnexpectedExecutionPoint);
+    // The first item of a name answers, however many follow it (the parser refuses a second one).
+    color->AddItem(name, 7);
+    ASSERT_TRUE(color->FindName(name, lookup));
+    EXPECT_EQ(lookup.Found, static_cast<KScriptNamed *>(&color->Items[120]));
+    EXPECT_FALSE(color->FindName(Lex(u"ItemA"), lookup));
 
     // A class's enum is answered by the class's member lookup as its envelope.
     C::KEnumEnvelop entry;

@@ -1,4 +1,6 @@
 // NewRoutine, parameter and local lookups, parameter-list comparisons and the duplicate-name checks.
+#include <deque>
+
 #include "ModelTestSupport.h"
 #include "base/ScriptEngine.h"
 #include "semantics/CompletionState.h"
@@ -293,6 +295,102 @@ TEST_F(LocalsTest, ADeclaredParameterRepeatingAnEarlierOneIsReportedInEitherLang
                            {1, u"Предыдущий параметр c именем 'a'", 2, 0},
                            {0, u"Переменная с именем 'v' уже объявлена", 7, 0},
                            {1, u"Предыдущая переменная с именем 'v'", 5, 0}}));
+}
+
+// Long lists answer from their indexes, exactly as the walk over the list does. The body declares
+// v0 .. v19; 30 sibling blocks each declare i and w, the last one a nested block with j; then the
+// body declares i after the closed blocks.
+class LongLocalsTest : public LocalsTest {
+protected:
+    static std::u16string Numbered(char16_t letter, int i) {
+        std::u16string text(1, letter);
+        for (char digit : std::to_string(i)) text += char16_t(digit);
+        return text;
+    }
+    const KScriptLexeme &Name(const std::u16string &text, int line) {
+        texts.push_back(text);
+        ranges.push_back(Lex(texts.back().c_str(), line));
+        return ranges.back();
+    }
+    // The first local of `block` named `text` in `list`, read from its first local on.
+    static const KScriptLocalVars::KLocalVar *Walk(const KScriptObjBlock &block, const KScriptLocalVars &list,
+                                                   const std::u16string &text) {
+        for (int i = block.FirstLocal; block.LocalCount != 0 && i < list.Count(); ++i)
+            if (list.At(i).Owner == &block && Text(*list.At(i).Name) == text) return &list.At(i);
+        return nullptr;
+    }
+
+    std::deque<std::u16string> texts;
+    std::deque<KScriptLexeme> ranges;
+};
+
+TEST_F(LongLocalsTest, EveryBlockFindsItsOwnFirstLocalAndDuplicatesNameTheEarlierOne) {
+    for (int i = 0; i < 20; ++i) Declare(body, Name(Numbered(u'v', i), 10 + i));
+    std::vector<KScriptObjBlock *> blocks{body};
+    for (int k = 0; k < 30; ++k) {
+        blocks.push_back(Block(body));
+        Declare(blocks.back(), Name(u"i", 100 + k));
+        Declare(blocks.back(), Name(u"w", 100 + k));
+    }
+    blocks.push_back(Block(blocks.back()));
+    Declare(blocks.back(), Name(u"j", 200));
+    Declare(body, Name(u"i", 300));
+    EXPECT_EQ(messages.Count(), 0);
+
+    // The same entries, copied as a generic instance's routine holds them.
+    std::unique_ptr<KScriptObjRoutine> copy(Routine(box, u"F", KScriptObjRoutine::DeclarePlain, &resultType));
+    copy->Locals.List = std::make_unique<KScriptLocalVars::KLocalVars>(false);
+    copy->Locals.List->AppendList(*routine->Locals.List);
+
+    const std::u16string asked[] = {u"v0", u"v7", u"v19", u"i", u"w", u"j", u"v20", u""};
+    for (KScriptObjBlock *block : blocks)
+        for (const std::u16string &text : asked) {
+            SCOPED_TRACE(Utf8Text(UString(text.c_str())) + " in block " + std::to_string(block->BlockNumber));
+            KScriptLookup lookup;
+            const KScriptLexeme &name = Name(text, 1);
+            EXPECT_EQ(block->FindLocal(name, nullptr, lookup) ? lookup.Found : nullptr,
+                      Walk(*block, routine->Locals, text));
+            EXPECT_EQ(block->FindLocal(name, copy.get(), lookup) ? lookup.Found : nullptr,
+                      Walk(*block, copy->Locals, text));
+        }
+    // The walk over a block's locals visits exactly the entries it owns, in list order.
+    for (KScriptObjBlock *block : blocks) {
+        std::vector<const KScriptLocalVars::KLocalVar *> walked, owned;
+        BlockLocalCursor cursor;
+        for (bool more = FirstBlockLocal(cursor, block, copy.get()); more; more = NextBlockLocal(cursor))
+            walked.push_back(cursor.Variable);
+        for (int i = 0; i < copy->Locals.Count(); ++i)
+            if (copy->Locals.At(i).Owner == block) owned.push_back(&copy->Locals.At(i));
+        EXPECT_EQ(walked, owned) << "block " << block->BlockNumber;
+    }
+    // Asked by name alone, the list answers the first i of all: the first sibling block's.
+    EXPECT_EQ(routine->Locals.List->FindFirst(u"i", nullptr), 20);
+    EXPECT_EQ(routine->Locals.List->FindFirst(u"i", body), 81);
+
+    EXPECT_THROW(Declare(Block(blocks[5]), Name(u"v7", 400)), KScriptParseError);
+    using M = std::vector<std::tuple<int, std::u16string, int, int>>;
+    EXPECT_EQ(Stored(), (M{{0, u"The variable name 'v7' is already declared", 400, 0},
+                           {1, u"Previous variable name 'v7'", 17, 0}}));
+}
+
+TEST_F(LongLocalsTest, ALongParameterListFindsAndReportsTheFirstParameterOfAName) {
+    for (int i = 0; i < 20; ++i)
+        CheckDuplicateParameter(*routine, AddParameter(*routine, Name(Numbered(u'p', i), 10 + i)), messages);
+    KScriptLookup lookup;
+    ASSERT_TRUE(routine->FindName(Name(u"p12", 1), lookup));
+    EXPECT_EQ(lookup.Found, &routine->At(14));  // after result and this
+    EXPECT_FALSE(routine->FindName(Name(u"p20", 1), lookup));
+    ASSERT_TRUE(routine->FindName(Name(u"this", 1), lookup));
+    EXPECT_EQ(lookup.Found, &routine->At(1));
+
+    EXPECT_THROW(Declare(body, Name(u"p17", 50)), KScriptParseError);
+    EXPECT_THROW(CheckDuplicateParameter(*routine, AddParameter(*routine, Name(u"p4", 60)), messages),
+                 KScriptParseError);
+    using M = std::vector<std::tuple<int, std::u16string, int, int>>;
+    EXPECT_EQ(Stored(), (M{{0, u"Parameter name 'p17' is already declared", 50, 0},
+                           {1, u"Previous параметр name 'p17'", 27, 0},
+                           {0, u"Parameter name 'p4' is already declared", 60, 0},
+                           {1, u"Previous параметр name 'p4'", 14, 0}}));
 }
 
 TEST_F(RoutineTest, ReleasingParsedTypesDeletesOnlyParsedOnes) {

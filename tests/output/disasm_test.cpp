@@ -7,6 +7,7 @@
 
 #include "core/Kexceptions.h"
 #include "output/Disasm.h"
+#include "support/OpcodeNumbers.h"
 #include "support/ThrownText.h"
 #include "support/UText.h"
 #include "vm/Opcodes.h"
@@ -150,7 +151,7 @@ TEST(FormatDisasm, WideOffsetsWidenTheField) {
 }
 
 TEST(FormatDisasm, RefusesWhatItCannotList) {
-    for (int op : {0, 11, 186, 190, 255}) {
+    for (int op : InvalidOpcodeSamples()) {
         SCOPED_TRACE(op);
         EXPECT_EQ(KCode(KInstr({uint8_t(op), 0, 0, 0, 0, 0, 0, 0}), 3).Refusal(),
                   "Invalid opcode (" + std::to_string(op) + ")");

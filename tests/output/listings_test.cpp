@@ -6,8 +6,8 @@
 
 #include "codegen/code/CodegenState.h"
 #include "core/Kexceptions.h"
+#include "core/Klist.h"
 #include "core/Localization.h"
-#include "driver/CompilePipeline.h"
 #include "output/DebugFile.h"
 #include "output/Listings.h"
 #include "output/OutputState.h"

@@ -22,25 +22,11 @@ std::string RangeText(const KScriptLexeme &range) {
 
 // An operator id by its name.
 std::string OperatorName(int id) {
-#define TOVIC_NAMED(name)                                                                                              \
-    { name, #name }
-    static const std::pair<int, const char *> names[] = {
-        TOVIC_NAMED(OpEqual),         TOVIC_NAMED(OpNotEqual),      TOVIC_NAMED(OpLessEqual),
-        TOVIC_NAMED(OpGreaterEqual),  TOVIC_NAMED(OpLogicalAnd),    TOVIC_NAMED(OpLogicalOr),
-        TOVIC_NAMED(OpPreIncrement),  TOVIC_NAMED(OpPostIncrement), TOVIC_NAMED(OpPreDecrement),
-        TOVIC_NAMED(OpPostDecrement), TOVIC_NAMED(OpMember),        TOVIC_NAMED(OpIndex),
-        TOVIC_NAMED(OpNot),           TOVIC_NAMED(OpUnaryPlus),     TOVIC_NAMED(OpUnaryMinus),
-        TOVIC_NAMED(OpMultiply),      TOVIC_NAMED(OpDivide),        TOVIC_NAMED(OpAdd),
-        TOVIC_NAMED(OpSubtract),      TOVIC_NAMED(OpLess),          TOVIC_NAMED(OpGreater),
-        TOVIC_NAMED(OpBitAnd),        TOVIC_NAMED(OpBitOr),         TOVIC_NAMED(OpAssign),
-        TOVIC_NAMED(OpDereference),   TOVIC_NAMED(OpAddressOf),     TOVIC_NAMED(OpOpenParen),
-        TOVIC_NAMED(OpCloseParen),    TOVIC_NAMED(OpConditional),   TOVIC_NAMED(OpIs),
-        TOVIC_NAMED(OpCast),          TOVIC_NAMED(OpMetatype),
+    static const char *const names[] = {
+#define TOVIC_OPERATOR(name, symbol, level, kind, associativity, overloadable, twin) "Op" #name,
+#include "base/OperatorRows.def"
     };
-#undef TOVIC_NAMED
-    for (const auto &[named, name] : names)
-        if (named == id) return name;
-    return "Op?" + std::to_string(id);
+    return id >= 0 && id < OperationCount ? names[id] : "Op?" + std::to_string(id);
 }
 
 // A message of the table by its name.

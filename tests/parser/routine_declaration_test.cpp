@@ -172,6 +172,8 @@ const ErrorCase ErrorCases[] = {
     {"an unterminated method name", u"F() library \"m\" method \"f", Plain, 0, false, OpNone,
      "E?Незавершенное имя метода библиотеки at 1:25"},
     {"a library without quote", u"F() library m method \"f\";", Plain, 0, false, OpNone, "MessageExpected(\") at 1:13"},
+    {"a library name with a directory", u"F() library \"lib/m\" method \"f\";", Plain, 0, false, OpNone,
+     "MessageLibraryNameWithDirectory(lib/m) at 1:13"},
     {"a library without method", u"F() library \"m\" \"f\";", Plain, 0, false, OpNone,
      "MessageExpected(method) at 1:17"},
     {"a library method without semicolon", u"F() library \"m\" method \"f\" }", Plain, 0, false, OpNone,

@@ -1,5 +1,6 @@
 // The records the intrinsic member makers leave: parameters, names, flags, entries and intrinsics,
 // the reader's last token, and the identity comparisons of reference classes.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,14 +142,19 @@ TEST_F(BuiltinsTest, IntrinsicsFollowTheOperandClasses) {
         SCOPED_TRACE(Utf8(c.Signature));
         EXPECT_EQ(intrinsicOf(*c.Type, c.Signature), c.Intrinsic);
     }
-    // Only the divisions are of the raising form.
-    int routed = 0;
+    // Each instruction of the raising form (the divisions) is the intrinsic of exactly one member.
+    std::map<int, int> raising, eachOnce;  // by id
+#define TOVIC_INTRINSIC(name)
+#define TOVIC_INTRINSIC_ROUTED(name) eachOnce[int(KIntrinsicId::name)] = 1;
+#include "model/Intrinsics.def"
     for (int m = 1; m < Root().Members.Count(); ++m) {
         const auto &type = static_cast<const KScriptClass &>(*Root().Members[m]);
-        for (int i = 0; i < type.StaticRoutines.Count(); ++i)
-            routed += IsRoutedIntrinsic(type.StaticRoutines[i].Routine->Intrinsic);
+        for (int i = 0; i < type.StaticRoutines.Count(); ++i) {
+            const KIntrinsicId id = type.StaticRoutines[i].Routine->Intrinsic;
+            if (IsRoutedIntrinsic(id)) ++raising[int(id)];
+        }
     }
-    EXPECT_EQ(routed, 4);
+    EXPECT_EQ(raising, eachOnce);
 }
 
 // The makers need no reader (the fixture's engine has none): an operator is named and placed by

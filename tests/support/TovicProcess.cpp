@@ -4,9 +4,14 @@
 
 KProcessResult RunTovic(const KTempDirectory &directory, const std::vector<std::string> &arguments,
                         const std::string &lang) {
+    return RunTovicAt(std::string(TOVIC_BIN_DIR) + "/tovic", directory, arguments, lang);
+}
+
+KProcessResult RunTovicAt(const std::string &program, const KTempDirectory &directory,
+                          const std::vector<std::string> &arguments, const std::string &lang) {
     std::vector<std::string> environment;
     if (!lang.empty()) environment.push_back("LANG=" + lang);
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char *value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-    return RunProcess(std::string(TOVIC_BIN_DIR) + "/tovic", arguments, directory.Path(), environment);
+    return RunProcess(program, arguments, directory.Path(), environment);
 }

@@ -11,3 +11,6 @@
 // sanitizer build's settings go to the child too.
 KProcessResult RunTovic(const KTempDirectory &directory, const std::vector<std::string> &arguments,
                         const std::string &lang = "C");
+// The same with the `tovic` at `program` (a copy of the built one, placed elsewhere).
+KProcessResult RunTovicAt(const std::string &program, const KTempDirectory &directory,
+                          const std::vector<std::string> &arguments, const std::string &lang = "C");

@@ -5,6 +5,7 @@
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
 #include "vm/Heap.h"
+#include "vm/ImageFormat.h"
 #include "vm/Runner.h"
 
 KRunOutcome RunImage(const std::vector<uint8_t> &image, bool trace, const std::u16string &fileName) {
@@ -64,6 +65,8 @@ void Keep(KImageBuilder &b, uint32_t slot) {
     b.Op(KVMOp::SPOff_Copy_SPOffDrf).I32(-8).I32(-4);
     b.Op(KVMOp::Remove).U32(8);
 }
+
+void ShortenStackTo(KImageBuilder &b, uint32_t capacity) { b.Op(KVMOp::PushNulls).U32(kStackCapacity - capacity); }
 
 void EmitDifference(KImageBuilder &b) {
     b.Op(KVMOp::SLP_SLSubtractDivide_SLP).I32(1);

@@ -51,6 +51,9 @@ void Keep(KImageBuilder &b, uint32_t slot);
 void KeepDepth(KImageBuilder &b, uint32_t slot);
 // Replaces the two words on top by one: their difference SLP - SL.
 void EmitDifference(KImageBuilder &b);
+// Zeros that take all but `capacity` bytes of the machine stack: from here on the stack runs out
+// where a stack of `capacity` bytes would, so a test that recurses until it does stays quick.
+void ShortenStackTo(KImageBuilder &b, uint32_t capacity);
 
 // A program with a static pool of kTestStatics words, whose classes all have a destructor
 // (virtual slot 0; the common one only returns) and whose machine exceptions are classes derived

@@ -10,6 +10,7 @@
 #include "support/UText.h"
 #include "vm/Cage.h"
 #include "vm/Environment.h"
+#include "vm/ImageFormat.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ constexpr char16_t kExhausted[] = u"Stack is exhausted, it is necessary to incre
 TEST_F(Environment, StackLivesInTheCageWithItsGuardAfterTheLastUsableByte) {
     KScriptEnvironment env;
     const KScriptEnvironment::KStack &stack = env.Stack;
-    EXPECT_EQ(stack.Capacity(), 10500u);
+    EXPECT_EQ(stack.Capacity(), kStackCapacity);
     EXPECT_EQ(stack.Used(), 0u);
     EXPECT_EQ(stack.Buffer(), KCage::Host(stack.BufferAddr()));
     EXPECT_GE(stack.BufferAddr(), kCageNullGuardSize);
     EXPECT_LT(uint64_t{stack.BufferAddr()} + stack.Capacity() + 4, uint64_t{kCageWindowEnd});
     const uint8_t guard[] = {0xAA, 0xBB, 0xCC, 0xDD};
-    EXPECT_EQ(0, std::memcmp(stack.Buffer() + 10500, guard, 4));
+    EXPECT_EQ(0, std::memcmp(stack.Buffer() + kStackCapacity, guard, 4));
     EXPECT_EQ(stack.BPWord(), &env.BP);
     EXPECT_EQ(env.BP, 0u);
     EXPECT_EQ(env.PendingException, 0u);
@@ -49,11 +50,12 @@ TEST_F(Environment, ReserveStackKeepsToTheCapacity) {
         uint32_t UsedAfter;      // used after both
         bool SecondFails;
     };
+    constexpr uint32_t all = kStackCapacity;
     const Case cases[] = {
-        {"the whole capacity at once, then one more", 10500, 1, 10500, true},
+        {"the whole capacity at once, then one more", all, 1, all, true},
         {"zero changes nothing", 0, 0, 0, false},
-        {"the result slot and argument, then the rest", 8, 10492, 10500, false},
-        {"the result slot and argument, then one past the rest", 8, 10493, 8, true},
+        {"the result slot and argument, then the rest", 8, all - 8, all, false},
+        {"the result slot and argument, then one past the rest", 8, all - 7, 8, true},
         {"a size that wraps in 32 bits", 8, 0xFFFFFFFFu, 8, true},
         {"a size that wraps to exactly the used bytes", 8, 0xFFFFFFF8u, 8, true},
     };
@@ -70,7 +72,7 @@ TEST_F(Environment, ReserveStackKeepsToTheCapacity) {
 TEST_F(Environment, ExhaustedStackSpeaksTheMessageLanguage) {
     MessageLanguage = 0;
     KScriptEnvironment env;
-    EXPECT_EQ(Reserve(env, 10501), u"Стэк исчерпан, необходимо его увеличение");
+    EXPECT_EQ(Reserve(env, kStackCapacity + 1), u"Стэк исчерпан, необходимо его увеличение");
 }
 
 std::string DestroyAndCapture(bool overwriteGuard) {

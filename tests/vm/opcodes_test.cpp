@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "vm/Opcodes.h"
 #include "vm/VmMemory.h"
@@ -225,10 +226,13 @@ TEST(OpcodeTable, EveryInstructionHasItsNumberNameAndSize) {
     }
 }
 
-TEST(OpcodeTable, InvalidOpcodesAreExactly0And11And186And190Up) {
+TEST(OpcodeTable, InvalidOpcodesAreTheUnlistedNumbersAndNop) {
+    std::set<int> runnable;
+    for (const KExpectedOp &e : kExpected) {
+        if (std::string(e.Name) != "Nop") runnable.insert(e.Number);
+    }
     for (int op = 0; op < kVMOpcodeCount; ++op) {
-        const bool invalid = op == 0 || op == 11 || op == 186 || op >= 190;
-        EXPECT_EQ(IsRunnableOpcode(static_cast<uint8_t>(op)), !invalid) << op;
+        EXPECT_EQ(IsRunnableOpcode(static_cast<uint8_t>(op)), runnable.count(op) == 1) << op;
     }
     EXPECT_TRUE(IsRunnableOpcode(VMOpByte(KVMOp::ConditionalIf)));
     EXPECT_TRUE(HasInstruction(VMOpByte(KVMOp::Nop)));
@@ -308,7 +312,7 @@ TEST(OpcodeTable, InstructionSizeReadsOpSizeOfCallLibrary) {
     EXPECT_EQ(VMInstructionSize(code), 32u);
     code[0] = VMOpByte(KVMOp::PushChar);
     EXPECT_EQ(VMInstructionSize(code), 4u);
-    code[0] = 11;
+    code[0] = 0;  // no instruction has the number 0
     EXPECT_EQ(VMInstructionSize(code), 0u);
 }
 

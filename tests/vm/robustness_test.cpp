@@ -20,9 +20,11 @@
 #include "core/Kexceptions.h"
 #include "core/Platform.h"
 #include "support/ForkRun.h"
+#include "support/OpcodeNumbers.h"
 #include "support/TempDirectory.h"
 #include "vm/AssemblyFile.h"
 #include "vm/Cage.h"
+#include "vm/ImageFormat.h"
 #include "vm/Environment.h"
 #include "vm/Heap.h"
 #include "vm/Loader.h"
@@ -389,7 +391,7 @@ TEST_F(Robustness, RandomCodeBytesEndWithAMessage) {
         for (uint8_t &byte : code) {
             // Mostly small values: operands near zero keep the run going longer.
             byte = static_cast<uint8_t>(r.OneIn(3) ? r.Word() : r.Pick<uint32_t>({0, 0, 4, 8, 12, 0xFC, 0xFF, 1, 16}));
-            if (r.OneIn(4)) byte = static_cast<uint8_t>(1 + r.Below(189));  // an opcode
+            if (r.OneIn(4)) byte = static_cast<uint8_t>(1 + r.Below(LastOpcode()));  // an opcode
         }
         runs.push_back(
             {"seed " + std::to_string(seed) + " code " + Hex(code.data(), code.size()), ProgramWithCode(code)});
@@ -441,7 +443,7 @@ private:
                                 Op::AllocateObject_PushRef});
         }
         for (;;) {
-            const uint8_t op = static_cast<uint8_t>(1 + r_.Below(189));
+            const uint8_t op = static_cast<uint8_t>(1 + r_.Below(LastOpcode()));
             if (IsRunnableOpcode(op)) return static_cast<Op>(op);
         }
     }
@@ -497,7 +499,7 @@ private:
         case 3:
             return r_.Pick<int32_t>({4, 8, 12, 16, 24, 2, 1});  // sizes and counts
         case 4:
-            return r_.Pick<int32_t>({0x7FFFFFFF, INT32_MIN, -1, 0xFFFF, 0x10000, 10500, 0x40000000});
+            return r_.Pick<int32_t>({0x7FFFFFFF, INT32_MIN, -1, 0xFFFF, 0x10000, static_cast<int32_t>(kStackCapacity), 0x40000000});
         default:
             return static_cast<int32_t>(r_.Below(64));
         }

@@ -1,7 +1,9 @@
 // The run loop around the instructions: results, invalid opcodes, the trace, unhandled script
 // exceptions, a full stack, wild jumps and wild memory accesses.
 #include "RunHarness.h"
+#include "support/OpcodeNumbers.h"
 #include "support/TempDirectory.h"
+#include "vm/ImageFormat.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ TEST_F(RunLoop, InvalidOpcodesEndTheRunNamingTheirOffset) {
         EXPECT_EQ(run.Result, -1);
         EXPECT_EQ(run.Output, InternalLine("OpOffset=0; Invalid opcode=0"));
     }
-    for (const uint8_t opcode : {uint8_t{11}, uint8_t{186}, uint8_t{190}, uint8_t{255}}) {
+    for (const uint8_t opcode : InvalidOpcodeSamples()) {
         uint32_t at = 0;
         const KRunOutcome run = RunStartProcedure([&](KImageBuilder &b) {
             b.Op(Op::PushInt).I32(1);
@@ -255,7 +257,7 @@ TEST_F(RunLoop, WildMemoryAccessesEndTheRunAndTheProcessGoesOn) {
 
 TEST_F(RunLoop, AnOverwrittenStackGuardIsReportedAfterTheResult) {
     const KRunOutcome run = RunStartProcedure([](KImageBuilder &b) {
-        b.Op(Op::SPOff_PushAddr).I32(10500 - 16);  // SP is 16 bytes up: the guard's address
+        b.Op(Op::SPOff_PushAddr).I32(static_cast<int32_t>(kStackCapacity) - 16);  // SP is 16 bytes up: the guard's address
         b.Op(Op::PushInt).I32(7);
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Op(Op::Remove).U32(8);

@@ -602,6 +602,15 @@ TEST_F(RunObjects, FaultsOfObjectsAndBlocksEndTheRun) {
              b.Op(Op::DestructorTail_2);
          },
          InternalLine("OpOffset=30; Object release: " + notLive)},
+        // A count above 1 after the destructor: a reference it stored. The block is not freed.
+        {"an object tail over an object still referenced",
+         [](KImageBuilder &b) {
+             b.Op(Op::AllocateObject_PushRef).U32(16);
+             b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(b.AddClass(16))).I32(0);
+             b.Op(Op::DP_PushRef);
+             b.Op(Op::DestructorTail_2);
+         },
+         "[Runtime error] The destructor of class '' left a reference to its object\n"},
     });
 }
 

@@ -20,6 +20,10 @@ using Fused = KFusedOp;
 // The static words a snippet's state is kept in.
 constexpr uint32_t kKeptDP = 20, kKeptDepth = 21, kKeptWords = 22;
 
+// Where the cases that recurse for ever meet the stack's end: the room of the machine's first,
+// small stack, whose frame ends the paddings of those cases were chosen for.
+constexpr uint32_t kRecursionStack = 10500;
+
 std::vector<uint8_t> CodeOf(const std::vector<uint8_t> &image) {
     const KImageFooter footer = KImageFooter::Read(image.data(), static_cast<uint32_t>(image.size()));
     return std::vector<uint8_t>(image.begin() + footer[kFooterCodeOffset], image.end() - kFooterSize);
@@ -880,6 +884,7 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
         KTestProgram p;
         KImageBuilder &b = p.b;
         const KLabel routine = b.NewLabel(), route = b.NewLabel();
+        ShortenStackTo(b, kRecursionStack);
         b.Op(Op::PushNulls).U32(4);
         b.Op(Op::PushNulls).U32(4);
         b.Op(Op::Call).To(routine);
@@ -1046,6 +1051,7 @@ TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
         KImageBuilder &b = p.b;
         KNotes fused;
         const KLabel routine = b.NewLabel(), route = b.NewLabel();
+        ShortenStackTo(b, kRecursionStack);
         b.Op(Op::Call).To(routine);
         b.Op(Op::Return);
         b.Bind(routine);
@@ -1342,6 +1348,7 @@ TEST_F(Translator, AQuietDestructorWithoutRoomFailsAsTheCallDoes) {
         KImageBuilder &b = p.b;
         const KLabel routine = b.NewLabel(), destructor = b.NewLabel();
         const KClassRef cls = p.AddClass(16, {}, &destructor);
+        ShortenStackTo(b, kRecursionStack);
         b.Op(Op::Call).To(routine);
         b.Op(Op::Return);
         b.Bind(routine);

@@ -1,8 +1,7 @@
 #include "codegen/calls/CallTargets.h"
 
-#include "codegen/expressions/AccessorReads.h"
-#include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
+#include "core/Kexceptions.h"
 
 namespace {
 
@@ -61,35 +60,22 @@ void EmitOperandPush(KScriptEngine *engine, KBuildParsingWork &work, KOperand &o
     operand.AddressPushed = 1;
 }
 
-bool PushCallTarget(KScriptEngine *engine, KBuildParsingWork &work, int &slot, int32_t thisOffset, int32_t resultSize) {
-    work.Operands[slot].CallTargetResultSize = resultSize;
-    switch (work.Operands[slot].Kind) {
+bool PushCallTarget(KScriptEngine *engine, KBuildParsingWork &work, KOperand &target, int32_t thisOffset,
+                    int32_t resultSize) {
+    target.CallTargetResultSize = resultSize;
+    switch (target.Kind) {
     case KOperand::OperandVariable:
-        EmitOperandPush(engine, work, work.Operands[slot], thisOffset);
+        EmitOperandPush(engine, work, target, thisOffset);
         return false;
-    case KOperand::OperandDataPointer: {
-        KOperand &operand = work.Operands[slot];
-        PushAddress(work, operand, thisOffset);  // `this` is held by the call running: no count
-        operand.IsValue = 0;
-        operand.AddressPushed = 1;
+    case KOperand::OperandDataPointer:
+        PushAddress(work, target, thisOffset);  // `this` is held by the call running: no count
+        target.IsValue = 0;
+        target.AddressPushed = 1;
         return false;
-    }
-    case KOperand::OperandField:
-        MaterializeFieldOperand(engine, work, work.Operands[slot], false);
-        break;
-    case KOperand::OperandProperty:
-        EmitPropertyRead(engine, work, slot);
-        break;
-    case KOperand::OperandIndexer:
-        EmitIndexerRead(engine, work, slot);
-        break;
     case KOperand::OperandConstant:
     case KOperand::OperandValue:
-        break;
+        return PushStackedValue(work, target, thisOffset, resultSize);
     default:
         throw EKUnexpectedExecutionPoint();
     }
-    KOperand &value = work.Operands[slot];
-    value.CallTargetResultSize = resultSize;  // a read put another record in the slot
-    return PushStackedValue(work, value, thisOffset, resultSize);
 }

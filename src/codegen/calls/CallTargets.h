@@ -18,9 +18,10 @@ class KScriptEngine;
 void EmitOperandPush(KScriptEngine *engine, KBuildParsingWork &work, KBuildParsingWork::KEmulatorItem &operand,
                      int32_t thisOffset);
 
-// Makes the operand in `slot` the this argument of a call whose result takes `resultSize` stack
-// bytes (0 for none) and records that size in the operand's CallTargetResultSize. A field, property
-// or indexer is first made a value (a property or indexer read puts the object's record in place of
-// the member's: `slot` then designates it). True when a value-type copy of the object lies beneath
-// the pushed address, with a zeroed result slot between them.
-bool PushCallTarget(KScriptEngine *engine, KBuildParsingWork &work, int &slot, int32_t thisOffset, int32_t resultSize);
+// Makes `target` the this argument of a call whose result takes `resultSize` stack bytes (0 for
+// none) and records that size in its CallTargetResultSize. The target is finished already
+// (MaterializeCallTarget, expressions/OperandAccess.h): a variable, `this`, a constant or a value;
+// any other kind is an internal error. True when a value-type copy of the object lies beneath the
+// pushed address, with a zeroed result slot between them.
+bool PushCallTarget(KScriptEngine *engine, KBuildParsingWork &work, KBuildParsingWork::KEmulatorItem &target,
+                    int32_t thisOffset, int32_t resultSize);

@@ -1,5 +1,7 @@
 #include "codegen/code/WorksPool.h"
 
+#include <unordered_set>
+
 #include "core/Kexceptions.h"
 
 void KBuildParsingWork::Reset(bool subWorks) noexcept {
@@ -44,7 +46,31 @@ void KBuildingWorksPool::ReleaseWork(KBuildParsingWork *work) {
     --top;
 }
 
+// Releasing the works of a large group one by one would search and shift the works in use once
+// for each of them; one pass leaves the same order: the works still in use in their order, then
+// the group from its last work to its first, then the works that were free before.
+bool KBuildingWorksPool::ReleaseTogether(const KList<KBuildParsingWork *, int> &group) {
+    std::unordered_set<const KBuildParsingWork *> inGroup;
+    for (int i = 0; i < group.Count(); ++i)
+        if (!inGroup.insert(group[i]).second) return false;
+    KBuildParsingWork **items = works.Items();
+    int found = 0;
+    for (int index = 0; index <= top; ++index) found += int(inGroup.count(items[index]));
+    if (found != group.Count()) return false;  // a work not in use: the release one by one reports it
+    int kept = 0;
+    for (int index = 0; index <= top; ++index)
+        if (inGroup.count(items[index]) == 0) items[kept++] = items[index];
+    for (int i = 0; i < group.Count(); ++i) {
+        KBuildParsingWork *work = group[group.Count() - 1 - i];
+        work->Reset(true);
+        items[kept + i] = work;
+    }
+    top = kept - 1;
+    return true;
+}
+
 void KBuildingWorksPool::ReleaseWorks(KList<KBuildParsingWork *, int> &group) {
-    for (KBuildParsingWork *work : group) ReleaseWork(work);
+    if (group.Count() < ReleasedOneByOneBelow || !ReleaseTogether(group))
+        for (KBuildParsingWork *work : group) ReleaseWork(work);
     group.SetCount(0);
 }

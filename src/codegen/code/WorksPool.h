@@ -138,6 +138,11 @@ public:
     KBuildParsingWork *At(int index) const { return works[index]; }
 
 private:
+    // A group this large is released in one pass over the works in use (ReleaseTogether); false,
+    // with nothing changed, when a work of it is not in use or stands in it twice.
+    static constexpr int ReleasedOneByOneBelow = 16;
+    bool ReleaseTogether(const KList<KBuildParsingWork *, int> &group);
+
     KListOwner<KBuildParsingWork *, int> works;
     int top = -1;
 };

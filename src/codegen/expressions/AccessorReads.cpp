@@ -5,6 +5,7 @@
 #include "codegen/CodegenErrorTexts.h"
 #include "codegen/calls/CallTargets.h"
 #include "codegen/code/CodegenState.h"
+#include "codegen/expressions/OperandAccess.h"
 #include "codegen/expressions/OperandEmission.h"
 #include "codegen/expressions/OperandRelease.h"
 
@@ -126,7 +127,9 @@ void EmitPropertyRead(KScriptEngine *engine, KBuildParsingWork &work, int &slot)
     if (member.AddressPushed) {
         ReadBackAssigned(engine, work, objectSlot, slot, accessor, CopyBeneath(work.Operands[objectSlot]));
     } else {
-        const bool beneath = PushCallTarget(engine, work, objectSlot, accessor.PartOffset, accessor.Size);
+        MaterializeCallTarget(engine, work, objectSlot);
+        const bool beneath =
+            PushCallTarget(engine, work, work.Operands[objectSlot], accessor.PartOffset, accessor.Size);
         KOperand &object = work.Operands[objectSlot];
         InsertRoutineCall(engine, work, KInsertCursor::AtEnd(object), accessor.Read);
         if (beneath)

@@ -76,7 +76,9 @@ private:
     void IndexerAccess(KScriptClass::KIndexer &indexer, const Lookup &cursor) {
         KScriptClass *valueType = ResolvedClass(indexer.ValueType);
         int slot = TopSlot();
-        const bool copyBeneath = PushCallTarget(Engine(), Work(), slot, indexer.PartOffset, StackSizeOf(valueType));
+        MaterializeCallTarget(Engine(), Work(), slot);
+        const bool copyBeneath =
+            PushCallTarget(Engine(), Work(), compile.Operands()[slot], indexer.PartOffset, StackSizeOf(valueType));
         ConvertCallArguments(Engine(), compile.Work, cursor);
         compile.Operands()[slot].CodePosition = compile.Code().End();
         KBuildParsingWork *release = Engine()->Codegen->WorksPool.TakeWork();

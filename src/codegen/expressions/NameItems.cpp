@@ -53,6 +53,9 @@ public:
         CheckInitialiserMembers();
         if (NextIsCall() && compile.InitialiserStart && lookup.Kind != KindClass)
             Report(UString(ParentInitialiserNameExpected));
+        // Pointer stars follow only a type's name: `(a*)` with a naming a value is no expression.
+        if (next != nullptr && next->Kind == Exp::ItemAsterisk && lookup.Kind != KindClass && lookup.Kind != KindEnum)
+            Report(InternationalMessage(MessageErrorInExpression));
         switch (lookup.Kind) {
         case KindLocal:
             return Local(*static_cast<KScriptLocalVars::KLocalVar *>(lookup.Found));

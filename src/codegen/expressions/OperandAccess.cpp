@@ -46,6 +46,18 @@ void MaterializeDataPointer(KScriptEngine *engine, KBuildParsingWork &work, KOpe
     operand.Kind = KOperand::OperandValue;
 }
 
+// A field, property or indexer operand: a field by reference or by value, a property or indexer
+// read through its accessor (`slot` then designates the object's record).
+void MaterializeMember(KScriptEngine *engine, KBuildParsingWork &work, int &slot, bool byReference) {
+    KOperand &operand = work.Operands[slot];
+    if (operand.Kind == KOperand::OperandField)
+        MaterializeFieldOperand(engine, work, operand, byReference);
+    else if (operand.Kind == KOperand::OperandProperty)
+        EmitPropertyRead(engine, work, slot);
+    else
+        EmitIndexerRead(engine, work, slot);
+}
+
 // Code inserted at an operand's positions moves the code of the operands above it but not their
 // recorded positions, so consumers finish operands from the top down: every operand above has no
 // further code to take at its own positions.
@@ -70,10 +82,6 @@ void MaterializeDataPointer(KScriptEngine *engine, KBuildParsingWork &work, KOpe
 
 }  // namespace
 
-void ReportAddressAlreadyPushed(KScriptEngine *engine, const KOperand &operand) {
-    engine->Diagnostics->ReportErrorAt(UString(CompoundAssignmentUnsupported), operand.SourceRange);
-}
-
 void ReportHeldObjectByReference(KScriptEngine *engine, const KOperand &operand) {
     engine->Diagnostics->ReportErrorAt(FillText(UnionFieldByReference, LexemeText(operand.SourceRange)),
                                        operand.SourceRange);
@@ -87,7 +95,9 @@ void MaterializeOperand(KScriptEngine *engine, KBuildParsingWork &work, int &slo
         MaterializeLocalOperand(engine, work, operand, ByReference(modifier));
         return;
     case KOperand::OperandField:
-        MaterializeFieldOperand(engine, work, operand, ByReference(modifier));
+    case KOperand::OperandProperty:
+    case KOperand::OperandIndexer:
+        MaterializeMember(engine, work, slot, ByReference(modifier));
         return;
     case KOperand::OperandDataPointer:
         MaterializeDataPointer(engine, work, operand);
@@ -99,22 +109,22 @@ void MaterializeOperand(KScriptEngine *engine, KBuildParsingWork &work, int &slo
         return;
     case KOperand::OperandValue:
         return;
-    case KOperand::OperandProperty:
-        EmitPropertyRead(engine, work, slot);
-        return;
-    case KOperand::OperandIndexer:
-        EmitIndexerRead(engine, work, slot);
-        return;
     default:
         throw EKUnexpectedExecutionPoint();
     }
+}
+
+void MaterializeCallTarget(KScriptEngine *engine, KBuildParsingWork &work, int &slot) {
+    const int kind = work.Operands[slot].Kind;
+    if (kind == KOperand::OperandField || kind == KOperand::OperandProperty || kind == KOperand::OperandIndexer)
+        MaterializeMember(engine, work, slot, false);
 }
 
 void MaterializeLocalOperand(KScriptEngine *engine, KBuildParsingWork &work, KOperand &operand, bool byReference) {
     if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
     const KScriptClass *type = operand.StaticType;
     if (byReference) {
-        if (!IsValueClass(type) && operand.IsValue) ReportHeldObjectByReference(engine, operand);
+        if (IsHeldObject(operand)) ReportHeldObjectByReference(engine, operand);
         PushAtEnd(work, operand, KVMOp::DP_Push);
         if (operand.ObjectOffset != 0) CountOwner(work, KInsertCursor::AtEnd(operand), operand.ObjectOffset);
         operand.AddressPushed = 1;
@@ -134,7 +144,7 @@ void MaterializeLocalOperand(KScriptEngine *engine, KBuildParsingWork &work, KOp
 void MaterializeFieldOperand(KScriptEngine *engine, KBuildParsingWork &work, KOperand &operand, bool byReference) {
     if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
     const KScriptClass *type = operand.StaticType;
-    if (byReference && !IsValueClass(type) && operand.IsValue) ReportHeldObjectByReference(engine, operand);
+    if (byReference && IsHeldObject(operand)) ReportHeldObjectByReference(engine, operand);
     const int32_t size = byReference ? 4 : StackSizeOf(type);
     KInsertCursor::AtStart(operand).Insert(work, WithOperand(KVMOp::PushNulls, KVMOp_PushNulls::Length, size),
                                            KWindRecord::StackChange(size));

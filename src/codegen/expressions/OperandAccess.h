@@ -10,6 +10,7 @@
 #pragma once
 
 #include "codegen/code/WorksPool.h"
+#include "codegen/expressions/OperandClasses.h"
 
 class KScriptEngine;
 
@@ -27,7 +28,18 @@ void MaterializeLocalOperand(KScriptEngine *engine, KBuildParsingWork &work, KBu
 void MaterializeFieldOperand(KScriptEngine *engine, KBuildParsingWork &work, KBuildParsingWork::KEmulatorItem &operand,
                              bool byReference);
 
-// The errors of a second use of an operand whose address was pushed (or the result of an
-// assignment), and of an object held in place asked for by reference; both end the compile.
-[[noreturn]] void ReportAddressAlreadyPushed(KScriptEngine *engine, const KBuildParsingWork::KEmulatorItem &operand);
+// A variable or field of a reference class whose object lives inside its owner (a field declared in
+// constructor form): it holds the object, not a reference to one, so it has no reference to store
+// into, take out, pass by reference or take the address of.
+inline bool IsHeldObject(const KBuildParsingWork::KEmulatorItem &operand) {
+    return !IsValueClass(operand.StaticType) && operand.IsValue;
+}
+
+// Finishes the operand in `slot` as the object of a member call, for PushCallTarget
+// (calls/CallTargets.h): a field becomes a value, a property or indexer is read (`slot` then
+// designates the object's record, which holds the value read); a variable, `this`, a constant and a
+// value stay as they are.
+void MaterializeCallTarget(KScriptEngine *engine, KBuildParsingWork &work, int &slot);
+
+// The error of an object held in place asked for by reference; it ends the compile.
 [[noreturn]] void ReportHeldObjectByReference(KScriptEngine *engine, const KBuildParsingWork::KEmulatorItem &operand);

@@ -1,6 +1,8 @@
 #include "codegen/expressions/OperandEmission.h"
 
+#include "base/Diagnostics.h"
 #include "base/ScriptEngine.h"
+#include "codegen/CodegenErrorTexts.h"
 #include "codegen/code/CodegenState.h"
 
 using KOperand = KBuildParsingWork::KEmulatorItem;
@@ -19,6 +21,10 @@ KScriptClass *OperandClass(const KOperand &operand) {
 int ObjectSlotBelow(KBuildParsingWork &work, int slot) {
     work.Operands.Previous(&work.Operands[slot]);
     return slot - 1;
+}
+
+void ReportAddressAlreadyPushed(KScriptEngine *engine, const KOperand &operand) {
+    engine->Diagnostics->ReportErrorAt(UString(CompoundAssignmentUnsupported), operand.SourceRange);
 }
 
 void InsertRoutineCall(KScriptEngine *engine, KBuildParsingWork &work, KInsertCursor cursor,

@@ -20,6 +20,10 @@ inline KInstruction WithOperand(KVMOp op, uint32_t offset, int64_t value) {
 // when there is none.
 int ObjectSlotBelow(KBuildParsingWork &work, int slot);
 
+// The error of a second use of an operand whose address was pushed (or the result of an
+// assignment); it ends the compile.
+[[noreturn]] void ReportAddressAlreadyPushed(KScriptEngine *engine, const KBuildParsingWork::KEmulatorItem &operand);
+
 // A `Call` of `routine` through the cursor, entered into the routine post-link list.
 void InsertRoutineCall(KScriptEngine *engine, KBuildParsingWork &work, KInsertCursor cursor,
                        KScriptObjRoutine *routine);

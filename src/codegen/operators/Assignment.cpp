@@ -33,10 +33,6 @@ bool IsNullLiteral(const KScriptEngine *engine, const KOperand &operand) {
     return operand.Kind == KOperand::OperandConstant && operand.StaticType == engine->ClassNull;
 }
 
-// A reference-class field whose object lives inside its owner: not a reference to store into or
-// take from.
-bool IsHeldObject(const KOperand &operand) { return !IsValueClass(operand.StaticType) && operand.IsValue; }
-
 [[noreturn]] void Report(KScriptEngine *engine, const UString &text, const KScriptLexeme &at) {
     engine->Diagnostics->ReportErrorAt(text, at);
 }

@@ -47,6 +47,13 @@ void BecomePointee(KBuildParsingWork &work, KOperand &operand, const KScriptLexe
     operand.ObjectOffset = 0;
 }
 
+// "&" of what is no variable; a field that holds its object in place (declared in constructor form)
+// holds no reference to point at, and is refused at the field, as "=" refuses it.
+[[noreturn]] void ReportNotVariable(KScriptEngine *engine, const KBuildParsingWork::KOpStackItem &op,
+                                    const KScriptLexeme &at) {
+    engine->Diagnostics->ReportErrorAt(FillText(OperatorNeedsVariable, OperatorSymbolText(engine, op)), at);
+}
+
 }  // namespace
 
 bool ApplyPointerArithmetic(KScriptEngine *engine, KBuildParsingWork &work, int index, int left, int right) {
@@ -81,11 +88,13 @@ void ApplyAddressOf(KScriptEngine *engine, KBuildParsingWork &work, int index, i
     KOperand &operand = work.Operands[slot];
     switch (operand.Kind) {
     case KOperand::OperandVariable:
+        if (IsHeldObject(operand)) ReportNotVariable(engine, work.Operators[index], operand.SourceRange);
         if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
         // DP holds the variable's address; code that later goes in for the address follows the push.
         KInsertCursor::AtEnd(operand).Insert(work, KInstruction(KVMOp::DP_Push), KWindRecord::StackChange(4));
         break;
     case KOperand::OperandField:
+        if (IsHeldObject(operand)) ReportNotVariable(engine, work.Operators[index], operand.SourceRange);
         if (operand.AddressPushed) ReportAddressAlreadyPushed(engine, operand);
         // The address goes into a slot beneath the object while DP is at the field; the object's
         // release that follows leaves it there.
@@ -94,8 +103,7 @@ void ApplyAddressOf(KScriptEngine *engine, KBuildParsingWork &work, int index, i
         KInsertCursor::AtAccess(operand).Insert(work, KInstruction(KVMOp::DP_Assign_SLP));
         break;
     default:
-        engine->Diagnostics->ReportErrorAt(
-            FillText(OperatorNeedsVariable, OperatorSymbolText(engine, work.Operators[index])), at);
+        ReportNotVariable(engine, work.Operators[index], at);
     }
     KScriptClass *pointer = KScriptClass::GetPointerType(operand.StaticType, engine);
     operand.Kind = KOperand::OperandValue;

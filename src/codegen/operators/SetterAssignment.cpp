@@ -56,7 +56,8 @@ void AssignProperty(KScriptEngine *engine, KBuildParsingWork &work, int left, in
     if ((property->Flags & KScriptClass::PropertyStatic) == 0) {
         // The object becomes the this argument, beneath the value; a read on its way moves the slots.
         int object = ObjectSlotBelow(work, left);
-        PushCallTarget(engine, work, object, property->PartOffset, 0);
+        MaterializeCallTarget(engine, work, object);
+        PushCallTarget(engine, work, work.Operands[object], property->PartOffset, 0);
         right = work.Operands.Count() - 1;
         left = right - 1;
     }

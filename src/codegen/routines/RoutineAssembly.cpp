@@ -11,6 +11,7 @@
 #include "codegen/routines/RoutineCode.h"
 #include "codegen/statements/BlockCode.h"
 #include "codegen/statements/StatementCode.h"
+#include "codegen/statements/StatementWriting.h"
 #include "core/Localization.h"
 #include "model/ClassQueries.h"
 #include "model/Routine.h"
@@ -86,32 +87,21 @@ int32_t EmitConstructorPrologue(KScriptEngine *engine, KScriptClass *type, KScri
 // Drops a pending return exception, so that the routine returns normally; any other stays
 // pending. Returns the position of its first instruction.
 int32_t EmitReturnCheck(KScriptEngine *engine) {
-    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     AnnounceRoutineStep(engine, u"/* HasReturn */");
     const int32_t check = EmitCode(engine, KInstruction(KVMOp::NoExceptionJump));
-    EmitCode(engine, KInstruction(KVMOp::Push).Set(KVMOp_Push::Length, 4));
-    EmitRttiReference(engine, KInstruction(KVMOp::Exception_Is), engine->ClassExceptionReturn->Rttis[0]);
-    const int32_t falseJump = EmitCode(engine, KInstruction(KVMOp::SLBoolDrf_FalseJump__Remove));
-    EmitCode(engine, KInstruction(KVMOp::Exception_Drop));
-    PatchDistance(code, check, KVMOp_NoExceptionJump::Jump, code.End());
-    PatchDistance(code, falseJump, KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump, code.End());
+    const int32_t notReturn = EmitDropIfPendingIs(engine, engine->ClassExceptionReturn);
+    PatchToHere(engine, check);
+    PatchToHere(engine, notReturn);
     return check;
 }
 
 // A destructor that ends normally puts back the exception saved by its prologue; one that ends
 // with an exception of its own drops the saved one.
 void EmitDestructorFinalisation(KScriptEngine *engine, int32_t returnCheck) {
-    KBytecode &code = engine->Codegen->Assembly.AssemblyCode;
     AnnounceRoutineStep(engine, u"/* Destructor finalize */");
-    const int32_t normal = EmitCode(engine, KInstruction(KVMOp::NoExceptionJump));
-    EmitCode(engine, KInstruction(KVMOp::SL_SafeRefRemove_1));
-    EmitCode(engine, KInstruction(KVMOp::DestructorTail_2));
-    const int32_t over = EmitCode(engine, KInstruction(KVMOp::Jump));
-    const int32_t restore = code.End();
-    PatchDistance(code, normal, KVMOp_NoExceptionJump::Jump, restore);
-    if (returnCheck >= 0) PatchDistance(code, returnCheck, KVMOp_NoExceptionJump::Jump, restore);
-    EmitCode(engine, KInstruction(KVMOp::Exception_Pop));
-    PatchDistance(code, over, KVMOp_Jump::Jump, code.End());
+    const int32_t restore = EmitRestoreHiddenException(engine);
+    if (returnCheck >= 0)
+        PatchDistance(engine->Codegen->Assembly.AssemblyCode, returnCheck, KVMOp_NoExceptionJump::Jump, restore);
 }
 
 void EmitBody(KScriptEngine *engine, KScriptClass *type, KScriptObjRoutine *routine, KRtStackWind &routes,
@@ -142,7 +132,7 @@ void AssembleRoutine(KScriptEngine *engine, KScriptObjRoutine *routine, KScriptC
     bool hasReturn = false;
     int32_t constructorJump = -1;
     if (reference && constructor) constructorJump = EmitConstructorPrologue(engine, type, routine, routes);
-    if (reference && destructor) EmitCode(engine, KInstruction(KVMOp::Exception_PushHide));
+    if (reference && destructor) EmitHidePendingException(engine);
     if (routine->Body != nullptr) EmitBody(engine, type, routine, routes, hasReturn);
     const int32_t returnCheck = hasReturn ? EmitReturnCheck(engine) : -1;
     if (destructor) {

@@ -2,6 +2,7 @@
 // route recorded inside a block with locals to that release code.
 #include "codegen/statements/BlockCode.h"
 
+#include "base/EntityKinds.h"
 #include "base/ScriptEngine.h"
 #include "codegen/code/Bytecode.h"
 #include "codegen/code/CodegenState.h"
@@ -47,9 +48,9 @@ void CompileBlockStatement(const KStatementScope &scope, KScriptObjBlock *block)
     KRtStackWind ownRoutes;
     BuildBlockToAssembly(engine, block, scope.Routine, scope.Type, &ownRoutes, scope.Routes, scope.Loop,
                          *scope.HasReturn);
-    const bool loopHandlersFollow = scope.Parent->ObjectKind == KindFor && scope.Loop != nullptr &&
+    const bool loopHandlersFollow = IsLoopKind(scope.Parent->ObjectKind) && scope.Loop != nullptr &&
                                     (scope.Loop->HasBreak || scope.Loop->HasContinue);
-    if (!isBody && !loopHandlersFollow) EmitRouted(engine, KInstruction(KVMOp::E_ExceptionJump), scope.Routes);
+    if (!isBody && !loopHandlersFollow) EmitPassPendingOn(engine, scope.Routes);
 }
 
 void BuildBlockToAssembly(KScriptEngine *engine, KScriptObjBlock *block, KScriptObjRoutine *routine, KScriptClass *type,

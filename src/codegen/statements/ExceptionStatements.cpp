@@ -84,10 +84,10 @@ void CompileTry(const KStatementScope &scope, KScriptObjTry *attempt) {
     if (attempt->FirstHandler) {
         const int32_t noException = Emit(engine, KVMOp::NoExceptionJump);
         CompileStatement(parts, attempt->FirstHandler.get());
-        PatchToHere(engine, noException, KVMOp_NoExceptionJump::Jump);
+        PatchToHere(engine, noException);
     }
     if (attempt->Finally) CompileStatement(parts, attempt->Finally.get());
-    EmitRouted(engine, KInstruction(KVMOp::E_ExceptionJump), scope.Routes);
+    EmitPassPendingOn(engine, scope.Routes);
 }
 
 // The parts of a chain are walked in a loop, so a chain of any length costs no depth. A part that
@@ -103,12 +103,10 @@ void CompileExceptionChain(const KStatementScope &scope, KScriptObjException *fi
         CompileExceptionPart(scope.InParent(part), part, noMatch);
         KScriptObjException *next = part->CatchAll == 0 ? part->NextHandler.get() : nullptr;
         if (next != nullptr) exits.Add(Emit(engine, KVMOp::Jump));
-        // Every no-match jump is a Jump or a false jump, both with their target at byte 4.
-        static_assert(KVMOp_Jump::Jump == KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump);
-        PatchAllToHere(engine, noMatch, KVMOp_Jump::Jump);
+        PatchAllToHere(engine, noMatch);
         part = next;
     }
-    PatchAllToHere(engine, exits, KVMOp_Jump::Jump);
+    PatchAllToHere(engine, exits);
 }
 
 // The pending exception is saved while the part runs and pending again behind it; when the part
@@ -116,15 +114,9 @@ void CompileExceptionChain(const KStatementScope &scope, KScriptObjException *fi
 void CompileFinally(const KStatementScope &scope, KScriptObjFinally *part) {
     KScriptEngine *engine = scope.Engine;
     KRtStackWind partRoutes;
-    Emit(engine, KVMOp::Exception_PushHide);
+    EmitHidePendingException(engine);
     BuildBlockToAssembly(engine, part, scope.Routine, scope.Type, &partRoutes, nullptr, scope.Loop, *scope.HasReturn);
-    const int32_t noException = Emit(engine, KVMOp::NoExceptionJump);
-    Emit(engine, KVMOp::SL_SafeRefRemove_1);
-    Emit(engine, KVMOp::DestructorTail_2);
-    const int32_t overRestore = Emit(engine, KVMOp::Jump);
-    PatchToHere(engine, noException, KVMOp_NoExceptionJump::Jump);
-    Emit(engine, KVMOp::Exception_Pop);
-    PatchToHere(engine, overRestore, KVMOp_Jump::Jump);
+    EmitRestoreHiddenException(engine);
 }
 
 // throw (value) throws the value that the expression leaves on the stack; a rethrow moves the

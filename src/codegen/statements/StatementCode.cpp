@@ -61,7 +61,7 @@ void CompileIfChain(const KStatementScope &scope, KScriptObjIf *first) {
         const int32_t condition = ClosingFalseJump(engine);
         if (link->Then) CompileStatement(scope.InParent(link), link->Then.get());
         exits.Add(Emit(engine, KVMOp::Jump));
-        PatchToHere(engine, condition, KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump);
+        PatchToHere(engine, condition);
         if (link->NextCondition) {
             KScriptObjIf *next = link->NextCondition.get();
             AnnouncePosition(engine, next->Range());
@@ -74,7 +74,7 @@ void CompileIfChain(const KStatementScope &scope, KScriptObjIf *first) {
         }
         break;
     }
-    PatchAllToHere(engine, exits, KVMOp_Jump::Jump);
+    PatchAllToHere(engine, exits);
 }
 
 // The tests of a loop whose body threw break or continue objects, at the point where the body's
@@ -87,24 +87,20 @@ int32_t CompileLoopHandlers(const KStatementScope &scope, const KLoopContext &lo
     int32_t breakJump = -1;
     if (loop.HasBreak) {
         AnnounceStep(engine, u"/* For HasBreak */");
-        EmitExceptionClassTest(engine, engine->ClassExceptionForBreak);
-        const int32_t notBreak = Emit(engine, KVMOp::SLBoolDrf_FalseJump__Remove);
-        Emit(engine, KVMOp::Exception_Drop);
+        const int32_t notBreak = EmitDropIfPendingIs(engine, engine->ClassExceptionForBreak);
         breakJump = Emit(engine, KVMOp::Jump);
-        PatchToHere(engine, notBreak, KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump);
-        if (!loop.HasContinue) EmitRouted(engine, KInstruction(KVMOp::Jump), scope.Routes);
+        PatchToHere(engine, notBreak);
+        if (!loop.HasContinue) EmitJumpToRelease(engine, scope.Routes);
     }
     if (loop.HasContinue) {
         AnnounceStep(engine, u"/* For HasContinue */");
-        EmitExceptionClassTest(engine, engine->ClassExceptionForContinue);
-        const int32_t notContinue = Emit(engine, KVMOp::SLBoolDrf_FalseJump__Remove);
-        Emit(engine, KVMOp::Exception_Drop);
+        const int32_t notContinue = EmitDropIfPendingIs(engine, engine->ClassExceptionForContinue);
         const int32_t toStep = Emit(engine, KVMOp::Jump);
-        PatchToHere(engine, notContinue, KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump);
-        EmitRouted(engine, KInstruction(KVMOp::Jump), scope.Routes);
-        PatchToHere(engine, toStep, KVMOp_Jump::Jump);
+        PatchToHere(engine, notContinue);
+        EmitJumpToRelease(engine, scope.Routes);
+        PatchToHere(engine, toStep);
     }
-    PatchToHere(engine, noException, KVMOp_NoExceptionJump::Jump);
+    PatchToHere(engine, noException);
     return breakJump;
 }
 
@@ -145,10 +141,9 @@ void CompileFor(const KStatementScope &scope, KScriptObjFor *loop) {
         AnnounceStep(engine, u"/* For step */");
         CompileExpression(scope, loop->Step.get(), KindFor);
     }
-    const int32_t back = engine->Codegen->Assembly.AssemblyCode.End();
-    Emit(engine, KInstruction(KVMOp::Jump).Set(KVMOp_Jump::Jump, int64_t(context.LoopStart) - back));
-    if (condition >= 0) PatchToHere(engine, condition, KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump);
-    if (breakJump >= 0) PatchToHere(engine, breakJump, KVMOp_Jump::Jump);
+    EmitJumpBack(engine, context.LoopStart);
+    if (condition >= 0) PatchToHere(engine, condition);
+    if (breakJump >= 0) PatchToHere(engine, breakJump);
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ TOVIC_ALWAYS_INLINE void CallDestructorOnTop(KRegs &r, const KRunContext &c, con
     JumpToAddress(r, c, call.Routine);
 }
 // Frees the block of a destroyed object (MessageVmInternalError when it is not a live heap block).
+// A destructor that left its object referenced (a count above 1) ends the run with
+// MessageDestructorKeptObject and the block stays.
 void FreeObjectBlock(const KRunContext &c, uint32_t object);
 
 // A destructor that only hides and restores the pending exception (the translated form marks it:

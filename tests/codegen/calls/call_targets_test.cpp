@@ -51,8 +51,8 @@ TEST_F(CallTargetsTest, VariablesArePushedAsCountedReferencesOrAddresses) {
             KOperand &operand = operands.Push(KOperand::OperandVariable, c.Type, {KInstruction(KVMOp::BPOff_SetDP)});
             operand.IsValue = c.IsValue;
             operand.ObjectOffset = c.ObjectOffset;
-            int slot = 0;
-            EXPECT_FALSE(PushCallTarget(&engine, *operands.work, slot, c.ThisOffset, 4));
+            const int slot = 0;
+            EXPECT_FALSE(PushCallTarget(&engine, *operands.work, operand, c.ThisOffset, 4));
             EXPECT_EQ(operands.Code(8), Squeeze(c.Push));
             EXPECT_EQ(operands.Routes(), c.PushRoute);
             EXPECT_EQ(operand.AddressPushed, 1);
@@ -105,8 +105,8 @@ TEST_F(CallTargetsTest, ValuesOnTheStackAndThisStayWhereTheyAre) {
             KHandOperands operands(engine);
             KOperand &operand = operands.Push(c.Kind, c.Type, {KInstruction(KVMOp::PushNulls)});  // its code
             operand.IsValue = 1;
-            int slot = 0;
-            EXPECT_EQ(PushCallTarget(&engine, *operands.work, slot, c.ThisOffset, c.ResultSize), c.Beneath);
+            const int slot = 0;
+            EXPECT_EQ(PushCallTarget(&engine, *operands.work, operand, c.ThisOffset, c.ResultSize), c.Beneath);
             EXPECT_EQ(operands.Code(8), Squeeze(c.Push));
             EXPECT_EQ(operands.Routes(), c.PushRoutes);
             EXPECT_EQ(operand.CallTargetResultSize, c.ResultSize);
@@ -118,11 +118,12 @@ TEST_F(CallTargetsTest, ValuesOnTheStackAndThisStayWhereTheyAre) {
             ReleaseAccessorObject(&engine, *operands.work, operand.CodePosition, slot, c.ThisOffset);
             EXPECT_EQ(operands.Code(pushed), Squeeze(c.Release));
         }
+        // A member not yet made a value (MaterializeCallTarget) is refused like a method name.
         KHandOperands operands(engine);
-        for (int kind : {KOperand::OperandMethodName, KOperand::OperandProcedureCall, KOperand::OperandInvalid}) {
-            operands.Push(kind, nullptr);
-            int slot = operands.Top();
-            EXPECT_THROW(PushCallTarget(&engine, *operands.work, slot, 0, 4), EKUnexpectedExecutionPoint);
+        for (int kind : {KOperand::OperandMethodName, KOperand::OperandProcedureCall, KOperand::OperandInvalid,
+                         KOperand::OperandField, KOperand::OperandProperty, KOperand::OperandIndexer}) {
+            KOperand &operand = operands.Push(kind, nullptr);
+            EXPECT_THROW(PushCallTarget(&engine, *operands.work, operand, 0, 4), EKUnexpectedExecutionPoint);
         }
     });
 }

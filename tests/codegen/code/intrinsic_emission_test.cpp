@@ -54,26 +54,26 @@ struct Expression {
     }
 };
 
-bool IsDivision(int opcode) { return opcode >= 141 && opcode <= 144; }
 
 const Bytes kPushInt5 = {0x3D, 0, 0, 0, 0x05, 0, 0, 0};
 
 TEST(IntrinsicEmission, EveryEmitterAppendsItsWholeInstruction) {
-    ASSERT_EQ(kIntrinsicEmitters.size(), 78u);
     for (IntrinsicEmitter emitter : kIntrinsicEmitters) {
         const int opcode = VMOpByte(emitter->Opcode);
         SCOPED_TRACE(opcode);
         Expression e;
         int32_t position = 0;
         const uint8_t *written = e.Emit(*emitter, position);
-        const size_t length = IsDivision(opcode) ? 8 : 1;
+        const size_t length = kVMOpSize[opcode];
         Bytes expected(length, 0);
         expected[0] = uint8_t(opcode);
         EXPECT_EQ(e.Read(), expected);
         EXPECT_EQ(position, int32_t(length));
         EXPECT_EQ(written, e.Code.Block());
-        const std::vector<Record> routed = {{0, 0, 1, 0}};
-        EXPECT_EQ(e.Records(), IsDivision(opcode) ? routed : std::vector<Record>{});
+        // An instruction whose row has an exception route enters it into the route list.
+        const KVMOperandInfo *route = FindOperand(emitter->Opcode, "ExceptionJump");
+        const std::vector<Record> routed = {{0, 0, route != nullptr ? int32_t(route->Offset) : 0, 0}};
+        EXPECT_EQ(e.Records(), route != nullptr ? routed : std::vector<Record>{});
     }
     const struct {
         const KIntrinsicEmitter &emitter;

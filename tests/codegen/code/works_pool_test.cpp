@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/ScriptEngine.h"
@@ -100,6 +101,37 @@ TEST(WorksPoolTest, ReleasedGroupsGoBehindTheWorksStillInUse) {
     ExpectReleased(r);
     small.ReleaseAll();
     EXPECT_THROW(small.ReleaseWork(r), EKUnexpectedExecutionPoint);
+}
+
+// A large group is released in one pass, and leaves the order the release one by one leaves.
+TEST(WorksPoolTest, ALargeGroupLeavesTheOrderOfTheReleaseOneByOne) {
+    KBuildingWorksPool together, oneByOne;
+    Works a, b;
+    for (int k = 0; k < 60; ++k) {
+        a.push_back(together.TakeWork());
+        b.push_back(oneByOne.TakeWork());
+    }
+    together.ReleaseWork(a[59]);  // a free work behind the works in use
+    oneByOne.ReleaseWork(b[59]);
+    KList<KBuildParsingWork *, int> group;
+    for (int k = 50; k > 3; k -= 2) group.Add(a[size_t(k)]);  // 24 works, not in pool order
+    Use(a[50]);
+    together.ReleaseWorks(group);
+    for (int k = 50; k > 3; k -= 2) oneByOne.ReleaseWork(b[size_t(k)]);
+    EXPECT_EQ(group.Count(), 0);
+    ExpectReleased(a[50]);
+    ASSERT_EQ(together.Top(), oneByOne.Top());
+    for (int k = 0; k < together.Count(); ++k) {
+        const auto at = [](const Works &works, KBuildParsingWork *work) {
+            return std::find(works.begin(), works.end(), work) - works.begin();
+        };
+        EXPECT_EQ(at(a, together.At(k)), at(b, oneByOne.At(k))) << k;
+    }
+
+    // A group with a work not in use is refused as the release one by one refuses it.
+    for (int k = 0; k < 20; ++k) group.Add(a[size_t(k)]);
+    group.Add(a[50]);
+    EXPECT_THROW(together.ReleaseWorks(group), EKUnexpectedExecutionPoint);
 }
 
 }  // namespace

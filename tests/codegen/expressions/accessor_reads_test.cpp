@@ -157,10 +157,9 @@ TEST_F(AccessorReadsTest, AnIndexerSplicesItsArgumentReleaseAndGivesItsWorkBack)
     WithClasses(Classes, [](KScriptEngine &engine) {
         KMembers members(engine);
         KHandOperands operands(engine);
-        operands.Push(KOperand::OperandValue, FindClass(engine, u"Twelve"),
-                      {KInstruction(KVMOp::PushNulls).Set(4, 12)});
-        int objectSlot = 0;
-        ASSERT_TRUE(PushCallTarget(&engine, *operands.work, objectSlot, 0, 4));
+        KOperand &object = operands.Push(KOperand::OperandValue, FindClass(engine, u"Twelve"),
+                                         {KInstruction(KVMOp::PushNulls).Set(4, 12)});
+        ASSERT_TRUE(PushCallTarget(&engine, *operands.work, object, 0, 4));
         PushIndexArguments(operands);
         KBuildParsingWork *release = engine.Codegen->WorksPool.TakeWork();
         AppendInstruction(*release->Code, release->Routes.get(), KInstruction(KVMOp::Remove).Set(4, 8),
@@ -218,12 +217,10 @@ TEST_F(AccessorReadsTest, AnAssignedMemberIsReadBackFromTheValueItWasGiven) {
         for (const auto &c : cases) {
             SCOPED_TRACE(c.Name);
             KHandOperands operands(engine);
-            if (c.Object == box)
-                operands.Push(KOperand::OperandVariable, box, {SetDPToLocal});
-            else
-                operands.Push(KOperand::OperandValue, twelve, {KInstruction(KVMOp::PushNulls).Set(4, 12)});
-            int objectSlot = 0;
-            const bool copy = PushCallTarget(&engine, *operands.work, objectSlot, 0, c.Indexer ? 4 : 0);
+            KOperand &object = c.Object == box ? operands.Push(KOperand::OperandVariable, box, {SetDPToLocal})
+                                               : operands.Push(KOperand::OperandValue, twelve,
+                                                               {KInstruction(KVMOp::PushNulls).Set(4, 12)});
+            const bool copy = PushCallTarget(&engine, *operands.work, object, 0, c.Indexer ? 4 : 0);
             if (c.Indexer) {
                 PushIndexArguments(operands);
                 PushIndexer(operands, members.Indexer, 8, copy, nullptr);

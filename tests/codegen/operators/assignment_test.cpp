@@ -368,8 +368,8 @@ struct SetterAssignmentTest : AssignmentTest {
     // obj[1, 2] as the indexer item leaves it: the this argument and two int arguments pushed, the
     // arguments' release in a pooled work.
     static KOperand &PushIndexer(KHandOperands &ops, KScriptClass::KIndexer &indexer, KBuildParsingWork *release) {
-        int object = ops.Top();
-        PushCallTarget(&ops.engine, *ops.work, object, 0, 4);
+        const int object = ops.Top();
+        PushCallTarget(&ops.engine, *ops.work, ops.At(object), 0, 4);
         for (int i = 1; i <= 2; ++i)
             AppendInstruction(*ops.work->Code, ops.work->Routes.get(), PushInt(i), KWindRecord::StackChange(4));
         ops.At(object).CodePosition = ops.work->Code->End();

@@ -244,12 +244,30 @@ TEST_F(OperatorApplicationTest, MethodNamesAndProceduresAreNoOperands) {
     for (const Case &c : cases) EXPECT_EQ(CodeOf(c.source), c.message) << c.source;
 }
 
-// An operand straight after a group's ")" has no operator joining them: `(x) - 1` with x no type
-// is read as x followed by the cast-looking -1.
-TEST_F(OperatorApplicationTest, AnOperandRightAfterAGroupIsAnError) {
-    EXPECT_EQ(CodeOf("class K { F() { int x; int y = (x) - 1; } }"), "(1, 36): Error in expression");
+// "(x)" followed by an operand is read as a cast; when x is no type the brackets only group it, and
+// a prefix "+", "-", "*" or "&" after them is the binary operator: the code is that of the same text
+// without the brackets. Any other operand straight after a group has no operator joining them.
+TEST_F(OperatorApplicationTest, ABracketedNameThatIsNoTypeIsAGroup) {
+    const struct {
+        const char *grouped;
+        const char *plain;
+    } twins[] = {
+        {"int x; int y = (x) - 1;", "int x; int y = x - 1;"},
+        {"int x; int y = 2 * (x) + 1;", "int x; int y = 2 * x + 1;"},
+        {"int x; int y = (x) * 2;", "int x; int y = x * 2;"},
+        {"int x; int y = (x) - -1 * (x);", "int x; int y = x - -1 * x;"},
+        {"K k; int y = (k.n) - 1;", "K k; int y = k.n - 1;"},
+        {"S s; S t = (s) & s;", "S s; S t = s & s;"},
+    };
+    const std::string declarations = "struct S { public static S operator &(S a, S b) { return (a); } }\n";
+    for (const auto &twin : twins) {
+        const std::string plain = CodeOf(declarations + "class K { public int n; F() { " + twin.plain + " } }");
+        EXPECT_EQ(CodeOf(declarations + "class K { public int n; F() { " + twin.grouped + " } }"), plain)
+            << twin.grouped;
+    }
     EXPECT_EQ(CodeOf("class K { M() { } F() { (M)(1); } }"), "(1, 28): Error in expression");
     EXPECT_EQ(CodeOf("class K { int a; F() { (a) 2; } }"), "(1, 28): Error in expression");
+    EXPECT_EQ(CodeOf("class K { int a; F() { (a) !true; } }"), "(1, 28): Error in expression");
     // An operator after the group is fine.
     const std::string code = CodeOf("class K { int a; int b; F() { (a + b) - 1 > 0; } }");
     EXPECT_EQ(code.substr(code.size() - 42), Op(KVMOp::SLPInt_CompareG_SLInt_SLPP) + Release() + RoutedRelease());

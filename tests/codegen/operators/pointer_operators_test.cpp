@@ -127,6 +127,13 @@ TEST_F(PointerOperatorsTest, Refusals) {
         {Source(Types, "int a; int b; &(a + b);"), "(3, 31): Оператор '&' применим только для переменных"},
         {Source(Types, "&5;"), "(3, 17): Оператор '&' применим только для переменных"},
         {Source(Types, "int* p; &(p + 1);"), "(3, 25): Оператор '&' применим только для переменных"},
+        // A field in constructor form holds its object, not a reference: refused at the field's name,
+        // reached through an object, as a field of this and through this.
+        {"class Box { }\nclass H { public Box c(); }\nclass K { F() { H h; &h.c; } }",
+         "(3, 25): Оператор '&' применим только для переменных"},
+        {"class Box { }\nclass K { Box c(); F() { &c; } }", "(2, 27): Оператор '&' применим только для переменных"},
+        {"class Box { }\nclass K { Box c(); F() { &this.c; } }",
+         "(2, 32): Оператор '&' применим только для переменных"},
         {Source(Types, "int* p; (double)p;"), "(3, 26): Нельзя выполнить приведение типа 'целочисленное*' к типу 'вещественное'"},
         {Source(Types, "int* p; (object)p;"), "(3, 26): Нельзя выполнить приведение типа 'целочисленное*' к типу 'объект'"},
     });
