@@ -17,29 +17,29 @@ std::string Lines(int count, const std::function<std::string(int)> &line) {
 }
 std::string N(int i) { return std::to_string(i); }
 
-const std::string Start = "class Program { public static int Startup(string a) { return (0); } }\n";
+const std::string StartClass = "class Program { public static int Startup(string a) { return (0); } }\n";
 // The empty classes K0 .. K39, one line each.
 const std::string ArgumentClasses = Lines(40, [](int i) { return "class K" + N(i) + " { }"; });
 
 const std::string ManyFields =
-    "class Big\n{\n" + Lines(40, [](int i) { return "    int f" + N(i) + ";"; }) + "    int f7;\n}\n" + Start;
+    "class Big\n{\n" + Lines(40, [](int i) { return "    int f" + N(i) + ";"; }) + "    int f7;\n}\n" + StartClass;
 const std::string AfterTheDestructor =
     "class Big\n{\n" + Lines(40, [](int i) { return "    public virtual int v" + N(i) + "() { return (0); }"; }) +
-    "    ~Big() { }\n    int v5;\n}\n" + Start;
+    "    ~Big() { }\n    int v5;\n}\n" + StartClass;
 const std::string ManyEvents = "class Big\n{\n" +
                                Lines(40, [](int i) { return "    public event E" + N(i) + "(int v);"; }) +
-                               "    public event E39();\n}\n" + Start;
+                               "    public event E39();\n}\n" + StartClass;
 const std::string NestedAfterFields =
-    "class Big\n{\n" + Lines(40, [](int i) { return "    int f" + N(i) + ";"; }) + "    class f3 { }\n}\n" + Start;
+    "class Big\n{\n" + Lines(40, [](int i) { return "    int f" + N(i) + ";"; }) + "    class f3 { }\n}\n" + StartClass;
 const std::string ManyParts = Lines(40, [](int i) { return "partial class P { public int f" + N(i) + "; }"; }) +
-                              "partial class P { public int f2; }\n" + Start;
+                              "partial class P { public int f2; }\n" + StartClass;
 const std::string ManyOverloads =
     ArgumentClasses + "class Big\n{\n" +
     Lines(40, [](int i) { return "    public int F(K" + N(i) + " x) { return (" + N(i) + "); }"; }) +
-    "    public int F(K7 y) { return (0); }\n}\n" + Start;
+    "    public int F(K7 y) { return (0); }\n}\n" + StartClass;
 const std::string ManyCasts = ArgumentClasses + "class Big\n{\n" +
                               Lines(40, [](int i) { return "    public static K" + N(i) + " operator(Big a) { }"; }) +
-                              "    public static K3 explicit operator(Big b) { }\n}\n" + Start;
+                              "    public static K3 explicit operator(Big b) { }\n}\n" + StartClass;
 
 // A class Base with the virtual overloads F(K0) .. F(K39) (and `plain` after them), and Derived :
 // Base, which overrides F(K0) .. F(K38), declares `last` and then `more`.
@@ -55,14 +55,14 @@ const std::string OverrideK39 = "public override int F(K39 x) { return (139); }"
 const std::string OverridesRun = Overrides(OverrideK39) +
                                  "class Program { public static int Startup(string a) {\n"
                                  "  Base b = Derived(); return (b.F(K7()) + b.F(K39()) - b.F(K0())); } }\n";
-const std::string OverrideOfAnotherAccess = Overrides("protected override int F(K39 x) { return (139); }") + Start;
+const std::string OverrideOfAnotherAccess = Overrides("protected override int F(K39 x) { return (139); }") + StartClass;
 const std::string OverrideOfNothing =
-    Overrides(OverrideK39, "    public override int F(Base x) { return (0); }\n") + Start;
+    Overrides(OverrideK39, "    public override int F(Base x) { return (0); }\n") + StartClass;
 const std::string PlainRoutineHiding =
     Overrides(OverrideK39, "    public int F(int x) { return (1); }\n", "    public int F(int x) { return (x); }\n") +
-    Start;
+    StartClass;
 
-const KEndToEndCase Cases[] = {
+const KEndToEndCase LargeScopeCases[] = {
     {"DuplicateFieldAmongManyFields",
      ManyFields.c_str(),
      255,
@@ -137,6 +137,6 @@ const KEndToEndCase Cases[] = {
      {"[Ошибка] a.tovic (127, 16): Член класса 'целочисленное Derived.F(целочисленное)' скрывает 'целочисленное "
       "Base.F(целочисленное)', воспользуйтесь ключевым словом скрывающие"}},
 };
-TOVIC_END_TO_END_SUITE(LargeScopes, Cases);
+TOVIC_END_TO_END_SUITE(LargeScopes, LargeScopeCases);
 
 }  // namespace
