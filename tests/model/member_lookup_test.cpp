@@ -286,7 +286,8 @@ TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
     cart->Rttis[0].VirtualRoutines.Insert(0, destructor);
     expectWalk("destructor in front");
 
-    for (int i = 0; i < 5; ++i) {
+    // Three, so that the routines appended next bear other names at those places.
+    for (int i = 0; i < 3; ++i) {
         delete cart->Routines.Last().Routine;
         cart->Routines.SetCount(cart->Routines.Count() - 1);
     }
