@@ -1,4 +1,7 @@
 // The hiding rule over a sorted member index, and the texts and positions of index entries.
+#include <unordered_map>
+#include <vector>
+
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
 #include "core/Localization.h"
@@ -6,6 +9,7 @@
 #include "model/LocalVars.h"
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
+#include "model/RoutineSignatureHash.h"
 #include "model/ScriptLookup.h"
 
 namespace {
@@ -26,25 +30,63 @@ UString TextOf(const KScriptObj *object) { return object != nullptr ? object->Ge
     diagnostics.ReportErrorAt(text, *IndexedNameLexeme(hiding, type));
 }
 
+// The routines a class declares itself in one run of equal names of its index, from the run's own
+// entry `own` down to the run's start, in that order: the first of them with the parameters of a
+// hidden routine is the one that may override it. A long run is searched by the hash of the
+// signature (the name is the run's), so that many overloads hiding many inherited ones do not
+// compare every pair.
+class KOwnRoutines {
+public:
+    KOwnRoutines(const C::KIndexedName *entries, int own, const C &type) : entries(entries), own(own), type(type) {
+        const std::u16string_view name = entries[own].Name(type);
+        for (first = own; first > 0 && CompareMemberNames(entries[first - 1].Name(type), name) == 0;) --first;
+        if (own - first < ManyEntries) return;
+        for (int k = own; k >= first; --k)
+            if (IsOwnRoutine(entries[k])) bySignature[RoutineSignatureHash(*RoutineOf(entries[k]))].push_back(k);
+        hashed = true;
+    }
+
+    int Kind(int k) const { return entries[k].Kind; }
+    // The first entry, in the order above, whose routine has the parameters of `hidden`; -1 for none.
+    int FirstWithParameters(const KScriptObjRoutine &hidden) const {
+        if (!hashed) {
+            for (int k = own; k >= first; --k)
+                if (IsOwnRoutine(entries[k]) && IsSameParameterList(*RoutineOf(entries[k]), hidden)) return k;
+            return -1;
+        }
+        const auto same = bySignature.find(RoutineSignatureHash(hidden));
+        if (same == bySignature.end()) return -1;
+        for (int k : same->second)
+            if (IsSameParameterList(*RoutineOf(entries[k]), hidden)) return k;
+        return -1;
+    }
+
+private:
+    static constexpr int ManyEntries = 16;
+    bool IsOwnRoutine(const C::KIndexedName &entry) const {
+        return entry.DeclaringClass(type) == &type && IsRoutineKind(entry.Kind);
+    }
+    const KScriptObjRoutine *RoutineOf(const C::KIndexedName &entry) const { return EnvelopOf(entry, type).Routine; }
+
+    const C::KIndexedName *entries;
+    int own;
+    int first = 0;
+    const C &type;
+    std::unordered_map<size_t, std::vector<int>> bySignature;
+    bool hashed = false;
+};
+
 // A routine hides only what it overrides: the first own routine of the name with the hidden
 // routine's parameters must exist, and both must be virtual. Anything else needs the hide modifier.
-void CheckPair(const C::KIndexedName *entries, int own, const C::KIndexedName &hidden, const C &type,
-               KDiagnostics &diagnostics) {
-    const C::KIndexedName &hiding = entries[own];
+void CheckPair(const C::KIndexedName &hiding, const KOwnRoutines &routines, const C::KIndexedName &hidden,
+               const C &type, KDiagnostics &diagnostics) {
     if (!IsRoutineKind(hiding.Kind)) {
         if (!HasHideModifier(hiding, type)) ReportHiding(hiding, hidden, type, diagnostics);
         return;
     }
     if (!IsRoutineKind(hidden.Kind)) ReportHiding(hiding, hidden, type, diagnostics);
-    const KScriptObjRoutine *hiddenRoutine = EnvelopOf(hidden, type).Routine;
-    const std::u16string_view name = hiding.Name(type);
-    for (int k = own; k >= 0 && CompareMemberNames(entries[k].Name(type), name) == 0; --k) {
-        const C::KIndexedName &candidate = entries[k];
-        if (candidate.DeclaringClass(type) != &type || !IsRoutineKind(candidate.Kind)) continue;
-        if (!IsSameParameterList(*EnvelopOf(candidate, type).Routine, *hiddenRoutine)) continue;
-        if (candidate.Kind == KindVirtualMethod && hidden.Kind == KindVirtualMethod) return;
-        break;
-    }
+    const int overriding = routines.FirstWithParameters(*EnvelopOf(hidden, type).Routine);
+    if (overriding >= 0 && routines.Kind(overriding) == KindVirtualMethod && hidden.Kind == KindVirtualMethod) return;
     ReportHiding(hiding, hidden, type, diagnostics);
 }
 
@@ -74,8 +116,9 @@ void CheckMemberHiding(KScriptClass::KIndexedNames &index, KScriptClass &type, K
             continue;
         }
         const int own = HidingEntry(entries, i, type);
+        const KOwnRoutines routines(entries, own, type);
         for (; i < count && IndexedNameRank(entries[i], type) == 2; ++i)
-            CheckPair(entries, own, entries[i], type, diagnostics);
+            CheckPair(entries[own], routines, entries[i], type, diagnostics);
     }
 }
 

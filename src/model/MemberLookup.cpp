@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/ListedNameIndex.h"
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
 
@@ -31,17 +32,45 @@ template <class List> auto &EntryAt(List &list, int index) {
     return list.Items()[index];
 }
 
-// Walks `list` from the cursor's index down to entry 0; `nameOf` gives an entry's name, or null for
-// an entry that holds no member yet. On a hit the cursor stays at it.
+// The name a list-mode walk looks for, with its hash when the class's lists are indexed (`chains`
+// set: the class's KListedNameIndex).
+struct ListedKey {
+    const KScriptLexeme &name;
+    KListedNameIndex *chains = nullptr;
+    uint32_t hash = 0;
+};
+
+// Walks `list` from the cursor's index down to entry `end`; `nameOf` gives an entry's name, or null
+// for an entry that holds no member yet. On a hit the cursor stays at it.
 template <class List, class NameOf>
-bool WalkDown(Lookup &cursor, List &list, const KScriptLexeme &name, NameOf nameOf) {
-    for (; cursor.Index >= 0; --cursor.Index) {
+bool WalkDownTo(Lookup &cursor, List &list, int end, const KScriptLexeme &name, NameOf nameOf) {
+    for (; cursor.Index >= end; --cursor.Index) {
         auto &entry = EntryAt(list, cursor.Index);
         const UString *entryName = nameOf(entry);
         if (entryName == nullptr || !MemberNameMatches(*entryName, name)) continue;
         cursor.Found = &entry;
         return true;
     }
+    return false;
+}
+
+// The same walk over the list of step `step` with the class's chains: the entries after the indexed
+// ones one by one, then the indexed ones of the name's hash.
+template <class List, class NameOf>
+bool WalkDown(Lookup &cursor, int step, List &list, const ListedKey &key, NameOf nameOf) {
+    if (key.chains == nullptr) return WalkDownTo(cursor, list, 0, key.name, nameOf);
+    KListedNameChains &chains = key.chains->Steps[step];
+    chains.Follow(int(list.Count()), [&](int position) { return nameOf(list.Items()[position]); });
+    if (cursor.Index >= 0) EntryAt(list, cursor.Index);  // an index outside the list is the list's error
+    if (WalkDownTo(cursor, list, chains.Indexed(), key.name, nameOf)) return true;
+    for (int at = chains.First(key.hash, cursor.Index); at >= 0; at = chains.Next(at, key.hash)) {
+        auto &entry = list.Items()[at];
+        if (!MemberNameMatches(*nameOf(entry), key.name)) continue;
+        cursor.Index = at;
+        cursor.Found = &entry;
+        return true;
+    }
+    cursor.Index = -1;
     return false;
 }
 
@@ -72,31 +101,33 @@ const UString *RoutineName(const KScriptClass::KRoutineEnvelop &entry) {
 
 const UString *NamedName(const KScriptNamed *named) { return named != nullptr ? &named->Name : nullptr; }
 
+const UString *FieldName(const KScriptClass::KField &entry) { return entry.Declaration->Name; }
+
 // One step of list mode: the list of the cursor's kind, from the cursor's index.
-bool WalkListStep(Lookup &cursor, const KScriptLexeme &name) {
+bool WalkListStep(Lookup &cursor, int step, const ListedKey &key) {
     KScriptClass &owner = *cursor.Class;
     using C = KScriptClass;
     switch (cursor.Kind) {
     case KindNestedClass:
-        return WalkDown(cursor, owner.Classes, name, [](C::KClassEnvelop &e) { return NamedName(e.Class); });
+        return WalkDown(cursor, step, owner.Classes, key, [](C::KClassEnvelop &e) { return NamedName(e.Class); });
     case KindNestedEvent:
-        return WalkDown(cursor, owner.Events, name, [](C::KEventEnvelop &e) { return NamedName(e.Event); });
+        return WalkDown(cursor, step, owner.Events, key, [](C::KEventEnvelop &e) { return NamedName(e.Event); });
     case KindNestedEnum:
-        return WalkDown(cursor, owner.Enums, name, [](C::KEnumEnvelop &e) { return NamedName(e.Enum); });
+        return WalkDown(cursor, step, owner.Enums, key, [](C::KEnumEnvelop &e) { return NamedName(e.Enum); });
     case KindTemplateParam:
-        return owner.TemplateOrigin != nullptr && WalkTemplateParams(cursor, owner, name);
+        return owner.TemplateOrigin != nullptr && WalkTemplateParams(cursor, owner, key.name);
     case KindField:
-        return WalkDown(cursor, owner.Fields, name, [](const C::KField &e) { return e.Declaration->Name; });
+        return WalkDown(cursor, step, owner.Fields, key, FieldName);
     case KindStaticField:
-        return WalkDown(cursor, owner.StaticFields, name, [](const C::KField &e) { return e.Declaration->Name; });
+        return WalkDown(cursor, step, owner.StaticFields, key, FieldName);
     case KindProperty:
-        return WalkDown(cursor, owner.Properties, name, [](const C::KProperty &e) { return e.Declaration->Name; });
+        return WalkDown(cursor, step, owner.Properties, key, [](const C::KProperty &e) { return e.Declaration->Name; });
     case KindMethod:
-        return WalkDown(cursor, owner.Routines, name, RoutineName);
+        return WalkDown(cursor, step, owner.Routines, key, RoutineName);
     case KindVirtualMethod:
-        return WalkDown(cursor, owner.Rttis[0].VirtualRoutines, name, RoutineName);
+        return WalkDown(cursor, step, owner.Rttis[0].VirtualRoutines, key, RoutineName);
     case KindStaticMethod:
-        return WalkDown(cursor, owner.StaticRoutines, name, RoutineName);
+        return WalkDown(cursor, step, owner.StaticRoutines, key, RoutineName);
     default:
         throw EKUnexpectedExecutionPoint();
     }
@@ -140,13 +171,39 @@ bool EnterNextListStep(Lookup &cursor) {
     return true;
 }
 
+// The number of entries from which a class's lists are indexed for list mode: below it a walk over
+// every name costs less than keeping the chains.
+constexpr int ListedIndexThreshold = 32;
+
+int ListedEntryCount(const KScriptClass &owner) {
+    return owner.Classes.Count() + owner.Events.Count() + owner.Enums.Count() + owner.Fields.Count() +
+           owner.StaticFields.Count() + owner.Properties.Count() + owner.Routines.Count() +
+           owner.Rttis[0].VirtualRoutines.Count() + owner.StaticRoutines.Count();
+}
+
+// The class's chains for list mode, made once its lists are long enough; null before.
+KListedNameIndex *ListedChains(KScriptClass &owner) {
+    if (owner.ListedNames == nullptr && owner.Rttis.Count() != 0 && ListedEntryCount(owner) >= ListedIndexThreshold)
+        owner.ListedNames = std::make_unique<KListedNameIndex>();
+    return owner.ListedNames.get();
+}
+
+std::u16string_view LexemeTextView(const KScriptLexeme &lexeme) noexcept {
+    const char16_t *first = lexeme.Begin.Pointer;
+    const char16_t *last = lexeme.End.Pointer;
+    if (first == nullptr || last < first) return {};
+    return {first, size_t(last - first)};
+}
+
 bool FindNextListedMember(Lookup &cursor, const KScriptLexeme &name) {
     cursor.Entry = nullptr;
     ListStepOf(cursor.Kind);
+    ListedKey key{name, ListedChains(*cursor.Class)};
+    if (key.chains != nullptr) key.hash = ListedNameHash(LexemeTextView(name));
     // A cursor resumes after its hit: downwards, except in the template parameters.
     cursor.Index += cursor.Kind == KindTemplateParam ? 1 : -1;
     do {
-        if (WalkListStep(cursor, name)) return true;
+        if (WalkListStep(cursor, ListStepOf(cursor.Kind), key)) return true;
     } while (EnterNextListStep(cursor));
     cursor.Kind = KindNone;
     return false;

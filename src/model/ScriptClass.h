@@ -11,11 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "core/Klist.h"
 #include "core/Kowners.h"
+#include "model/ListedNameIndex.h"
 #include "model/ScriptNamed.h"
 #include "model/SharedLexeme.h"
 #include "model/SharedRecord.h"
@@ -364,6 +366,9 @@ public:
     KRttis Rttis;
     KPartials Partials;
     KIndexedNames IndexedNames;
+    // The name chains of the member lists while they are looked up in list mode, made for a class
+    // with many members at such a lookup and dropped when the member index is built.
+    std::unique_ptr<KListedNameIndex> ListedNames;
 
 protected:
     // The bare class part of a copy made for a generic instance: every list empty (no parent

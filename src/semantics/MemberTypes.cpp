@@ -1,7 +1,7 @@
 #include "semantics/MemberTypes.h"
 
-#include <string_view>
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/Diagnostics.h"
@@ -10,6 +10,7 @@
 #include "core/Localization.h"
 #include "model/EntityTexts.h"
 #include "model/Routine.h"
+#include "model/RoutineSignatureHash.h"
 #include "model/ScriptEvent.h"
 #include "model/ScriptLookup.h"
 #include "semantics/NameResolution.h"
@@ -62,9 +63,7 @@ void ResolveAccessorTypes(KScriptEngine *engine, KScriptObjRoutine *read, KScrip
 
 // --- Duplicate signatures ---
 
-UString ModifierWord(int modifier) {
-    return modifier < 0 ? UString() : KeywordText(modifier);
-}
+UString ModifierWord(int modifier) { return modifier < 0 ? UString() : KeywordText(modifier); }
 
 bool IsCast(const KScriptObjRoutine &routine) noexcept { return routine.Name.Length() == 0; }
 
@@ -77,9 +76,17 @@ KScriptObjRoutine *RoutineAt(const KScriptLookup &cursor) {
     return static_cast<const C::KRoutineEnvelop *>(cursor.Found)->Routine;
 }
 
+// The hash of what two routines must share to clash: the signature, and a cast's target.
+size_t ClashHash(const KScriptObjRoutine &routine) {
+    const size_t hash = RoutineSignatureHash(routine);
+    return IsCast(routine) && routine.Count() != 0 ? CombineHash(hash, reinterpret_cast<size_t>(routine.At(0).Type))
+                                                   : hash;
+}
+
 // Every pair (a, b) of routines, b after a in the walk of the class's own routines, is compared;
-// only routines of one name can have one signature, so each is compared with the later ones of its
-// name, and the first clash in the pairs' order is the one reported.
+// only routines of one ClashHash can clash, so the walk is ordered by that hash (and by place within
+// one hash) and each routine is compared with the later ones of its hash: many overloads of one
+// name stay apart, and the first clash in the pairs' order is the one reported.
 void CheckRoutinePairs(KScriptEngine *engine, C *type) {
     std::vector<const KScriptObjRoutine *> walk;
     KScriptLookup cursor;
@@ -88,18 +95,16 @@ void CheckRoutinePairs(KScriptEngine *engine, C *type) {
     cursor.Index = type->Routines.Count();
     while (NextRoutine(cursor))
         if (const KScriptObjRoutine *routine = RoutineAt(cursor)) walk.push_back(routine);
-    std::unordered_map<std::u16string_view, std::vector<int>> byName;
-    std::vector<int> placeInName(walk.size());
-    for (size_t k = 0; k < walk.size(); ++k) {
-        std::vector<int> &same = byName[std::u16string_view(walk[k]->Name.c_str(), size_t(walk[k]->Name.Length()))];
-        placeInName[k] = int(same.size());
-        same.push_back(int(k));
-    }
+    std::vector<std::pair<size_t, int>> byHash(walk.size());  // (hash, place in the walk)
+    for (size_t k = 0; k < walk.size(); ++k) byHash[k] = {ClashHash(*walk[k]), int(k)};
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<int> placeByHash(walk.size());
+    for (size_t i = 0; i < byHash.size(); ++i) placeByHash[size_t(byHash[i].second)] = int(i);
     for (size_t k = 0; k < walk.size(); ++k) {
         const KScriptObjRoutine *a = walk[k];
-        const std::vector<int> &same = byName[std::u16string_view(a->Name.c_str(), size_t(a->Name.Length()))];
-        for (size_t m = size_t(placeInName[k]) + 1; m < same.size(); ++m) {
-            const KScriptObjRoutine *b = walk[size_t(same[m])];
+        const size_t place = size_t(placeByHash[k]);
+        for (size_t m = place + 1; m < byHash.size() && byHash[m].first == byHash[place].first; ++m) {
+            const KScriptObjRoutine *b = walk[size_t(byHash[m].second)];
             if (!IsSameRoutineSignature(*a, *b)) continue;
             if (IsCast(*a) && !SameCastTarget(*a, *b)) continue;
             ReportDuplicateRoutine(engine, *a, *b);

@@ -1,11 +1,15 @@
 #include "semantics/Overrides.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
 #include "base/ScriptEngine.h"
 #include "model/EntityTexts.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"
+#include "model/RoutineSignatureHash.h"
 #include "model/ScriptClass.h"
 #include "semantics/ClassCompletion.h"
 #include "semantics/SemanticErrorTexts.h"
@@ -191,6 +195,34 @@ private:
     const KScriptObj *resultType = nullptr;
 };
 
+// The inherited slots 1 .. firstOwn - 1 of a table, in order, that an own routine may match. With
+// a few own slots every one is a candidate; with many, only those of the routine's signature hash,
+// so that a class overriding many inherited routines does not compare every pair.
+class KInheritedSlots {
+public:
+    KInheritedSlots(const KSlot *slots, int firstOwn, int ownCount) : firstOwn(firstOwn) {
+        if (ownCount <= FewOwnSlots) return;
+        for (int i = 1; i < firstOwn; ++i) bySignature[RoutineSignatureHash(*slots[i].Routine)].push_back(i);
+        hashed = true;
+    }
+
+    template <class Visit> void ForCandidates(const KScriptObjRoutine &routine, Visit visit) const {
+        if (!hashed) {
+            for (int i = 1; i < firstOwn; ++i) visit(i);
+            return;
+        }
+        const auto same = bySignature.find(RoutineSignatureHash(routine));
+        if (same == bySignature.end()) return;
+        for (int i : same->second) visit(i);
+    }
+
+private:
+    static constexpr int FewOwnSlots = 8;
+    std::unordered_map<size_t, std::vector<int>> bySignature;
+    int firstOwn;
+    bool hashed = false;
+};
+
 // An override that matches no inherited slot: when one differs from it only in parameter
 // modifiers, that difference is what is wrong; otherwise there is nothing to override.
 [[noreturn]] void ReportNothingOverridden(KScriptEngine *engine, const KSlot &own, const KSlot *inherited,
@@ -220,13 +252,14 @@ void CheckOverrideRules(KScriptEngine *engine, KScriptClass *type) {
     if (firstOwn < 1) throw EKUnexpectedExecutionPoint();
     KSlot *slots = table.Items();
     KResultClasses results;
+    const KInheritedSlots inherited(slots, firstOwn, table.OwnCount);
     for (int s = firstOwn; s < count; ++s) {
         KSlot &own = slots[s];
         KSignatureMatch sameSignature(*own.Routine);
         KPassedMatch passed;
         bool found = false;
-        for (int i = 1; i < firstOwn; ++i) {
-            if (!sameSignature(slots[i])) continue;
+        inherited.ForCandidates(*own.Routine, [&](int i) {
+            if (!sameSignature(slots[i])) return;
             if (!passed.Covers(slots[i])) {
                 CheckMatch(engine, own, slots[i], results);
                 passed.Remember(slots[i]);
@@ -234,7 +267,7 @@ void CheckOverrideRules(KScriptEngine *engine, KScriptClass *type) {
             slots[i].OverridePartOffset = own.PartOffset;
             slots[i].OverridingRoutine = own.Routine;
             found = true;
-        }
+        });
         if (!found && (own.Routine->Flags & KScriptObjRoutine::FlagOverride) != 0)
             ReportNothingOverridden(engine, own, slots + 1, firstOwn - 1);
     }

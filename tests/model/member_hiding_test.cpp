@@ -74,8 +74,7 @@ TEST_F(MemberHidingTest, WhatIsAllowedAndWhatIsReported) {
         Method(base, u"f", {integer});
         KScriptClass *derived = Class(u"Derived", {base});
         Method(derived, u"f", {integer}, KScriptObjRoutine::DeclareVirtual);
-        cases.push_back({"a virtual routine over a plain one",
-                         derived,
+        cases.push_back({"a virtual routine over a plain one", derived,
                          u"Class member 'Derived.f(целочисленное)' hides 'Base.f(целочисленное)', use keyword hide"});
     }
     for (bool hide : {false, true}) {
@@ -91,8 +90,8 @@ TEST_F(MemberHidingTest, WhatIsAllowedAndWhatIsReported) {
         Event(base, u"Changed");
         KScriptClass *derived = Class(u"Derived", {base});
         Method(derived, u"Changed");
-        cases.push_back(
-            {"a method over an event", derived, u"Class member 'Derived.Changed()' hides 'Base.Changed', use keyword hide"});
+        cases.push_back({"a method over an event", derived,
+                         u"Class member 'Derived.Changed()' hides 'Base.Changed', use keyword hide"});
     }
     {
         KScriptClass *base = Class(u"Base");
@@ -120,6 +119,24 @@ TEST_F(MemberHidingTest, WhatIsAllowedAndWhatIsReported) {
         Method(same, u"Same", {}, KScriptObjRoutine::DeclareImplicitConstructor);
         Nested(same, u"Same");
         cases.push_back({"a nested class named like its class", same, u""});
+    }
+    for (bool plainOverload : {false, true}) {
+        // Many overloads, each overridden: the overrides are met by their signatures.
+        static const char16_t *const names[] = {u"T0",  u"T1",  u"T2",  u"T3",  u"T4",  u"T5",  u"T6",
+                                                u"T7",  u"T8",  u"T9",  u"T10", u"T11", u"T12", u"T13",
+                                                u"T14", u"T15", u"T16", u"T17", u"T18", u"T19"};
+        std::vector<KScriptClass *> types;
+        for (const char16_t *name : names) types.push_back(Class(name));
+        KScriptClass *base = Class(u"Base");
+        for (KScriptClass *type : types) Method(base, u"f", {type}, KScriptObjRoutine::DeclareVirtual);
+        if (plainOverload) Method(base, u"f", {integer});
+        KScriptClass *derived = Class(u"Derived", {base});
+        for (KScriptClass *type : types) Method(derived, u"f", {type}, KScriptObjRoutine::DeclareOverride);
+        if (plainOverload) Method(derived, u"f", {integer});
+        cases.push_back({plainOverload ? "a plain routine among many overrides" : "many overrides", derived,
+                         plainOverload ? u"Class member 'Derived.f(целочисленное)' hides 'Base.f(целочисленное)', use "
+                                         u"keyword hide"
+                                       : u""});
     }
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);

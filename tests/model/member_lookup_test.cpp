@@ -161,10 +161,8 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     cart->Flags |= C::FlagParentsResolved;
     // The records the index entries name, each the only entry of its list (index mode reads the
     // index and the records it names, never walks the lists).
-    void *records[4] = {&AddField(cart->Fields, cart, Lex(u"a")),
-                        &AddRoutine(cart->Routines, Routine(cart, u"b")),
-                        &AddRoutine(cart->StaticRoutines, Routine(cart, u"b")),
-                        &AddProperty(cart, Lex(u"c"))};
+    void *records[4] = {&AddField(cart->Fields, cart, Lex(u"a")), &AddRoutine(cart->Routines, Routine(cart, u"b")),
+                        &AddRoutine(cart->StaticRoutines, Routine(cart, u"b")), &AddProperty(cart, Lex(u"c"))};
     const int kinds[] = {49, 59, 60, 51};
     for (int i = 0; i < 4; ++i) {
         C::KIndexedName *entry = cart->IndexedNames.Allocate(i);
@@ -186,6 +184,116 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     EXPECT_EQ(operators.Kind, KindOperator);
     EXPECT_EQ(operators.Entry->Kind, KindProperty);
     EXPECT_EQ(operators.Found, records[3]);
+}
+
+// A class with many members looks them up through name chains that follow its lists: every hit of
+// every name, resumed after each, is the walk's over every entry, also after entries are appended,
+// an event's entry is filled in, the destructor goes in front of the virtual routines and a list
+// shrinks.
+TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
+    C *cart = NewClass(u"Cart");
+    const char16_t *const names[] = {u"a", u"b", u"ab", u"ba", u"c"};
+    const auto nameOf = [](const UString *name) { return name != nullptr ? Text(*name) : std::u16string(u"\x1"); };
+    // The list-mode walk written out: the lists in their order, each from its last entry down.
+    const auto walked = [&](const std::u16string &name) {
+        std::vector<std::pair<int, int>> hits;
+        const auto scan = [&](int kind, int count, const auto &nameAt) {
+            for (int i = count - 1; i >= 0; --i)
+                if (nameOf(nameAt(i)) == name) hits.emplace_back(kind, i);
+        };
+        const auto named = [](const KScriptNamed *entity) { return entity != nullptr ? &entity->Name : nullptr; };
+        const auto routine = [](const C::KRoutineEnvelop &entry) { return &entry.Routine->Name; };
+        scan(55, cart->Classes.Count(), [&](int i) { return named(cart->Classes[i].Class); });
+        scan(56, cart->Events.Count(), [&](int i) { return named(cart->Events[i].Event); });
+        scan(57, cart->Enums.Count(), [&](int i) { return named(cart->Enums[i].Enum); });
+        scan(49, cart->Fields.Count(), [&](int i) { return cart->Fields[i].Declaration->Name; });
+        scan(50, cart->StaticFields.Count(), [&](int i) { return cart->StaticFields[i].Declaration->Name; });
+        scan(51, cart->Properties.Count(), [&](int i) { return cart->Properties[i].Declaration->Name; });
+        scan(59, cart->Routines.Count(), [&](int i) { return routine(cart->Routines[i]); });
+        C::KRtti::KVirtualRoutines &table = cart->Rttis[0].VirtualRoutines;
+        scan(61, table.Count(), [&](int i) { return routine(table[i]); });
+        scan(60, cart->StaticRoutines.Count(), [&](int i) { return routine(cart->StaticRoutines[i]); });
+        return hits;
+    };
+    const auto expectWalk = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (const char16_t *name : {u"a", u"b", u"ab", u"ba", u"c", u"~Cart", u"d", u""}) {
+            SCOPED_TRACE(Utf8Text(UString(name)));
+            std::vector<std::pair<int, int>> hits;
+            KScriptLookup cursor;
+            for (bool found = FindMember(cursor, cart, Lex(name)); found; found = FindNextMember(cursor, Lex(name)))
+                hits.emplace_back(cursor.Kind, cursor.Index);
+            EXPECT_EQ(hits, walked(name));
+        }
+    };
+    const auto add = [&](int i) {
+        const char16_t *name = names[(i * 7) % 5];
+        switch (i % 9) {
+        case 0: {
+            C::KClassEnvelop nested;
+            nested.Class = new KScriptClass(Lex(name), cart, false, false);
+            nested.DeclaringClass = cart;
+            cart->Classes.Add(nested);
+            break;
+        }
+        case 1: {
+            C::KEventEnvelop event;
+            event.Event = new KScriptClass(Lex(name), cart, false, false);
+            event.DeclaringClass = cart;
+            cart->Events.Add(event);
+            break;
+        }
+        case 2: {
+            C::KEnumEnvelop enumeration;
+            enumeration.Enum = KScriptClass::ConstructWithKind(KindEnum, Lex(name), cart, nullptr, 4, true);
+            enumeration.HolderClass = enumeration.OwnerClass = cart;
+            cart->Enums.Add(enumeration);
+            break;
+        }
+        case 3:
+            AddField(cart->Fields, cart, Lex(name));
+            break;
+        case 4:
+            AddField(cart->StaticFields, cart, Lex(name));
+            break;
+        case 5:
+            AddProperty(cart, Lex(name));
+            break;
+        case 6:
+            AddRoutine(cart->Routines, Routine(cart, name));
+            break;
+        case 7:
+            AddSlot(cart, Routine(cart, name, KScriptObjRoutine::DeclareVirtual));
+            break;
+        default:
+            AddRoutine(cart->StaticRoutines, Routine(cart, name, KScriptObjRoutine::DeclareStatic));
+        }
+    };
+    for (int i = 0; i < 120; ++i) add(i);
+    expectWalk("filled");
+    EXPECT_NE(cart->ListedNames, nullptr);
+
+    for (int i = 120; i < 150; ++i) add(i);
+    cart->Events.Add(C::KEventEnvelop());  // an event still being parsed
+    expectWalk("appended");
+    C::KEventEnvelop &unfinished = cart->Events.Last();
+    unfinished.Event = new KScriptClass(Lex(u"a"), cart, false, false);
+    unfinished.DeclaringClass = cart;
+    expectWalk("event filled in");
+
+    C::KRtti::KVirtualRoutineEnvelop destructor;
+    destructor.Routine = Routine(cart, u"~Cart", KScriptObjRoutine::DeclareDestructor);
+    cart->Rttis[0].VirtualRoutines.Insert(0, destructor);
+    expectWalk("destructor in front");
+
+    // Three, so that the routines appended next bear other names at those places.
+    for (int i = 0; i < 3; ++i) {
+        delete cart->Routines.Last().Routine;
+        cart->Routines.SetCount(cart->Routines.Count() - 1);
+    }
+    expectWalk("shrunk");
+    for (int i = 150; i < 200; ++i) add(i);
+    expectWalk("appended after shrinking");
 }
 
 TEST_F(MemberLookupTest, LookupLexemeIsTheDeclarationOfWhatWasFound) {

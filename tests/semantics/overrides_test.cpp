@@ -262,4 +262,35 @@ TEST_F(Overrides, AlongAChainAnOverrideIsRecordedOnlyInTheSlotsOfItsSignature) {
     EXPECT_EQ(overriders(d), (std::vector<R *>{nullptr, dp, cq, dp, cq, nullptr, nullptr}));
 }
 
+// A class with many own slots meets the inherited slots by their signatures: the same slots take
+// its overrides as with a few, and an override that meets none is refused as with a few.
+TEST_F(Overrides, ManyOwnSlotsMeetTheInheritedSlotsOfTheirSignatures) {
+    static const char16_t *const names[] = {u"k0", u"k1", u"k2", u"k3", u"k4", u"k5", u"k6", u"k7", u"k8", u"k9"};
+    KScriptClass *p = Class(u"P");
+    KScriptClass *q = Class(u"Q");
+    KScriptClass *a = Class(u"A");
+    Method(a, u"f", R::DeclareVirtual, nullptr, {{u"x", p}});
+    Method(a, u"f", R::DeclareVirtual, nullptr, {{u"x", q}});
+    Method(a, u"g", R::DeclareVirtual, nullptr);
+    Inherit(a);
+    KScriptClass *b = Class(u"B", {a});
+    R *fq = Method(b, u"f", R::DeclareOverride, nullptr, {{u"x", q}});
+    R *g = Method(b, u"g", R::DeclareOverride, nullptr);
+    for (const char16_t *name : names) Method(b, name, R::DeclareVirtual, nullptr);
+    Inherit(b);
+    EXPECT_TRUE(Check(b).empty());
+    std::vector<R *> overriders;
+    for (const auto &slot : b->Rttis[0].VirtualRoutines) overriders.push_back(slot.OverridingRoutine);
+    overriders.resize(4);  // the destructor and the inherited slots
+    EXPECT_EQ(overriders, (std::vector<R *>{nullptr, nullptr, fq, g}));
+
+    KScriptClass *c = Class(u"C", {a});
+    for (const char16_t *name : names) Method(c, name, R::DeclareVirtual, nullptr);
+    Method(c, u"f", R::DeclareOverride, nullptr, {{u"x", a}}, Public, 3);
+    Inherit(c);
+    EXPECT_EQ(Check(c), std::vector<std::string>{"error (3, 20): Для процедуры 'C.f(A)' с модификатором 'override' "
+                                                 "отсутствует соответствующая процедура с модификатором 'virtual' в "
+                                                 "родительском классе"});
+}
+
 }  // namespace
