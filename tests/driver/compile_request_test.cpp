@@ -54,10 +54,16 @@ TEST_F(CompileRequest, OldOutputsAreReplacedByTheCompile) {
         EXPECT_NE(dir.Read(stem + ".vm"), "old");
         for (const char *listing : {".vm.disasm", ".rtti.disasm", ".objs.disasm"}) {
             EXPECT_EQ(dir.Exists(stem + listing), given("-WriteDisasm")) << listing;
-            if (dir.Exists(stem + listing)) EXPECT_NE(dir.Read(stem + listing), "old") << listing;
+            if (dir.Exists(stem + listing)) {
+                EXPECT_NE(dir.Read(stem + listing), "old") << listing;
+            }
         }
-        if (dir.Exists(stem + ".vmdbg")) EXPECT_NE(dir.Read(stem + ".vmdbg"), "old");
-        if (!given("-WriteDebug")) EXPECT_FALSE(dir.Exists(stem + ".vmdbg"));
+        if (dir.Exists(stem + ".vmdbg")) {
+            EXPECT_NE(dir.Read(stem + ".vmdbg"), "old");
+        }
+        if (!given("-WriteDebug")) {
+            EXPECT_FALSE(dir.Exists(stem + ".vmdbg"));
+        }
     }
 }
 

@@ -203,7 +203,9 @@ TEST_F(MemberIndexTest, EntriesReadRecordAndDeclaringClassThroughTheIndexedClass
         EXPECT_EQ(entry.Member(*instance), record) << "entry " << k;
         KScriptLookup lookup;
         ASSERT_TRUE(FindMember(lookup, instance, Lex(name.c_str()))) << "entry " << k;
-        if (k == expected.size() - 1) ASSERT_TRUE(FindNextMember(lookup, Lex(name.c_str())));
+        if (k == expected.size() - 1) {
+            ASSERT_TRUE(FindNextMember(lookup, Lex(name.c_str())));
+        }
         EXPECT_EQ(lookup.Found, record) << "entry " << k;
         EXPECT_EQ(lookup.Entry, &entry) << "entry " << k;
     }

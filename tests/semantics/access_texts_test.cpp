@@ -97,7 +97,6 @@ TEST(AccessTexts, MissingObjectStaticOnValueAndTwoCopies) {
 
 // A routine's subject follows its lookup kind and whether it constructs.
 TEST(AccessTexts, RoutineSubjects) {
-    using L = KScriptLookup;
     EXPECT_EQ(RoutineAccessSubject(KindMethod, false), S::Method);
     EXPECT_EQ(RoutineAccessSubject(KindMethod, true), S::Constructor);
     EXPECT_EQ(RoutineAccessSubject(KindVirtualMethod, false), S::VirtualMethod);
