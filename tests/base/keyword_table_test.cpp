@@ -37,7 +37,9 @@ bool Offers(KReservedRowSet rows, int row) {
 TEST_F(KeywordTable, ReservedRowsInRowOrder) {
     int bit = 0;
     for (int row = 0; row < KeywordRowCount; ++row)
-        if (IsReservedKeywordRow(row)) EXPECT_EQ(ReservedKeywordRows[size_t(bit++)], row);
+        if (IsReservedKeywordRow(row)) {
+            EXPECT_EQ(ReservedKeywordRows[size_t(bit++)], row);
+        }
     EXPECT_EQ(bit, ReservedKeywordCount);
     EXPECT_EQ(ReservedKeywordRows.back(), LastReservedKeywordRow);
     EXPECT_TRUE(IsReservedKeywordRow(RowOut));

@@ -32,7 +32,9 @@ TEST(IntrinsicEmitters, EveryDescriptorAgreesWithTheInstructionSet) {
         const KVMOperandInfo *route = RouteOperand(info);
         EXPECT_EQ(info.OperandCount, route != nullptr ? 1 : 0);
         EXPECT_EQ(emitter->HasRoute(), route != nullptr);
-        if (route != nullptr) EXPECT_EQ(emitter->RouteOperandOffset, int32_t(route->Offset));
+        if (route != nullptr) {
+            EXPECT_EQ(emitter->RouteOperandOffset, int32_t(route->Offset));
+        }
         // Only the never-called Nop is an instruction the machine refuses to run.
         EXPECT_EQ(IsRunnableOpcode(uint8_t(opcode)), emitter->Opcode != KVMOp::Nop);
     }
