@@ -245,6 +245,13 @@ const KEndToEndCase BracketedNameCases[] = {
             "class Program { public static int Startup(string a) {\n"
             "  Bits x; x.v = 6; Bits y; y.v = 3; Bits z = (x) & y; return (z.v); } }\n",
             63),
+    Returns("NamesInBracketsOfTheirOwnBeforeAnOperatorAreGroups",
+            "class Program { public int count = 4;\n"
+            "  public static int Startup(string a) {\n"
+            "    int x = 3; Program p = Program();\n"
+            "    int r = ((x)) - 1; int s = 2 * (((x))) + 1; int t = ((p.count)) * 2;\n"
+            "    return (r * 100 + s * 10 + t); } }\n",
+            278),
     Returns("BracketedTypesBeforeAPrefixOperatorAreCasts",
             "enum Color { Red, Green, Blue }\n"
             "class Box { public int v;\n"
@@ -267,6 +274,13 @@ const KEndToEndCase BracketedNameCases[] = {
             "класс Программа { открытые статические целочисленное СтартПрограммы(строка а) {\n"
             "  Биты x; x.v = 6; Биты y; y.v = 3; Биты z = (x) & y; возврат (z.v); } }\n",
             63),
+    Returns("RussianNamesInBracketsOfTheirOwnBeforeAnOperatorAreGroups",
+            "класс Программа { открытые целочисленное счет = 4;\n"
+            "  открытые статические целочисленное СтартПрограммы(строка а) {\n"
+            "    целочисленное х = 3; Программа п = Программа();\n"
+            "    целочисленное р = ((х)) - 1; целочисленное с = 2 * (((х))) + 1; целочисленное т = ((п.счет)) * 2;\n"
+            "    возврат (р * 100 + с * 10 + т); } }\n",
+            278),
     Returns("RussianBracketedTypesBeforeAPrefixOperatorAreCasts",
             "перечисление Цвет { Красный, Зеленый, Синий }\n"
             "класс Ящик { открытые целочисленное v;\n"

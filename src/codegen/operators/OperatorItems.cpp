@@ -54,13 +54,15 @@ int InfixTwin(const KExpressionCompile &compile, const Item &item) {
     return operators.Operation(prefix.Twin).Kind == KExpOperation::KindInfix ? prefix.Twin : OpNone;
 }
 
-// Whether the items from `open` to `close` are "(", a name or a name path, ")": what the parser
-// reads as a cast when an operand follows.
+// Whether the items from `open` to `close` are "(", a name or a name path, ")", with brackets of
+// their own around it or its parts (`((a))`, `((a).b)`): what the parser reads as a cast when an
+// operand follows.
 bool EnclosesNamePath(const KExpressionCompile &compile, const Item *open, const Item *close) {
     for (const Item *item = compile.Next(open); item != close; item = compile.Next(item)) {
         if (item->Kind == Exp::ItemName) continue;
-        if (item->Kind == Exp::ItemOperation && Exp::As<Exp::KSeqItemOperation>(*item).Operation == OpMember) continue;
-        return false;
+        if (item->Kind != Exp::ItemOperation) return false;
+        const int op = Exp::As<Exp::KSeqItemOperation>(*item).Operation;
+        if (op != OpMember && op != OpOpenParen && op != OpCloseParen) return false;
     }
     return true;
 }

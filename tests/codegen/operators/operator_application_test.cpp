@@ -256,6 +256,7 @@ TEST_F(OperatorApplicationTest, ABracketedNameThatIsNoTypeIsAGroup) {
         {"int x; int y = 2 * (x) + 1;", "int x; int y = 2 * x + 1;"},
         {"int x; int y = (x) * 2;", "int x; int y = x * 2;"},
         {"int x; int y = (x) - -1 * (x);", "int x; int y = x - -1 * x;"},
+        {"int x; int y = ((x)) - 1;", "int x; int y = x - 1;"},
         {"K k; int y = (k.n) - 1;", "K k; int y = k.n - 1;"},
         {"S s; S t = (s) & s;", "S s; S t = s & s;"},
     };
