@@ -12,12 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
-#include "base/SourcePosition.h"
-#include "core/Kstrings.h"
+#include "model/NameText.h"
 
 class KFirstPositionIndex {
 public:
@@ -48,21 +46,10 @@ public:
         filed = 0;
     }
 
-    // The hash of a name, and of a name together with the object that holds it.
-    static size_t HashText(std::u16string_view text) noexcept { return std::hash<std::u16string_view>()(text); }
+    // The hash of a name together with the object that holds it (a name alone: NameTextHash).
     static size_t HashText(std::u16string_view text, const void *holder) noexcept {
         const size_t mixed = size_t(reinterpret_cast<uintptr_t>(holder)) * size_t(0x9E3779B97F4A7C15ull);
-        return HashText(text) ^ (mixed >> 7) ^ mixed;
-    }
-
-    // The text of a name and of a source range (empty without a start or when it ends before it
-    // starts), as the name comparisons of the model read them.
-    static std::u16string_view TextOf(const UString &name) noexcept { return {name.c_str(), size_t(name.Length())}; }
-    static std::u16string_view TextOf(const KScriptLexeme &range) noexcept {
-        const char16_t *first = range.Begin.Pointer;
-        const char16_t *last = range.End.Pointer;
-        if (first == nullptr || last < first) return {};
-        return {first, size_t(last - first)};
+        return NameTextHash(text) ^ (mixed >> 7) ^ mixed;
     }
 
 private:

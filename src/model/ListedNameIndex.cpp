@@ -1,9 +1,5 @@
 #include "model/ListedNameIndex.h"
 
-#include <functional>
-
-uint32_t ListedNameHash(std::u16string_view text) noexcept { return uint32_t(std::hash<std::u16string_view>()(text)); }
-
 void KListedNameChains::Restart() noexcept {
     hashes.clear();
     previous.clear();

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Kstrings.h"
+#include "model/NameText.h"
 
 // The hash the chains file a name under.
-uint32_t ListedNameHash(std::u16string_view text) noexcept;
+inline uint32_t ListedNameHash(std::u16string_view text) noexcept { return uint32_t(NameTextHash(text)); }
 
 class KListedNameChains {
 public:
@@ -31,7 +31,7 @@ public:
             const UString *name = nameAt(indexed);
             if (name == nullptr) break;
             if (indexed == 0) first = name;
-            Add(ListedNameHash({name->c_str(), size_t(name->Length())}));
+            Add(ListedNameHash(NameText(*name)));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "base/Diagnostics.h"
 #include "core/Localization.h"
 #include "model/FirstPositionIndex.h"
+#include "model/NameText.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 #include "model/Statements.h"
@@ -12,7 +13,7 @@
 using KLocalVar = KScriptLocalVars::KLocalVar;
 
 namespace {
-std::u16string_view NameOf(const KLocalVar &entry) noexcept { return KFirstPositionIndex::TextOf(*entry.Name); }
+std::u16string_view NameOf(const KLocalVar &entry) noexcept { return NameText(*entry.Name); }
 
 // The index of a long list, keyed by name alone (parameter lists) or by owner and name (local
 // variable lists); a list asked the other way is indexed afresh.
@@ -53,7 +54,7 @@ int KScriptLocalVars::KLocalVars::FindFirst(std::u16string_view name, const KScr
         index.ByOwner = byOwner;
     }
     const auto hashOf = [&](const void *holder, std::u16string_view text) {
-        return byOwner ? KFirstPositionIndex::HashText(text, holder) : KFirstPositionIndex::HashText(text);
+        return byOwner ? KFirstPositionIndex::HashText(text, holder) : NameTextHash(text);
     };
     index.Positions.Follow(
         Count(), [&](int position) { return hashOf(entries[position].Owner, NameOf(entries[position])); },
@@ -141,11 +142,11 @@ KLocalVar *FindNamedInRange(const KScriptLocalVars &list, std::u16string_view na
 }  // namespace
 
 KLocalVar *FindParameterByLexeme(const KScriptLocalVars &list, const KScriptLexeme &name, int first, int count) {
-    return FindNamedInRange(list, KFirstPositionIndex::TextOf(name), first, count);
+    return FindNamedInRange(list, NameText(name), first, count);
 }
 
 KLocalVar *FindLocalVarByName(const KScriptLocalVars &list, const UString &name, int first, int count) {
-    return FindNamedInRange(list, KFirstPositionIndex::TextOf(name), first, count);
+    return FindNamedInRange(list, NameText(name), first, count);
 }
 
 bool IsSameParameterList(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b) {
@@ -245,7 +246,7 @@ KLocalVar *FindBlockLocal(KScriptObjBlock &block, KScriptObjRoutine *routine, st
 }  // namespace
 
 bool KScriptObjBlock::FindLocal(const KScriptLexeme &name, KScriptObjRoutine *routine, KScriptLookup &lookup) {
-    KLocalVar *found = FindBlockLocal(*this, routine, KFirstPositionIndex::TextOf(name));
+    KLocalVar *found = FindBlockLocal(*this, routine, NameText(name));
     if (found == nullptr) {
         lookup.Kind = KindNone;
         return false;

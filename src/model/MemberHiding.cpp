@@ -1,7 +1,4 @@
 // The hiding rule over a sorted member index, and the texts and positions of index entries.
-#include <unordered_map>
-#include <vector>
-
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
 #include "core/Localization.h"
@@ -42,7 +39,7 @@ public:
         for (first = own; first > 0 && CompareMemberNames(entries[first - 1].Name(type), name) == 0;) --first;
         if (own - first < ManyEntries) return;
         for (int k = own; k >= first; --k)
-            if (IsOwnRoutine(entries[k])) bySignature[RoutineSignatureHash(*RoutineOf(entries[k]))].push_back(k);
+            if (IsOwnRoutine(entries[k])) bySignature.File(*RoutineOf(entries[k]), k);
         hashed = true;
     }
 
@@ -54,9 +51,7 @@ public:
                 if (IsOwnRoutine(entries[k]) && IsSameParameterList(*RoutineOf(entries[k]), hidden)) return k;
             return -1;
         }
-        const auto same = bySignature.find(RoutineSignatureHash(hidden));
-        if (same == bySignature.end()) return -1;
-        for (int k : same->second)
+        for (int k : bySignature.Of(hidden))
             if (IsSameParameterList(*RoutineOf(entries[k]), hidden)) return k;
         return -1;
     }
@@ -72,7 +67,7 @@ private:
     int own;
     int first = 0;
     const C &type;
-    std::unordered_map<size_t, std::vector<int>> bySignature;
+    KPositionsBySignature bySignature;
     bool hashed = false;
 };
 

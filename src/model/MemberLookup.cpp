@@ -188,18 +188,11 @@ KListedNameIndex *ListedChains(KScriptClass &owner) {
     return owner.ListedNames.get();
 }
 
-std::u16string_view LexemeTextView(const KScriptLexeme &lexeme) noexcept {
-    const char16_t *first = lexeme.Begin.Pointer;
-    const char16_t *last = lexeme.End.Pointer;
-    if (first == nullptr || last < first) return {};
-    return {first, size_t(last - first)};
-}
-
 bool FindNextListedMember(Lookup &cursor, const KScriptLexeme &name) {
     cursor.Entry = nullptr;
     ListStepOf(cursor.Kind);
     ListedKey key{name, ListedChains(*cursor.Class)};
-    if (key.chains != nullptr) key.hash = ListedNameHash(LexemeTextView(name));
+    if (key.chains != nullptr) key.hash = ListedNameHash(NameText(name));
     // A cursor resumes after its hit: downwards, except in the template parameters.
     cursor.Index += cursor.Kind == KindTemplateParam ? 1 : -1;
     do {

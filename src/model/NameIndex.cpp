@@ -4,15 +4,6 @@
 
 #include "model/ScriptNamed.h"
 
-namespace {
-std::u16string_view TextOf(const KScriptLexeme &range) {
-    const char16_t *first = range.Begin.Pointer;
-    const char16_t *last = range.End.Pointer;
-    if (first == nullptr || last < first) return {};
-    return {first, size_t(last - first)};
-}
-}  // namespace
-
 void KNamespaceNameIndex::Restart() {
     positions.clear();
     emptySlots.clear();
@@ -56,7 +47,7 @@ void KNamespaceNameIndex::Follow(const KMembers &members) {
 
 int KNamespaceNameIndex::FindFirst(const KMembers &members, const KScriptLexeme &name) {
     Follow(members);
-    const auto hit = positions.find(TextOf(name));
+    const auto hit = positions.find(NameText(name));
     if (hit == positions.end()) return -1;
     for (int position : hit->second) {
         const KScriptNamed *member = members.Items()[position];

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/SourcePosition.h"
 #include "core/Klist.h"
+#include "model/NameText.h"
 
 class KScriptNamed;
 
@@ -30,7 +30,7 @@ public:
 private:
     struct KHash {
         using is_transparent = void;
-        size_t operator()(std::u16string_view text) const noexcept { return std::hash<std::u16string_view>()(text); }
+        size_t operator()(std::u16string_view text) const noexcept { return NameTextHash(text); }
     };
     using KPositions = std::unordered_map<std::u16string, std::vector<int>, KHash, std::equal_to<>>;
 

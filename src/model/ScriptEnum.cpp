@@ -1,6 +1,7 @@
 #include "model/ScriptEnum.h"
 
 #include "model/MemberLookup.h"
+#include "model/NameText.h"
 
 KScriptEnum::KEnumPair::KEnumPair(const KScriptLexeme &nameRange, KScriptEnum *owner, int value)
     : KScriptNamed(KindEnumItem, nameRange, owner, LexemeText(nameRange)), Value(value) {}
@@ -28,9 +29,9 @@ int KScriptEnum::FindItem(const KScriptLexeme &name) {
     }
     itemIndex.Follow(
         count,
-        [&](int position) { return KFirstPositionIndex::HashText(KFirstPositionIndex::TextOf(Items[position].Name)); },
+        [&](int position) { return NameTextHash(NameText(Items[position].Name)); },
         [&](int filed, int position) { return SameText(Items[filed].Name, Items[position].Name); });
-    return itemIndex.Find(KFirstPositionIndex::HashText(KFirstPositionIndex::TextOf(name)), bearsName);
+    return itemIndex.Find(NameTextHash(NameText(name)), bearsName);
 }
 
 bool KScriptEnum::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {

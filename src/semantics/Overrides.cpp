@@ -1,8 +1,5 @@
 #include "semantics/Overrides.h"
 
-#include <unordered_map>
-#include <vector>
-
 #include "base/Diagnostics.h"
 #include "base/KeywordTable.h"
 #include "base/ScriptEngine.h"
@@ -202,7 +199,7 @@ class KInheritedSlots {
 public:
     KInheritedSlots(const KSlot *slots, int firstOwn, int ownCount) : firstOwn(firstOwn) {
         if (ownCount <= FewOwnSlots) return;
-        for (int i = 1; i < firstOwn; ++i) bySignature[RoutineSignatureHash(*slots[i].Routine)].push_back(i);
+        for (int i = 1; i < firstOwn; ++i) bySignature.File(*slots[i].Routine, i);
         hashed = true;
     }
 
@@ -211,14 +208,12 @@ public:
             for (int i = 1; i < firstOwn; ++i) visit(i);
             return;
         }
-        const auto same = bySignature.find(RoutineSignatureHash(routine));
-        if (same == bySignature.end()) return;
-        for (int i : same->second) visit(i);
+        for (int i : bySignature.Of(routine)) visit(i);
     }
 
 private:
     static constexpr int FewOwnSlots = 8;
-    std::unordered_map<size_t, std::vector<int>> bySignature;
+    KPositionsBySignature bySignature;
     int firstOwn;
     bool hashed = false;
 };

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "model/FirstPositionIndex.h"
+#include "model/NameText.h"
 
 namespace {
 
 // A list of keys and its index, with a hash that may send every key to one slot.
 class FirstPositionIndexTest : public ::testing::TestWithParam<bool> {
 protected:
-    size_t HashOf(const std::u16string &key) const { return GetParam() ? 42 : KFirstPositionIndex::HashText(key); }
+    size_t HashOf(const std::u16string &key) const { return GetParam() ? 42 : NameTextHash(key); }
     void Follow() {
         index.Follow(
             int(keys.size()), [&](int position) { return HashOf(keys[size_t(position)]); },
@@ -62,11 +63,11 @@ INSTANTIATE_TEST_SUITE_P(Model, FirstPositionIndexTest, ::testing::Bool(),
 
 TEST(FirstPositionIndexTexts, RangesAndNamesReadAsTheModelComparesThem) {
     const char16_t text[] = u"abc";
-    EXPECT_EQ(KFirstPositionIndex::TextOf(KScriptLexeme{{text, 0, 1, 1}, {text + 2, 0, 1, 3}}), u"ab");
-    EXPECT_EQ(KFirstPositionIndex::TextOf(KScriptLexeme{{text + 2, 0, 1, 3}, {text, 0, 1, 1}}), u"");
-    EXPECT_EQ(KFirstPositionIndex::TextOf(EmptyLexeme), u"");
-    EXPECT_EQ(KFirstPositionIndex::TextOf(UString(u"abc")), u"abc");
-    EXPECT_EQ(KFirstPositionIndex::TextOf(UString()), u"");
+    EXPECT_EQ(NameText(KScriptLexeme{{text, 0, 1, 1}, {text + 2, 0, 1, 3}}), u"ab");
+    EXPECT_EQ(NameText(KScriptLexeme{{text + 2, 0, 1, 3}, {text, 0, 1, 1}}), u"");
+    EXPECT_EQ(NameText(EmptyLexeme), u"");
+    EXPECT_EQ(NameText(UString(u"abc")), u"abc");
+    EXPECT_EQ(NameText(UString()), u"");
     // A holder changes the hash of a name.
     int a = 0, b = 0;
     EXPECT_NE(KFirstPositionIndex::HashText(u"x", &a), KFirstPositionIndex::HashText(u"x", &b));
