@@ -18,6 +18,7 @@
 #include "vm/Translator.h"
 #include "vm/ops/Families.h"
 #include "vm/ops/FusedOps.h"
+#include "vm/ops/RegisterRows.h"
 
 #if !defined(TOVIC_SWITCH_DISPATCH) && !defined(__GNUC__)
 #define TOVIC_SWITCH_DISPATCH
@@ -112,9 +113,18 @@ template <size_t k, KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecFrom(KRegs
     }
 }
 
-template <KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecSequence(KRegs &r, const KRunContext &c) {
-    if (StatementInRegisters<steps...>(r, c)) return;  // a whole statement of FusedOps.h's shapes
-    ExecFrom<0, steps...>(r, c);
+// Runs a row. False when it stopped before one of its instructions, which its own handler is to
+// run: a row in registers (RegisterRows.h) does so where an instruction would fail.
+template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool ExecSequence(KRegs &r, const KRunContext &c) {
+    static_assert(RunsInRegisters<steps...>() || ((steps.Family == KOperatorFamily::None) && ...),
+                  "a row with a family of operators runs in registers");
+    if constexpr (RunsInRegisters<steps...>() && !HasStatementShape<steps...>()) {
+        return RunRowInRegisters<steps...>(r, c);
+    } else {
+        if (StatementInRegisters<steps...>(r, c)) return true;  // a whole statement of FusedOps.h's shapes
+        ExecFrom<0, steps...>(r, c);
+        return true;
+    }
 }
 
 // The dispatch number at IP in the translated form: entries are two bytes, indexed by the code
@@ -176,7 +186,7 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
 #include "vm/Superinstructions.def"
             TOVIC_DISPATCH();
 #define TOVIC_FUSED(name, ...)                                                                                         \
-    fused_##name : ExecSequence<__VA_ARGS__>(r, c);                                                                    \
+    fused_##name : if (!ExecSequence<__VA_ARGS__>(r, c)) goto *table[*r.IP];                                          \
     TOVIC_DISPATCH();
 #include "vm/Superinstructions.def"
         }

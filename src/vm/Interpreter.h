@@ -26,7 +26,8 @@
 // 3. Nothing else: the dispatch table comes from Opcodes.def. An opcode that has no handler
 //    ends the run with MessageVmInternalError "Instruction is not implemented: <name>".
 // A sequence of instructions that runs often becomes one handler (a superinstruction) by a row
-// in Superinstructions.def; its handler is made from the instructions' own handlers, and from
+// in Superinstructions.def; its handler runs the instructions in registers where they all can
+// (src/vm/ops/RegisterRows.h), else it is made from the instructions' own handlers, and from
 // the cheaper paths of src/vm/ops/FusedOps.h where a shape of them stands in the row.
 //
 // Rules for handlers

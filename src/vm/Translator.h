@@ -1,11 +1,11 @@
 // The translated form of an image's code, made once at load time, after the image's checks: for
 // each code offset, the handler the run loop dispatches to there. It is the instruction's own
-// handler (its opcode), or a superinstruction (Superinstructions.def) where one of the
-// sequences starts and no jump, route or return lands inside it (one that lands on the very next
-// instruction arrives there as falling through does, and does not count; nor does a target that
-// only the row's own earlier instructions jump or route to: the row ends there, and the loop
-// goes on at the target's entry; nor the second half of a release that a row takes with its
-// first half: a destructor returns there to its own entry).
+// handler (its opcode), or a superinstruction (Superinstructions.def) where one of the sequences
+// starts: of those that start there, the one that makes the fewest dispatches to where the
+// straight line of code ends. A superinstruction is entered only at its start and every offset
+// keeps an entry of its own, so one may reach over a place that control also comes to otherwise
+// (the target of a jump or route, the return from a call or a destructor): control arriving
+// there runs that place's own entry, as it does after a superinstruction that a jump leaves.
 //
 // The form is indexed by the image offset itself, so jumps, calls, returns, routes, failures and
 // the trace keep meaning image offsets, and an offset that the straight walk through the code
@@ -15,12 +15,41 @@
 // leaves the run to the plain loop.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "vm/ImageFormat.h"
 #include "vm/Opcodes.h"
+
+// The families of operator instructions (OperatorFamilies.def): KOperatorFamily::<name>.
+enum class KOperatorFamily : uint8_t {
+    None,
+#define TOVIC_OPERATOR_FAMILY(name, ...) name,
+#include "vm/OperatorFamilies.def"
+};
+
+namespace tovic_translator_detail {
+// The instructions of each family, and the family of each opcode.
+template <KOperatorFamily family> struct KFamilyMembers;
+#define TOVIC_OPERATOR_FAMILY(name, ...)                                                                               \
+    template <> struct KFamilyMembers<KOperatorFamily::name> {                                                         \
+        using enum KVMOp;                                                                                              \
+        static constexpr KVMOp Ops[] = {__VA_ARGS__};                                                                  \
+    };
+#include "vm/OperatorFamilies.def"
+constexpr std::array<KOperatorFamily, kVMOpcodeCount> MakeFamilyTable() {
+    std::array<KOperatorFamily, kVMOpcodeCount> families{};
+#define TOVIC_OPERATOR_FAMILY(name, ...)                                                                               \
+    for (const KVMOp op : KFamilyMembers<KOperatorFamily::name>::Ops) families[VMOpByte(op)] = KOperatorFamily::name;
+#include "vm/OperatorFamilies.def"
+    return families;
+}
+}  // namespace tovic_translator_detail
+using tovic_translator_detail::KFamilyMembers;
+inline constexpr std::array<KOperatorFamily, kVMOpcodeCount> kOperatorFamilyOf = tovic_translator_detail::MakeFamilyTable();
 
 // One instruction of a superinstruction row: its opcode and, written TOVIC_FIXED(op, length) in
 // a row, the value its Length operand must have there (0: any). The translator places such a
@@ -31,17 +60,33 @@
 // with it: the row goes on after both when the release skipped its second half (no destructor
 // ran, or a quiet one ran inline together with the second half), and ends when a destructor is
 // called (it returns to the second half's own entry) or a route is taken.
+//
+// An operator written TOVIC_FAMILY(name) stands for any instruction of that family
+// (OperatorFamilies.def): the row runs the one the code holds (such rows run in registers,
+// RegisterRows.h).
 struct KFusedStep {
     KVMOp Op;
     uint32_t Length = 0;
     bool HasTail = false;
     KVMOp Tail{};
+    KOperatorFamily Family = KOperatorFamily::None;
     constexpr KFusedStep(KVMOp op, uint32_t length = 0) : Op(op), Length(length) {}  // NOLINT: a plain op converts
     static constexpr KFusedStep Released(KVMOp op, KVMOp tail) {
         KFusedStep step(op);
         step.HasTail = true;
         step.Tail = tail;
         return step;
+    }
+    // The family's first instruction stands for the sizes and the stack, which all its
+    // instructions share.
+    template <KOperatorFamily family> static constexpr KFusedStep OfFamily() {
+        KFusedStep step(KFamilyMembers<family>::Ops[0]);
+        step.Family = family;
+        return step;
+    }
+    // Does the instruction `op` stand where this step is?
+    constexpr bool Matches(uint8_t op) const {
+        return Family == KOperatorFamily::None ? op == VMOpByte(Op) : kOperatorFamilyOf[op] == Family;
     }
 };
 
@@ -79,12 +124,14 @@ public:
 
     // The name of a superinstruction and its instructions, for tests and listings.
     static const char *FusedName(KFusedOp op);
-    static std::span<const KVMOp> FusedOps(KFusedOp op);
+    static std::vector<KVMOp> FusedOps(KFusedOp op);
     // The Length operand the row fixes for its k-th instruction (0: any).
     static uint32_t FusedLength(KFusedOp op, size_t k);
     // Does the row's k-th instruction take the second half of a release with it, and which?
     static bool FusedHasTail(KFusedOp op, size_t k);
     static KVMOp FusedTail(KFusedOp op, size_t k);
+    // The family the row's k-th instruction stands for (None: exactly its instruction).
+    static KOperatorFamily FusedFamily(KFusedOp op, size_t k);
 
 private:
     std::unique_ptr<uint16_t[]> entries_;

@@ -94,12 +94,34 @@ KRunOutcome RunBothWays(const std::vector<uint8_t> &image) {
     return translated;
 }
 
+// Where a superinstruction must start, and which where that is the point.
+struct KNote {
+    uint32_t Offset;
+    std::optional<Fused> Row;
+};
+using KNotes = std::vector<KNote>;
+
+// Notes that a superinstruction must start here: the sequence runs as one; or that the row `op`
+// must.
+void Expect(KImageBuilder &b, KNotes &fused) { fused.push_back({b.CodeSize(), std::nullopt}); }
+void ExpectRow(KImageBuilder &b, KNotes &fused, Fused op) { fused.push_back({b.CodeSize(), op}); }
+
+void CheckNotes(const KTranslatedCode &form, const KNotes &fused) {
+    for (const KNote &note : fused) {
+        if (note.Row) {
+            EXPECT_EQ(EntryName(form, note.Offset), FusedName(*note.Row)) << "at " << note.Offset;
+        } else {
+            EXPECT_GE(form.At(note.Offset), kVMOpcodeCount) << "a superinstruction at " << note.Offset;
+        }
+    }
+}
+
 // A snippet of a start procedure with two int locals at BP + 0 and BP + 4: `Emit` writes it and
 // notes where each superinstruction under test must start; the run ends as `Output` says (the
 // start of the text when it has no final line end).
 struct KFusedCase {
     const char *Name;
-    std::function<void(KTestProgram &, std::vector<std::pair<uint32_t, Fused>> &)> Emit;
+    std::function<void(KTestProgram &, KNotes &)> Emit;
     std::string Output;
 };
 
@@ -109,7 +131,7 @@ std::vector<std::string> RunFusedCases(const std::vector<KFusedCase> &cases) {
     for (const KFusedCase &t : cases) {
         SCOPED_TRACE(t.Name);
         KTestProgram p;
-        std::vector<std::pair<uint32_t, Fused>> fused;
+        KNotes fused;
         p.b.Op(Op::PushNulls).U32(8);
         t.Emit(p, fused);
         KeepState(p.b);
@@ -119,7 +141,7 @@ std::vector<std::string> RunFusedCases(const std::vector<KFusedCase> &cases) {
         const KTranslatedCode form = Translate(image);
         EXPECT_FALSE(form.Empty());
         if (form.Empty()) continue;
-        for (const auto &[offset, op] : fused) EXPECT_EQ(EntryName(form, offset), FusedName(op)) << "at " << offset;
+        CheckNotes(form, fused);
         const KRunOutcome run = RunBothWays(image);
         if (!t.Output.empty() && t.Output.back() == '\n') {
             EXPECT_EQ(run.Output, t.Output);
@@ -138,10 +160,6 @@ protected:
     void TearDown() override { SetTranslatedRuns(true); }
 };
 
-using KNotes = std::vector<std::pair<uint32_t, Fused>>;
-
-// Notes that the superinstruction `op` must start here.
-void Expect(KImageBuilder &b, KNotes &fused, Fused op) { fused.push_back({b.CodeSize(), op}); }
 
 // The return check a routine ends with after `return` threw the return object (a pending
 // object of the program's exception class is dropped), and the routine's Return.
@@ -162,10 +180,10 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
         return [=](KTestProgram &p, KNotes &fused) {
             KImageBuilder &b = p.b;
             SetLocal(b, 0, local);
-            Expect(b, fused, Fused::SlotAndLocal);
+            Expect(b, fused);
             b.Op(Op::PushNulls).U32(4);
             PushLocal(b, 0);
-            Expect(b, fused, Fused::ConstantOperate_SLPInt_Add_SLInt_SLPP);
+            Expect(b, fused);
             b.Op(Op::PushInt).I32(constant);
             b.Op(Op::SLPInt_Add_SLInt_SLPP);
             b.Op(Op::Remove).U32(8);
@@ -178,13 +196,13 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
             const KLabel route = b.NewLabel(), otherwise = b.NewLabel(), end = b.NewLabel();
             SetLocal(b, 4, value);
             if (local) {
-                Expect(b, fused, Fused::LocalConstantCondition_SLPInt_CompareL_SLInt_SLPP);
+                Expect(b, fused);
                 b.Op(Op::PushNulls).U32(4);
                 PushLocal(b, 4);
             } else {
                 b.Op(Op::PushNulls).U32(4);
                 b.Op(Op::PushInt).I32(value);
-                Expect(b, fused, Fused::ConstantCondition_SLPInt_CompareL_SLInt_SLPP);
+                Expect(b, fused);
             }
             b.Op(Op::PushInt).I32(5);
             b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
@@ -215,37 +233,37 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              KImageBuilder &b = p.b;
              SetLocal(b, 0, 6);
              // local 4 = local 0 * 7
-             Expect(b, fused, Fused::LocalAddressAndSlot);
+             Expect(b, fused);
              b.Op(Op::BPOff_SetDP).I32(4);
              b.Op(Op::DP_Push);
              b.Op(Op::PushNulls).U32(4);
-             Expect(b, fused, Fused::LocalConstantOperate_SLPInt_Multiply_SLInt_SLPP);
+             Expect(b, fused);
              PushLocal(b, 0);
              b.Op(Op::PushInt).I32(7);
              b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
              b.Op(Op::Remove).U32(8);
-             Expect(b, fused, Fused::Store);
+             Expect(b, fused);
              b.Op(Op::SLInt_Copy_PrevDrf);
              b.Op(Op::Remove).U32(8);
              // local 0 = local 4 - (a copy of local 4 read through SP)
-             Expect(b, fused, Fused::LocalAddressAndSlot);
+             Expect(b, fused);
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::DP_Push);
              b.Op(Op::PushNulls).U32(4);
-             Expect(b, fused, Fused::LocalRead);
+             Expect(b, fused);
              PushLocal(b, 4);
              b.Op(Op::SPOff_SetDP).I32(-4);
              b.Op(Op::DP_PushMem).U32(4);
-             Expect(b, fused, Fused::OperateAndStore_SLPInt_Subtract_SLInt_SLPP);
+             Expect(b, fused);
              b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
              b.Op(Op::Remove).U32(8);
              b.Op(Op::SLInt_Copy_PrevDrf);
              b.Op(Op::Remove).U32(8);
              // local 4 + local 0, kept
-             Expect(b, fused, Fused::SlotAndLocal);
+             Expect(b, fused);
              b.Op(Op::PushNulls).U32(4);
              PushLocal(b, 4);
-             Expect(b, fused, Fused::LocalOperate_SLPInt_Add_SLInt_SLPP);
+             Expect(b, fused);
              PushLocal(b, 0);
              b.Op(Op::SLPInt_Add_SLInt_SLPP);
              b.Op(Op::Remove).U32(4);
@@ -258,14 +276,14 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              const KLabel route = b.NewLabel();
              SetLocal(b, 0, -17);
              SetLocal(b, 4, 5);
-             Expect(b, fused, Fused::Slots);
+             Expect(b, fused);
              b.Op(Op::PushNulls).U32(4);
-             Expect(b, fused, Fused::SlotAndLocal);
+             Expect(b, fused);
              b.Op(Op::PushNulls).U32(8);
              PushLocal(b, 0);
-             Expect(b, fused, Fused::LocalRead);
+             Expect(b, fused);
              PushLocal(b, 4);
-             Expect(b, fused, Fused::DivideToInt);
+             Expect(b, fused);
              b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(route);
              b.Op(Op::Remove).U32(8);
              b.Op(Op::SLDouble_CastInt_SLP);
@@ -279,14 +297,14 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              const KLabel route = b.NewLabel(), head = b.NewLabel(), done = b.NewLabel();
              LocalZeroHoldsAFieldAtLocalFour(b);
              b.Bind(head);
-             Expect(b, fused, Fused::LocalConstantCondition_SLPInt_CompareL_SLInt_SLPP);
+             Expect(b, fused);
              b.Op(Op::PushNulls).U32(4);
              PushLocal(b, 4);
              b.Op(Op::PushInt).I32(3);
              b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
              b.Op(Op::Remove).U32(8);
              b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
-             Expect(b, fused, Fused::LocalIncrementAndJump);
+             Expect(b, fused);
              b.Op(Op::BPOff_SetDP).I32(4);
              b.Op(Op::DPDrf_IntInc);
              b.Op(Op::Jump).To(head);
@@ -294,7 +312,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              b.Op(Op::PushInt).I32(-1);
              Keep(b, 0);
              b.Bind(done);
-             Expect(b, fused, Fused::FieldRead);
+             Expect(b, fused);
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(8);
              b.Op(Op::DP_PushMem).U32(4);
@@ -361,7 +379,7 @@ TEST_F(Translator, FailuresInsideASuperinstructionNameTheInstructionThatFailed) 
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::DP_Push);
              b.Op(Op::PushInt).I32(5);
-             Expect(b, fused, Fused::Store);
+             Expect(b, fused);
              b.Op(Op::SLInt_Copy_PrevDrf);
              second = b.CodeSize();
              b.Op(Op::Remove).U32(1000000);
@@ -372,7 +390,7 @@ TEST_F(Translator, FailuresInsideASuperinstructionNameTheInstructionThatFailed) 
              KImageBuilder &b = p.b;
              const KLabel route = b.NewLabel();
              SetLocal(b, 0, static_cast<int32_t>(0x90000000u));
-             Expect(b, fused, Fused::FieldRead);
+             Expect(b, fused);
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(0);
              third = b.CodeSize();
@@ -398,7 +416,7 @@ TEST_F(Translator, MachineExceptionsInsideASuperinstructionTakeTheInstructionsRo
              b.Op(Op::PushNulls).U32(8);
              PushLocal(b, 0);
              b.Op(Op::Remove).U32(0);  // keeps the local read and the constant apart
-             Expect(b, fused, Fused::DivideByConstantToInt);
+             Expect(b, fused);
              b.Op(Op::PushInt).I32(0);
              b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(route);
              b.Op(Op::Remove).U32(8);
@@ -415,7 +433,7 @@ TEST_F(Translator, MachineExceptionsInsideASuperinstructionTakeTheInstructionsRo
          [](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              const KLabel route = b.NewLabel(), end = b.NewLabel();
-             Expect(b, fused, Fused::FieldRead);
+             Expect(b, fused);
              b.Op(Op::BPOff_SetDP).I32(0);
              b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(8);
              b.Op(Op::DP_PushMem).U32(4);
@@ -447,7 +465,7 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
                 SetLocal(b, 4, 7);
             }
             // ThisFieldAddressAndSlot and ThisFieldConstantOperate, joined into one row.
-            Expect(b, fused, Fused::AssignThisFieldConstant);
+            Expect(b, fused);
             b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
             b.Op(Op::DP_Push);
             b.Op(Op::PushNulls).U32(4);
@@ -470,7 +488,7 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
             KImageBuilder &b = p.b;
             const KLabel route = b.NewLabel(), end = b.NewLabel();
             if (!nullLocal) LocalZeroHoldsAFieldAtLocalFour(b);
-            Expect(b, fused, Fused::FieldNullTest_SL_CompareENull_SLP);
+            Expect(b, fused);
             b.Op(Op::PushNulls).U32(4);
             b.Op(Op::BPOff_SetDP).I32(0);
             b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(8);
@@ -491,7 +509,7 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
     const auto virtualCallOnNull = [](KTestProgram &p, KNotes &fused) {
         KImageBuilder &b = p.b;
         const KLabel route = b.NewLabel(), end = b.NewLabel();
-        Expect(b, fused, Fused::VirtualCallOnLocal);
+        Expect(b, fused);
         b.Op(Op::PushNulls).U32(4);
         b.Op(Op::BPOff_SetDP).I32(4);
         b.Op(Op::E_DPDrfNN_PushRef).To(route);
@@ -520,7 +538,7 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
             Keep(b, 1);
             b.Op(Op::Jump).To(done);
             b.Bind(routine);
-            Expect(b, fused, Fused::ReturnThisField);
+            Expect(b, fused);
             b.Op(Op::BPOff_SetDP).I32(-16);  // the result slot below this and the frame pair
             b.Op(Op::DP_Push);
             b.Op(Op::BPOffDrfOff_SetDP).I32(-12).I32(8);
@@ -529,7 +547,7 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
             b.Op(Op::AssemblyOff_Push).Ref(returned);
             b.Op(Op::E_Throw).To(check);
             b.Bind(check);
-            Expect(b, fused, Fused::ReturnCheckAndReturn);
+            Expect(b, fused);
             EmitReturnCheckAndReturn(p);
             b.Bind(done);
         };
@@ -544,7 +562,7 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
         {"this outside the machine's memory, in the fifth instruction",
          [&](KTestProgram &p, KNotes &fused) {
              fieldPlusConstant(true)(p, fused);
-             second = fused.back().first + 2 * KVMOp_BPOffDrfOff_SetDP::OpLength + KVMOp_DP_Push::OpLength +
+             second = fused.back().Offset + 2 * KVMOp_BPOffDrfOff_SetDP::OpLength + KVMOp_DP_Push::OpLength +
                       KVMOp_PushNulls::OpLength;
          },
          ""},
@@ -556,42 +574,75 @@ TEST_F(Translator, CallAndObjectRowsGiveTheStateOfTheirInstructions) {
     EXPECT_NE(outputs[6].find("Memory block outside the machine's memory"), std::string::npos) << outputs[6];
 }
 
-// A route that lands inside `return (this.field)` cuts the row there: its start falls back to
-// the shorter rows, and the landing place starts a row of its own.
-TEST_F(Translator, ARouteTargetInsideACallRowCutsIt) {
-    KTestProgram p;
-    KImageBuilder &b = p.b;
-    const KImageRef returned = b.Object(p.exception, 16);
-    const KLabel middle = b.NewLabel(), check = b.NewLabel();
-    b.Op(Op::PushNulls).U32(8);
-    b.Op(Op::E_ExceptionJump).To(middle);  // never taken, but makes `middle` a target
-    const uint32_t start = b.CodeSize();
-    b.Op(Op::BPOff_SetDP).I32(0);
-    b.Op(Op::DP_Push);
-    b.Op(Op::BPOff_SetDP).I32(4);
-    b.Op(Op::DP_Push);
-    b.Op(Op::SLInt_Copy_PrevDrf);
-    b.Bind(middle);
-    const uint32_t target = b.CodeSize();
-    b.Op(Op::E_SL_Remove).To(check);
-    b.Op(Op::AssemblyOff_Push).Ref(returned);
-    b.Op(Op::E_Throw).To(check);
-    b.Bind(check);
-    b.Op(Op::Exception_Drop);
-    b.Op(Op::Remove).U32(4);
-    KeepState(b);
-    b.Op(Op::Remove).U32(8);
-    b.Op(Op::Return);
-    const std::vector<uint8_t> image = p.Build();
-    const KTranslatedCode form = Translate(image);
-    EXPECT_EQ(EntryName(form, start), FusedName(Fused::LocalAddress));
-    EXPECT_EQ(EntryName(form, target), FusedName(Fused::RemoveAndThrowReturnObject));
-    EXPECT_EQ(RunBothWays(image).Output, OkLine(0));
+// The instructions the entry at `offset` runs, up to where it ends when nothing stops it: one for
+// an instruction's own handler; a row's, with the second halves of the releases it takes.
+size_t Reach(const KTranslatedCode &form, uint32_t offset) {
+    const uint16_t entry = form.At(offset);
+    if (entry < kVMOpcodeCount) return 1;
+    const auto op = static_cast<KFusedOp>(entry - kVMOpcodeCount);
+    size_t count = 0;
+    for (size_t k = 0; k < KTranslatedCode::FusedOps(op).size(); ++k) count += KTranslatedCode::FusedHasTail(op, k) ? 2 : 1;
+    return count;
+}
+// The first instruction the entry at `offset` runs.
+KVMOp FirstOf(const KTranslatedCode &form, uint32_t offset) {
+    const uint16_t entry = form.At(offset);
+    if (entry < kVMOpcodeCount) return static_cast<KVMOp>(entry);
+    return KTranslatedCode::FusedOps(static_cast<KFusedOp>(entry - kVMOpcodeCount)).front();
 }
 
-TEST_F(Translator, NoSuperinstructionReachesOverAJumpOrRouteTarget) {
-    // BPOff_SetDP + DP_PushMem + PushInt would be one; a jump (or a route) lands on DP_PushMem
-    // with DP at the other local.
+// A row reaches over a place that control also comes to otherwise, here by a route into
+// `return (this.field)`: entered at its start, it runs the instructions one after another; control
+// that arrives at the place runs that place's own entry, which starts there.
+TEST_F(Translator, ARowReachesOverAPlaceARouteLandsOn) {
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "the route taken" : "the route not taken");
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        const KImageRef returned = b.Object(p.exception, 16), pending = b.Object(p.exception, 16);
+        const KLabel middle = b.NewLabel(), check = b.NewLabel(), thrown = b.NewLabel();
+        b.Op(Op::PushNulls).U32(12);
+        SetLocal(b, 4, 42);
+        LocalZeroHoldsAFieldAtLocalFour(b);
+        b.Op(Op::PushInt).I32(5);  // the word the place's removal takes when the route is taken
+        if (taken) {
+            b.Op(Op::AssemblyOff_Push).Ref(pending);
+            b.Op(Op::E_Throw).To(thrown);  // to the next instruction: now pending
+        }
+        b.Bind(thrown);
+        b.Op(Op::E_ExceptionJump).To(middle);
+        // `local 8 = this.field` (local 0 holds `this`, whose field at 8 is local 4), as
+        // `return (this.field)` stores into its result.
+        const uint32_t start = b.CodeSize();
+        b.Op(Op::BPOff_SetDP).I32(8);
+        b.Op(Op::DP_Push);
+        b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
+        b.Op(Op::DPDrf_MemCopy_SLDrfDrf).U32(4);
+        b.Bind(middle);
+        const uint32_t target = b.CodeSize();
+        b.Op(Op::E_SL_Remove).To(check);
+        b.Op(Op::AssemblyOff_Push).Ref(returned);
+        b.Op(Op::E_Throw).To(check);
+        b.Bind(check);
+        b.Op(Op::Exception_PushHide);
+        Keep(b, 1);
+        PushLocal(b, 8);
+        Keep(b, 2);
+        KeepState(b);
+        b.Op(Op::Return);
+        const std::vector<uint8_t> image = p.Build();
+        const KTranslatedCode form = Translate(image);
+        EXPECT_GT(Reach(form, start), 5u);
+        EXPECT_EQ(FirstOf(form, target), Op::E_SL_Remove);
+        const KRunOutcome run = RunBothWays(image);
+        EXPECT_EQ(run.Output, OkLine(0));
+        EXPECT_EQ(run.Static(2), taken ? 0 : 42);
+    }
+}
+
+// A jump (or a route) that lands in the middle of a row, on DP_PushMem with DP at the other local:
+// the row reaches over it, and control that comes by the jump runs from there.
+TEST_F(Translator, AJumpIntoARowRunsFromWhereItLands) {
     for (const bool byRoute : {false, true}) {
         SCOPED_TRACE(byRoute ? "route" : "jump");
         KTestProgram p;
@@ -603,7 +654,7 @@ TEST_F(Translator, NoSuperinstructionReachesOverAJumpOrRouteTarget) {
         b.Op(Op::PushNulls).U32(4);
         b.Op(Op::BPOff_SetDP).I32(4);
         if (byRoute) {
-            // A route that is never taken still makes its target one.
+            // A route that is never taken: control falls through to the row's start.
             b.Op(Op::E_ExceptionJump).To(middle);
         } else {
             b.Op(Op::Jump).To(middle);
@@ -624,8 +675,8 @@ TEST_F(Translator, NoSuperinstructionReachesOverAJumpOrRouteTarget) {
         b.Op(Op::Return);
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
-        EXPECT_EQ(EntryName(form, byRoute ? start + 8 : start), "BPOff_SetDP");
-        EXPECT_EQ(EntryName(form, target), "DP_PushMem");
+        EXPECT_GT(Reach(form, byRoute ? start + 8 : start), 1u);
+        EXPECT_EQ(FirstOf(form, target), Op::DP_PushMem);
         const KRunOutcome run = RunBothWays(image);
         EXPECT_EQ(run.Output, OkLine(0));
         EXPECT_EQ(run.Static(0), 21);
@@ -655,8 +706,8 @@ void AssignTarget(KImageBuilder &b, int32_t off) {
 }
 
 // `target = left + right * 7` in the compiler's shape, up to the end of its store; `afterAdd` is
-// where the route that skips the addition lands, and starts a row of its own.
-void EmitSumOfProduct(KImageBuilder &b, KNotes &fused, int32_t target, int32_t left, int32_t right, KLabel afterAdd) {
+// where the route that skips the addition lands.
+void EmitSumOfProduct(KImageBuilder &b, int32_t target, int32_t left, int32_t right, KLabel afterAdd) {
     const KLabel afterStore = b.NewLabel();
     AssignTarget(b, target);
     PushLocal(b, left);
@@ -667,20 +718,18 @@ void EmitSumOfProduct(KImageBuilder &b, KNotes &fused, int32_t target, int32_t l
     RemoveOperands(b, afterAdd);
     b.Op(Op::SLPInt_Add_SLInt_SLPP);
     b.Bind(afterAdd);
-    Expect(b, fused, Fused::RemoveAndStore);
     RemoveOperands(b, afterStore);
     b.Op(Op::SLInt_Copy_PrevDrf);
     b.Bind(afterStore);
 }
 
 // `target = local - (int) (local / divisor) * divisor;` in the compiler's shape, one row: the
-// routes of its operators' removals lead to its own later instructions. The places they lead to
-// start rows of their own (for a route taken).
+// routes of its operators' removals lead to its own later instructions.
 void EmitRemainderStatement(KImageBuilder &b, KNotes &fused, int32_t target, int32_t local, int32_t divisor,
                             KLabel route) {
     const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
                  afterStore = b.NewLabel(), next = b.NewLabel();
-    Expect(b, fused, Fused::AssignIntRemainderStatement);
+    ExpectRow(b, fused, Fused::AssignIntRemainderStatement);
     AssignTarget(b, target);
     PushLocal(b, local);
     b.Op(Op::PushNulls).U32(4);
@@ -693,30 +742,25 @@ void EmitRemainderStatement(KImageBuilder &b, KNotes &fused, int32_t target, int
     RemoveOperands(b, afterCast);
     b.Op(Op::SLDouble_CastInt_SLP);
     b.Bind(afterCast);
-    Expect(b, fused, Fused::RemovedAndConstantOperate_SLPInt_Multiply_SLInt_SLPP);
     b.Op(Op::E_Remove).To(afterMultiply).U32(8);
     b.Op(Op::PushInt).I32(divisor);
     b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
     b.Op(Op::Remove).U32(4);
     b.Bind(afterMultiply);
-    Expect(b, fused, Fused::RemovedAndOperate_SLPInt_Subtract_SLInt_SLPP);
     b.Op(Op::E_Remove).To(afterSubtract).U32(4);
     b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
     b.Bind(afterSubtract);
-    Expect(b, fused, Fused::RemoveAndStore);
     RemoveOperands(b, afterStore);
     b.Op(Op::SLInt_Copy_PrevDrf);
     b.Bind(afterStore);
-    Expect(b, fused, Fused::StoreEnd);
     StoreEnd(b, route);
 }
 
 // The compiled loop `for (i = 0; i < n; i = i + 1) { a = s + i * 7; s = a - (int) (a / d) * d; }`
 // in the compiler's shape: each operator's operands go with Remove 4 + E_Remove 4, whose route
-// skips the next operator (a target) or lands on the very next instruction (none). Each statement
-// is one row, reaching over the targets of its own routes; each piece between such targets starts
-// a row too, for a route taken. With d = 0 the division raises inside a row, the route to the next
-// instruction is taken there and the routes lead out of the loop.
+// skips the next operator or lands on the very next instruction. Each statement is one row,
+// reaching over the places its own routes lead to. With d = 0 the division raises inside a row,
+// the route to the next instruction is taken there and the routes lead out of the loop.
 TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
     for (const int32_t divisor : {1000003, 7, 0}) {
         SCOPED_TRACE(divisor);
@@ -729,7 +773,7 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         SetLocal(b, s, 0);
         SetLocal(b, i, 0);
         b.Bind(head);
-        Expect(b, fused, Fused::Branch_SLPInt_CompareL_SLInt_SLPP);
+        Expect(b, fused);
         b.Op(Op::PushNulls).U32(4);
         PushLocal(b, i);
         b.Op(Op::PushInt).I32(n);
@@ -738,16 +782,16 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         RemoveToNext(b);
         b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
         // a = s + i * 7
-        Expect(b, fused, Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
-        EmitSumOfProduct(b, fused, a, s, i, b.NewLabel());
+        ExpectRow(b, fused, Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
+        EmitSumOfProduct(b, a, s, i, b.NewLabel());
         // s = a - (int) (a / d) * d
-        Expect(b, fused, Fused::StoreEndAndAssignIntQuotient);
+        Expect(b, fused);
         StoreEnd(b, blockEnd);
         EmitRemainderStatement(b, fused, s, a, divisor, blockEnd);
         // i = i + 1, after the block's end
         b.Bind(blockEnd);
         const KLabel afterStore3 = b.NewLabel();
-        Expect(b, fused, Fused::BlockEndAndStepAndJump_SLPInt_Add_SLInt_SLPP);
+        Expect(b, fused);
         b.Op(Op::E_ExceptionJump).To(route);
         AssignTarget(b, i);
         PushLocal(b, i);
@@ -756,7 +800,7 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         RemoveOperands(b, afterStore3);
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Bind(afterStore3);
-        Expect(b, fused, Fused::StoreEndAndJump);
+        Expect(b, fused);
         StoreEnd(b, route);
         b.Op(Op::Jump).To(head);
         // The division's exception, kept with the stack as the routes leave it.
@@ -774,7 +818,7 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
         ASSERT_FALSE(form.Empty());
-        for (const auto &[offset, op] : fused) EXPECT_EQ(EntryName(form, offset), FusedName(op)) << "at " << offset;
+        CheckNotes(form, fused);
         const KRunOutcome run = RunBothWays(image);
         EXPECT_EQ(run.Output, OkLine(0));
         int32_t sum = 0;
@@ -809,8 +853,16 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
         b.Op(Op::Remove).U32(other ? 16 : 12);
         b.Op(Op::Return);
         const std::vector<uint8_t> image = p.Build();
-        EXPECT_EQ(EntryName(Translate(image), start),
-                  other ? FusedName(Fused::SlotAndLocal) : FusedName(Fused::Branch_SLPInt_CompareL_SLInt_SLPP));
+        // The whole condition is one row where the slot has the compiler's length; elsewhere the
+        // row at the start takes the slot only with a length it does not fix to another.
+        const KTranslatedCode form = Translate(image);
+        if (!other) {
+            EXPECT_EQ(Reach(form, start), 8u);
+        }
+        if (other && form.At(start) >= kVMOpcodeCount) {
+            const uint32_t length = KTranslatedCode::FusedLength(static_cast<KFusedOp>(form.At(start) - kVMOpcodeCount), 0);
+            EXPECT_TRUE(length == 0 || length == 8) << length;
+        }
         EXPECT_EQ(RunBothWays(image).Output, OkLine(0));
     }
     {
@@ -848,8 +900,8 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
         b.Op(Op::Return);
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
-        EXPECT_EQ(EntryName(form, start), FusedName(Fused::LocalAddressAndSlot));
-        EXPECT_EQ(EntryName(form, target), "DP_PushMem");
+        EXPECT_GT(Reach(form, start), 4u);
+        EXPECT_EQ(FirstOf(form, target), Op::DP_PushMem);
         const KRunOutcome run = RunBothWays(image);
         EXPECT_EQ(run.Output, OkLine(0));
         EXPECT_EQ(run.Static(0), 10);
@@ -860,7 +912,7 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
          [&](KTestProgram &p, KNotes &fused) {
              KImageBuilder &b = p.b;
              const KLabel route = b.NewLabel(), done = b.NewLabel();
-             Expect(b, fused, Fused::Branch_SLPInt_CompareGE_SLInt_SLPP);
+             Expect(b, fused);
              b.Op(Op::PushNulls).U32(4);
              b.Op(Op::BPOff_SetDP).I32(static_cast<int32_t>(0x80000000u));
              third = b.CodeSize();
@@ -959,9 +1011,9 @@ TEST_F(Translator, StatementRowsInRegistersLeaveTheStateOfTheirInstructions) {
                                  KImageBuilder &b = p.b;
                                  const KLabel end = b.NewLabel();
                                  SetLocal(b, 4, 1234567);
-                                 Expect(b, fused,
-                                        Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
-                                 EmitSumOfProduct(b, fused, target, local, 4, b.NewLabel());
+                                 ExpectRow(b, fused,
+                                           Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP);
+                                 EmitSumOfProduct(b, target, local, 4, b.NewLabel());
                                  StoreEnd(b, end);
                                  b.Bind(end);
                                  PushLocal(b, 0);
@@ -992,10 +1044,10 @@ TEST_F(Translator, StatementRowsInRegistersLeaveTheStateOfTheirInstructions) {
     RunFusedCases(cases);
 }
 
-// A statement row reaches only over targets its own earlier instructions lead to: a route from
-// before it into its middle cuts it (its start falls back to the shorter row); a fault inside the
-// row names the instruction that failed, and the stack runs out where it does one by one.
-TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
+// A statement row reaches over a place that a route from before it leads to as over those its
+// own routes lead to; a fault inside the row names the instruction that failed, and the stack
+// runs out where it does one by one.
+TEST_F(Translator, AStatementRowReachesOverARouteFromOutside) {
     for (const bool fromOutside : {false, true}) {
         SCOPED_TRACE(fromOutside ? "a route from before the row" : "its own routes only");
         KTestProgram p;
@@ -1007,7 +1059,7 @@ TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
         if (fromOutside) b.Op(Op::E_ExceptionJump).To(afterAdd);  // never taken
         const uint32_t start = b.CodeSize();
         KNotes fused;
-        EmitSumOfProduct(b, fused, 8, 0, 4, afterAdd);
+        EmitSumOfProduct(b, 8, 0, 4, afterAdd);
         StoreEnd(b, end);
         b.Bind(end);
         PushLocal(b, 8);
@@ -1017,10 +1069,9 @@ TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
         b.Op(Op::Return);
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
-        for (const auto &[offset, op] : fused) EXPECT_EQ(EntryName(form, offset), FusedName(op)) << "at " << offset;
+        CheckNotes(form, fused);
         EXPECT_EQ(EntryName(form, start),
-                  fromOutside ? FusedName(Fused::AssignLocalOperations_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP)
-                              : FusedName(Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP));
+                  FusedName(Fused::AssignLocalOperationsStatement_SLPInt_Multiply_SLInt_SLPP_SLPInt_Add_SLInt_SLPP));
         const KRunOutcome run = RunBothWays(image);
         EXPECT_EQ(run.Output, OkLine(0));
         EXPECT_EQ(run.Static(0), 5 + 6 * 7);
@@ -1064,7 +1115,7 @@ TEST_F(Translator, AStatementRowIsCutByARouteFromOutside) {
         b.Op(Op::Return);
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
-        for (const auto &[offset, op] : fused) EXPECT_EQ(EntryName(form, offset), FusedName(op)) << "at " << offset;
+        CheckNotes(form, fused);
         const KRunOutcome run = RunBothWays(image);
         EXPECT_EQ(run.Output, "[Runtime error] Stack is exhausted, it is necessary to increase\n");
     }
@@ -1108,11 +1159,11 @@ TEST_F(Translator, TheFormCoversTheCodeAndTheZerosAfterIt) {
                                        VMOpByte(Op::DP_PushMem), 0, 0, 0, 4, 0, 0, 0};
     const KTranslatedCode form = KTranslatedCode::Translate(code.data(), static_cast<uint32_t>(code.size()));
     ASSERT_FALSE(form.Empty());
-    EXPECT_EQ(EntryName(form, 0), FusedName(Fused::LocalRead));
+    EXPECT_EQ(Reach(form, 0), 2u);
     EXPECT_EQ(form.At(8), VMOpByte(Op::DP_PushMem));
     EXPECT_EQ(form.At(12), 4);
     EXPECT_EQ(form.At(16), 200);
-    EXPECT_EQ(EntryName(form, 17), FusedName(Fused::LocalRead));
+    EXPECT_EQ(Reach(form, 17), 2u);
     for (uint32_t i = 0; i < kFooterSize; ++i) EXPECT_EQ(form.At(static_cast<uint32_t>(code.size()) + i), 0);
 }
 
@@ -1169,13 +1220,13 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
             b.Op(Op::DP_Push);
         }
         const uint32_t start = b.CodeSize();
-        const std::span<const KVMOp> instructions = KTranslatedCode::FusedOps(op);
+        const std::vector<KVMOp> instructions = KTranslatedCode::FusedOps(op);
         // Each instruction, and after a release's first half that a row takes with its second
         // half, that second half.
         std::vector<std::pair<KVMOp, uint32_t>> emitted;  // (instruction, its Length)
         for (size_t step = 0; step < instructions.size(); ++step) {
-            // A Length the row fixes, or 8.
-            const uint32_t length = KTranslatedCode::FusedLength(op, step) != 0 ? KTranslatedCode::FusedLength(op, step) : 8;
+            // A Length the row fixes, or one that no row fixes.
+            const uint32_t length = KTranslatedCode::FusedLength(op, step) != 0 ? KTranslatedCode::FusedLength(op, step) : 12;
             emitted.push_back({instructions[step], length});
             if (KTranslatedCode::FusedHasTail(op, step)) emitted.push_back({KTranslatedCode::FusedTail(op, step), 8});
         }
@@ -1373,7 +1424,8 @@ TEST_F(Translator, AQuietDestructorWithoutRoomFailsAsTheCallDoes) {
 // release's halves taken into one row (R3ReleaseAndStore): the row goes on after the release
 // where it skipped its second half (a count above 1, a quiet destructor run inline), ends where
 // a destructor is called (it returns to the second half's own entry) or the route is taken, and a
-// fault in the store after it is the plain loop's. A route from before the row to the store cuts it.
+// fault in the store after it is the plain loop's. A route from before the row to the store does not
+// keep the row from reaching over it.
 TEST_F(Translator, ARowGoesOnPastAReleaseThatSkipsItsSecondHalf) {
     enum class KDestructor { Quiet, Counting };
     struct KCase {
@@ -1443,7 +1495,7 @@ TEST_F(Translator, ARowGoesOnPastAReleaseThatSkipsItsSecondHalf) {
         }
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
-        EXPECT_EQ(EntryName(form, release), t.RouteToStore ? "E_SL_SafeRefRemove_1" : FusedName(Fused::R3ReleaseAndStore));
+        EXPECT_EQ(EntryName(form, release), FusedName(Fused::R3ReleaseAndStore));
         if (t.Destructor == KDestructor::Quiet) {
             EXPECT_EQ(EntryName(form, destructorAt), FusedName(Fused::QuietDestructor));
         }

@@ -236,6 +236,11 @@ constexpr KStatementShape StatementShapeOf(std::span<const KFusedStep> steps) {
     return KStatementShape::None;
 }
 
+template <KFusedStep... steps> constexpr bool HasStatementShape() {
+    constexpr KFusedStep kSteps[] = {steps...};
+    return StatementShapeOf(kSteps) != KStatementShape::None;
+}
+
 template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool StatementInRegisters(KRegs &r, const KRunContext &c) {
     constexpr KFusedStep kSteps[] = {steps...};
     constexpr KStatementShape kShape = StatementShapeOf(kSteps);

@@ -1,0 +1,287 @@
+// Superinstruction rows run in registers.
+//
+// The compiler's code moves every value through the stack: an operator's result slot is pushed
+// before its operands, each operand is pushed, the operator writes the slot and the operands are
+// removed. Run one by one, each instruction moves SP, checks the room or the bytes it needs, and
+// reads back what the one before it wrote. A row whose instructions are all of the kinds below
+// runs here instead: the place of every stack byte it touches is known when the handler is
+// compiled (the start's SP plus a constant), so the room and the removals are checked once at the
+// start, SP is set once at the end, and the compiler keeps the values the row pushes in host
+// registers for the instructions that read them. Each instruction still does all it does in the
+// plain loop, in the same order: it writes the stack bytes (those above the final stack top too),
+// DP, the variables and the jumps as its handler does.
+//
+// So at every instruction boundary the machine is where the plain loop would have it, and the row
+// may stop at any of them: before an instruction that would fail or raise (a block outside the
+// machine's memory, a null object, a zero divisor, a jump outside the code), leaving it to its own
+// handler with the registers as the instructions before it left them. It runs nothing when an
+// exception is pending (its removals would take their routes), or when the stack lacks the room
+// for its pushes or the bytes for its removals: the instructions then run one by one and fail
+// where they do.
+//
+// A jump ends the row, but for the jump of `&&` and `||` that skips the right operand to the
+// removal of the left one: the row goes on from there.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "vm/RegisterLayout.h"
+#include "vm/Translator.h"
+
+// ---- The steps ----------------------------------------------------------------------------------
+
+// A row's run: where it started, and DP as its steps leave it.
+struct KRowRun {
+    const uint8_t *IP;  // the row's first instruction
+    uint8_t *SP;        // the stack top at the start
+    uint32_t BP;
+    uint32_t DP;
+    const uint8_t *Exit = nullptr;  // where a jump that ends the row goes
+};
+
+enum class KRowStep : uint8_t {
+    Next,  // done: the next step follows
+    Stop,  // not done: its own handler is to run it
+    Left,  // done, and jumped out of the row (to KRowRun::Exit)
+    Skip,  // a `&&` or `||` skipped its right operand: the row goes on at its SkipTo step
+};
+
+TOVIC_ALWAYS_INLINE bool InMachineMemory(uint32_t address, uint32_t length) {
+    return length <= kCageWindowEnd && address <= kCageWindowEnd - length;
+}
+TOVIC_ALWAYS_INLINE bool InCode(const KRunContext &c, const uint8_t *target) {
+    return static_cast<uintptr_t>(target - c.CodeBegin) < c.CodeSize;
+}
+
+// A value of `length` bytes (2, 4 or 8) copied from `from` to `to`.
+template <uint32_t length> TOVIC_ALWAYS_INLINE void CopyValue(uint8_t *to, const uint8_t *from) {
+    if constexpr (length == 8) {
+        WriteAs<uint64_t>(to, ReadAs<uint64_t>(from));
+    } else if constexpr (length == 4) {
+        WriteU32(to, ReadU32(from));
+    } else {
+        static_assert(length == 2);
+        WriteU16(to, ReadU16(from));
+    }
+}
+TOVIC_ALWAYS_INLINE void CopyValue(uint8_t *to, const uint8_t *from, uint32_t length) {
+    if (length == 8) return CopyValue<8>(to, from);
+    if (length == 4) return CopyValue<4>(to, from);
+    return CopyValue<2>(to, from);
+}
+
+// The result of operator `op` on the operands ending at `top`, written below them.
+template <KVMOp op> TOVIC_ALWAYS_INLINE void OperateAt(uint8_t *top) {
+#define TOVIC_BINARY_CASE(name, L, R, T, expression)                                                                   \
+    if constexpr (op == KVMOp::name) {                                                                                 \
+        const L a = ReadAs<L>(top - StackWidth<R>() - StackWidth<L>());                                                \
+        const R b = ReadAs<R>(top - StackWidth<R>());                                                                  \
+        WriteAs<T>(top - StackWidth<R>() - StackWidth<L>() - StackWidth<T>(), (expression));                           \
+    }
+#define TOVIC_UNARY_CASE(name, A, T, expression)                                                                       \
+    if constexpr (op == KVMOp::name) {                                                                                 \
+        const A a = ReadAs<A>(top - StackWidth<A>());                                                                  \
+        WriteAs<T>(top - StackWidth<A>() - StackWidth<T>(), (expression));                                             \
+    }
+    TOVIC_BINARY_OPERATORS(TOVIC_BINARY_CASE)
+    TOVIC_UNARY_OPERATORS(TOVIC_UNARY_CASE)
+#undef TOVIC_UNARY_CASE
+#undef TOVIC_BINARY_CASE
+}
+// A division's divisor, and its quotient.
+template <KVMOp op> TOVIC_ALWAYS_INLINE bool DivisorIsZeroAt(const uint8_t *top) {
+#define TOVIC_DIVISION_CASE(name, L, R)                                                                                \
+    if constexpr (op == KVMOp::name) return IsZeroDivisor(ReadAs<R>(top - StackWidth<R>()));
+    TOVIC_DIVISION_OPERATORS(TOVIC_DIVISION_CASE)
+#undef TOVIC_DIVISION_CASE
+    return false;
+}
+template <KVMOp op> TOVIC_ALWAYS_INLINE void DivideAt(uint8_t *top) {
+#define TOVIC_DIVISION_CASE(name, L, R)                                                                                \
+    if constexpr (op == KVMOp::name) {                                                                                 \
+        const L a = ReadAs<L>(top - StackWidth<R>() - StackWidth<L>());                                                \
+        const R b = ReadAs<R>(top - StackWidth<R>());                                                                  \
+        WriteAs<double>(top - StackWidth<R>() - StackWidth<L>() - StackWidth<double>(), static_cast<double>(a) / b);   \
+    }
+    TOVIC_DIVISION_OPERATORS(TOVIC_DIVISION_CASE)
+#undef TOVIC_DIVISION_CASE
+}
+
+// The instruction of family `family` that the code holds at `ip`, on the operands ending at `top`.
+// The translator placed the row only where one of them stands; the last is taken for any other.
+template <KOperatorFamily family, size_t k = 0> TOVIC_ALWAYS_INLINE void OperateFamilyAt(uint8_t op, uint8_t *top) {
+    constexpr auto &kMembers = KFamilyMembers<family>::Ops;
+    if constexpr (k + 1 == std::size(kMembers)) {
+        OperateAt<kMembers[k]>(top);
+    } else {
+        if (op == VMOpByte(kMembers[k])) return OperateAt<kMembers[k]>(top);
+        OperateFamilyAt<family, k + 1>(op, top);
+    }
+}
+
+// Step `step`, at byte `at` of the row and with SP at `sp` from the start.
+template <KFusedStep step, uint32_t at, int32_t sp>
+TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
+    constexpr KVMOp op = step.Op;
+    const uint8_t *const ip = s.IP + at;
+    uint8_t *const top = s.SP + sp;
+    if constexpr (step.Family != KOperatorFamily::None) {
+        OperateFamilyAt<step.Family>(*ip, top);
+    } else if constexpr (op == KVMOp::PushNulls) {
+        std::memset(top, 0, step.Length);
+    } else if constexpr (op == KVMOp::PushInt || op == KVMOp::PushBool) {
+        WriteU32(top, ReadU32(ip + KVMOp_PushInt::Value));
+    } else if constexpr (op == KVMOp::PushDouble) {
+        CopyValue<8>(top, ip + KVMOp_PushDouble::Value);
+    } else if constexpr (op == KVMOp::PushChar) {
+        CopyValue<2>(top, ip + KVMOp_PushChar::Value);
+    } else if constexpr (op == KVMOp::BPOff_SetDP) {
+        s.DP = Offset(s.BP, ReadI32(ip + KVMOp_BPOff_SetDP::BPOff));
+    } else if constexpr (op == KVMOp::BPOffDrfOff_SetDP) {
+        s.DP = Offset(LoadU32(c, Offset(s.BP, ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::BPOff))),
+                      ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::Off2));
+    } else if constexpr (op == KVMOp::BPOffDrf_SetDP) {
+        s.DP = LoadU32(c, Offset(s.BP, ReadI32(ip + KVMOp_BPOffDrf_SetDP::BPOffDrf)));
+    } else if constexpr (op == KVMOp::DPOff_SetDP) {
+        s.DP = Offset(s.DP, ReadI32(ip + KVMOp_DPOff_SetDP::Off));
+    } else if constexpr (op == KVMOp::E_DPDrfNN_Off_SetDP || op == KVMOp::E_DPDrfNN_SetDP ||
+                         op == KVMOp::E_DPDrfNN_Push) {
+        // The handler raises on a null object after it loaded it into DP; left to it, it loads it
+        // again from the same word.
+        const uint32_t object = LoadU32(c, s.DP);
+        if (TOVIC_UNLIKELY(object == 0)) return KRowStep::Stop;
+        if constexpr (op == KVMOp::E_DPDrfNN_Off_SetDP) {
+            s.DP = Offset(object, ReadI32(ip + KVMOp_E_DPDrfNN_Off_SetDP::Off));
+        } else {
+            s.DP = object;
+            if constexpr (op == KVMOp::E_DPDrfNN_Push) WriteU32(top, object);
+        }
+    } else if constexpr (op == KVMOp::DP_PushMem) {
+        if (TOVIC_UNLIKELY(!InMachineMemory(s.DP, step.Length))) return KRowStep::Stop;
+        CopyValue<step.Length>(top, Host(c, s.DP));
+    } else if constexpr (op == KVMOp::DP_Push) {
+        WriteU32(top, s.DP);
+    } else if constexpr (op == KVMOp::SLP_SLIntMultiplyOff_SetDP) {
+        s.DP = ReadU32(top - 8) + ReadU32(top - 4) * ReadU32(ip + KVMOp_SLP_SLIntMultiplyOff_SetDP::Multiplier);
+    } else if constexpr (op == KVMOp::SLInt_Copy_PrevDrf) {
+        Store32(c, ReadU32(top - 8), ReadU32(top - 4));
+    } else if constexpr (op == KVMOp::SPOff_MemCopy_PrevDrf) {
+        const uint32_t length = 0u - ReadU32(ip + KVMOp_SPOff_MemCopy_PrevDrf::Off);
+        const uint32_t source = Addr(top) - length;
+        if (TOVIC_UNLIKELY(!IsValueLength(length) || !InMachineMemory(source, length))) return KRowStep::Stop;
+        const uint32_t target = LoadU32(c, source - 4);
+        if (TOVIC_UNLIKELY(!InMachineMemory(target, length))) return KRowStep::Stop;
+        CopyValue(Host(c, target), Host(c, source), length);
+    } else if constexpr (op == KVMOp::DPDrf_MemCopy_SLDrfDrf) {
+        const uint32_t target = ReadU32(top - 4);
+        if (TOVIC_UNLIKELY(!InMachineMemory(s.DP, step.Length) || !InMachineMemory(target, step.Length)))
+            return KRowStep::Stop;
+        CopyValue<step.Length>(Host(c, target), Host(c, s.DP));
+    } else if constexpr (op == KVMOp::DPDrf_IntInc || op == KVMOp::DPDrf_IntDec || op == KVMOp::DPDrf_IntAddValue ||
+                         op == KVMOp::DPDrf_IntSubtractValue) {
+        int32_t amount = 1;
+        if constexpr (op == KVMOp::DPDrf_IntDec) amount = -1;
+        if constexpr (op == KVMOp::DPDrf_IntAddValue) amount = ReadI32(ip + KVMOp_DPDrf_IntAddValue::Value);
+        if constexpr (op == KVMOp::DPDrf_IntSubtractValue)
+            amount = IntNegate(ReadI32(ip + KVMOp_DPDrf_IntSubtractValue::Value));
+        uint8_t *variable = Host(c, s.DP);
+        WriteI32(variable, IntAdd(ReadI32(variable), amount));
+    } else if constexpr (op == KVMOp::DPDrf_DoubleInc || op == KVMOp::DPDrf_DoubleDec) {
+        uint8_t *variable = Host(c, s.DP);
+        WriteF64(variable, ReadF64(variable) + (op == KVMOp::DPDrf_DoubleInc ? 1.0 : -1.0));
+    } else if constexpr (op == KVMOp::SLBoolDrf_FalseJump__Remove || op == KVMOp::E_SLBoolDrf_FalseJump__Remove) {
+        if (ReadU32(top - 4) != 0) return KRowStep::Next;
+        constexpr uint32_t jumpAt = op == KVMOp::SLBoolDrf_FalseJump__Remove
+                                        ? KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump
+                                        : KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump;
+        s.Exit = ip + ReadI32(ip + jumpAt);
+        if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KRowStep::Stop;
+        return KRowStep::Left;
+    } else if constexpr (op == KVMOp::Jump || op == KVMOp::NoExceptionJump) {
+        s.Exit = ip + ReadI32(ip + KVMOp_Jump::Jump);
+        if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KRowStep::Stop;
+        return KRowStep::Left;
+    } else if constexpr (op == KVMOp::ShortJump) {
+        s.Exit = ip + ReadI16(ip + KVMOp_ShortJump::ShortJump);
+        if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KRowStep::Stop;
+        return KRowStep::Left;
+    } else if constexpr (IsLazyLogical(op)) {
+        // `&&` goes on to its right operand after a true left one, `||` after a false one.
+        if ((ReadU32(top - 4) != 0) == (op == KVMOp::LazyLogicalAnd)) return KRowStep::Next;
+        s.Exit = ip + ReadI16(ip + KVMOp_LazyLogicalAnd::Jump);
+        if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KRowStep::Stop;
+        WriteU32(top - 8, op == KVMOp::LazyLogicalAnd ? 0 : 1);
+        return KRowStep::Skip;
+    } else if constexpr (OperatorShapeOf(op).Kind == KOperatorKind::Division) {
+        if (TOVIC_UNLIKELY(DivisorIsZeroAt<op>(top))) return KRowStep::Stop;
+        DivideAt<op>(top);
+    } else if constexpr (OperatorShapeOf(op).Kind != KOperatorKind::None) {
+        OperateAt<op>(top);
+    } else {
+        // Removals and E_ExceptionJump: the stack's bytes and the pending exception were checked
+        // at the start.
+        static_assert(RegisterStepEffect(step) <= 0, "a step that runs in registers");
+    }
+    return KRowStep::Next;
+}
+
+// The row's steps from the k-th on.
+template <size_t k, KFusedStep... steps>
+TOVIC_ALWAYS_INLINE bool RunRegisterSteps(KRowRun &s, KRegs &r, const KRunContext &c) {
+    constexpr std::array<KFusedStep, sizeof...(steps)> kSteps = {steps...};
+    constexpr KRegisterLayout<sizeof...(steps)> kLayout = MakeRegisterLayout(kSteps);
+    if constexpr (k == sizeof...(steps)) {
+        r.IP = const_cast<uint8_t *>(s.IP) + kLayout.At[k];
+        r.SP = s.SP + kLayout.Sp[k];
+        r.DP = s.DP;
+        return true;
+    } else {
+        const KRowStep done = RunRegisterStep<kSteps[k], kLayout.At[k], kLayout.Sp[k]>(s, c);
+        if (TOVIC_LIKELY(done == KRowStep::Next)) return RunRegisterSteps<k + 1, steps...>(s, r, c);
+        if constexpr (IsLazyLogical(kSteps[k].Op)) {
+            if (done == KRowStep::Skip) {
+                // The jump lands on the left operand's removal in the row: the row goes on there.
+                constexpr size_t kTo = kLayout.SkipTo[k];
+                if constexpr (kTo < sizeof...(steps)) {
+                    if (TOVIC_LIKELY(s.Exit == s.IP + kLayout.At[kTo])) return RunRegisterSteps<kTo, steps...>(s, r, c);
+                }
+                r.IP = const_cast<uint8_t *>(s.Exit);
+                r.SP = s.SP + kLayout.Sp[k];
+                r.DP = s.DP;
+                return true;
+            }
+        }
+        if (done == KRowStep::Left) {
+            r.IP = const_cast<uint8_t *>(s.Exit);
+            r.SP = s.SP + kLayout.Sp[k + 1];
+            r.DP = s.DP;
+            return true;
+        }
+        // Stopped before the step: its own handler runs it.
+        r.IP = const_cast<uint8_t *>(s.IP) + kLayout.At[k];
+        r.SP = s.SP + kLayout.Sp[k];
+        r.DP = s.DP;
+        return false;
+    }
+}
+
+// Does the row run in registers?
+template <KFusedStep... steps> constexpr bool RunsInRegisters() {
+    return MakeRegisterLayout(std::array<KFusedStep, sizeof...(steps)>{steps...}).InRegisters;
+}
+
+// Runs the row. False when it stopped before one of its instructions (or before the first,
+// having done nothing): r then stands at that instruction, for its own handler to run.
+template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunRowInRegisters(KRegs &r, const KRunContext &c) {
+    constexpr KRegisterLayout<sizeof...(steps)> kLayout =
+        MakeRegisterLayout(std::array<KFusedStep, sizeof...(steps)>{steps...});
+    static_assert(kLayout.Highest < (1 << 16) && -kLayout.Lowest < (1 << 16), "one comparison is exact (Reserve)");
+    if (TOVIC_UNLIKELY(r.Exception != 0 ||
+                       reinterpret_cast<uintptr_t>(r.SP) + kLayout.Highest > reinterpret_cast<uintptr_t>(c.StackLimit) ||
+                       reinterpret_cast<uintptr_t>(r.SP) + kLayout.Lowest < reinterpret_cast<uintptr_t>(c.StackBase)))
+        return false;
+    KRowRun s{r.IP, r.SP, r.BP, r.DP};
+    return RunRegisterSteps<0, steps...>(s, r, c);
+}
