@@ -10,6 +10,7 @@
 #include "support/TempDirectory.h"
 #include "vm/ImageFormat.h"
 #include "vm/Runner.h"
+#include "vm/RegisterLayout.h"
 #include "vm/Translator.h"
 
 namespace {
@@ -1196,6 +1197,68 @@ TEST_F(Translator, ATracedRunListsEveryInstructionOfASequence) {
     EXPECT_EQ(dir.Read("sequence.run.log"), expected);
 }
 
+// The instructions of row `op`, with operands of each kind that keep them going (offsets 4, other
+// numbers 3, jumps to `after`, routes to `route`), and after a release's first half that the row
+// takes with its second half, that second half. A family's step is its instruction number
+// `choice` (modulo the family's size). Returns the row's first instruction's offset.
+uint32_t EmitRowInstructions(KTestProgram &p, KFusedOp op, KLabel after, KLabel route, size_t choice) {
+    KImageBuilder &b = p.b;
+    const KImageRef object = b.Object(p.exception, 16), text = b.String(u"x");
+    const uint32_t start = b.CodeSize();
+    const std::vector<KVMOp> instructions = KTranslatedCode::FusedOps(op);
+    std::vector<std::pair<KVMOp, uint32_t>> emitted;  // (instruction, its Length)
+    for (size_t step = 0; step < instructions.size(); ++step) {
+        // A Length the row fixes, or one that no row fixes.
+        const uint32_t length = KTranslatedCode::FusedLength(op, step) != 0 ? KTranslatedCode::FusedLength(op, step) : 12;
+        KVMOp instruction = instructions[step];
+        if (const KOperatorFamily family = KTranslatedCode::FusedFamily(op, step); family != KOperatorFamily::None) {
+            std::vector<KVMOp> members;
+            for (int opcode = 0; opcode < kVMOpcodeCount; ++opcode) {
+                if (kOperatorFamilyOf[opcode] == family) members.push_back(static_cast<KVMOp>(opcode));
+            }
+            instruction = members[(choice + step) % members.size()];
+        }
+        emitted.push_back({instruction, length});
+        if (KTranslatedCode::FusedHasTail(op, step)) emitted.push_back({KTranslatedCode::FusedTail(op, step), 8});
+    }
+    for (const auto &[instruction, length] : emitted) {
+        b.Op(instruction);
+        const KVMOpInfo &info = VMOpInfo(instruction);
+        for (int i = 0; i < info.OperandCount; ++i) {
+            const KVMOperandInfo &operand = info.Operands[i];
+            const std::string_view name = operand.Name;
+            if (operand.Kind == KVMOperandKind::Route) {
+                b.To(route);
+            } else if (operand.Kind == KVMOperandKind::Code) {
+                b.To(after);
+            } else if (operand.Kind == KVMOperandKind::Image) {
+                const bool isClass = instruction == Op::Exception_Is || instruction == Op::E_DPDrfObj_Cast ||
+                                     std::string_view(info.Name).find("Rtti") != std::string_view::npos;
+                b.Ref(isClass ? b.ClassPointer(p.exception) : instruction == Op::PushStringRef ? text : object);
+            } else if (operand.Type == KVMOperandType::I16 || operand.Type == KVMOperandType::U16) {
+                b.I16(1);
+            } else if (operand.Type == KVMOperandType::F64) {
+                b.F64(1.5);
+            } else {
+                b.I32(name == "Length" ? static_cast<int32_t>(length) : name.find("Off") != std::string_view::npos ? 4 : 3);
+            }
+        }
+    }
+    return start;
+}
+
+// The end of a row's run: the state after it, or after the machine exception its route takes.
+void EmitRowEnds(KTestProgram &p, KLabel after, KLabel route) {
+    KImageBuilder &b = p.b;
+    b.Bind(after);
+    KeepState(b);
+    b.Op(Op::NormalExit);
+    b.Bind(route);
+    p.KeepRaisedAndDrop(KRaisedException::NoObject, 0);
+    KeepState(b);
+    b.Op(Op::NormalExit);
+}
+
 // Every superinstruction, with operands of each kind that keep its instructions going (a frame
 // of locals whose first holds the address of the third, and addresses of locals on the stack as
 // operands), gives the state of its instructions one by one, wherever it ends: past its last
@@ -1206,7 +1269,6 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
         SCOPED_TRACE(KTranslatedCode::FusedName(op));
         KTestProgram p;
         KImageBuilder &b = p.b;
-        const KImageRef object = b.Object(p.exception, 16), text = b.String(u"x");
         const KLabel after = b.NewLabel(), route = b.NewLabel();
         b.Op(Op::PushNulls).U32(32);
         b.Op(Op::BPOff_SetDP).I32(0);  // local 0 := the address of local 8
@@ -1219,47 +1281,8 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
             b.Op(Op::BPOff_SetDP).I32(4 * k);
             b.Op(Op::DP_Push);
         }
-        const uint32_t start = b.CodeSize();
-        const std::vector<KVMOp> instructions = KTranslatedCode::FusedOps(op);
-        // Each instruction, and after a release's first half that a row takes with its second
-        // half, that second half.
-        std::vector<std::pair<KVMOp, uint32_t>> emitted;  // (instruction, its Length)
-        for (size_t step = 0; step < instructions.size(); ++step) {
-            // A Length the row fixes, or one that no row fixes.
-            const uint32_t length = KTranslatedCode::FusedLength(op, step) != 0 ? KTranslatedCode::FusedLength(op, step) : 12;
-            emitted.push_back({instructions[step], length});
-            if (KTranslatedCode::FusedHasTail(op, step)) emitted.push_back({KTranslatedCode::FusedTail(op, step), 8});
-        }
-        for (const auto &[instruction, length] : emitted) {
-            b.Op(instruction);
-            const KVMOpInfo &info = VMOpInfo(instruction);
-            for (int i = 0; i < info.OperandCount; ++i) {
-                const KVMOperandInfo &operand = info.Operands[i];
-                const std::string_view name = operand.Name;
-                if (operand.Kind == KVMOperandKind::Route) {
-                    b.To(route);
-                } else if (operand.Kind == KVMOperandKind::Code) {
-                    b.To(after);
-                } else if (operand.Kind == KVMOperandKind::Image) {
-                    const bool isClass = instruction == Op::Exception_Is || instruction == Op::E_DPDrfObj_Cast ||
-                                         std::string_view(info.Name).find("Rtti") != std::string_view::npos;
-                    b.Ref(isClass ? b.ClassPointer(p.exception) : instruction == Op::PushStringRef ? text : object);
-                } else if (operand.Type == KVMOperandType::I16 || operand.Type == KVMOperandType::U16) {
-                    b.I16(1);
-                } else if (operand.Type == KVMOperandType::F64) {
-                    b.F64(1.5);
-                } else {
-                    b.I32(name == "Length" ? static_cast<int32_t>(length) : name.find("Off") != std::string_view::npos ? 4 : 3);
-                }
-            }
-        }
-        b.Bind(after);
-        KeepState(b);
-        b.Op(Op::NormalExit);
-        b.Bind(route);
-        p.KeepRaisedAndDrop(KRaisedException::NoObject, 0);
-        KeepState(b);
-        b.Op(Op::NormalExit);
+        const uint32_t start = EmitRowInstructions(p, op, after, route, row);
+        EmitRowEnds(p, after, route);
         const std::vector<uint8_t> image = p.Build();
         // A quiet destructor's row is placed only at a destructor's shape (its own test); here
         // its instructions are HideException's.
@@ -1267,6 +1290,73 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
         EXPECT_EQ(EntryName(Translate(image), start), KTranslatedCode::FusedName(placed));
         RunBothWays(image);
     }
+}
+
+// Every row that runs in registers leaves the state of its instructions one by one in each
+// machine the rows meet: objects and pointers that lead to the frame (its stores land there too),
+// null ones (the first instruction that loads through one raises, the route takes it), ones
+// outside the machine's memory (a read fails, named with its instruction, or faults), an
+// exception pending at its start (its removals take their routes), and a stack with room for
+// one word (a push fails where it does one by one).
+TEST_F(Translator, EveryRowInRegistersStopsWhereItsInstructionsWould) {
+    enum class KMachine { LeadToTheFrame, Null, Outside, ExceptionPending, OneWordOfRoom };
+    constexpr struct {
+        KMachine Machine;
+        const char *Name;
+    } kMachines[] = {{KMachine::LeadToTheFrame, "objects in the frame"},
+                     {KMachine::Null, "null objects"},
+                     {KMachine::Outside, "objects outside the memory"},
+                     {KMachine::ExceptionPending, "an exception pending"},
+                     {KMachine::OneWordOfRoom, "room for one word"}};
+    constexpr uint32_t kLocals = 32, kOperands = 24, kEntered = 16;  // bytes on the stack at the row
+    size_t rows = 0;
+    for (uint16_t row = 0; row < kFusedOpCount; ++row) {
+        const auto op = static_cast<KFusedOp>(row);
+        std::vector<KFusedStep> steps;
+        for (size_t k = 0; k < KTranslatedCode::FusedOps(op).size(); ++k) {
+            KFusedStep step(KTranslatedCode::FusedOps(op)[k], KTranslatedCode::FusedLength(op, k));
+            if (KTranslatedCode::FusedHasTail(op, k)) step = KFusedStep::Released(step.Op, KTranslatedCode::FusedTail(op, k));
+            step.Family = KTranslatedCode::FusedFamily(op, k);
+            steps.push_back(step);
+        }
+        if (!StepsRunInRegisters(steps)) continue;
+        ++rows;
+        for (size_t m = 0; m < std::size(kMachines); ++m) {
+            SCOPED_TRACE(std::string(KTranslatedCode::FusedName(op)) + ", " + kMachines[m].Name);
+            const KMachine machine = kMachines[m].Machine;
+            KTestProgram p;
+            KImageBuilder &b = p.b;
+            const KImageRef pending = b.Object(p.exception, 16);
+            const KLabel after = b.NewLabel(), route = b.NewLabel(), thrown = b.NewLabel();
+            b.Op(Op::PushNulls).U32(kLocals);
+            for (int32_t k = 0; k < 8 && machine != KMachine::Null; ++k) {
+                b.Op(Op::BPOff_SetDP).I32(4 * k);
+                b.Op(Op::DP_Push);
+                if (machine == KMachine::Outside) {
+                    b.Op(Op::PushInt).I32(0x7FFFFFF0);
+                } else {  // the address of local 16
+                    b.Op(Op::BPOff_SetDP).I32(16);
+                    b.Op(Op::DP_Push);
+                }
+                b.Op(Op::SLInt_Copy_PrevDrf);
+                b.Op(Op::Remove).U32(8);
+            }
+            if (machine == KMachine::ExceptionPending) {
+                b.Op(Op::AssemblyOff_Push).Ref(pending);
+                b.Op(Op::E_Throw).To(thrown);  // to the next instruction: now pending
+            }
+            b.Bind(thrown);
+            if (machine == KMachine::OneWordOfRoom) b.Op(Op::Push).U32(kStackCapacity - kEntered - kLocals - kOperands - 4);
+            for (int32_t k = 0; k < 6; ++k) {  // addresses of locals as operands
+                b.Op(Op::BPOff_SetDP).I32(4 * k);
+                b.Op(Op::DP_Push);
+            }
+            EmitRowInstructions(p, op, after, route, row + m);
+            EmitRowEnds(p, after, route);
+            RunBothWays(p.Build());
+        }
+    }
+    EXPECT_GT(rows, 100u);
 }
 
 // ---- Quiet destructors (strings and heap, second round) -------------------------------------
