@@ -16,6 +16,7 @@
 #include "vm/Interpreter.h"
 #include "vm/Trace.h"
 #include "vm/Translator.h"
+#include "vm/ops/AccessorOps.h"
 #include "vm/ops/Families.h"
 #include "vm/ops/FusedOps.h"
 #include "vm/ops/RegisterRows.h"
@@ -184,11 +185,29 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
             using enum KVMOp;
 #define TOVIC_FUSED(name, ...) table[FusedDispatch(KFusedOp::name)] = &&fused_##name;
 #include "vm/Superinstructions.def"
+#define TOVIC_ACCESSOR(name, ...) table[AccessorDispatch(KAccessorCall::name)] = &&accessor_##name;
+#include "vm/AccessorCalls.def"
             TOVIC_DISPATCH();
 #define TOVIC_FUSED(name, ...)                                                                                         \
     fused_##name : if (!ExecSequence<__VA_ARGS__>(r, c)) goto *table[*r.IP];                                          \
     TOVIC_DISPATCH();
 #include "vm/Superinstructions.def"
+            // An accessor call runs nothing with an exception pending; one that stopped leaves r
+            // at the instruction its own handler is to run.
+#define TOVIC_ACCESSOR(name, ...)                                                                                      \
+    accessor_##name : {                                                                                                \
+        if (TOVIC_UNLIKELY(r.Exception != 0)) goto *table[*r.IP];                                                      \
+        KRegs out;                                                                                                     \
+        const bool done = RunAccessor_##name(r.IP, r.SP, r.BP, r.DP, c, out);                                          \
+        r.IP = out.IP;                                                                                                 \
+        r.SP = out.SP;                                                                                                 \
+        r.BP = out.BP;                                                                                                 \
+        r.DP = out.DP;                                                                                                 \
+        r.Exception = out.Exception;                                                                                   \
+        if (!done) goto *table[*r.IP];                                                                                 \
+    }                                                                                                                  \
+    TOVIC_DISPATCH();
+#include "vm/AccessorCalls.def"
         }
 
         TOVIC_DISPATCH();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vm/AccessorCalls.h"
 #include "vm/VmMemory.h"
 
 namespace {
@@ -213,15 +214,24 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
                 dispatches[i] = best;
                 continue;
             }
-            for (const uint16_t row : kRowsByFirstOp.Of(code[at])) {
-                if (IsPlacedByShape(row)) continue;
-                const size_t taken = RowMatches(row, code, starts, i);
-                if (taken == 0) continue;
+            const auto weigh = [&](size_t taken, uint16_t dispatch) {
+                if (taken == 0) return;
                 const uint32_t cost = 1 + after(taken);
                 if (cost < best || (cost == best && taken > bestTaken)) {
                     best = cost;
                     bestTaken = taken;
-                    result.entries_[at] = FusedDispatch(static_cast<KFusedOp>(row));
+                    result.entries_[at] = dispatch;
+                }
+            };
+            for (const uint16_t row : kRowsByFirstOp.Of(code[at])) {
+                if (!IsPlacedByShape(row))
+                    weigh(RowMatches(row, code, starts, i), FusedDispatch(static_cast<KFusedOp>(row)));
+            }
+            // An accessor call counts as a row of its call site's instructions.
+            if (StartsAccessorCall(code[at])) {
+                for (uint16_t call = 0; call < kAccessorCallCount; ++call) {
+                    const auto accessor = static_cast<KAccessorCall>(call);
+                    weigh(AccessorCallTakes(accessor, code, size, starts, i), AccessorDispatch(accessor));
                 }
             }
             dispatches[i] = best;

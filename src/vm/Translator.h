@@ -103,10 +103,17 @@ inline constexpr uint32_t kFusedOpCount = [] {
     return n;
 }();
 
+// The calls of accessors run in place of the call (AccessorCalls.h), numbered after the
+// superinstructions.
+inline constexpr uint32_t kAccessorCallCount = 0
+#define TOVIC_ACCESSOR(name, ...) +1
+#include "vm/AccessorCalls.def"
+    ;
+
 // The dispatch number of a superinstruction in the translated form.
 constexpr uint16_t FusedDispatch(KFusedOp op) { return static_cast<uint16_t>(kVMOpcodeCount + static_cast<uint16_t>(op)); }
 // Entries of the translated loop's dispatch table.
-inline constexpr uint32_t kDispatchCount = kVMOpcodeCount + kFusedOpCount;
+inline constexpr uint32_t kDispatchCount = kVMOpcodeCount + kFusedOpCount + kAccessorCallCount;
 
 // Codes up to this size are translated (the form then takes at most 128 MiB).
 inline constexpr uint32_t kMaxTranslatedCode = 64u << 20;

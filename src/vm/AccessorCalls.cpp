@@ -1,0 +1,103 @@
+#include "vm/AccessorCalls.h"
+
+#include <algorithm>
+#include <array>
+
+#include "vm/VmMemory.h"
+
+namespace {
+
+// Every row's steps, one after another, and where each row's first one is.
+template <size_t n> constexpr size_t StepCount(const KFusedStep (&)[n]) { return n; }
+using enum KVMOp;
+constexpr size_t kStepCount = 0
+#define TOVIC_ACCESSOR(name, ...) +StepCount({__VA_ARGS__})
+#include "vm/AccessorCalls.def"
+    ;
+
+constexpr KFusedStep kSteps[] = {
+#define TOVIC_ACCESSOR(name, ...) __VA_ARGS__,
+#include "vm/AccessorCalls.def"
+};
+static_assert(std::size(kSteps) == kStepCount);
+constexpr std::array<uint16_t, kAccessorCallCount + 1> kFirst = [] {
+    std::array<uint16_t, kAccessorCallCount + 1> first{};
+    size_t row = 0, next = 0;
+#define TOVIC_ACCESSOR(name, ...)                                                                                      \
+    first[row++] = static_cast<uint16_t>(next);                                                                        \
+    next += StepCount({__VA_ARGS__});
+#include "vm/AccessorCalls.def"
+    first[row] = static_cast<uint16_t>(next);
+    return first;
+}();
+
+#define TOVIC_ACCESSOR(name, ...) #name,
+constexpr const char *kNames[] = {
+#include "vm/AccessorCalls.def"
+};
+
+// Does `step` stand for the instruction at `at` (its opcode or family, and a Length it fixes)?
+bool StepMatches(const KFusedStep &step, const uint8_t *code, uint32_t at) {
+    if (!step.Matches(code[at])) return false;
+    return step.Length == 0 || ReadU32(code + at + FindOperand(step.Op, "Length")->Offset) == step.Length;
+}
+
+// The walk's index of the instruction that starts at `offset`, or starts.size().
+size_t WalkIndexOf(std::span<const uint32_t> starts, int64_t offset) {
+    const auto it = std::lower_bound(starts.begin(), starts.end(), offset);
+    return it != starts.end() && *it == offset ? static_cast<size_t>(it - starts.begin()) : starts.size();
+}
+
+}  // namespace
+
+const char *AccessorCallName(KAccessorCall call) { return kNames[static_cast<uint16_t>(call)]; }
+
+std::span<const KFusedStep> AccessorCallSteps(KAccessorCall call) {
+    const auto row = static_cast<uint16_t>(call);
+    return {kSteps + kFirst[row], kSteps + kFirst[row + 1]};
+}
+
+bool StartsAccessorCall(uint8_t op) {
+    for (uint16_t row = 0; row < kAccessorCallCount; ++row) {
+        if (kSteps[kFirst[row]].Matches(op)) return true;
+    }
+    return false;
+}
+
+size_t AccessorCallTakes(KAccessorCall call, const uint8_t *code, uint32_t size, std::span<const uint32_t> starts,
+                         size_t i) {
+    size_t site = i;                // the walk's next instruction of the call site
+    size_t callee = starts.size();  // the walk's next instruction of the body, while in it
+    bool inBody = false;
+    uint32_t expected = starts[i];  // where the next instruction must start
+    for (const KFusedStep &step : AccessorCallSteps(call)) {
+        size_t &j = inBody ? callee : site;
+        if (j >= starts.size() || starts[j] != expected) return 0;
+        const uint32_t at = starts[j];
+        if (!StepMatches(step, code, at)) return 0;
+        const uint32_t next = at + kVMOpSize[code[at]];
+        ++j;
+        expected = next;
+        if (step.Op == KVMOp::Call) {
+            // A direct call: the body starts at its target, an instruction of the walk.
+            const int64_t target = int64_t{at} + ReadI32(code + at + KVMOp_Call::AssemblyDelta);
+            if (target < 0 || target >= size) return 0;
+            callee = WalkIndexOf(starts, target);
+            expected = static_cast<uint32_t>(target);
+            inBody = true;
+        } else if (step.Op == KVMOp::Return) {
+            // The call site goes on after its Call.
+            inBody = false;
+            expected = starts[site - 1] + kVMOpSize[code[starts[site - 1]]];
+        } else if (step.Op == KVMOp::E_Throw) {
+            // The thrown return object's route leads to the return check that follows.
+            if (int64_t{at} + ReadI32(code + at + KVMOp_E_Throw::ExceptionJump) != next) return 0;
+        }
+        if (step.HasTail) {  // the second half of a release, skipped when no destructor runs
+            if (j >= starts.size() || starts[j] != next || code[next] != VMOpByte(step.Tail)) return 0;
+            ++j;
+            expected = next + kVMOpSize[code[next]];
+        }
+    }
+    return inBody ? 0 : site - i;
+}

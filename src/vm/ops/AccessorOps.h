@@ -1,0 +1,305 @@
+// The handlers of accessor calls (vm/AccessorCalls.h): a call site's instructions and the
+// accessor body its `Call` reaches, run in one go.
+//
+// The place of every stack byte the steps touch is known when the handler is compiled (the
+// start's SP plus a constant, the callee's frame included), so the room and the removals are
+// checked once at the start and SP is set once at the end. Each step still does what its
+// instruction does, in the same order, in memory: it writes the stack bytes (the frame pair, the
+// words the body pushes and removes again), DP, the counts and the variables as its handler
+// does, reads what the steps before it wrote, and takes no jump the instructions would not take.
+// A step that would fail, raise, call a destructor or take a jump out of the path stops the run
+// before it, with the registers as the steps before it left them: the loop runs that instruction's
+// own handler there.
+#pragma once
+
+#include <array>
+#include <cstring>
+
+#include "vm/AccessorCalls.h"
+#include "vm/Interpreter.h"
+#include "vm/RegisterLayout.h"
+#include "vm/ops/ObjectOps.h"
+#include "vm/ops/RegisterRows.h"
+#include "vm/ops/TypeOps.h"
+
+// ---- The layout of a row --------------------------------------------------------------------
+
+// Where a step's instruction lies: at the call site, or in the accessor's body.
+enum class KAccessorPlace : uint8_t { Site, Body };
+
+// A step's effect on the stack when it goes on: the bytes it pushes (> 0) or removes (< 0), or
+// kNotAnAccessorStep for an instruction the handlers do not run.
+inline constexpr int64_t kNotAnAccessorStep = INT64_MIN;
+constexpr int64_t AccessorStepEffect(const KFusedStep &step) {
+    if (step.Family != KOperatorFamily::None)  // an operator in place, on operands that stay
+        return OperatorShapeOf(step.Op).Kind == KOperatorKind::Binary && !step.HasTail ? 0 : kNotAnAccessorStep;
+    if (step.HasTail)
+        return step.Op == KVMOp::E_SL_SafeRefRemove_1 && step.Tail == KVMOp::E_DestructorTail_2 ? -4 : kNotAnAccessorStep;
+    switch (step.Op) {
+    case KVMOp::PushNulls:
+    case KVMOp::DP_PushMem:
+        return IsValueLength(step.Length) ? int64_t{step.Length} : kNotAnAccessorStep;
+    case KVMOp::Push:
+        return step.Length == 4 ? 4 : kNotAnAccessorStep;
+    case KVMOp::Remove:
+    case KVMOp::E_Remove:
+        return step.Length != 0 ? -int64_t{step.Length} : kNotAnAccessorStep;
+    case KVMOp::DPDrf_MemCopy_SLDrfDrf:
+        return IsValueLength(step.Length) ? 0 : kNotAnAccessorStep;
+    case KVMOp::PushInt:
+    case KVMOp::DP_Push:
+    case KVMOp::E_DPDrfNN_Push:
+    case KVMOp::E_DPDrfNN_PushRef:
+    case KVMOp::AssemblyOff_Push:
+        return 4;
+    case KVMOp::PushDouble:
+    case KVMOp::Call:
+        return 8;
+    case KVMOp::SL_Remove:
+    case KVMOp::E_SL_Remove:
+    case KVMOp::E_Throw:
+    case KVMOp::SLBoolDrf_FalseJump__Remove:
+        return -4;
+    case KVMOp::Return:
+        return -8;
+    case KVMOp::BPOff_SetDP:
+    case KVMOp::BPOffDrfOff_SetDP:
+    case KVMOp::BPOffDrf_SetDP:
+    case KVMOp::SLP_SLIntMultiplyOff_SetDP:
+    case KVMOp::NoExceptionJump:
+    case KVMOp::Exception_Is:
+    case KVMOp::Exception_Drop:
+        return 0;
+    default:
+        return kNotAnAccessorStep;
+    }
+}
+
+// Does the instruction take its route when an exception is pending?
+constexpr bool ChecksPendingException(KVMOp op) {
+    return op == KVMOp::E_Remove || op == KVMOp::E_SL_Remove || op == KVMOp::E_SL_SafeRefRemove_1;
+}
+
+template <size_t n> struct KAccessorLayout {
+    bool Valid = false;
+    std::array<KAccessorPlace, n> Place{};
+    std::array<uint32_t, n> At{};     // from the call site's first instruction, or the body's
+    std::array<int32_t, n + 1> Sp{};  // SP before each step (and after the last), from the start
+    int32_t Highest = 0, Lowest = 0;  // the stack bytes the steps push above and remove below the start
+    uint32_t CallAt = 0;              // the Call's offset at the call site
+    uint32_t SiteBytes = 0;           // where the call site's steps end
+    uint32_t BodyBytes = 0;           // the bytes of the body's steps
+};
+
+// The layout, valid when every step is one the handlers run, a Call leads into the body and its
+// Return back to the call site, and an exception is pending only between the return object's
+// throw and its drop (where no step checks for one, and the return check's jump finds it).
+template <size_t n> constexpr KAccessorLayout<n> MakeAccessorLayout(const std::array<KFusedStep, n> &steps) {
+    KAccessorLayout<n> layout;
+    KAccessorPlace place = KAccessorPlace::Site;
+    uint32_t siteAt = 0, bodyAt = 0;
+    bool pending = false, called = false;
+    for (size_t k = 0; k < n; ++k) {
+        const KFusedStep &step = steps[k];
+        const int64_t effect = AccessorStepEffect(step);
+        if (effect == kNotAnAccessorStep || (ChecksPendingException(step.Op) && pending) ||
+            (step.Op == KVMOp::NoExceptionJump && !pending))
+            return {};
+        if (step.Op == KVMOp::E_Throw) pending = true;
+        if (step.Op == KVMOp::Exception_Drop) pending = false;
+        layout.Place[k] = place;
+        uint32_t &at = place == KAccessorPlace::Site ? siteAt : bodyAt;
+        layout.At[k] = at;
+        at += kVMOpSize[VMOpByte(step.Op)] + (step.HasTail ? kVMOpSize[VMOpByte(step.Tail)] : 0);
+        if (step.Op == KVMOp::Call) {
+            if (called || place != KAccessorPlace::Site) return {};
+            called = true;
+            layout.CallAt = layout.At[k];
+            place = KAccessorPlace::Body;
+        } else if (step.Op == KVMOp::Return) {
+            if (place != KAccessorPlace::Body) return {};
+            place = KAccessorPlace::Site;
+        }
+        layout.Sp[k + 1] = layout.Sp[k] + static_cast<int32_t>(effect);
+        layout.Highest = std::max(layout.Highest, layout.Sp[k + 1]);
+        layout.Lowest = std::min(layout.Lowest, layout.Sp[k + 1]);
+    }
+    if (place != KAccessorPlace::Site || pending) return {};
+    layout.SiteBytes = siteAt;
+    layout.BodyBytes = bodyAt;
+    layout.Valid = true;
+    return layout;
+}
+
+// ---- The steps ----------------------------------------------------------------------------------
+
+// A run's registers as its steps leave them, and where its code lies.
+struct KAccessorRun {
+    const uint8_t *Site;           // the call site's first instruction
+    const uint8_t *Body = nullptr;  // the body's first instruction, once called
+    uint8_t *SP;                   // the stack top at the start
+    uint32_t BP;
+    uint32_t DP;
+    uint32_t Exception = 0;
+    const uint8_t *Exit = nullptr;  // where a Return went that did not come back to the call site
+};
+
+enum class KAccessorStepEnd : uint8_t {
+    Next,  // done: the next step follows
+    Stop,  // not done: its own handler is to run it
+    Left,  // done, and the body returned elsewhere (KAccessorRun::Exit)
+};
+
+// Step `step`, at byte `at` of its place and with SP at `sp` from the start; `callAt` is the
+// Call's offset at the call site and `bodyBytes` the bytes of the body's steps.
+template <KFusedStep step, KAccessorPlace place, uint32_t at, int32_t sp, uint32_t callAt, uint32_t bodyBytes>
+TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRunContext &c) {
+    constexpr KVMOp op = step.Op;
+    const uint8_t *const ip = (place == KAccessorPlace::Site ? s.Site : s.Body) + at;
+    uint8_t *const top = s.SP + sp;
+    if constexpr (step.Family != KOperatorFamily::None) {
+        OperateFamilyAt<step.Family>(*ip, top);
+    } else if constexpr (op == KVMOp::PushNulls) {
+        std::memset(top, 0, step.Length);
+    } else if constexpr (op == KVMOp::PushInt) {
+        WriteU32(top, ReadU32(ip + KVMOp_PushInt::Value));
+    } else if constexpr (op == KVMOp::PushDouble) {
+        CopyValue<8>(top, ip + KVMOp_PushDouble::Value);
+    } else if constexpr (op == KVMOp::BPOff_SetDP) {
+        s.DP = Offset(s.BP, ReadI32(ip + KVMOp_BPOff_SetDP::BPOff));
+    } else if constexpr (op == KVMOp::BPOffDrfOff_SetDP) {
+        s.DP = Offset(LoadU32(c, Offset(s.BP, ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::BPOff))),
+                      ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::Off2));
+    } else if constexpr (op == KVMOp::BPOffDrf_SetDP) {
+        s.DP = LoadU32(c, Offset(s.BP, ReadI32(ip + KVMOp_BPOffDrf_SetDP::BPOffDrf)));
+    } else if constexpr (op == KVMOp::E_DPDrfNN_Push || op == KVMOp::E_DPDrfNN_PushRef) {
+        // A null object raises in the handler, which loads it again from the same word.
+        const uint32_t object = LoadU32(c, s.DP);
+        if (TOVIC_UNLIKELY(object == 0)) return KAccessorStepEnd::Stop;
+        s.DP = object;
+        WriteU32(top, object);
+        if constexpr (op == KVMOp::E_DPDrfNN_PushRef) AddReference(c, object);
+    } else if constexpr (op == KVMOp::DP_Push) {
+        WriteU32(top, s.DP);
+    } else if constexpr (op == KVMOp::DP_PushMem) {
+        if (TOVIC_UNLIKELY(!InMachineMemory(s.DP, step.Length))) return KAccessorStepEnd::Stop;
+        CopyValue<step.Length>(top, Host(c, s.DP));
+    } else if constexpr (op == KVMOp::SLP_SLIntMultiplyOff_SetDP) {
+        s.DP = ReadU32(top - 8) + ReadU32(top - 4) * ReadU32(ip + KVMOp_SLP_SLIntMultiplyOff_SetDP::Multiplier);
+    } else if constexpr (op == KVMOp::DPDrf_MemCopy_SLDrfDrf) {
+        const uint32_t target = ReadU32(top - 4);
+        if (TOVIC_UNLIKELY(!InMachineMemory(s.DP, step.Length) || !InMachineMemory(target, step.Length)))
+            return KAccessorStepEnd::Stop;
+        CopyValue<step.Length>(Host(c, target), Host(c, s.DP));
+    } else if constexpr (op == KVMOp::AssemblyOff_Push) {
+        WriteU32(top, Offset(Addr(ip), ReadI32(ip + KVMOp_AssemblyOff_Push::AssemblyOff)));
+    } else if constexpr (op == KVMOp::E_Throw) {
+        // The return object: pending from here to its drop (the translator saw the route lead
+        // to the next instruction). A null one raises in the handler.
+        const uint32_t thrown = ReadU32(top - 4);
+        if (TOVIC_UNLIKELY(thrown == 0)) return KAccessorStepEnd::Stop;
+        s.Exception = thrown;
+    } else if constexpr (op == KVMOp::Exception_Is) {
+        // The return object's own class is the answer that lets the return check drop it; any
+        // other is left to the handler (it walks the class's ancestors).
+        const uint32_t target = Offset(Addr(ip), ReadI32(ip + KVMOp_Exception_Is::AssemblyOff));
+        if (TOVIC_UNLIKELY(ClassOf(c, s.Exception) != target)) return KAccessorStepEnd::Stop;
+        WriteU32(top - 4, 1);
+    } else if constexpr (op == KVMOp::SLBoolDrf_FalseJump__Remove) {
+        if (TOVIC_UNLIKELY(ReadU32(top - 4) == 0)) return KAccessorStepEnd::Stop;
+    } else if constexpr (op == KVMOp::Exception_Drop) {
+        s.Exception = 0;
+    } else if constexpr (op == KVMOp::Call) {
+        // The body must lie in the code as the translator saw it; otherwise the Call runs alone.
+        const uint8_t *const body = ip + ReadI32(ip + KVMOp_Call::AssemblyDelta);
+        if (TOVIC_UNLIKELY(!InCode(c, body) || static_cast<uintptr_t>(c.CodeBegin + c.CodeSize - body) < bodyBytes))
+            return KAccessorStepEnd::Stop;
+        WriteU32(top, Addr(ip) + KVMOp_Call::OpLength);
+        WriteU32(top + 4, s.BP);
+        s.BP = Addr(top + 8);
+        s.Body = body;
+    } else if constexpr (op == KVMOp::Return) {
+        const uint32_t back = LoadU32(c, s.BP - 8);
+        const uint32_t callerBP = LoadU32(c, s.BP - 4);
+        if (TOVIC_UNLIKELY(back != Addr(s.Site) + callAt + KVMOp_Call::OpLength)) {
+            // The body wrote over its return address: the Return goes there, the run ends.
+            if (!InCode(c, Host(c, back))) return KAccessorStepEnd::Stop;
+            s.Exit = Host(c, back);
+            s.BP = callerBP;
+            return KAccessorStepEnd::Left;
+        }
+        s.BP = callerBP;
+    } else if constexpr (op == KVMOp::E_SL_SafeRefRemove_1) {
+        // A count that is not the last goes down by one and both halves are skipped; the last one
+        // (a destructor to run), or an object whose constructor never ran, is the handler's.
+        const uint32_t object = ReadU32(top - 4);
+        if (object != 0) {
+            if (TOVIC_UNLIKELY(LoadU32(c, object + kObjClassLink) == 0) && !IsImageAddress(c, object))
+                return KAccessorStepEnd::Stop;
+            const uint32_t countAt = CountWordOf(c, object);
+            const uint32_t count = LoadU32(c, countAt);
+            if (TOVIC_UNLIKELY(count == 1)) return KAccessorStepEnd::Stop;
+            Store32(c, countAt, count - 1);
+        }
+    } else {
+        // Removals, Push and NoExceptionJump (which finds the return object pending): the stack's
+        // bytes were checked at the start.
+        static_assert(op == KVMOp::Remove || op == KVMOp::E_Remove || op == KVMOp::SL_Remove ||
+                          op == KVMOp::E_SL_Remove || op == KVMOp::Push || op == KVMOp::NoExceptionJump,
+                      "a step the handlers run");
+    }
+    return KAccessorStepEnd::Next;
+}
+
+// The row's steps from the k-th on.
+template <size_t k, KFusedStep... steps>
+TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunContext &c) {
+    constexpr std::array<KFusedStep, sizeof...(steps)> kSteps = {steps...};
+    constexpr KAccessorLayout<sizeof...(steps)> kLayout = MakeAccessorLayout(kSteps);
+    const auto leave = [&](const uint8_t *ip, int32_t sp) __attribute__((always_inline)) {
+        r = KRegs{const_cast<uint8_t *>(ip), s.SP + sp, s.BP, s.DP, s.Exception};
+    };
+    if constexpr (k == sizeof...(steps)) {
+        leave(s.Site + kLayout.SiteBytes, kLayout.Sp[k]);
+        return true;
+    } else {
+        const KAccessorStepEnd end =
+            RunAccessorStep<kSteps[k], kLayout.Place[k], kLayout.At[k], kLayout.Sp[k], kLayout.CallAt, kLayout.BodyBytes>(
+                s, c);
+        if (TOVIC_LIKELY(end == KAccessorStepEnd::Next)) return RunAccessorSteps<k + 1, steps...>(s, r, c);
+        if (end == KAccessorStepEnd::Left) {
+            leave(s.Exit, kLayout.Sp[k + 1]);
+            return true;
+        }
+        // Stopped before the step: its own handler runs it.
+        leave((kLayout.Place[k] == KAccessorPlace::Site ? s.Site : s.Body) + kLayout.At[k], kLayout.Sp[k]);
+        return false;
+    }
+}
+
+// Runs the row. False when it stopped before one of its instructions (or before the first,
+// having done nothing): r then stands at that instruction, for its own handler to run.
+template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r, const KRunContext &c) {
+    constexpr KAccessorLayout<sizeof...(steps)> kLayout =
+        MakeAccessorLayout(std::array<KFusedStep, sizeof...(steps)>{steps...});
+    static_assert(kLayout.Valid, "an accessor call's steps, its Call and its body's Return");
+    static_assert(kLayout.Highest < (1 << 16) && -kLayout.Lowest < (1 << 16), "one comparison is exact (Reserve)");
+    if (TOVIC_UNLIKELY(r.Exception != 0 ||
+                       reinterpret_cast<uintptr_t>(r.SP) + kLayout.Highest > reinterpret_cast<uintptr_t>(c.StackLimit) ||
+                       reinterpret_cast<uintptr_t>(r.SP) + kLayout.Lowest < reinterpret_cast<uintptr_t>(c.StackBase)))
+        return false;
+    KAccessorRun s{r.IP, nullptr, r.SP, r.BP, r.DP};
+    // A copy the steps' stores cannot change: its words stay in host registers between them.
+    const KRunContext context = c;
+    return RunAccessorSteps<0, steps...>(s, r, context);
+}
+
+// ---- The handlers, one function each (AccessorOps.cpp) -------------------------------------------
+
+// Each runs its row from the registers IP, SP, BP and DP, with no exception pending, and leaves
+// the registers in `out`: true when the row ran, false when it stopped before one of its
+// instructions (`out` then stands there). The loop passes its registers one by one and takes
+// them back one by one, so that it keeps them in host registers around the call.
+#define TOVIC_ACCESSOR(name, ...)                                                                                      \
+    bool RunAccessor_##name(uint8_t *ip, uint8_t *sp, uint32_t bp, uint32_t dp, const KRunContext &c, KRegs &out);
+#include "vm/AccessorCalls.def"

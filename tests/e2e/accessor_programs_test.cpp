@@ -1,0 +1,188 @@
+// Programs whose properties and indexers the translated form runs in place of the call (calls of
+// accessors, vm/AccessorCalls.h), compiled by the built `tovic` and run inside the test twice:
+// through the plain loop and through the translated form. Both runs must print the same, end
+// alike and leave the same image and heap; the translated form must hold an accessor call, so that
+// the program takes that path. Among them the failures inside an accessor: a null object, a null
+// pointer field, an element outside the machine's memory (named with the accessor's own
+// instruction).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EndToEndCase.h"
+#include "RunHarness.h"
+#include "support/TovicProcess.h"
+#include "vm/AccessorCalls.h"
+#include "vm/ImageFormat.h"
+#include "vm/Runner.h"
+#include "vm/Translator.h"
+
+namespace {
+
+struct KAccessorProgram {
+    const char *Name;
+    const char *Source;
+    std::string Output;       // what the run prints; empty: the failure of an element outside
+    const char *Failing = "";  // the rows (their names' start) whose accessor then fails
+};
+
+// An int array class over a memory block, as everyday code writes one.
+#define TOVIC_INT_ARRAY                                                                                                \
+    "class IntArray {\n"                                                                                               \
+    "  int* items; int length;\n"                                                                                      \
+    "  public IntArray(int n) { if (n > 0) items = (int*) Memory.Allocate(null, n * 4); length = n; }\n"               \
+    "  ~IntArray() { if (items != null) Memory.Delete((object*) items); }\n"                                          \
+    "  public int Length { read { return (length); } write { length = value; } }\n"                                  \
+    "  public Shift(int by) { items = items + by; }\n"                                                               \
+    "  public int operator [int i] { read { return (items[i]); } write { items[i] = value; } }\n"                    \
+    "}\n"
+
+const KAccessorProgram kAccessorPrograms[] = {
+    {"SumsThroughAnIndexerAndALength",
+     TOVIC_INT_ARRAY "class Program { public static int Startup(string a) {\n"
+                     "  IntArray x = IntArray(50); int i; int s = 0;\n"
+                     "  for (i = 0; i < x.Length; i++) x[i] = i * 3;\n"
+                     "  for (i = 1; i < x.Length; i++) x[i] = x[i - 1] + x[i];\n"
+                     "  for (i = 0; i < x.Length; i++) s = s + x[i];\n"
+                     "  x.Length = 7; x[2] = 100;\n"
+                     "  return ((s + x.Length + x[2]) - (int) ((s + x.Length + x[2]) / 256) * 256); } }\n",
+     OkLine(118)},
+    {"ADoubleIndexerAndProperty",
+     "class Doubles {\n"
+     "  double* items; double scale;\n"
+     "  public Doubles(int n) { items = (double*) Memory.Allocate(null, n * 8); scale = 1.0; }\n"
+     "  public double Scale { read { return (scale); } write { scale = value; } }\n"
+     "  public double operator [int i] { read { return (items[i]); } write { items[i] = value; } }\n"
+     "}\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  Doubles d = Doubles(10); int i; double s = 0.0; double half = 0.5;\n"
+     "  d.Scale = 2.5; d.Scale = half;\n"
+     "  for (i = 0; i < 10; i++) d[i] = 1.5; d[3] = half;\n"
+     "  for (i = 0; i < 10; i++) s = s + d[i] * d.Scale;\n"
+     "  return ((int) (s * 4.0)); } }\n",
+     OkLine(28)},
+    {"AGenericListAndAFieldHoldingIt",
+     "class Vector<T> {\n"
+     "  T* items; int count; int capacity;\n"
+     "  public int Count { read { return (count); } }\n"
+     "  public T operator [int i] { read { return (items[i]); } write { items[i] = value; } }\n"
+     "  public Add(T item) {\n"
+     "    if (count == capacity) { if (capacity == 0) capacity = 4; else capacity = capacity * 2;\n"
+     "      T* none = null; int size = (int) (none + 1);\n"
+     "      items = (T*) Memory.Allocate((object*) items, capacity * size); }\n"
+     "    items[count] = item; count++; }\n"
+     "}\n"
+     "class Holder {\n"
+     "  Vector<int> v;\n"
+     "  public Holder() { v = Vector<int>(); }\n"
+     "  public int Fill(int n) { int i; for (i = 0; i < n; i++) v.Add(i); int s = 0;\n"
+     "    for (i = 0; i < v.Count; i++) { v[i] = v[i] * 2; s = s + v[i]; } return (s); }\n"
+     "}\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  Holder h = Holder(); return (h.Fill(20) - 300); } }\n",
+     OkLine(80)},
+    {"NullObjectsAndANullPointerFieldRaiseInsideAndOutside",
+     TOVIC_INT_ARRAY "class Program { public static int Startup(string a) {\n"
+                     "  int r = 0; IntArray x = null;\n"
+                     "  try { r = x.Length; } exception (ExceptionNoObject e) { r = r + 1; }\n"
+                     "  try { x.Length = 3; } exception (ExceptionNoObject e) { r = r + 2; }\n"
+                     "  try { r = r + x[2]; } exception (ExceptionNoObject e) { r = r + 4; }\n"
+                     "  IntArray y = IntArray(0);\n"
+                     "  try { r = r + y[2]; } exception (ExceptionNoObject e) { r = r + 8; }\n"
+                     "  try { y[2] = 7; } exception (ExceptionNoObject e) { r = r + 16; }\n"
+                     "  y.Length = 64; return (r + y.Length); } }\n",
+     OkLine(95)},
+    {"AnElementOutsideTheMemoryFailsInsideTheReadAccessor",
+     TOVIC_INT_ARRAY "class Program { public static int Startup(string a) {\n"
+                     "  IntArray x = IntArray(4); x[1] = 5; int k = x[1];\n"
+                     "  x.Shift(600000000); return (k + x[1]); } }\n",
+     "", "IndexRead"},
+    {"AnElementOutsideTheMemoryFailsInsideTheWriteAccessor",
+     TOVIC_INT_ARRAY "class Program { public static int Startup(string a) {\n"
+                     "  IntArray x = IntArray(4); int k = 3;\n"
+                     "  x.Shift(600000000); x[1] = k; return (0); } }\n",
+     "", "IndexWrite"},
+};
+
+std::vector<uint8_t> CodeOf(const std::vector<uint8_t> &image) {
+    const KImageFooter footer = KImageFooter::Read(image.data(), static_cast<uint32_t>(image.size()));
+    return std::vector<uint8_t>(image.begin() + footer[kFooterCodeOffset], image.end() - kFooterSize);
+}
+
+// The accessor calls the translated form of the image's code holds, and where: (offset, row).
+std::vector<std::pair<uint32_t, KAccessorCall>> AccessorCallsIn(const std::vector<uint8_t> &code) {
+    const KTranslatedCode form = KTranslatedCode::Translate(code.data(), static_cast<uint32_t>(code.size()));
+    std::vector<std::pair<uint32_t, KAccessorCall>> calls;
+    for (uint32_t offset = 0; offset < code.size(); ++offset) {
+        if (IsAccessorDispatch(form.At(offset))) calls.push_back({offset, AccessorCallOf(form.At(offset))});
+    }
+    return calls;
+}
+
+// The offset of the element's copy in the body that the row placed at `site` calls: the row's
+// steps are walked at the call site up to its Call and in the body from there.
+uint32_t BodyCopyOffset(const std::vector<uint8_t> &code, uint32_t site, KAccessorCall call) {
+    uint32_t at = site;
+    bool inBody = false;
+    for (const KFusedStep &step : AccessorCallSteps(call)) {
+        if (inBody && step.Op == KVMOp::DPDrf_MemCopy_SLDrfDrf) return at;
+        if (!inBody && step.Op == KVMOp::Call) {
+            at += ReadI32(code.data() + at + KVMOp_Call::AssemblyDelta);
+            inBody = true;
+            continue;
+        }
+        at += kVMOpSize[code[at]] + (step.HasTail ? kVMOpSize[VMOpByte(step.Tail)] : 0);
+    }
+    return 0;
+}
+
+class AccessorPrograms : public RunTest, public ::testing::WithParamInterface<KAccessorProgram> {
+protected:
+    void TearDown() override { SetTranslatedRuns(true); }
+};
+
+TEST_P(AccessorPrograms, RunAlikeThroughBothLoops) {
+    const KAccessorProgram &c = GetParam();
+    if (WroteProgramForComparison(c.Name, c.Source, false)) GTEST_SKIP() << "program written for comparison";
+    KTempDirectory directory;
+    directory.Write("a.tovic", std::string(c.Source));
+    const KProcessResult compile = RunTovic(directory, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "a.tovic"});
+    ASSERT_EQ(compile.ExitCode, 0) << compile.Out;
+    const std::string bytes = directory.Read("a.vm");
+    const std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    ASSERT_FALSE(image.empty());
+    const std::vector<uint8_t> code = CodeOf(image);
+    const auto calls = AccessorCallsIn(code);
+    EXPECT_FALSE(calls.empty());
+
+    SetTranslatedRuns(false);
+    const KRunOutcome plain = RunImage(image);
+    SetTranslatedRuns(true);
+    const KRunOutcome translated = RunImage(image);
+    EXPECT_EQ(translated.Result, plain.Result);
+    EXPECT_EQ(translated.Output, plain.Output);
+    EXPECT_EQ(translated.Image, plain.Image);
+    EXPECT_EQ(translated.LiveBlocks, plain.LiveBlocks);
+    if (!c.Output.empty()) {
+        EXPECT_EQ(translated.Output, c.Output);
+    } else {
+        // The copy of the element inside the accessor fails, named by its own offset.
+        uint32_t copy = 0;
+        for (const auto &[site, call] : calls) {
+            if (std::string(AccessorCallName(call)).rfind(c.Failing, 0) == 0) copy = BodyCopyOffset(code, site, call);
+        }
+        ASSERT_NE(copy, 0u);
+        EXPECT_EQ(translated.Result, -1);
+        const std::string failure = "[Internal error of virtual machine] OpOffset=" + std::to_string(copy) +
+                                    "; Memory block outside the machine's memory: address=";
+        EXPECT_EQ(translated.Output.substr(0, failure.size()), failure);
+    }
+}
+
+std::string ProgramName(const ::testing::TestParamInfo<KAccessorProgram> &info) { return info.param.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Programs, AccessorPrograms, ::testing::ValuesIn(kAccessorPrograms), ProgramName);
+
+}  // namespace
