@@ -18,7 +18,12 @@ class KDiagnostics;
 
 // The order of member names, for the sort and the index scan alike: UTF-16 units as unsigned 16-bit
 // values, a prefix before the longer text. Negative, zero or positive.
-int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bLength) noexcept;
+inline int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bLength) noexcept {
+    const int common = aLength < bLength ? aLength : bLength;
+    for (int i = 0; i < common; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
+}
 inline int CompareMemberNames(std::u16string_view a, std::u16string_view b) noexcept {
     return CompareMemberNames(a.data(), int(a.size()), b.data(), int(b.size()));
 }
