@@ -15,7 +15,7 @@ KScriptEnvironment::KStack::KStack(uint32_t *bpWord) : bpWord_(bpWord) {
     bufferAddr_ = addr;
     buffer_ = KCage::Host(addr);
     std::memcpy(buffer_ + kStackCapacity, kStackGuard, kStackGuardSize);
-    classMirror_ = PlatformReserveAddressSpace(kStackCapacity);
+    classMirror_ = PlatformReserveAddressSpace(kStackCapacity, true);  // sparse: a word a destructor frame
     if (classMirror_ == nullptr) ThrowOutOfMemory();
     if (!PlatformCommitAddressSpace(classMirror_, kStackCapacity)) {
         PlatformReleaseAddressSpace(classMirror_, kStackCapacity);
