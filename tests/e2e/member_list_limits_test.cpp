@@ -10,6 +10,7 @@
 
 // Named: the end-to-end files are compiled together, and their helpers share names.
 namespace member_list_limits {
+namespace {
 
 // line(0) .. line(count - 1), each followed by `end`.
 std::string Joined(int count, const std::function<std::string(int)> &line, const std::string &end) {
@@ -22,24 +23,31 @@ std::string N(int i) { return std::to_string(i); }
 
 const std::string StartClass = "class Program { public static int Startup(string a) { return (0); } }\n";
 
-// Class Big, its members from line 3 on: `count` lines from line(i), then `more`.
+// A class after `header`, its members from the header's line + 2 on: `count` lines from line(i),
+// then `more`.
+std::string ClassOf(const std::string &header, int count, const std::function<std::string(int)> &line,
+                    const std::string &more = "") {
+    return header + "\n{\n" + Lines(count, line) + more + "}\n";
+}
 std::string Big(int count, const std::function<std::string(int)> &line, const std::string &more = "") {
-    return "class Big\n{\n" + Lines(count, line) + more + "}\n";
+    return ClassOf("class Big", count, line, more);
 }
 std::string Method(int i) { return "    m" + N(i) + "() { }"; }
 std::string StaticMethod(int i) { return "    static s" + N(i) + "() { }"; }
 std::string VirtualMethod(int i) { return "    public virtual v" + N(i) + "() { }"; }
+std::string NextK(int) { return ", K"; }
+std::string NextA(int i) { return ", A" + N(i + 1); }
 
 // Every routine list of one class as full as it gets: the routines with the implicit constructor
 // and the copy of the object class's, the static routines with the four comparisons every class
 // receives, the virtual routines with the destructor's slot.
-const std::string FullLists = Big(65532, Method,
-                                  "    public int Last() { return (7); }\n" + Lines(65530, StaticMethod) +
-                                      "    public static int LastStatic() { return (20); }\n" +
-                                      Lines(65533, VirtualMethod) +
-                                      "    public virtual int LastVirtual() { return (300); }\n") +
-                              "class Program { public static int Startup(string a) {\n"
-                              "  Big b = Big(); return (b.Last() + Big.LastStatic() + b.LastVirtual()); } }\n";
+const std::string FullLists =
+    Big(65532, Method,
+        "    public int Last() { return (7); }\n" + Lines(65530, StaticMethod) +
+            "    public static int LastStatic() { return (20); }\n" + Lines(65533, VirtualMethod) +
+            "    public virtual int LastVirtual() { return (300); }\n") +
+    "class Program { public static int Startup(string a) {\n"
+    "  Big b = Big(); return (b.Last() + Big.LastStatic() + b.LastVirtual()); } }\n";
 
 const std::string SeventyThousandMethods = Big(70000, Method) + StartClass;
 const std::string StaticMethodPastTheLimit = Big(65536, StaticMethod) + StartClass;
@@ -47,18 +55,17 @@ const std::string VirtualMethodPastTheLimit = Big(65536, VirtualMethod) + StartC
 const std::string EventPastTheLimit = Big(65536, [](int i) { return "    event E" + N(i) + "();"; }) + StartClass;
 const std::string EnumPastTheLimit = Big(65536, [](int i) { return "    enum E" + N(i) + " { A }"; }) + StartClass;
 // The 65,536th parent name of one header; the names are looked up only after the header is read.
-const std::string ParentPastTheLimit =
-    "class K { }\nclass C : K" + Joined(65535, [](int) { return ", K"; }, "") + " { }\n" + StartClass;
+const std::string ParentPastTheLimit = "class K { }\nclass C : K" + Joined(65535, NextK, "") + " { }\n" + StartClass;
 const std::string ConstructorPastTheLimit = Big(65535, Method) + StartClass;
 const std::string DestructorPastTheLimit = Big(65535, VirtualMethod) + StartClass;
 const std::string ComparisonsOfAnInstancePastTheLimit =
-    "class G<T>\n{\n" + Lines(65532, StaticMethod) + "}\n" +
+    ClassOf("class G<T>", 65532, StaticMethod) +
     "class Program { public static int Startup(string a) { G<int> g; return (0); } }\n";
 // A with 256 methods, A0 .. A255 each derived from it, and C derived from all of them: each Ai holds
 // 259 routines (A's, A's constructor, the object class's and its own), so the 254th parent, A253,
 // passes the limit in C, whose own constructor is counted first.
-const std::string InheritingHeader = "class C : A0" + Joined(255, [](int i) { return ", A" + N(i + 1); }, "") + " { }";
-const std::string InheritedMethodsPastTheLimit = Big(256, Method).replace(0, 9, "class A") +
+const std::string InheritingHeader = "class C : A0" + Joined(255, NextA, "") + " { }";
+const std::string InheritedMethodsPastTheLimit = ClassOf("class A", 256, Method) +
                                                  Lines(256, [](int i) { return "class A" + N(i) + " : A { }"; }) +
                                                  InheritingHeader + "\n" + StartClass;
 
@@ -83,11 +90,11 @@ const KEndToEndCase LimitCases[] = {
     PastTheLimit("ParentPastTheLimit", ParentPastTheLimit, 2, 11 + 3 * 65535, "C"),
     PastTheLimit("ImplicitConstructorPastTheLimit", ConstructorPastTheLimit, 1, 7),
     PastTheLimit("ImplicitDestructorPastTheLimit", DestructorPastTheLimit, 1, 7),
-    PastTheLimit("ComparisonsOfAnInstancePastTheLimit", ComparisonsOfAnInstancePastTheLimit, 1, 7,
-                 "G<целочисленное>"),
+    PastTheLimit("ComparisonsOfAnInstancePastTheLimit", ComparisonsOfAnInstancePastTheLimit, 1, 7, "G<целочисленное>"),
     PastTheLimit("InheritedMethodsPastTheLimit", InheritedMethodsPastTheLimit, 259 + 256 + 1,
                  int(InheritingHeader.find(" A253,")) + 2, "C"),
 };
 TOVIC_END_TO_END_SUITE(MemberListLimits, LimitCases);
 
+}  // namespace
 }  // namespace member_list_limits
