@@ -42,6 +42,10 @@ int CountNamedMembers(const KScriptClass &type, bool asParent);
 // virtual table for KindVirtualMethod, whose record is the slot's KRoutineEnvelop part, as for
 // KindMethod and KindStaticMethod).
 void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
+// Reports message 90 (MemberListLimit.h) at the parent row of the first direct parent whose entries
+// would carry one of the class's 16-bit member lists past what it holds when BuildIndexedNames takes
+// them over; nothing when they all fit.
+void CheckInheritedMemberRoom(KScriptClass &type, KDiagnostics &diagnostics);
 
 // For a class with one parent whose index is built: the positions in the class's unsorted index
 // (as BuildIndexedNames leaves it) of the copies of the parent's index entries, in the order of the
