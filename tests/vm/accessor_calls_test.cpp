@@ -401,20 +401,6 @@ std::set<std::string> AccessorRowsIn(const std::vector<uint8_t> &image) {
     return rows;
 }
 
-// Runs the image the plain way and the translated way; both must end alike in everything they
-// leave. Returns the translated run.
-KRunOutcome RunBothWays(const std::vector<uint8_t> &image) {
-    SetTranslatedRuns(false);
-    const KRunOutcome plain = RunImage(image);
-    SetTranslatedRuns(true);
-    const KRunOutcome translated = RunImage(image);
-    EXPECT_EQ(translated.Result, plain.Result);
-    EXPECT_EQ(translated.Output, plain.Output);
-    EXPECT_EQ(translated.Image, plain.Image);  // the kept state, the prebuilt objects, the code
-    EXPECT_EQ(translated.LiveBlocks, plain.LiveBlocks);
-    return translated;
-}
-
 std::vector<KShape> AllShapes() {
     std::vector<KShape> shapes;
     constexpr KOperandForm kIndexes[] = {KOperandForm::Local, KOperandForm::Constant, KOperandForm::Near,

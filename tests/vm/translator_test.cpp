@@ -81,20 +81,6 @@ void LocalZeroHoldsAFieldAtLocalFour(KImageBuilder &b) {
     b.Op(Op::Remove).U32(8);
 }
 
-// Runs the image the plain way and the translated way; both must end alike in everything they
-// leave. Returns the translated run.
-KRunOutcome RunBothWays(const std::vector<uint8_t> &image) {
-    SetTranslatedRuns(false);
-    const KRunOutcome plain = RunImage(image);
-    SetTranslatedRuns(true);
-    const KRunOutcome translated = RunImage(image);
-    EXPECT_EQ(translated.Result, plain.Result);
-    EXPECT_EQ(translated.Output, plain.Output);
-    EXPECT_EQ(translated.Image, plain.Image);  // static words, the prebuilt objects, the code
-    EXPECT_EQ(translated.LiveBlocks, plain.LiveBlocks);
-    return translated;
-}
-
 // Where a superinstruction must start, and which where that is the point.
 struct KNote {
     uint32_t Offset;
