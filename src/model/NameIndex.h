@@ -12,7 +12,11 @@
 // (entries removed, inserted or moved, a name given, changed or added) is for the list's owner to
 // tell: it calls Forget before the next lookup, which then files the list afresh. A list that only
 // shrank is noticed by its count, so that no answer lies past its end; one that shrank and grew
-// again is not, which is why the owner tells.
+// again is not, which is why the owner tells. The owners: a namespace (KScriptNamespace::
+// MembersChanged: a built-in class gets its English name after it was added), an enum (items are
+// only appended), a parameter or local-variable holder (entries are only appended; a list put in
+// the place of another is filed afresh) and a class in list mode (KScriptClass::MemberListsChanged:
+// the destructor's slot goes in front of the virtual table, the member index is built).
 //
 // The index keeps positions and hashes only: whether an entry bears a name is asked of the list, so
 // the index owns no text. The owners walk a short list instead and, in debug builds, answer every
