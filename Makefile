@@ -7,6 +7,8 @@
 # make test-sanitize - the same with AddressSanitizer and UndefinedBehaviorSanitizer
 # make bench - the benchmark programs, timed beside Lua 5.4 when it is installed (Release build):
 #              medians, ratios and their geometric mean, peak memory, start-up time;
+#              the everyday suite (bench/everyday) by CPU time, its ratios, their geometric mean
+#              and the worst;
 #              then compile time, lines a second and peak memory of generated programs beside luac5.4 -p,
 #              and the growth of the compile time with the names one scope holds (5,000 and 20,000);
 #              bench/profile build-release lists the instruction sequences each program runs most

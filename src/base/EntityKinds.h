@@ -17,8 +17,7 @@ enum KEntityKind : int {
     KindEnum = 29,   // an enum: the class of its items
     KindEvent = 30,  // an event: the class of its handlers
 
-    // Statements of a routine body; KindReturn, KindFor, KindIf, KindThrow and KindParsedExp (an
-    // expression statement) are also the statement contexts in which an expression is compiled.
+    // Statements of a routine body.
     KindReturn = 7,
     KindFor = 8,
     KindBreak = 9,

@@ -23,8 +23,8 @@ enum KOperatorId : int {
 };
 
 // A set of operator ids, bit `id` for the row `id`. The expression tokens beyond the operators share
-// the numbering, so a set of allowed expression tokens is one too: 64 bits leave room for rows
-// beyond the 32 of today and the tokens after them.
+// the numbering, so a set of allowed expression tokens is one too: the rows, the tokens after them
+// and OpNone must fit its 64 bits, which the check below asks of the table.
 using KOperatorSet = uint64_t;
 inline constexpr int OperatorSetBits = std::numeric_limits<KOperatorSet>::digits;
 static_assert(OpNone > TokenEndWord && OpNone < OperatorSetBits,

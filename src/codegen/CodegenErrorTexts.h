@@ -81,6 +81,7 @@ inline constexpr char16_t UnionFieldByReference[] = u"Нельзя переда�
 // Statement expressions.
 inline constexpr char16_t ConditionNeedsBool[] = u"Для условия необходимо выражение возвращающее логический тип";
 inline constexpr char16_t ThrownStruct[] = u"Для генерации исключения необходим объект класса, а не структуры";
+inline constexpr char16_t CountNeedsInt[] = u"Для счётчика необходимо выражение возвращающее целочисленный тип";
 
 // Assignment.
 inline constexpr char16_t AssignToUnionField[] =

@@ -41,7 +41,6 @@ public:
 
 private:
     void RequireOpen() const;
-    bool OpenEncoded(const UString &name, const char *mode);
 
     std::FILE *handle = nullptr;
 };

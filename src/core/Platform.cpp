@@ -280,7 +280,7 @@ void PlatformFollowHeapGrowth(void *block, size_t bytes) noexcept {
     heapAdvisedEnd.store(now & ~(HugePage - 1), std::memory_order_relaxed);
 }
 
-uint8_t *PlatformReserveAddressSpace(size_t bytes) noexcept {
+uint8_t *PlatformReserveAddressSpace(size_t bytes, bool sparse) noexcept {
     // Reserved with a unit to spare, then trimmed to an aligned range, so that huge pages fit.
     const size_t spare = bytes + PlatformReserveUnit;
     void *mapped = mmap(nullptr, spare, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -290,7 +290,7 @@ uint8_t *PlatformReserveAddressSpace(size_t bytes) noexcept {
     if (begin > start) munmap(mapped, begin - start);
     const uintptr_t end = begin + bytes;
     if (start + spare > end) munmap(reinterpret_cast<void *>(end), start + spare - end);
-    if (heapAdvisedEnd.load(std::memory_order_relaxed) != 0) AdviseHugePages(begin, end);
+    if (!sparse && heapAdvisedEnd.load(std::memory_order_relaxed) != 0) AdviseHugePages(begin, end);
     return reinterpret_cast<uint8_t *>(begin);
 }
 

@@ -21,9 +21,10 @@ void PlatformFollowHeapGrowth(void *block, size_t bytes) noexcept;
 
 // Address space for a block that grows in place: `bytes` (a multiple of PlatformReserveUnit) of
 // addresses no access may reach yet, aligned to the unit, taken apart from the heap; null when the
-// system refuses. After PlatformPrepareLargeHeap the kernel may back it with huge pages.
+// system refuses. After PlatformPrepareLargeHeap the kernel may back it with huge pages, unless
+// `sparse`: a block written a word here and there would take a whole huge page for each.
 constexpr size_t PlatformReserveUnit = size_t(2) << 20;
-uint8_t *PlatformReserveAddressSpace(size_t bytes) noexcept;
+uint8_t *PlatformReserveAddressSpace(size_t bytes, bool sparse = false) noexcept;
 // Makes [begin, begin + bytes) of a reservation readable and writable; its pages read as zero
 // until written and take memory only when touched. False when the system refuses.
 bool PlatformCommitAddressSpace(uint8_t *begin, size_t bytes) noexcept;

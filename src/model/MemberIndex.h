@@ -18,7 +18,12 @@ class KDiagnostics;
 
 // The order of member names, for the sort and the index scan alike: UTF-16 units as unsigned 16-bit
 // values, a prefix before the longer text. Negative, zero or positive.
-int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bLength) noexcept;
+inline int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bLength) noexcept {
+    const int common = aLength < bLength ? aLength : bLength;
+    for (int i = 0; i < common; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
+}
 inline int CompareMemberNames(std::u16string_view a, std::u16string_view b) noexcept {
     return CompareMemberNames(a.data(), int(a.size()), b.data(), int(b.size()));
 }
@@ -37,6 +42,10 @@ int CountNamedMembers(const KScriptClass &type, bool asParent);
 // virtual table for KindVirtualMethod, whose record is the slot's KRoutineEnvelop part, as for
 // KindMethod and KindStaticMethod).
 void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type);
+// Reports message 90 (MemberListLimit.h) at the parent row of the first direct parent whose entries
+// would carry one of the class's 16-bit member lists past what it holds when BuildIndexedNames takes
+// them over; nothing when they all fit.
+void CheckInheritedMemberRoom(KScriptClass &type, KDiagnostics &diagnostics);
 
 // For a class with one parent whose index is built: the positions in the class's unsorted index
 // (as BuildIndexedNames leaves it) of the copies of the parent's index entries, in the order of the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/MemberIndex.h"
+#include "model/MemberListLimit.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
 
@@ -364,7 +365,29 @@ private:
 };
 
 template <class... D> void CheckRooms(C &type, const Parents &parents) { (CheckRoom<D>(type, parents), ...); }
+
+// The place among `parents` of the first whose entries carry the list past what it holds, the
+// class's own entries and those of the parents before it counted first; the count of parents when
+// all fit.
+template <class D> size_t ParentPassingLimit(C &type, const Parents &parents) {
+    long long count = D::Of(type).Count();
+    for (size_t i = 0; i < parents.size(); ++i) {
+        count += InheritedCount<D>(*parents[i]);
+        if (count > D::List::MaxCount) return i;
+    }
+    return parents.size();
+}
+template <class... D> size_t FirstParentPassingLimit(C &type, const Parents &parents) {
+    return std::min({ParentPassingLimit<D>(type, parents)...});
+}
 }  // namespace
+
+void CheckInheritedMemberRoom(KScriptClass &type, KDiagnostics &diagnostics) {
+    const Parents parents = DirectParents(type);
+    const size_t passing =
+        FirstParentPassingLimit<EventList, EnumList, RoutineList, StaticRoutineList, VirtualTable>(type, parents);
+    if (passing < parents.size()) ReportMemberListFull(type, type.Rttis[int(passing)].Position, diagnostics);
+}
 
 int CountNamedMembers(const KScriptClass &type, bool asParent) {
     long long count = type.Rttis[0].VirtualRoutines.Count();

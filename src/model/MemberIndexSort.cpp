@@ -1,29 +1,14 @@
-// The member index's sort: the order of names, the way each class's index is sorted, and the
-// working storage the ways share. Within a run of equal names the sort leaves what the exchange
-// sort leaves (MemberIndexSortByExchange.cpp); the sort in full and the sort from the parent's
-// index find that order faster wherever the rules order every pair.
+// The member index's sort: the way each class's index is sorted, from the parent's index or in
+// full, one file each; both read the order of names (MemberIndex.h) and the working storage
+// (MemberIndexSortKeys.h) from below, and neither calls back here. Within a run of equal names the
+// sort leaves what the exchange sort leaves (MemberIndexSortByExchange.cpp); the sort in full and
+// the sort from the parent's index find that order faster wherever the rules order every pair.
 #include <algorithm>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "model/MemberIndexSortKeys.h"
-
-namespace member_index_sort {
-
-SortScratch &Scratch() {
-    static thread_local SortScratch scratch;
-    return scratch;
-}
-
-}  // namespace member_index_sort
-
-int CompareMemberNames(const char16_t *a, int aLength, const char16_t *b, int bLength) noexcept {
-    const int common = aLength < bLength ? aLength : bLength;
-    for (int i = 0; i < common; ++i)
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
-}
 
 #ifndef NDEBUG
 namespace member_index_sort {

@@ -162,6 +162,9 @@ struct SortScratch {
     std::vector<std::pair<int, int>> markedRuns;
 };
 // This thread's working storage.
-SortScratch &Scratch();
+inline SortScratch &Scratch() {
+    static thread_local SortScratch scratch;
+    return scratch;
+}
 
 }  // namespace member_index_sort

@@ -21,7 +21,8 @@ class KScriptLocalVars;
 
 class KScriptParsedType : public KScriptObj {
 public:
-    // Item kinds; 25 to 35 and 38 do not occur.
+    // Item kinds. A number only names its kind: nothing counts them or reads a range of them, so
+    // the gaps between them mean nothing.
     enum : int {
         ItemAsterisk = 24,
         ItemConditionalIfElse = 36,

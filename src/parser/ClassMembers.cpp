@@ -6,6 +6,7 @@
 #include "base/ScriptEngine.h"
 #include "core/Localization.h"
 #include "model/DuplicateMembers.h"
+#include "model/MemberListLimit.h"
 #include "model/Routine.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
@@ -95,6 +96,7 @@ bool ClassBody::ReservedMember(int row) {
         envelope.OwnerClass = owner;
         envelope.Access = RecordAccess(access);
         envelope.Flags = KScriptClass::EnvelopAccessible;
+        CheckMemberListRoom(*owner, owner->Enums.Count(), 1, reader.LastToken, reader.Diagnostics());
         owner->Enums.Add(envelope);
         ParseEnum(engine, owner->Enums.Last().Enum, owner);
         return true;
@@ -104,6 +106,7 @@ bool ClassBody::ReservedMember(int row) {
         envelope.DeclaringClass = owner;
         envelope.Access = RecordAccess(access);
         envelope.Flags = KScriptClass::EnvelopAccessible;
+        CheckMemberListRoom(*owner, owner->Events.Count(), 1, reader.LastToken, reader.Diagnostics());
         owner->Events.Add(envelope);
         ParseEvent(engine, owner->Events.Last().Event, owner);
         return true;

@@ -10,6 +10,7 @@
 #include "base/ScriptEngine.h"
 #include "core/Localization.h"
 #include "model/DuplicateMembers.h"
+#include "model/MemberListLimit.h"
 #include "model/ScriptClass.h"
 #include "model/ScriptLookup.h"
 #include "model/ScriptNamespace.h"
@@ -130,7 +131,10 @@ void ReadParents(KScriptEngine *engine, KScriptClass *type, bool colon) {
     } else if (colon) {
         bool firstParent = true;
         ReadParentList(reader, [&](const KScriptLexeme &first, std::unique_ptr<KScriptParsedType> parent) {
-            if (!firstParent) type->Rttis.Add(KScriptClass::KRtti());
+            if (!firstParent) {
+                CheckMemberListRoom(*type, type->Rttis.Count(), 1, first, reader.Diagnostics());
+                type->Rttis.Add(KScriptClass::KRtti());
+            }
             firstParent = false;
             KScriptClass::KRtti &row = type->Rttis.Last();
             row.Position = first;

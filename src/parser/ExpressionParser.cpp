@@ -108,6 +108,9 @@ private:
     bool initialiserMode = false;
     bool declarationMark = false;  // the tokens so far were names, "." and generic arguments
     bool castMark = false;         // a grouping "(" whose content may still be a cast's type
+    // How many grouping "(" stand in a row up to and with the one that set the cast mark; after
+    // its ")", how many of them are still open around the cast-shaped group alone, as in `((T))`.
+    int castBrackets = 0;
     // The two tokens handled before the current one, as read (after turning into twins).
     int previous = OpNone;
     int beforePrevious = OpNone;
@@ -204,6 +207,7 @@ std::optional<const char16_t *> ExpressionCall::HandleSpecial(int token, KOperat
         if ((allowedBits & Bit(OpOpenParen)) != 0) {
             ++request.OpenBrackets;
             castMark = true;
+            castBrackets = previous == OpOpenParen ? castBrackets + 1 : 1;
             Expression().AppendOperation(OpOpenParen, reader.LastToken);
             request.Allowed = Operand;
         } else {
@@ -296,6 +300,14 @@ std::optional<const char16_t *> ExpressionCall::HandleCloseParen() {
     if (castMark) {
         request.Allowed |= Operand;  // an operand may follow: a cast
         castMark = false;
+        --castBrackets;
+    } else if (previous == OpCloseParen && castBrackets > 0) {
+        --castBrackets;  // brackets of their own around the cast-shaped group: still a cast
+    } else {
+        // A group holding more than a name path is never a cast: after `(1 + (a))` a "+", "-",
+        // "*" or "&" is the binary operator, whatever the inner group let follow it.
+        request.Allowed &= ~Operand;
+        castBrackets = 0;
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include "core/Localization.h"
 #include "model/DuplicateMembers.h"
 #include "model/EntityTexts.h"
+#include "model/MemberListLimit.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
@@ -47,23 +48,27 @@ int DuplicateLookupKind(int kind) {
 }
 
 // Files the routine's entry in the list its kind belongs to and returns it, valid until that list
-// grows; the class owns the routine from then on.
-KRoutineEnvelop *FileEntry(KScriptClass &owner, int kind, int access, R *routine) {
+// grows; the class owns the routine from then on. A full list is reported at the routine (message
+// 90) and takes nothing.
+KRoutineEnvelop *FileEntry(KScriptClass &owner, int kind, int access, R *routine, KDiagnostics &diagnostics) {
     KVirtualRoutineEnvelop filed;  // a plain entry is its first part
     filed.Routine = routine;
     filed.Access = declarations::RecordAccess(access);
     filed.Flags = KScriptClass::EnvelopAccessible;
 
     KScriptClass::KRtti::KVirtualRoutines &table = owner.Rttis[0].VirtualRoutines;
+    auto checkRoom = [&](int count) { CheckMemberListRoom(owner, count, 1, routine->Range(), diagnostics); };
     switch (kind) {
     case R::DeclareVirtual:
     case R::DeclareOverride: {
+        checkRoom(table.Count());
         KRoutineEnvelop *entry = table.Add(filed);
         ++table.OwnCount;
         return entry;
     }
     case R::DeclareDestructor:
     case R::DeclareImplicitDestructor: {
+        checkRoom(table.Count());
         KRoutineEnvelop *entry = table.Insert(0, filed);  // the destructor's slot, counted apart from the own ones
         owner.MemberListsChanged();                        // the slots behind it moved
         return entry;
@@ -71,8 +76,10 @@ KRoutineEnvelop *FileEntry(KScriptClass &owner, int kind, int access, R *routine
     case R::DeclareStatic:
     case R::DeclareOperator:
     case R::DeclareCast:
+        checkRoom(owner.StaticRoutines.Count());
         return owner.StaticRoutines.Add(static_cast<const KRoutineEnvelop &>(filed));
     default:
+        checkRoom(owner.Routines.Count());
         return owner.Routines.Add(static_cast<const KRoutineEnvelop &>(filed));
     }
 }
@@ -80,7 +87,7 @@ KRoutineEnvelop *FileEntry(KScriptClass &owner, int kind, int access, R *routine
 // An implicit constructor or destructor: made and filed, with nothing to read.
 KRoutineEnvelop *DeclareImplicit(KScriptEngine &engine, int kind, KScriptClass &owner, int access) {
     std::unique_ptr<R> made(NewRoutine(&engine, EmptyLexeme, kind, &owner, nullptr));
-    KRoutineEnvelop *entry = FileEntry(owner, kind, access, made.get());
+    KRoutineEnvelop *entry = FileEntry(owner, kind, access, made.get(), *engine.Diagnostics);
     made.release();
     return entry;
 }
@@ -146,7 +153,7 @@ void RoutineDeclaration::CheckSealedClass() {
 KRoutineEnvelop *RoutineDeclaration::File(std::unique_ptr<KScriptParsedType> *resultType) {
     KScriptParsedType *result = resultType != nullptr ? resultType->get() : nullptr;
     std::unique_ptr<R> made(NewRoutine(&engine, reader.LastToken, kind, &owner, result));
-    KRoutineEnvelop *entry = FileEntry(owner, kind, access, made.get());
+    KRoutineEnvelop *entry = FileEntry(owner, kind, access, made.get(), reader.Diagnostics());
     routine = made.release();
     if (result != nullptr) resultType->release();  // the routine's result parameter holds it
     return entry;

@@ -192,6 +192,7 @@ void ResolveParents(KScriptEngine *engine, KScriptClass *type, KClassesChain &ch
     AddImplicitComparisons(engine, type);
     if (type->Rttis[0].Parent != nullptr) CheckPartialParents(engine, type, chain);
     AddImplicitConstructorDestructor(engine, type);
+    CheckInheritedMemberRoom(*type, *engine->Diagnostics);
     BuildIndexedNames(type->IndexedNames, *type);
     SortIndexedNames(type->IndexedNames, *type);
     type->Flags |= KScriptClass::FlagParentsResolved;

@@ -259,13 +259,24 @@ void LayoutStructFields(KScriptEngine *engine, KScriptClass *type, KClassesChain
     LayoutOwnFields(engine, type, completer);
 }
 
+namespace {
+
+// The copies at the front of the static field list were made from each direct parent's whole list,
+// parent after parent. The rows that the parts of further parents add are not among them: their
+// static fields came already inside their direct parent's list.
+void LayoutInheritedStaticFields(KScriptClass *type) {
+    KCopies copies(type->StaticFields);
+    for (const KRtti &row : type->Rttis) {
+        if (row.Direct == 0) continue;
+        for (const KField &inherited : ParentClassOf(row)->StaticFields) copies.Next().Offset = inherited.Offset;
+    }
+}
+
+}  // namespace
+
 void LayoutStaticFields(KScriptEngine *engine, KScriptClass *type) {
     KScriptObj *first = type->Rttis[0].Parent;
-    int k = 0;
-    if (first != nullptr && first != engine->ClassObject)
-        for (const KRtti &row : type->Rttis)
-            for (const KField &inherited : ParentClassOf(row)->StaticFields)
-                type->StaticFields[k++].Offset = inherited.Offset;
+    if (first != nullptr && first != engine->ClassObject) LayoutInheritedStaticFields(type);
 
     int64_t pool = engine->StaticPoolSize;
     for (KField &field : type->StaticFields) {

@@ -36,7 +36,7 @@ void LayoutOwnFields(KScriptEngine *engine, KScriptClass *type, KHeldTypeComplet
 // already in the chain is a containment cycle, reported at the field.
 void LayoutStructFields(KScriptEngine *engine, KScriptClass *type, KClassesChain &chain);
 
-// The static fields: the copies of the parents' static fields take their parents' slots, each own
+// The static fields: the copies of the direct parents' static fields take their slots, each own
 // static field the next slot of the static pool (4 bytes for a reference, a value's size rounded
 // up to 4). The class of every static field held by value must be complete.
 void LayoutStaticFields(KScriptEngine *engine, KScriptClass *type);

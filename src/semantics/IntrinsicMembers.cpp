@@ -5,6 +5,7 @@
 
 #include "base/KeywordTable.h"
 #include "base/ScriptEngine.h"
+#include "model/MemberListLimit.h"
 #include "model/ParsedType.h"
 #include "model/Routine.h"
 #include "model/ScriptEnum.h"
@@ -29,6 +30,7 @@ KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, const KScript
     entry.Routine = routine.get();
     entry.Access = KScriptClass::AccessPublic;
     entry.Flags = KScriptClass::EnvelopAccessible;
+    CheckMemberListRoom(*owner, owner->StaticRoutines.Count(), 1, name, *engine->Diagnostics);
     KScriptClass::KRoutineEnvelop *added = owner->StaticRoutines.Add(entry);
     routine.release();
     return added;

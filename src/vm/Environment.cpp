@@ -4,7 +4,10 @@
 
 #include "core/Kexceptions.h"
 #include "core/Localization.h"
+#include "core/Platform.h"
 #include "vm/Cage.h"
+
+static_assert(kStackCapacity % PlatformReserveUnit == 0, "the class mirror is reserved in whole units");
 
 KScriptEnvironment::KStack::KStack(uint32_t *bpWord) : bpWord_(bpWord) {
     const uint32_t addr = KCage::PlaceBlock(kStackCapacity + kStackGuardSize);
@@ -12,9 +15,16 @@ KScriptEnvironment::KStack::KStack(uint32_t *bpWord) : bpWord_(bpWord) {
     bufferAddr_ = addr;
     buffer_ = KCage::Host(addr);
     std::memcpy(buffer_ + kStackCapacity, kStackGuard, kStackGuardSize);
+    classMirror_ = PlatformReserveAddressSpace(kStackCapacity, true);  // sparse: a word a destructor frame
+    if (classMirror_ == nullptr) ThrowOutOfMemory();
+    if (!PlatformCommitAddressSpace(classMirror_, kStackCapacity)) {
+        PlatformReleaseAddressSpace(classMirror_, kStackCapacity);
+        ThrowOutOfMemory();
+    }
 }
 
 KScriptEnvironment::KStack::~KStack() {
+    PlatformReleaseAddressSpace(classMirror_, kStackCapacity);
     if (GuardIntact()) return;
     try {
         PrintInternationalMessage(MessageStackCorrupted);

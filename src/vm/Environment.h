@@ -27,18 +27,26 @@ void ReserveStack(KScriptEnvironment &environment, uint32_t n);
 class KScriptEnvironment {
 public:
     // The machine stack: a fixed block in the cage that grows towards higher addresses, with
-    // the 4-byte guard right after its last usable byte.
+    // the 4-byte guard right after its last usable byte. Beside it, outside the cage where no
+    // program reaches, lies its class mirror: a word for each stack word, at the same distance
+    // from the mirror's start. A release that runs a destructor writes there, for the stack word
+    // that holds the destroyed object while its destructor runs, the class the whole object had
+    // when the release began (the destructors of its parents change its class link as they run).
+    // Its pages take memory only where written.
     class KStack {
     public:
-        // Places the block in the cage (the cage must have been reset for this run) and writes
-        // the guard; throws the out-of-memory KException when the cage has no room.
+        // Places the block in the cage (the cage must have been reset for this run), writes the
+        // guard and reserves the class mirror; throws the out-of-memory KException when the cage
+        // or the host has no room.
         explicit KStack(uint32_t *bpWord);
-        // Prints MessageStackCorrupted when the guard was overwritten; the cage block goes with the run.
+        // Prints MessageStackCorrupted when the guard was overwritten; the cage block goes with the
+        // run, the class mirror here.
         ~KStack();
         KStack(const KStack &) = delete;
         KStack &operator=(const KStack &) = delete;
 
         uint8_t *Buffer() const { return buffer_; }
+        uint8_t *ClassMirror() const { return classMirror_; }
         uint32_t BufferAddr() const { return bufferAddr_; }
         uint32_t Used() const { return used_; }
         uint32_t Capacity() const { return kStackCapacity; }
@@ -62,6 +70,7 @@ public:
         [[noreturn]] static void ThrowExhausted();
 
         uint8_t *buffer_ = nullptr;
+        uint8_t *classMirror_ = nullptr;  // kStackCapacity bytes of host memory
         uint32_t bufferAddr_ = 0;
         uint32_t used_ = 0;
         uint32_t *bpWord_ = nullptr;

@@ -84,6 +84,9 @@ struct KRunContext {
     // The translated form of the code (Translator.h), indexed by code offset; null: the plain
     // loop runs, dispatching on the opcode bytes.
     const uint16_t *Translated = nullptr;
+    // The host address of a stack word's word in the class mirror (Environment.h) less the
+    // word's own host address.
+    uintptr_t ClassMirrorDistance = 0;
 };
 
 // ---- Addresses and memory -----------------------------------------------------------------

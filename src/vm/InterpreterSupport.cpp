@@ -59,6 +59,8 @@ KRunContext MakeRunContext(KScriptEnvironment &env) {
     c.Base = KCage::Base();
     c.StackBase = env.Stack.Buffer();
     c.StackLimit = c.StackBase + env.Stack.Capacity();
+    c.ClassMirrorDistance =
+        reinterpret_cast<uintptr_t>(env.Stack.ClassMirror()) - reinterpret_cast<uintptr_t>(c.StackBase);
     c.CodeBegin = KCage::Host(env.Code);
     c.CodeSize = env.ImageSize - (env.Code - env.Image) - kFooterSize;
     c.Image = env.Image;

@@ -181,7 +181,7 @@ struct TableText {
 };
 
 TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
-    EXPECT_EQ(InternationalMessageCount, 90);
+    EXPECT_EQ(InternationalMessageCount, 91);
     const TableText texts[] = {
         {7, u"[Ошибка] ", u"[Error] "},
         {9, u"Внутренняя ошибка компилятора: '%0'", u"Internal compiler error: '%0'"},
@@ -209,6 +209,7 @@ TEST_F(LocalizationTest, TableHoldsTheShippedTexts) {
          u"The destructor of class '%0' left a reference to its object"},
         {89, u"Имя библиотеки '%0' должно быть именем файла без каталога",
          u"The name of library '%0' must be a file name without a directory"},
+        {90, u"Класс '%0' содержит больше 65 535 членов", u"Class '%0' has more than 65,535 members"},
     };
     for (const TableText &t : texts) {
         EXPECT_EQ(std::u16string(InternationalMessages[2 * t.n]), t.russian) << t.n;

@@ -11,6 +11,11 @@
 
 namespace {
 
+std::vector<KNamedCaseTable> &Tables() {
+    static std::vector<KNamedCaseTable> tables;
+    return tables;
+}
+
 // The Russian line for an English one whose only message-table words are the line's start.
 std::string RussianOf(const std::string &english) {
     static const std::pair<const char *, const char *> starts[] = {
@@ -90,6 +95,13 @@ void RunEndToEndCase(const KEndToEndCase &c, KMessages messages) {
         EXPECT_FALSE(directory.Exists("a.vm"));
     }
 }
+
+bool RegisterEndToEndTable(const char *suite, KCaseTable cases) {
+    Tables().push_back({suite, cases});
+    return true;
+}
+
+const std::vector<KNamedCaseTable> &EndToEndTables() { return Tables(); }
 
 std::string ReadWholeFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

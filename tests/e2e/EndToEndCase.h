@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -63,8 +64,19 @@ std::string EndToEndCaseName(const KEndToEndCase &c, KMessages messages);
 void PrintTo(const KEndToEndCase &c, std::ostream *out);
 void PrintTo(KMessages messages, std::ostream *out);
 
+// The tables of cases by their suite's name, for the tests that run every table's programs in
+// another way (both_loops_test.cpp). A table is read when the tests are listed, after every file's
+// registration.
+using KCaseTable = std::vector<KEndToEndCase> (*)();
+struct KNamedCaseTable {
+    const char *Suite;
+    KCaseTable Cases;
+};
+bool RegisterEndToEndTable(const char *suite, KCaseTable cases);
+const std::vector<KNamedCaseTable> &EndToEndTables();
+
 // A parameterised suite `suite` over the rows of `table`, each in both languages: one CTest test per
-// row and language.
+// row and language. The table is registered under the suite's name.
 #define TOVIC_END_TO_END_SUITE(suite, table)                                                                 \
     class suite : public testing::TestWithParam<std::tuple<KEndToEndCase, KMessages>> {};                  \
     TEST_P(suite, PrintsExactly) { RunEndToEndCase(std::get<0>(GetParam()), std::get<1>(GetParam())); }     \
@@ -73,4 +85,8 @@ void PrintTo(KMessages messages, std::ostream *out);
                                               testing::Values(KMessages::English, KMessages::Russian)),     \
                              [](const testing::TestParamInfo<std::tuple<KEndToEndCase, KMessages>> &info) { \
                                  return EndToEndCaseName(std::get<0>(info.param), std::get<1>(info.param)); \
-                             })
+                             });                                                                            \
+    [[maybe_unused]] const bool suite##IsRegistered = RegisterEndToEndTable(#suite, [] {                    \
+        const auto &cases = table;                                                                          \
+        return std::vector<KEndToEndCase>(std::begin(cases), std::end(cases));                              \
+    })

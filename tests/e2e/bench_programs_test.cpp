@@ -1,6 +1,8 @@
-// The benchmark programs of bench/, with the smaller sizes of bench/small-sizes written into them:
-// each compiles, runs and ends with its checksum at that size (the same as its twin in bench/lua
-// at that size), in English and in Russian messages.
+// The benchmark programs of bench/ and of the everyday suite in bench/everyday/, with the smaller
+// sizes of bench/small-sizes written into them: each compiles, runs and ends with its checksum at
+// that size (the same as its twin in bench/lua at that size), in English and in Russian messages.
+#include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "CheckoutPrograms.h"
@@ -11,8 +13,16 @@ const std::vector<KCheckoutProgram> Programs = {
     {"fib", 109}, {"loop", 142}, {"calls", 3}, {"trees", 235}, {"strings", 42}, {"exceptions", 136},
 };
 
-// The program's source with each of its sizes in bench/small-sizes replaced by the smaller one; an
-// empty text when a size is missing from the source.
+// bench/everyday/<name>.tovic, each named in bench/small-sizes as everyday/<name>.
+const std::vector<KCheckoutProgram> EverydayPrograms = {
+    {"conditions", 184},  {"failures", 108},   {"genericlist", 99}, {"indexer", 25},   {"insertion", 19},
+    {"interpreter", 149}, {"mandelbrot", 246}, {"matmul", 79},      {"mergesort", 67}, {"particles", 124},
+    {"pointer", 220},     {"quicksort", 158},  {"searchtree", 114}, {"sieve", 196},    {"statemachine", 232},
+    {"virtual", 234},     {"wordcount", 52},
+};
+
+// The source of bench/<program>.tovic with each of its sizes in bench/small-sizes written over the
+// first place that holds it; an empty text when a size is missing from the source.
 std::string SmallSource(const std::string &program) {
     std::string source = ReadCheckoutFile("bench/" + program + ".tovic");
     std::istringstream sizes(ReadCheckoutFile("bench/small-sizes"));
@@ -28,20 +38,38 @@ std::string SmallSource(const std::string &program) {
     return source;
 }
 
+std::vector<std::string> SmallSources(const std::vector<KCheckoutProgram> &programs, const std::string &folder) {
+    std::vector<std::string> texts;
+    for (const KCheckoutProgram &program : programs) texts.push_back(SmallSource(folder + program.Name));
+    return texts;
+}
+
 const std::vector<KEndToEndCase> &BenchCases() {
-    static const std::vector<std::string> sources = [] {
-        std::vector<std::string> texts;
-        for (const KCheckoutProgram &program : Programs) texts.push_back(SmallSource(program.Name));
-        return texts;
-    }();
+    static const std::vector<std::string> sources = SmallSources(Programs, "");
     static const std::vector<KEndToEndCase> cases = RunCases(Programs, sources);
+    return cases;
+}
+
+const std::vector<KEndToEndCase> &EverydayCases() {
+    static const std::vector<std::string> sources = SmallSources(EverydayPrograms, "everyday/");
+    static const std::vector<KEndToEndCase> cases = RunCases(EverydayPrograms, sources);
     return cases;
 }
 
 TEST(BenchPrograms, EverySizeIsFoundInItsSource) {
     for (const KEndToEndCase &c : BenchCases()) EXPECT_NE(std::string(c.Source), "") << c.Name;
+    for (const KEndToEndCase &c : EverydayCases()) EXPECT_NE(std::string(c.Source), "") << c.Name;
+}
+
+TEST(BenchPrograms, EveryEverydayProgramIsInTheTable) {
+    std::set<std::string> files, table;
+    for (const auto &entry : std::filesystem::directory_iterator(std::string(TOVIC_SOURCE_DIR) + "/bench/everyday"))
+        if (entry.path().extension() == ".tovic") files.insert(entry.path().stem().string());
+    for (const KCheckoutProgram &program : EverydayPrograms) table.insert(program.Name);
+    EXPECT_EQ(files, table);
 }
 
 TOVIC_END_TO_END_SUITE(BenchProgramsAtSmallSizes, BenchCases());
+TOVIC_END_TO_END_SUITE(EverydayProgramsAtSmallSizes, EverydayCases());
 
 }  // namespace

@@ -274,6 +274,86 @@ const KEndToEndCase DestructorsKeepingTheirObject[] = {
 };
 TOVIC_END_TO_END_SUITE(DestructorsKeepingTheirObjectPrograms, DestructorsKeepingTheirObject);
 
+// The message names the class of the whole object, as its release found it, though the destructors
+// of its parents have given it their own class links before its block would be freed. Der's
+// destructor keeps this and Base's runs after it; each row releases the object another way.
+#define TOVIC_DER_KEEPS_THIS                                                                                           \
+    "class Base { public int v = 1; ~Base() { Program.n = Program.n + 10; } }\n"                                       \
+    "class Der : Base { public int w = 2; ~Der() { Program.keep = this; } }\n"                                         \
+    "class Holder { public Base item; }\n"
+#define TOVIC_DER_PROGRAM "class Program { public static int n; public static Base keep;\n"
+
+const KEndToEndCase DestructorsKeepingTheWholeObject[] = {
+    KeptByItsDestructor("DerivedDestructorKeepsThisBeforeTheBaseDestructorRuns",
+                        TOVIC_DER_KEEPS_THIS TOVIC_DER_PROGRAM
+                        "  public static int Startup(string args) { Der d = Der(); d = null; return (n); } }\n",
+                        "Der"),
+    KeptByItsDestructor("DerivedDestructorKeepsThisAsALocalGoesAtTheEnd",
+                        TOVIC_DER_KEEPS_THIS TOVIC_DER_PROGRAM
+                        "  static int Scope() { Base b = Der(); return (b.v); }\n"
+                        "  public static int Startup(string args) { return (Scope()); } }\n",
+                        "Der"),
+    KeptByItsDestructor("DerivedDestructorKeepsThisOfATemporary",
+                        TOVIC_DER_KEEPS_THIS TOVIC_DER_PROGRAM
+                        "  public static int Startup(string args) { return (Der().w); } }\n",
+                        "Der"),
+    KeptByItsDestructor("DerivedDestructorKeepsThisOfATemporaryArgument",
+                        TOVIC_DER_KEEPS_THIS TOVIC_DER_PROGRAM
+                        "  static int Look(Base b) { return (b.v); }\n"
+                        "  public static int Startup(string args) { return (Look(Der())); } }\n",
+                        "Der"),
+    KeptByItsDestructor("DerivedDestructorKeepsThisAsTheFieldOfAnObjectGoes",
+                        TOVIC_DER_KEEPS_THIS TOVIC_DER_PROGRAM
+                        "  public static int Startup(string args) {\n"
+                        "    Holder h = Holder(); h.item = Der(); h = null; return (n); } }\n",
+                        "Der"),
+    KeptByItsDestructor("DerivedDestructorKeepsThisAsAnAssignmentReplacesIt",
+                        TOVIC_DER_KEEPS_THIS TOVIC_DER_PROGRAM
+                        "  public static int Startup(string args) { Base b = Der(); b = Base(); return (n); } }\n",
+                        "Der"),
+    KeptByItsDestructor("DerivedDestructorKeepsThisAsAVariableIsAssignedAnother",
+                        TOVIC_DER_KEEPS_THIS TOVIC_DER_PROGRAM
+                        "  public static int Startup(string args) {\n"
+                        "    Base b = Der(); Base c = Base(); b = c; return (n); } }\n",
+                        "Der"),
+    KeptByItsDestructor("DerivedDestructorKeepsThisWhileAnExceptionPasses",
+                        TOVIC_DER_KEEPS_THIS TOVIC_DER_PROGRAM
+                        "  static int Fail() { Der d = Der(); throw (Exception()); }\n"
+                        "  public static int Startup(string args) {\n"
+                        "    int r = 0; try { r = Fail(); } exception { r = 2; } return (r); } }\n",
+                        "Der"),
+    // Between the keep and the block's release, the object's own field destroys an object of
+    // another class derived from Base: that release names nothing of the whole object's.
+    KeptByItsDestructor("DerivedDestructorKeepsThisBeforeItsFieldIsDestroyed",
+                        "class Base { public int v = 1; ~Base() { Program.n = Program.n + 10; } }\n"
+                        "class Part : Base { public int p = 3; }\n"
+                        "class Keeper : Base { public Part part = Part(); ~Keeper() { Program.keep = this; } }\n"
+                        "class Program { public static int n; public static Base keep;\n"
+                        "  public static int Startup(string args) { Keeper k = Keeper(); k = null; return (n); } }\n",
+                        "Keeper"),
+    // Only the root's destructor has code: the class's own destructor gives the object the root's
+    // class link before it calls it.
+    KeptByItsDestructor("RootDestructorKeepsAnObjectOfAClassTwoLevelsDown",
+                        "class Root { public int v = 1; ~Root() { Program.keep = this; } }\n"
+                        "class Middle : Root { public int w = 2; }\n"
+                        "class Leaf : Middle { public string s = \"x\"; }\n"
+                        "class Program { public static Root keep;\n"
+                        "  public static int Startup(string args) { Leaf l = Leaf(); l = null; return (3); } }\n",
+                        "Leaf"),
+    KeptByItsDestructor(
+        "RussianDerivedDestructorKeepsThisBeforeTheBaseDestructorRuns",
+        "класс Основа { открытые целочисленное v = 1; ~Основа() { Программа.н = Программа.н + 10; } }\n"
+        "класс Производный : Основа { открытые целочисленное w = 2; "
+        "~Производный() { Программа.Хранимый = контекст; } }\n"
+        "класс Программа { открытые статические целочисленное н; открытые статические Основа Хранимый;\n"
+        "  открытые статические целочисленное СтартПрограммы(строка а) {\n"
+        "    Производный п = Производный(); п = пусто; возврат (н); } }\n",
+        "Производный"),
+};
+TOVIC_END_TO_END_SUITE(DestructorsKeepingTheWholeObjectPrograms, DestructorsKeepingTheWholeObject);
+#undef TOVIC_DER_KEEPS_THIS
+#undef TOVIC_DER_PROGRAM
+
 // A compile with -WriteDisasm and the lines of its objects listing. The program may name the
 // machine's test library; the comparison of outputs runs it with the library beside it.
 struct KObjectsListingCase {

@@ -126,6 +126,13 @@ TEST_P(HeapAfterRun, EndsWithItsResultAndNoLiveBlock) {
 std::string HeapCaseName(const ::testing::TestParamInfo<KHeapCase> &info) { return std::string(info.param.Name); }
 
 INSTANTIATE_TEST_SUITE_P(Programs, HeapAfterRun, ::testing::ValuesIn(HeapCases), HeapCaseName);
+// The programs also run through both loops (both_loops_test.cpp); the embedded objects' programs
+// are a table of their own there already.
+[[maybe_unused]] const bool HeapCasesAreRegistered = RegisterEndToEndTable("HeapAfterRun", [] {
+    std::vector<KEndToEndCase> cases;
+    for (const KHeapCase &c : HeapCases) cases.push_back(Returns(c.Name, c.Source, c.Result));
+    return cases;
+});
 INSTANTIATE_TEST_SUITE_P(EmbeddedObjects, HeapAfterRun, ::testing::ValuesIn(EmbeddedObjectLifetimes), HeapCaseName);
 
 }  // namespace

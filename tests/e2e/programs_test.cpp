@@ -230,7 +230,8 @@ const KEndToEndCase OperatorCases[] = {
 TOVIC_END_TO_END_SUITE(OperatorPrograms, OperatorCases);
 
 // A name in brackets: a group when it names no type, so that a "+", "-", "*" or "&" after it is the
-// binary operator; a cast when it names a class or an enum. In both keyword languages.
+// binary operator; a cast when it names a class or an enum. A group holding more than a name path,
+// one that ends with a bracketed name too, is never a cast. In both keyword languages.
 const KEndToEndCase BracketedNameCases[] = {
     Returns("BracketedNamesBeforeAnOperatorAreGroups",
             "class Program { public int count = 4;\n"
@@ -252,6 +253,32 @@ const KEndToEndCase BracketedNameCases[] = {
             "    int r = ((x)) - 1; int s = 2 * (((x))) + 1; int t = ((p.count)) * 2;\n"
             "    return (r * 100 + s * 10 + t); } }\n",
             278),
+    Returns("GroupsEndingInABracketedNameBeforeAnOperator",
+            "class Program { public static int Startup(string args) {\n"
+            "  int a = 3; int b = 2;\n"
+            "  int r1 = (1 + (a)) - 1;\n"
+            "  int r2 = (5 - ((a))) * 2;\n"
+            "  int r3 = (a + (b)) * 2;\n"
+            "  int r4 = (int)(1 + (a)) * 5 - 1;\n"
+            "  return (r1 * 1000000 + r2 * 10000 + r3 * 100 + r4); } }\n",
+            3041019),
+    Returns("NestedGroupsOfBracketedNamesBeforeAnOperator",
+            "class Program { public static int Startup(string args) {\n"
+            "  int a = 3; int b = 2;\n"
+            "  int n1 = ((a) + (b)) * ((a) + (b));\n"
+            "  int n2 = (((a) - (b))) * -1;\n"
+            "  int n3 = (2 * (a)) - (b) + 1;\n"
+            "  return (n1 * 100 + n2 * 10 + n3); } }\n",
+            2495),
+    Returns("CastsBesideGroupsEndingInABracketedName",
+            "enum Color { Red, Green, Blue }\n"
+            "class Box { public int v;\n"
+            "  public static Box explicit operator(int x) { Box b = Box(); b.v = x * 10; return (b); } }\n"
+            "class Program { public static int Startup(string args) {\n"
+            "  int a = 3;\n"
+            "  int i = (int) (Color) 2 - (a); Box b = (Box) -4; int j = ((int) (Color) 1 + (a)) * 2;\n"
+            "  return (j * 1000 - i * 100 - b.v); } }\n",
+            8140),
     Returns("BracketedTypesBeforeAPrefixOperatorAreCasts",
             "enum Color { Red, Green, Blue }\n"
             "class Box { public int v;\n"
@@ -281,6 +308,34 @@ const KEndToEndCase BracketedNameCases[] = {
             "    целочисленное р = ((х)) - 1; целочисленное с = 2 * (((х))) + 1; целочисленное т = ((п.счет)) * 2;\n"
             "    возврат (р * 100 + с * 10 + т); } }\n",
             278),
+    Returns("RussianGroupsEndingInABracketedNameBeforeAnOperator",
+            "класс Программа { открытые статические целочисленное СтартПрограммы(строка арг) {\n"
+            "  целочисленное а = 3; целочисленное б = 2;\n"
+            "  целочисленное р1 = (1 + (а)) - 1;\n"
+            "  целочисленное р2 = (5 - ((а))) * 2;\n"
+            "  целочисленное р3 = (а + (б)) * 2;\n"
+            "  целочисленное р4 = (целочисленное)(1 + (а)) * 5 - 1;\n"
+            "  возврат (р1 * 1000000 + р2 * 10000 + р3 * 100 + р4); } }\n",
+            3041019),
+    Returns("RussianNestedGroupsOfBracketedNamesBeforeAnOperator",
+            "класс Программа { открытые статические целочисленное СтартПрограммы(строка арг) {\n"
+            "  целочисленное а = 3; целочисленное б = 2;\n"
+            "  целочисленное н1 = ((а) + (б)) * ((а) + (б));\n"
+            "  целочисленное н2 = (((а) - (б))) * -1;\n"
+            "  целочисленное н3 = (2 * (а)) - (б) + 1;\n"
+            "  возврат (н1 * 100 + н2 * 10 + н3); } }\n",
+            2495),
+    Returns("RussianCastsBesideGroupsEndingInABracketedName",
+            "перечисление Цвет { Красный, Зеленый, Синий }\n"
+            "класс Ящик { открытые целочисленное v;\n"
+            "  открытые статические Ящик явные оператор(целочисленное x) {\n"
+            "    Ящик я = Ящик(); я.v = x * 10; возврат (я); } }\n"
+            "класс Программа { открытые статические целочисленное СтартПрограммы(строка арг) {\n"
+            "  целочисленное а = 3;\n"
+            "  целочисленное и = (целочисленное) (Цвет) 2 - (а); Ящик я = (Ящик) -4;\n"
+            "  целочисленное й = ((целочисленное) (Цвет) 1 + (а)) * 2;\n"
+            "  возврат (й * 1000 - и * 100 - я.v); } }\n",
+            8140),
     Returns("RussianBracketedTypesBeforeAPrefixOperatorAreCasts",
             "перечисление Цвет { Красный, Зеленый, Синий }\n"
             "класс Ящик { открытые целочисленное v;\n"

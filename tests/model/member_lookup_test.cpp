@@ -119,11 +119,12 @@ TEST_F(MemberLookupTest, WalksEveryListOnceInItsOrderAndSkipsUnfinishedEnvelopes
     AddRoutine(cart->StaticRoutines, Routine(cart, u"", KScriptObjRoutine::DeclareCast, cart));
 
     KScriptLookup cursor;
-    const std::vector<std::pair<int, int>> expected = {{55, 0}, {56, 0}, {57, 1}, {49, 0}, {50, 0},
-                                                       {51, 0}, {59, 0}, {61, 1}, {60, 0}};
+    const std::vector<std::pair<int, int>> expected = {
+        {KindNestedClass, 0}, {KindNestedEvent, 0}, {KindNestedEnum, 1},    {KindField, 0},       {KindStaticField, 0},
+        {KindProperty, 0},    {KindMethod, 0},      {KindVirtualMethod, 1}, {KindStaticMethod, 0}};
     EXPECT_EQ(Hits(cart, x, cursor), expected);
     // A destructor is found by its name in slot 0.
-    EXPECT_EQ(Hits(cart, Lex(u"~Cart"), cursor), (std::vector<std::pair<int, int>>{{61, 0}}));
+    EXPECT_EQ(Hits(cart, Lex(u"~Cart"), cursor), (std::vector<std::pair<int, int>>{{KindVirtualMethod, 0}}));
 
     // An exhausted cursor, or a hand-started operator cursor, is no list-mode cursor.
     EXPECT_THROW(FindNextMember(cursor, x), EKUnexpectedExecutionPoint);
@@ -148,7 +149,8 @@ TEST_F(MemberLookupTest, InstanceAnswersItsTemplateParametersUpwardsThenItsField
     AddField(instance->Fields, instance, Lex(u"T"));
 
     KScriptLookup cursor;
-    EXPECT_EQ(Hits(instance, Lex(u"T"), cursor), (std::vector<std::pair<int, int>>{{58, 0}, {58, 2}, {49, 0}}));
+    EXPECT_EQ(Hits(instance, Lex(u"T"), cursor),
+              (std::vector<std::pair<int, int>>{{KindTemplateParam, 0}, {KindTemplateParam, 2}, {KindField, 0}}));
     ASSERT_TRUE(FindMember(cursor, instance, Lex(u"U")));
     EXPECT_EQ(cursor.Found, &instance->TemplateParams[1]);
     EXPECT_EQ(MemberLookupLexeme(cursor).Begin.Pointer, object->Range().Begin.Pointer);
@@ -163,7 +165,7 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     // index and the records it names, never walks the lists).
     void *records[4] = {&AddField(cart->Fields, cart, Lex(u"a")), &AddRoutine(cart->Routines, Routine(cart, u"b")),
                         &AddRoutine(cart->StaticRoutines, Routine(cart, u"b")), &AddProperty(cart, Lex(u"c"))};
-    const int kinds[] = {49, 59, 60, 51};
+    const int kinds[] = {KindField, KindMethod, KindStaticMethod, KindProperty};
     for (int i = 0; i < 4; ++i) {
         C::KIndexedName *entry = cart->IndexedNames.Allocate(i);
         entry->Kind = static_cast<unsigned char>(kinds[i]);
@@ -171,7 +173,8 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     }
     KScriptLookup cursor;
     cursor.Kind = KindField;  // index mode ignores the kind the caller left
-    EXPECT_EQ(Hits(cart, Lex(u"b"), cursor), (std::vector<std::pair<int, int>>{{59, 1}, {60, 2}}));
+    EXPECT_EQ(Hits(cart, Lex(u"b"), cursor),
+              (std::vector<std::pair<int, int>>{{KindMethod, 1}, {KindStaticMethod, 2}}));
     EXPECT_FALSE(FindNextMember(cursor, Lex(u"b")));  // exhausted: false again
     for (const char16_t *miss : {u"bb", u"d", u"", u"A"}) EXPECT_TRUE(Hits(cart, Lex(miss), cursor).empty());
 
@@ -203,16 +206,17 @@ TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
         };
         const auto named = [](const KScriptNamed *entity) { return entity != nullptr ? &entity->Name : nullptr; };
         const auto routine = [](const C::KRoutineEnvelop &entry) { return &entry.Routine->Name; };
-        scan(55, cart->Classes.Count(), [&](int i) { return named(cart->Classes[i].Class); });
-        scan(56, cart->Events.Count(), [&](int i) { return named(cart->Events[i].Event); });
-        scan(57, cart->Enums.Count(), [&](int i) { return named(cart->Enums[i].Enum); });
-        scan(49, cart->Fields.Count(), [&](int i) { return cart->Fields[i].Declaration->Name; });
-        scan(50, cart->StaticFields.Count(), [&](int i) { return cart->StaticFields[i].Declaration->Name; });
-        scan(51, cart->Properties.Count(), [&](int i) { return cart->Properties[i].Declaration->Name; });
-        scan(59, cart->Routines.Count(), [&](int i) { return routine(cart->Routines[i]); });
+        scan(KindNestedClass, cart->Classes.Count(), [&](int i) { return named(cart->Classes[i].Class); });
+        scan(KindNestedEvent, cart->Events.Count(), [&](int i) { return named(cart->Events[i].Event); });
+        scan(KindNestedEnum, cart->Enums.Count(), [&](int i) { return named(cart->Enums[i].Enum); });
+        scan(KindField, cart->Fields.Count(), [&](int i) { return cart->Fields[i].Declaration->Name; });
+        scan(KindStaticField, cart->StaticFields.Count(),
+             [&](int i) { return cart->StaticFields[i].Declaration->Name; });
+        scan(KindProperty, cart->Properties.Count(), [&](int i) { return cart->Properties[i].Declaration->Name; });
+        scan(KindMethod, cart->Routines.Count(), [&](int i) { return routine(cart->Routines[i]); });
         C::KRtti::KVirtualRoutines &table = cart->Rttis[0].VirtualRoutines;
-        scan(61, table.Count(), [&](int i) { return routine(table[i]); });
-        scan(60, cart->StaticRoutines.Count(), [&](int i) { return routine(cart->StaticRoutines[i]); });
+        scan(KindVirtualMethod, table.Count(), [&](int i) { return routine(table[i]); });
+        scan(KindStaticMethod, cart->StaticRoutines.Count(), [&](int i) { return routine(cart->StaticRoutines[i]); });
         return hits;
     };
     const auto expectWalk = [&](const char *when) {

@@ -43,6 +43,33 @@ std::string ModifierText(int row) {
     return row < 0 ? std::to_string(row) : Utf8(Text(GetKeywordText(row, LanguageEnglish)));
 }
 
+// A marker item's kind by its name, without the "Item" of the enum; "Item?" and the number for a
+// kind this list does not know.
+std::string MarkerName(int kind) {
+    switch (kind) {
+    case Exp::ItemConditionalIfElse:
+        return "ConditionalIfElse";
+    case Exp::ItemConditionalIfEnd:
+        return "ConditionalIfEnd";
+    case Exp::ItemTemplateParamsBegin:
+        return "TemplateParamsBegin";
+    case Exp::ItemTemplateParamsDelimiter:
+        return "TemplateParamsDelimiter";
+    case Exp::ItemTemplateParamsEnd:
+        return "TemplateParamsEnd";
+    case Exp::ItemMethodArgsBegin:
+        return "MethodArgsBegin";
+    case Exp::ItemIndexerArgsBegin:
+        return "IndexerArgsBegin";
+    case Exp::ItemArgsDelimiter:
+        return "ArgsDelimiter";
+    case Exp::ItemArgsEnd:
+        return "ArgsEnd";
+    default:
+        return "Item?" + std::to_string(kind);
+    }
+}
+
 std::string ItemText(const KScriptParsedType::KSeqItem &item) {
     switch (item.Kind) {
     case Exp::ItemName:
@@ -53,10 +80,11 @@ std::string ItemText(const KScriptParsedType::KSeqItem &item) {
         return "*" + std::to_string(static_cast<const KScriptParsedType::KSeqItemAsterisk &>(item).Count);
     case Exp::ItemMethodArgsBegin:
     case Exp::ItemIndexerArgsBegin:
-        return std::to_string(item.Kind) + "(" +
-               ModifierText(static_cast<const Exp::KSeqItemArgsBegin &>(item).Modifier) + ")";
+        return MarkerName(item.Kind) + "(" + ModifierText(static_cast<const Exp::KSeqItemArgsBegin &>(item).Modifier) +
+               ")";
     case Exp::ItemArgsDelimiter:
-        return "45(" + ModifierText(static_cast<const Exp::KSeqItemArgsDelimiter &>(item).Modifier) + ")";
+        return MarkerName(item.Kind) + "(" +
+               ModifierText(static_cast<const Exp::KSeqItemArgsDelimiter &>(item).Modifier) + ")";
     case Exp::ItemInt:
         return "Int " + std::to_string(static_cast<const Exp::KSeqItemInt &>(item).Value);
     case Exp::ItemDouble: {
@@ -79,7 +107,7 @@ std::string ItemText(const KScriptParsedType::KSeqItem &item) {
     case Exp::ItemThis:
         return "This";
     default:
-        return std::to_string(item.Kind);
+        return MarkerName(item.Kind);
     }
 }
 

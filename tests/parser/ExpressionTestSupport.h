@@ -11,9 +11,9 @@ class KScriptObjRoutine;
 
 // The items of a sequence in a compact form: names as written, operations by their ids' names
 // ("OpAdd"), "*<n>" for stars, "Int 5", "Double 2.5", "'c'" (the unit's number for a control unit),
-// "\"text\"", "Bool 1", "Null", "This", "43(ref)" for an argument-list begin with its modifier's
-// word, "45(-1)" for a delimiter without modifier, and the bare kind number for the other markers;
-// separated by blanks.
+// "\"text\"", "Bool 1", "Null", "This", the other markers by their kinds' names without "Item"
+// ("ArgsEnd"), an argument-list begin or delimiter with its modifier's word or -1 for none
+// ("MethodArgsBegin(ref)", "ArgsDelimiter(-1)"); separated by blanks.
 std::string ItemsText(const KScriptParsedType &parsed);
 
 // One expression read from a text, with its reader, engine and holder.

@@ -140,8 +140,8 @@ TEST(ClassMembersTest, FieldsWithInitialisers) {
     EXPECT_EQ(initialiser(0).Target.Kind, Exp::KTarget::Field);
     EXPECT_EQ(initialiser(0).Target.Index, 0);
     EXPECT_TRUE(initialiser(0).ValueDiscarded);
-    EXPECT_EQ(ItemsText(initialiser(0)), "43(-1) Int 1 45(-1) Int 2 46");
-    EXPECT_EQ(ItemsText(initialiser(1)), "43(-1) 46");
+    EXPECT_EQ(ItemsText(initialiser(0)), "MethodArgsBegin(-1) Int 1 ArgsDelimiter(-1) Int 2 ArgsEnd");
+    EXPECT_EQ(ItemsText(initialiser(1)), "MethodArgsBegin(-1) ArgsEnd");
     EXPECT_EQ(initialiser(1).Target.Index, 1);
 
     const Class::KField &a = type.Fields[2];
@@ -158,7 +158,7 @@ TEST(ClassMembersTest, FieldsWithInitialisers) {
 
     EXPECT_EQ(type.Fields[4].Declaration->Initializer, nullptr);
     EXPECT_EQ(type.Fields[5].Flags, Class::FieldAccessible | Class::FieldByValue);
-    EXPECT_EQ(ItemsText(initialiser(5)), "43(-1) Int 3 46");
+    EXPECT_EQ(ItemsText(initialiser(5)), "MethodArgsBegin(-1) Int 3 ArgsEnd");
     ASSERT_EQ(type.StaticFields.Count(), 2);
     EXPECT_EQ(TypeText(type.StaticFields[1].Declaration->Type), "int");
 }

@@ -35,27 +35,53 @@ const Case Shapes[] = {
     {"pointer cast", u"(T*) p;", "OpOpenParen T *1 OpCloseParen p => ;"},
     {"pointer cast with spaced stars", u"(T * *) p;", "OpOpenParen T *2 OpCloseParen p => ;"},
     {"a cast of a group", u"(T)(a + b);", "OpOpenParen T OpCloseParen OpOpenParen a OpAdd b OpCloseParen => ;"},
-    {"call without arguments", u"f();", "f 43(-1) 46 => ;"},
-    {"call with modifiers", u"f(ref a, out b);", "f 43(ref) a 45(out) b 46 => ;"},
-    {"call with plain arguments", u"f(a, b + 1);", "f 43(-1) a 45(-1) b OpAdd Int 1 46 => ;"},
-    {"indexer", u"a[1, 2];", "a 44(-1) Int 1 45(-1) Int 2 46 => ;"},
-    {"member path and call", u"a.b.c(x)[0];", "a OpMember b OpMember c 43(-1) x 46 44(-1) Int 0 46 => ;"},
+    {"brackets of their own around a cast's type", u"((T)) - 1;",
+     "OpOpenParen OpOpenParen T OpCloseParen OpCloseParen OpUnaryMinus Int 1 => ;"},
+    {"brackets of their own around a pointer cast's type", u"((T*)) p;",
+     "OpOpenParen OpOpenParen T *1 OpCloseParen OpCloseParen p => ;"},
+    // A group holding more than a name path is no cast, whatever the group inside it ends with.
+    {"a group ending in a bracketed name before a minus", u"(1 + (a)) - 1;",
+     "OpOpenParen Int 1 OpAdd OpOpenParen a OpCloseParen OpCloseParen OpSubtract Int 1 => ;"},
+    {"a group ending in a doubly bracketed name before a star", u"(5 - ((a))) * 2;",
+     "OpOpenParen Int 5 OpSubtract OpOpenParen OpOpenParen a OpCloseParen OpCloseParen OpCloseParen OpMultiply Int 2 "
+     "=> ;"},
+    {"a bracketed sum of bracketed names before a star", u"((a) + (b)) * c;",
+     "OpOpenParen OpOpenParen a OpCloseParen OpUnaryPlus OpOpenParen b OpCloseParen OpCloseParen OpMultiply c => ;"},
+    {"brackets around a group of bracketed names before a star", u"(((a) - (b))) * c;",
+     "OpOpenParen OpOpenParen OpOpenParen a OpCloseParen OpUnaryMinus OpOpenParen b OpCloseParen OpCloseParen "
+     "OpCloseParen OpMultiply c => ;"},
+    {"a cast of a group ending in a bracketed name, then a star", u"(T)(1 + (a)) * 5;",
+     "OpOpenParen T OpCloseParen OpOpenParen Int 1 OpAdd OpOpenParen a OpCloseParen OpCloseParen OpMultiply Int 5 "
+     "=> ;"},
+    {"a prefix operator's bracketed operand in a group before an ampersand", u"(-(a)) & b;",
+     "OpOpenParen OpUnaryMinus OpOpenParen a OpCloseParen OpCloseParen OpBitAnd b => ;"},
+    {"a postfix operator after a group of a dereference", u"(*(p))++;",
+     "OpOpenParen OpDereference OpOpenParen p OpCloseParen OpCloseParen OpPostIncrement => ;"},
+    {"call without arguments", u"f();", "f MethodArgsBegin(-1) ArgsEnd => ;"},
+    {"call with modifiers", u"f(ref a, out b);", "f MethodArgsBegin(ref) a ArgsDelimiter(out) b ArgsEnd => ;"},
+    {"call with plain arguments", u"f(a, b + 1);",
+     "f MethodArgsBegin(-1) a ArgsDelimiter(-1) b OpAdd Int 1 ArgsEnd => ;"},
+    {"indexer", u"a[1, 2];", "a IndexerArgsBegin(-1) Int 1 ArgsDelimiter(-1) Int 2 ArgsEnd => ;"},
+    {"member path and call", u"a.b.c(x)[0];",
+     "a OpMember b OpMember c MethodArgsBegin(-1) x ArgsEnd IndexerArgsBegin(-1) Int 0 ArgsEnd => ;"},
     {"a group's \")\" is no end word", u"(a)) rest", "OpOpenParen a OpCloseParen => ) [ rest]", 17},
     {"value words", u"x = true || нет && пусто == контекст;",
      "x OpAssign Bool 1 OpLogicalOr Bool 0 OpLogicalAnd Null OpEqual This => ;"},
     {"type test and metatype", u"a is b && metatype(c) != d;",
      "a OpIs b OpLogicalAnd OpMetatype OpOpenParen c OpCloseParen OpNotEqual d => ;"},
     {"address of", u"p = &a;", "p OpAssign OpAddressOf a => ;"},
-    {"generic name called", u"List<int>.Make();", "List 40 int 42 OpMember Make 43(-1) 46 => ;"},
-    {"a well-formed list is a generic name", u"x = a < b > (c);", "x OpAssign a 40 b 42 43(-1) c 46 => ;"},
+    {"generic name called", u"List<int>.Make();",
+     "List TemplateParamsBegin int TemplateParamsEnd OpMember Make MethodArgsBegin(-1) ArgsEnd => ;"},
+    {"a well-formed list is a generic name", u"x = a < b > (c);",
+     "x OpAssign a TemplateParamsBegin b TemplateParamsEnd MethodArgsBegin(-1) c ArgsEnd => ;"},
     {"comparisons", u"x = a < b;", "x OpAssign a OpLess b => ;"},
     {"\">=\" never ends a generic list", u"Check(i < n, j >= 0);",
-     "Check 43(-1) i OpLess n 45(-1) j OpGreaterEqual Int 0 46 => ;"},
-    {"a generic class after is", u"x is Box<int>)", "x OpIs Box 40 int 42 => )", 17},
+     "Check MethodArgsBegin(-1) i OpLess n ArgsDelimiter(-1) j OpGreaterEqual Int 0 ArgsEnd => ;"},
+    {"a generic class after is", u"x is Box<int>)", "x OpIs Box TemplateParamsBegin int TemplateParamsEnd => )", 17},
     {"a generic class in metatype", u"m = metatype(Box<int>);",
-     "m OpAssign OpMetatype OpOpenParen Box 40 int 42 OpCloseParen => ;"},
+     "m OpAssign OpMetatype OpOpenParen Box TemplateParamsBegin int TemplateParamsEnd OpCloseParen => ;"},
     {"a generic class after is, then more", u"x is Pair<int, int> && y)",
-     "x OpIs Pair 40 int 41 int 42 OpLogicalAnd y => )", 17},
+     "x OpIs Pair TemplateParamsBegin int TemplateParamsDelimiter int TemplateParamsEnd OpLogicalAnd y => )", 17},
     {"numbers", u"x = 1.5 + 2;", "x OpAssign Double 1.5 OpAdd Int 2 => ;"},
     {"character constants", u"s = 'a' + '\\n' + '\\'' + '\\т';", "s OpAssign 'a' OpAdd '10' OpAdd ''' OpAdd '9' => ;"},
 };
@@ -68,6 +94,7 @@ const Case Errors[] = {
     {"operand expected at the text end", u"a +", "MessageOperandExpected at 1:4"},
     {"empty expression", u";", "MessageOperandExpected at 1:1"},
     {"no cast of a product", u"(a * b) c;", "MessageErrorInExpression at 1:9"},
+    {"no cast of a sum ending in a bracketed name", u"(1 + (a)) b;", "MessageErrorInExpression at 1:11"},
     {"no cast to a generic type", u"(List<X>) y;", "MessageErrorInExpression at 1:9"},
     {"empty indexer", u"a[];", "MessageIndexerArgumentExpected at 1:3"},
     {"number after a dot", u"a.5;", "MessageNumberNotAllowed at 1:3"},
@@ -88,19 +115,29 @@ INSTANTIATE_TEST_SUITE_P(Errors, ExpressionShapes, ::testing::ValuesIn(Errors));
 
 // A conditional's second branch inherits the groups of the calls around it.
 const Case Conditionals[] = {
-    {"plain", u"c ? a : b;", "c OpConditional a 36 b 37 => ;"},
-    {"in a group", u"(c ? a : b) + 1;", "OpOpenParen c OpConditional a 36 b 37 OpCloseParen OpAdd Int 1 => ;"},
+    {"plain", u"c ? a : b;", "c OpConditional a ConditionalIfElse b ConditionalIfEnd => ;"},
+    {"in a group", u"(c ? a : b) + 1;",
+     "OpOpenParen c OpConditional a ConditionalIfElse b ConditionalIfEnd OpCloseParen OpAdd Int 1 => ;"},
     {"in a group in an argument", u"f((c ? a : b), d);",
-     "f 43(-1) OpOpenParen c OpConditional a 36 b 37 OpCloseParen 45(-1) d 46 => ;"},
-    {"in an argument", u"f(c ? a : b, d);", "f 43(-1) c OpConditional a 36 b 37 45(-1) d 46 => ;"},
-    {"in a group with end set 17", u"(c ? a : b)) x", "OpOpenParen c OpConditional a 36 b 37 OpCloseParen => ) [ x]",
-     17},
+     "f MethodArgsBegin(-1) OpOpenParen c OpConditional a ConditionalIfElse b ConditionalIfEnd OpCloseParen "
+     "ArgsDelimiter(-1) d ArgsEnd => ;"},
+    {"in an argument", u"f(c ? a : b, d);",
+     "f MethodArgsBegin(-1) c OpConditional a ConditionalIfElse b ConditionalIfEnd ArgsDelimiter(-1) d ArgsEnd => ;"},
+    {"in a group with end set 17", u"(c ? a : b)) x",
+     "OpOpenParen c OpConditional a ConditionalIfElse b ConditionalIfEnd OpCloseParen => ) [ x]", 17},
     {"in two groups with end set 17", u"((c ? a : b))) x",
-     "OpOpenParen OpOpenParen c OpConditional a 36 b 37 OpCloseParen OpCloseParen => ) [ x]", 17},
-    {"nested in the first branch", u"c ? a ? x : y : b;", "c OpConditional a OpConditional x 36 y 37 36 b 37 => ;"},
-    {"nested in the second branch", u"c ? a : b ? x : y;", "c OpConditional a 36 b OpConditional x 36 y 37 37 => ;"},
+     "OpOpenParen OpOpenParen c OpConditional a ConditionalIfElse b ConditionalIfEnd OpCloseParen OpCloseParen => ) [ "
+     "x]",
+     17},
+    {"nested in the first branch", u"c ? a ? x : y : b;",
+     "c OpConditional a OpConditional x ConditionalIfElse y ConditionalIfEnd ConditionalIfElse b ConditionalIfEnd => "
+     ";"},
+    {"nested in the second branch", u"c ? a : b ? x : y;",
+     "c OpConditional a ConditionalIfElse b OpConditional x ConditionalIfElse y ConditionalIfEnd ConditionalIfEnd => "
+     ";"},
     {"nested second branches in a group", u"(c ? a : d ? x : y) * 2;",
-     "OpOpenParen c OpConditional a 36 d OpConditional x 36 y 37 37 OpCloseParen OpMultiply Int 2 => ;"},
+     "OpOpenParen c OpConditional a ConditionalIfElse d OpConditional x ConditionalIfElse y ConditionalIfEnd "
+     "ConditionalIfEnd OpCloseParen OpMultiply Int 2 => ;"},
     {"unclosed group", u"(c ? a : b;", "MessageUnclosedParen at 1:11"},
     {"unclosed group at the text end", u"(c ? a : b", "MessageCloseParenExpected at 1:11"},
     {"extra bracket", u"c ? a : b);", "MessageExtraCloseParen at 1:10"},
@@ -109,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Conditional, ExpressionShapes, ::testing::ValuesIn(Cond
 
 TEST(ExpressionParser, ArgumentModifiersKeepTheirWords) {
     ExpressionParse parse(u"f(ref a, out b, c);");
-    ASSERT_EQ(parse.Run(), "f 43(ref) a 45(out) b 45(-1) c 46 => ;");
+    ASSERT_EQ(parse.Run(), "f MethodArgsBegin(ref) a ArgsDelimiter(out) b ArgsDelimiter(-1) c ArgsEnd => ;");
     const auto *item = parse.expression->Next(parse.expression->First());
     const auto &begin = static_cast<const KScriptParsedExp::KSeqItemArgsBegin &>(*item);
     EXPECT_EQ(begin.Begin.Column, 2);  // the "("
@@ -124,7 +161,7 @@ TEST(ExpressionParser, ArgumentModifiersKeepTheirWords) {
 
 TEST(ExpressionParser, BothEndSetsReachTheSecondBranch) {
     ExpressionParse parse(u"c ? 1 : 2;");
-    EXPECT_EQ(parse.Run(1, 2), "c OpConditional Int 1 36 Int 2 37 => ;");
+    EXPECT_EQ(parse.Run(1, 2), "c OpConditional Int 1 ConditionalIfElse Int 2 ConditionalIfEnd => ;");
     ExpressionParse second(u"a : b");
     EXPECT_EQ(second.Run(1, 20), "a => : [ b]");
 }
@@ -141,7 +178,7 @@ TEST(ExpressionParser, EmptyExpressionGetsItsRanges) {
 TEST(ExpressionParser, InitialiserStarts) {
     ExpressionParse arguments(u"(1, 2);");
     arguments.expression->Target.Kind = KScriptParsedExp::KTarget::Field;
-    EXPECT_EQ(arguments.Run(), "43(-1) Int 1 45(-1) Int 2 46 => ;");
+    EXPECT_EQ(arguments.Run(), "MethodArgsBegin(-1) Int 1 ArgsDelimiter(-1) Int 2 ArgsEnd => ;");
 
     ExpressionParse operand(u"(1) + 2;");
     operand.expression->Target.Kind = KScriptParsedExp::KTarget::Field;
@@ -153,7 +190,8 @@ TEST(ExpressionParser, InitialiserStarts) {
 
     ExpressionParse parent(u"Base.Inner<T>(x) {");
     parent.expression->Target.Kind = KScriptParsedExp::KTarget::ParentClass;
-    EXPECT_EQ(parent.Run(11), "Base OpMember Inner 40 T 42 43(-1) x 46 => {");
+    EXPECT_EQ(parent.Run(11),
+              "Base OpMember Inner TemplateParamsBegin T TemplateParamsEnd MethodArgsBegin(-1) x ArgsEnd => {");
 
     ExpressionParse noParent(u"{");
     noParent.expression->Target.Kind = KScriptParsedExp::KTarget::ParentClass;
@@ -204,7 +242,7 @@ TEST(ExpressionParser, NestingIsLimited) {
         return text + u";";
     };
     const std::string nesting = "MessageNestingTooDeep";
-    EXPECT_EQ(ParseText(calls(256)).substr(0, 6), "f 43(-");
+    EXPECT_EQ(ParseText(calls(256)).substr(0, 19), "f MethodArgsBegin(-");
     EXPECT_EQ(ParseText(calls(257)), nesting + " at 1:514");
     EXPECT_EQ(ParseText(calls(100000)), nesting + " at 1:514");
 

@@ -85,12 +85,13 @@ const DeclarationCase DeclarationCases[] = {
     {"a pointer", u"a * b;", "<declaration> => ;", "b:a *1", ""},
     {"a product", u"a * b + c;", "a OpMultiply b OpAdd c => ;", "", ""},
     {"initialisers of both forms", u"x.y z = 1, w(2);", "<declaration> => ;", "z:x OpMember y, w:x OpMember y",
-     "z OpAssign Int 1 | 43(-1) Int 2 46 @local/1"},
+     "z OpAssign Int 1 | MethodArgsBegin(-1) Int 2 ArgsEnd @local/1"},
     {"a conditional initialiser", u"int x = c ? 1 : 2;", "<declaration> => ;", "x:int",
-     "x OpAssign c OpConditional Int 1 36 Int 2 37"},
-    {"a generic type for two", u"List<int> xs, ys;", "<declaration> => ;", "xs:List 40 int 42, ys:List 40 int 42", ""},
+     "x OpAssign c OpConditional Int 1 ConditionalIfElse Int 2 ConditionalIfEnd"},
+    {"a generic type for two", u"List<int> xs, ys;", "<declaration> => ;",
+     "xs:List TemplateParamsBegin int TemplateParamsEnd, ys:List TemplateParamsBegin int TemplateParamsEnd", ""},
     {"a pointer to a pointer", u"a ** p = q;", "<declaration> => ;", "p:a *2", "p OpAssign q"},
-    {"a call is no declaration", u"f(a);", "f 43(-1) a 46 => ;", "", ""},
+    {"a call is no declaration", u"f(a);", "f MethodArgsBegin(-1) a ArgsEnd => ;", "", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Parser, Declarations, ::testing::ValuesIn(DeclarationCases));
 

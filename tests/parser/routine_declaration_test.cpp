@@ -243,7 +243,8 @@ TEST_F(RoutineDeclarationTest, LibraryMethodsShareTheirLibraryItem) {
 TEST_F(RoutineDeclarationTest, ConstructorInitialisersOpenTheBody) {
     ASSERT_EQ(Declare(u"K(int a) : A(1), B.C(a) { x; }", Constructor), "");
     const R &constructor = *entry->Routine;
-    EXPECT_EQ(StatementText(constructor.Body), "{A 43(-1) Int 1 46; B OpMember C 43(-1) a 46; x}");
+    EXPECT_EQ(StatementText(constructor.Body),
+              "{A MethodArgsBegin(-1) Int 1 ArgsEnd; B OpMember C MethodArgsBegin(-1) a ArgsEnd; x}");
     EXPECT_EQ(constructor.Body->Begin.Column, 25);  // the body's "{"
     EXPECT_EQ(constructor.Body->BlockNumber, 1);
     const auto &first = static_cast<const KScriptParsedExp &>(*constructor.Body->Statements[0]);

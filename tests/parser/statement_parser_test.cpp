@@ -28,7 +28,8 @@ TEST_P(Bodies, ReadAsTreeOrError) {
 const BodyCase BodyCases[] = {
     {"a return assigns the result", u"{ return (x); }", "{return(result OpAssign x)}"},
     {"a procedure's return", u"{ return; }", "{return}", false},
-    {"expression statements and empty ones", u"{ ; a = b; ; { } f(1); }", "{a OpAssign b; {}; f 43(-1) Int 1 46}"},
+    {"expression statements and empty ones", u"{ ; a = b; ; { } f(1); }",
+     "{a OpAssign b; {}; f MethodArgsBegin(-1) Int 1 ArgsEnd}"},
     {"an else-if chain", u"{ if (a) s1; else if (b) s2; else s3; }", "{if(a) s1 elif(b) s2 else s3}"},
     {"else goes to the inner if", u"{ if (a) if (b) s1; else s2; }", "{if(a) if(b) s1 else s2}"},
     {"an empty then-statement", u"{ if (a) ; }", "{if(a) -}"},
@@ -119,7 +120,7 @@ TEST_F(RoutineParseTest, BlocksAreNumberedInOrderOfCreation) {
 
 TEST_F(RoutineParseTest, ExceptionPartsDeclareTheirVariable) {
     ASSERT_EQ(Body(u"{ int a; try { } exception (List<K> e) { } exception { int n = 1; F(value); } }"),
-              "{try{} exception{} exception{n OpAssign Int 1; F 43(-1) value 46}}");
+              "{try{} exception{} exception{n OpAssign Int 1; F MethodArgsBegin(-1) value ArgsEnd}}");
     ASSERT_EQ(routine->Locals.Count(), 4);
     const auto &attempt = static_cast<const KScriptObjTry &>(*routine->Body->Statements[0]);
     const KScriptObjException &named = *attempt.FirstHandler;
@@ -133,7 +134,7 @@ TEST_F(RoutineParseTest, ExceptionPartsDeclareTheirVariable) {
     EXPECT_EQ(e.Ordinal, 1);
     EXPECT_EQ(e.Range.Begin.Column, 37);
     ASSERT_EQ(e.Type->ObjectKind, KindParsedExp);
-    EXPECT_EQ(ItemsText(static_cast<const Exp &>(*e.Type)), "List 40 K 42");
+    EXPECT_EQ(ItemsText(static_cast<const Exp &>(*e.Type)), "List TemplateParamsBegin K TemplateParamsEnd");
     EXPECT_EQ(static_cast<const Exp &>(*e.Type).VisibleLocals, 0);
     EXPECT_EQ(named.FirstLocal, 1);
     EXPECT_EQ(named.LocalCount, 1);

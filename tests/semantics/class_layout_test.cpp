@@ -221,6 +221,29 @@ TEST_F(ClassLayoutTest, StaticFieldsTakeConsecutiveSlots) {
     EXPECT_EQ(engine.StaticPoolSize, start + 28);
 }
 
+// C : B, A brings A's static field inside its own list; the row that D and E get for C's second
+// part brings no second copy of it.
+TEST_F(ClassLayoutTest, StaticFieldsOfASecondParentTwoLevelsDownKeepTheirSlots) {
+    KScriptClass *a = Class(u"A");
+    Field(a, u"s", engine.ClassInt, true);
+    KScriptClass *b = Class(u"B");
+    KScriptClass *c = Class(u"C", {b, a});
+    KScriptClass *x = Class(u"X");
+    Field(x, u"x", engine.ClassInt, true);
+    KScriptClass *d = Class(u"D", {c, x});
+    Field(d, u"d", engine.ClassInt, true);
+    KScriptClass *e = Class(u"E", {c});
+    LayOut({a, b, c, x, d, e});
+    const int s = a->StaticFields[0].Offset, xOffset = x->StaticFields[0].Offset;
+    EXPECT_NE(s, xOffset);
+    ASSERT_EQ(d->StaticFields.Count(), 3);
+    EXPECT_EQ(d->StaticFields[0].Offset, s);
+    EXPECT_EQ(d->StaticFields[1].Offset, xOffset);
+    EXPECT_EQ(d->StaticFields[2].Offset, engine.StaticPoolSize - 4);
+    ASSERT_EQ(e->StaticFields.Count(), 1);
+    EXPECT_EQ(e->StaticFields[0].Offset, s);
+}
+
 TEST_F(ClassLayoutTest, MetatypeFieldsLieAtTheRttiRowPlaces) {
     KScriptClass *metatype = engine.ClassMetatype;
     AddSlot(metatype, Routine(metatype, u"~Metatype", KScriptObjRoutine::DeclareImplicitDestructor));

@@ -142,7 +142,8 @@ TEST_F(BuiltinsTest, IntrinsicsFollowTheOperandClasses) {
         SCOPED_TRACE(Utf8(c.Signature));
         EXPECT_EQ(intrinsicOf(*c.Type, c.Signature), c.Intrinsic);
     }
-    // Each instruction of the raising form (the divisions) is the intrinsic of exactly one member.
+    // Each instruction of the raising form (a TOVIC_INTRINSIC_ROUTED row) is the intrinsic of exactly
+    // one member.
     std::map<int, int> raising, eachOnce;  // by id
 #define TOVIC_INTRINSIC(name)
 #define TOVIC_INTRINSIC_ROUTED(name) eachOnce[int(KIntrinsicId::name)] = 1;

@@ -25,6 +25,18 @@ KRunOutcome RunImage(const std::vector<uint8_t> &image, bool trace, const std::u
     return outcome;
 }
 
+KRunOutcome RunBothWays(const std::vector<uint8_t> &image) {
+    SetTranslatedRuns(false);
+    const KRunOutcome plain = RunImage(image);
+    SetTranslatedRuns(true);
+    const KRunOutcome translated = RunImage(image);
+    EXPECT_EQ(translated.Result, plain.Result);
+    EXPECT_EQ(translated.Output, plain.Output);
+    EXPECT_EQ(translated.Image, plain.Image);
+    EXPECT_EQ(translated.LiveBlocks, plain.LiveBlocks);
+    return translated;
+}
+
 KRunOutcome RunStartProcedure(const KEmit &body, bool trace, const std::u16string &fileName) {
     KImageBuilder b;
     const KLabel start = b.NewLabel();

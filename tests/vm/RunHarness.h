@@ -22,6 +22,12 @@ struct KRunOutcome {
 KRunOutcome RunImage(const std::vector<uint8_t> &image, bool trace = false,
                      const std::u16string &fileName = u"test.vm");
 
+// Runs the image through the plain loop and then through its translated form (the default, which
+// stays set); both must end alike in everything they leave: the result, what they print, the image
+// (static words, the prebuilt objects, the code) and the live heap blocks. Returns the translated
+// run.
+KRunOutcome RunBothWays(const std::vector<uint8_t> &image);
+
 // Code written into a builder: a start procedure's body, for instance.
 using KEmit = std::function<void(KImageBuilder &)>;
 

@@ -80,20 +80,6 @@ void LocalZeroHoldsAFieldAtLocalFour(KImageBuilder &b) {
     b.Op(Op::Remove).U32(8);
 }
 
-// Runs the image the plain way and the translated way; both must end alike in everything they
-// leave. Returns the translated run.
-KRunOutcome RunBothWays(const std::vector<uint8_t> &image) {
-    SetTranslatedRuns(false);
-    const KRunOutcome plain = RunImage(image);
-    SetTranslatedRuns(true);
-    const KRunOutcome translated = RunImage(image);
-    EXPECT_EQ(translated.Result, plain.Result);
-    EXPECT_EQ(translated.Output, plain.Output);
-    EXPECT_EQ(translated.Image, plain.Image);  // static words, the prebuilt objects, the code
-    EXPECT_EQ(translated.LiveBlocks, plain.LiveBlocks);
-    return translated;
-}
-
 // A snippet of a start procedure with two int locals at BP + 0 and BP + 4: `Emit` writes it and
 // notes where each superinstruction under test must start; the run ends as `Output` says (the
 // start of the text when it has no final line end).

@@ -7,10 +7,10 @@
 // post-link lists all move with it. The position is a cursor that ends behind the instruction, so
 // two emitters applied with one cursor lay their instructions down in calling order.
 //
-// Every emitter writes its whole instruction, the opcode and zeros. A division, which can raise,
-// adds a route record {position, stack delta 0, its route operand offset} in front of the records
-// at the position and behind the marks there; the route resolution of the expression fills the
-// operand later. `EmitOp_Nop` is applied like any other, though the operator compiler never does.
+// Every emitter writes its whole instruction, the opcode and zeros. An instruction of the raising
+// form (a TOVIC_INTRINSIC_ROUTED row of model/Intrinsics.def) adds a route record {position,
+// stack delta 0, its route operand offset} in front of the records at the position and behind the
+// marks there; the route resolution of the expression fills the operand later. `EmitOp_Nop` is applied like any other, though the operator compiler never does.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The intrinsic emitters: how code generation performs an intrinsic (model/IntrinsicId.h), the
 // operation a built-in operator, conversion or routine carries instead of a body. Each is a
 // constant descriptor of the one instruction that performs the operation — its listing name,
-// opcode, length and, for the raising divisions, the offset of the exception route operand — named
-// `EmitOp_<listing name>` and generated from the rows of model/Intrinsics.def, as the ids are.
+// opcode, length and, for a row of the raising form, the offset of the exception route operand —
+// named `EmitOp_<listing name>` and generated from the rows of model/Intrinsics.def, as the ids are.
 //
 // A routine stores the id of its intrinsic; IntrinsicEmitterOf maps the id to its descriptor.
 // Nothing of a descriptor ever reaches the image.
@@ -20,7 +20,7 @@ struct KIntrinsicEmitter {
 
     const char16_t *ListingName;
     KVMOp Opcode;
-    uint32_t Length;             // bytes of the instruction: 1, or 8 for the divisions
+    uint32_t Length;             // bytes of the instruction, as its opcode row gives them
     int32_t RouteOperandOffset;  // byte offset of the ExceptionJump operand, or NoRoute
 
     constexpr bool HasRoute() const noexcept { return RouteOperandOffset != NoRoute; }

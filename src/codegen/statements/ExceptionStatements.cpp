@@ -127,7 +127,8 @@ void CompileThrow(const KStatementScope &scope, KScriptObjThrow *statement) {
     if (statement->Expression) {
         auto *thrown = dynamic_cast<KScriptParsedExp *>(statement->Expression.get());
         if (thrown == nullptr || scope.Routes == nullptr) throw EKUnexpectedExecutionPoint();
-        BuildStatementExpression(engine, thrown, KindThrow, scope.ScopeBlock, scope.Routine, scope.Type, *scope.Routes);
+        BuildStatementExpression(engine, thrown, KValuePurpose::ThrownObject, scope.ScopeBlock, scope.Routine,
+                                 scope.Type, *scope.Routes);
     } else {
         KScriptContext *enclosing = scope.ScopeBlock;
         while (enclosing != nullptr && enclosing->ObjectKind != KindException) enclosing = enclosing->Scope;

@@ -10,8 +10,6 @@
 // code begins (BuildBlockWindToAssembly).
 #pragma once
 
-#include <cstdint>
-
 class KRtStackWind;
 class KScriptClass;
 class KScriptEngine;
@@ -19,10 +17,9 @@ class KScriptObj;
 class KScriptObjBlock;
 class KScriptObjRoutine;
 
-// What a for statement hands its body: where the condition begins, and whether a break or a
-// continue that belongs to this loop was compiled in the body.
+// What a loop hands its body: whether a break or a continue that belongs to this loop was
+// compiled in the body.
 struct KLoopContext {
-    int32_t LoopStart = 0;
     bool HasBreak = false;
     bool HasContinue = false;
 };

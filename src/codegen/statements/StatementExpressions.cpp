@@ -3,6 +3,7 @@
 // value, resolves the exception routes and hands the code on; the pool is empty again afterwards.
 #include "codegen/statements/StatementExpressions.h"
 
+#include <initializer_list>
 #include <memory>
 
 #include "base/Diagnostics.h"
@@ -59,21 +60,56 @@ void FinishCondition(KScriptEngine *engine, KBuildParsingWork *work, Exp *expres
                       KWindRecord::Routed(-4));
 }
 
-// A thrown object. The throw that the statement code emits next replaces any pending exception,
-// so an exception raised while the object is on the stack must not reach it: it lands on a pad
-// that releases the object, which the normal path jumps over to the throw.
-void FinishThrownValue(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
-    if (IsValueClass(value.StaticType)) engine->Diagnostics->ReportErrorAt(UString(ThrownStruct), *expression->First());
+// One instruction of a release pad, with the record of its stack change and route.
+struct KPadStep {
+    KVMOp Op;
+    KWindRecord Record;
+};
+
+// A value that stays on top for the statement's own code, which tests no pending exception (and a
+// throw would replace one). So an exception raised while the value is on the stack lands on a pad
+// of `steps` that removes the value and routes the exception on to the block's release code; the
+// normal path jumps over the pad.
+void AppendReleasePad(KBuildParsingWork *work, std::initializer_list<KPadStep> steps) {
     KBytecode &code = *work->Code;
     KRtStackWind *routes = work->Routes.get();
-    const KInstruction release(KVMOp::E_SL_SafeRefRemove_1);
-    const KInstruction tail(KVMOp::E_DestructorTail_2);
     KInstruction jump(KVMOp::ShortJump);
-    jump.Set(KVMOp_ShortJump::ShortJump, jump.Length() + release.Length() + tail.Length());
+    int32_t padEnd = jump.Length();
+    for (const KPadStep &step : steps) padEnd += KInstruction(step.Op).Length();
+    jump.Set(KVMOp_ShortJump::ShortJump, padEnd);
     AppendInstruction(code, routes, jump);
     routes->InsertMark(code.End());
-    AppendInstruction(code, routes, release, KWindRecord::Routed(-4));
-    AppendInstruction(code, routes, tail, KWindRecord::Routed());
+    for (const KPadStep &step : steps) AppendInstruction(code, routes, KInstruction(step.Op), step.Record);
+}
+
+// A thrown object: a reference, which the pad releases.
+void FinishThrownValue(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
+    if (IsValueClass(value.StaticType)) engine->Diagnostics->ReportErrorAt(UString(ThrownStruct), *expression->First());
+    AppendReleasePad(work, {{KVMOp::E_SL_SafeRefRemove_1, KWindRecord::Routed(-4)},
+                            {KVMOp::E_DestructorTail_2, KWindRecord::Routed()}});
+}
+
+// An int count: four bytes, which the pad removes.
+void FinishCount(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, const Operand &value) {
+    if (value.StaticType != engine->ClassInt)
+        engine->Diagnostics->ReportErrorAt(UString(CountNeedsInt), *expression->First());
+    AppendReleasePad(work, {{KVMOp::E_SL_Remove, KWindRecord::Routed(-4)}});
+}
+
+// Checks a used value for its purpose and leaves it as the statement expects it.
+void FinishValue(KScriptEngine *engine, KBuildParsingWork *work, Exp *expression, KValuePurpose purpose) {
+    const Operand &value = *UsedValue(engine, work);
+    switch (purpose) {
+    case KValuePurpose::Condition:
+        return FinishCondition(engine, work, expression, value);
+    case KValuePurpose::ThrownObject:
+        return FinishThrownValue(engine, work, expression, value);
+    case KValuePurpose::IntCount:
+        return FinishCount(engine, work, expression, value);
+    case KValuePurpose::Discarded:
+        break;  // the parser marks a dropped value; an unmarked one is no statement's
+    }
+    throw EKUnexpectedExecutionPoint();
 }
 
 }  // namespace
@@ -98,25 +134,13 @@ void BuildExpression(KScriptEngine *engine, KBuildParsingWork *work, KScriptPars
     if (resolve) ResolveWindRoutes(*work->Code, *work->Routes);
 }
 
-void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expression, int context, KScriptContext *scope,
-                              KScriptObjRoutine *routine, KScriptClass *type, KRtStackWind &blockRoutes) {
+void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expression, KValuePurpose purpose,
+                              KScriptContext *scope, KScriptObjRoutine *routine, KScriptClass *type,
+                              KRtStackWind &blockRoutes) {
     WithPooledWorks(engine, [&] {
         KBuildParsingWork *work = engine->Codegen->WorksPool.TakeWork();
         BuildExpression(engine, work, expression, scope, routine, type, false);
-        if (!expression->ValueDiscarded) {
-            const Operand *value = UsedValue(engine, work);
-            switch (context) {
-            case KindFor:
-            case KindIf:
-                FinishCondition(engine, work, expression, *value);
-                break;
-            case KindThrow:
-                FinishThrownValue(engine, work, expression, *value);
-                break;
-            default:
-                throw EKUnexpectedExecutionPoint();
-            }
-        }
+        if (!expression->ValueDiscarded) FinishValue(engine, work, expression, purpose);
         ResolveWindRoutes(*work->Code, *work->Routes);
         AppendBuiltCode(engine, *work->Code, *work->Routes, blockRoutes);
     });

@@ -3,6 +3,8 @@
 // value, resolves the exception routes and hands the code on; the pool is empty again afterwards.
 #pragma once
 
+#include <cstdint>
+
 #include "codegen/code/WorksPool.h"
 #include "core/Kowners.h"
 #include "model/LocalVars.h"
@@ -23,13 +25,29 @@ KScriptLocalVars::KLocalVar *FindThisParameter(KScriptObjRoutine *routine);
 void BuildExpression(KScriptEngine *engine, KBuildParsingWork *work, KScriptParsedExp *expression,
                      KScriptContext *scope, KScriptObjRoutine *routine, KScriptClass *type, bool resolve);
 
-// Compiles the expression of a statement of kind `context` (KindReturn, KindFor, KindIf, KindThrow,
-// or KindParsedExp for an expression statement) and appends its code to the routine code (the
-// assembly code), its leftover routes to `blockRoutes`. A used value is checked for its
-// context: an if or for condition must be bool and ends with the false jump, whose route the
-// statement code finishes; a thrown value must be an object and ends with the routed pad in front
-// of the throw. The works pool is empty afterwards, also when an error ends the compile.
-void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expression, int context,
+// What a statement does with the value of its expression: BuildStatementExpression checks the
+// value for that use and leaves it where the statement's own code expects it. The purpose names
+// the use, not the statement, so a new statement picks one of these.
+enum class KValuePurpose : uint8_t {
+    // Dropped: an expression statement, a return's assignment to the result, a for loop's init
+    // and step. The parser marks such an expression, and the expression compiler's rule for a
+    // dropped value applies.
+    Discarded,
+    // A bool, taken off the stack by the closing E_SLBoolDrf_FalseJump__Remove, whose false jump
+    // the statement patches (ClosingFalseJump) and whose route lands on the block's release code.
+    Condition,
+    // An object, no struct, left on top for the throw the statement emits next.
+    ThrownObject,
+    // An int, left on top for the statement's code, which takes it off (EmitStoreTopInLocal).
+    IntCount,
+};
+
+// Compiles the expression of a statement for `purpose` and appends its code to the routine code
+// (the assembly code), its leftover routes to `blockRoutes`. A value left on top is followed by a
+// release pad: an exception raised while it is on the stack lands there, removes the value and
+// goes on to the block's release code, and the normal path jumps over the pad. The works pool is
+// empty afterwards, also when an error ends the compile.
+void BuildStatementExpression(KScriptEngine *engine, KScriptParsedExp *expression, KValuePurpose purpose,
                               KScriptContext *scope, KScriptObjRoutine *routine, KScriptClass *type,
                               KRtStackWind &blockRoutes);
 

@@ -55,34 +55,50 @@ TOVIC_ALWAYS_INLINE bool ReleaseNeedsDestructor(const KRunContext &c, uint32_t o
 // its own row with the whole object as this. Inline: every last release of an object calls one.
 struct KDestructorCall {
     uint32_t This;
+    uint32_t Class;  // the whole object's class pointer as the release begins
     uint32_t Routine;
 };
 TOVIC_ALWAYS_INLINE KDestructorCall DestructorOf(const KRunContext &c, uint32_t object) {
     const uint32_t whole = CountWordOf(c, object) + kBlockToObject;
-    return {whole, VirtualRoutine(c, VirtualEntry(c, whole, 0))};
+    const uint32_t entry = VirtualEntry(c, whole, 0);
+    return {whole, entry - kRttiVirtualEntries, VirtualRoutine(c, entry)};
+}
+// The word of the class mirror (Environment.h) for the stack word at `slot`.
+TOVIC_ALWAYS_INLINE uint8_t *ClassMirrorWord(const KRunContext &c, const uint8_t *slot) {
+    return reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(slot) + c.ClassMirrorDistance);
+}
+// Writes the frame of a destructor call from the slot `self` of its this argument on, and keeps
+// the whole object's class in the slot's mirror word: the second half names it when the destructor
+// keeps a reference, after the destructors of the object's parents gave it their class links.
+TOVIC_ALWAYS_INLINE void WriteDestructorFrame(KRegs &r, const KRunContext &c, const KDestructorCall &call,
+                                              uint8_t *self, uint32_t returnAddress) {
+    WriteU32(self, call.This);
+    WriteU32(ClassMirrorWord(c, self), call.Class);
+    WriteU32(self + 4, returnAddress);
+    WriteU32(self + 8, r.BP);
 }
 // Calls the destructor of `object` with it pushed as the this argument; it returns to
 // `returnAddress` (the second half of the release).
 TOVIC_ALWAYS_INLINE void CallDestructorPushing(KRegs &r, const KRunContext &c, const KDestructorCall &call,
                                                uint32_t returnAddress) {
     Reserve(r, c, 12);
-    WriteU32(r.SP - 12, call.This);
-    WriteU32(r.SP - 8, returnAddress);
-    WriteU32(r.SP - 4, r.BP);
+    WriteDestructorFrame(r, c, call, r.SP - 12, returnAddress);
     r.BP = Addr(r.SP);
     JumpToAddress(r, c, call.Routine);
 }
-// Calls the destructor of the object on top of the stack, which is its this argument (the slot
-// holds it as the call enters it).
+// Calls the destructor of the object on top of the stack, whose slot becomes its this argument.
 TOVIC_ALWAYS_INLINE void CallDestructorOnTop(KRegs &r, const KRunContext &c, const KDestructorCall &call,
                                              uint32_t returnAddress) {
-    PushFrame(r, c, returnAddress);
+    Reserve(r, c, 8);
+    WriteDestructorFrame(r, c, call, r.SP - 12, returnAddress);
+    r.BP = Addr(r.SP);
     JumpToAddress(r, c, call.Routine);
 }
-// Frees the block of a destroyed object (MessageVmInternalError when it is not a live heap block).
-// A destructor that left its object referenced (a count above 1) ends the run with
-// MessageDestructorKeptObject and the block stays.
-void FreeObjectBlock(const KRunContext &c, uint32_t object);
+// Frees the block of a destroyed object, the word at `slot` (MessageVmInternalError when it is not
+// a live heap block). A destructor that left its object referenced (a count above 1) ends the run
+// with MessageDestructorKeptObject, naming the class kept in the slot's mirror word, and the block
+// stays.
+void FreeObjectBlock(const KRunContext &c, const uint8_t *slot);
 
 // A destructor that only hides and restores the pending exception (the translated form marks it:
 // KFusedOp::QuietDestructor) is run inline by the release that calls it: the frame and the
@@ -104,9 +120,7 @@ TOVIC_ALWAYS_INLINE bool RunQuietDestructor(KRegs &r, const KRunContext &c, cons
         returnAddress - Addr(c.CodeBegin) >= c.CodeSize)
         return false;
     uint8_t *const bp = r.SP + frame;  // the BP of the destructor's frame
-    if constexpr (frame == 12) WriteU32(bp - 12, call.This);
-    WriteU32(bp - 8, returnAddress);
-    WriteU32(bp - 4, r.BP);
+    WriteDestructorFrame(r, c, call, bp - 12, returnAddress);
     WriteU32(bp, r.Exception);  // the hidden exception, popped again
     r.SP = bp - 8;              // the object stays on top for the second half
     r.IP = Host(c, returnAddress);
@@ -265,13 +279,13 @@ TOVIC_HANDLER(DPOff_IncObjCatcher) {
 
 TOVIC_HANDLER(DestructorTail_2) {
     Drop(r, c, 4);
-    FreeObjectBlock(c, ReadU32(r.SP));
+    FreeObjectBlock(c, r.SP);
     Advance<KVMOp::DestructorTail_2>(r);
 }
 
 TOVIC_HANDLER(E_DestructorTail_2) {
     Drop(r, c, 4);
-    FreeObjectBlock(c, ReadU32(r.SP));
+    FreeObjectBlock(c, r.SP);
     if (r.Exception != 0) return TakeRoute(r, c, KVMOp_E_DestructorTail_2::ExceptionJump);
     Advance<KVMOp::E_DestructorTail_2>(r);
 }
@@ -340,8 +354,7 @@ TOVIC_HANDLER(BPOffDrf_SafeRefRemove_1) {
 template <KVMOp first, KVMOp second>
 TOVIC_ALWAYS_INLINE void ReleaseOnTop(KRegs &r, const KRunContext &c, bool destroy) {
     if (destroy) {
-        const KDestructorCall call = DestructorOf(c, StackU32(r, 1));
-        SetStackU32(r, 1, call.This);
+        const KDestructorCall call = DestructorOf(c, StackU32(r, 1));  // the frame puts call.This in the slot
         if (RunQuietDestructor<second, 8>(r, c, call, TailAddress<first>(r))) return;
         CallDestructorOnTop(r, c, call, TailAddress<first>(r));
         return;

@@ -246,7 +246,8 @@ TEST_F(OperatorApplicationTest, MethodNamesAndProceduresAreNoOperands) {
 
 // "(x)" followed by an operand is read as a cast; when x is no type the brackets only group it, and
 // a prefix "+", "-", "*" or "&" after them is the binary operator: the code is that of the same text
-// without the brackets. Any other operand straight after a group has no operator joining them.
+// without the brackets, also where such a group ends a larger one. Any other operand straight after
+// a group has no operator joining them.
 TEST_F(OperatorApplicationTest, ABracketedNameThatIsNoTypeIsAGroup) {
     const struct {
         const char *grouped;
@@ -259,6 +260,11 @@ TEST_F(OperatorApplicationTest, ABracketedNameThatIsNoTypeIsAGroup) {
         {"int x; int y = ((x)) - 1;", "int x; int y = x - 1;"},
         {"K k; int y = (k.n) - 1;", "K k; int y = k.n - 1;"},
         {"S s; S t = (s) & s;", "S s; S t = s & s;"},
+        {"int x; int y = (1 + (x)) - 1;", "int x; int y = (1 + x) - 1;"},
+        {"int x; int y = (5 - ((x))) * 2;", "int x; int y = (5 - x) * 2;"},
+        {"int x; int y = (x + (x)) * 2;", "int x; int y = (x + x) * 2;"},
+        {"int x; int y = (int)(1 + (x)) * 5 - 1;", "int x; int y = (int)(1 + x) * 5 - 1;"},
+        {"S s; S t = (s & (s)) & s;", "S s; S t = (s & s) & s;"},
     };
     const std::string declarations = "struct S { public static S operator &(S a, S b) { return (a); } }\n";
     for (const auto &twin : twins) {

@@ -38,8 +38,8 @@ TEST_F(StatementExpressionsTest, StatementExpressionReleasesItsWorks) {
         KScriptObjRoutine *routine = FindRoutine(type, u"F");
         KRtStackWind blockRoutes;
         try {
-            BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(Statement(routine, 0)), KindParsedExp,
-                                     routine->Body, routine, type, blockRoutes);
+            BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(Statement(routine, 0)),
+                                     KValuePurpose::Discarded, routine->Body, routine, type, blockRoutes);
         } catch (...) {
             top = engine.Codegen->WorksPool.Top();
             throw;
@@ -93,26 +93,20 @@ TEST_F(StatementExpressionsTest, InitialiserBecomesABuiltExpression) {
 
 namespace {
 
-class StatementContextsTest : public ExpressionTest {
+class StatementPurposesTest : public ExpressionTest {
 protected:
-    // Compiles the condition of the if statement or the value of the throw statement that ends
-    // K.F's body, in its statement context; keeps the routine code and the block's routes.
-    std::u16string Compile(const std::string &source) {
+    // Compiles the value of the statement that ends K.F's body (an if statement's condition or a
+    // throw statement's object) for `purpose`; keeps the routine code and the block's routes.
+    std::u16string Compile(const std::string &source, KValuePurpose purpose) {
         return Run(source, [&](KScriptEngine &engine) {
             KScriptClass *type = FindClass(engine, u"K");
             KScriptObjRoutine *routine = FindRoutine(type, u"F");
             KScriptObj *statement = Statement(routine, -1);
-            KScriptObj *expression;
-            int context;
-            if (statement->ObjectKind == KindIf) {
-                expression = static_cast<KScriptObjIf *>(statement)->Condition.get();
-                context = KindIf;
-            } else {
-                expression = static_cast<KScriptObjThrow *>(statement)->Expression.get();
-                context = KindThrow;
-            }
+            KScriptObj *expression = statement->ObjectKind == KindIf
+                                         ? static_cast<KScriptObjIf *>(statement)->Condition.get()
+                                         : static_cast<KScriptObjThrow *>(statement)->Expression.get();
             KRtStackWind routes;
-            BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(expression), context, routine->Body,
+            BuildStatementExpression(&engine, static_cast<KScriptParsedExp *>(expression), purpose, routine->Body,
                                      routine, type, routes);
             code = Hex(engine.Codegen->Assembly.AssemblyCode);
             blockRoutes.assign(routes.begin(), routes.end());
@@ -127,8 +121,8 @@ protected:
 
 // A condition is a bool brought onto the stack; the false jump takes it off and leaves its jump
 // and its route to the statement code.
-TEST_F(StatementContextsTest, ConditionEndsWithTheFalseJump) {
-    ASSERT_EQ(Compile("class K { F() { bool b; if (b) { } } }"), u"pass 1 done");
+TEST_F(StatementPurposesTest, ConditionEndsWithTheFalseJump) {
+    ASSERT_EQ(Compile("class K { F() { bool b; if (b) { } } }", KValuePurpose::Condition), u"pass 1 done");
     ASSERT_GE(code.size(), 24u);
     EXPECT_EQ(code.substr(0, 16), Squeeze("06 00 00 00 00 00 00 00"));
     EXPECT_EQ(code.substr(code.size() - 24), Squeeze("69 00 00 00 00 00 00 00 00 00 00 00"));
@@ -140,8 +134,9 @@ TEST_F(StatementContextsTest, ConditionEndsWithTheFalseJump) {
 
 // A thrown object stays on the stack for the throw; an exception raised meanwhile lands on a pad
 // that releases it, and the normal path jumps over the pad.
-TEST_F(StatementContextsTest, ThrownObjectIsFollowedByItsReleasePad) {
-    ASSERT_EQ(Compile("class Boom { }\nclass K { F() { Boom b; throw (b); } }"), u"pass 1 done");
+TEST_F(StatementPurposesTest, ThrownObjectIsFollowedByItsReleasePad) {
+    ASSERT_EQ(Compile("class Boom { }\nclass K { F() { Boom b; throw (b); } }", KValuePurpose::ThrownObject),
+              u"pass 1 done");
     const std::string pad = Squeeze("65 00 14 00 52 00 00 00 00 00 00 00 21 00 00 00 00 00 00 00");
     ASSERT_GE(code.size(), pad.size());
     // The route operands are patched; the opcodes and the jump stand as written.
@@ -154,19 +149,46 @@ TEST_F(StatementContextsTest, ThrownObjectIsFollowedByItsReleasePad) {
     EXPECT_EQ(blockRoutes.back().Position, int32_t(code.size() - pad.size()) / 2 + 12);
 }
 
-TEST_F(StatementContextsTest, ValuesTheContextRefuses) {
+// An int count stays on top for the statement's code. An exception raised while it is on the stack
+// (in the call after its result slot) lands on the pad, which removes the four bytes and routes the
+// exception to the block; the normal path jumps over the pad.
+TEST_F(StatementPurposesTest, CountIsFollowedByItsRemovingPad) {
+    ASSERT_EQ(Compile("class K { int N() { } F() { if (N()) { } } }", KValuePurpose::IntCount), u"pass 1 done");
+    const std::string pad = Squeeze("65 00 0C 00 50 00 00 00 00 00 00 00");
+    ASSERT_GE(code.size(), pad.size());
+    const int32_t padAt = int32_t(code.size() - pad.size()) / 2;
+    EXPECT_EQ(code.substr(code.size() - pad.size()), pad);  // the block patches the pad's route
+    // Only the pad's route is left for the block: the call's lands on the pad.
+    ASSERT_EQ(blockRoutes.size(), 1u);
+    EXPECT_EQ(blockRoutes[0].Position, padAt + 4);
+    EXPECT_EQ(blockRoutes[0].RouteOffset, 1);
+    EXPECT_EQ(top, -1);
+}
+
+TEST_F(StatementPurposesTest, EachPurposeChecksItsValue) {
     struct Case {
         const char *statement;
+        KValuePurpose purpose;
         const char16_t *message;
     };
     const Case cases[] = {
-        {"if (5) { }", u"(2, 29): Для условия необходимо выражение возвращающее логический тип"},
-        {"if (M) { }", u"(2, 29): Недопустимое использование имени метода"},
-        {"S s; throw (s);", u"(2, 37): Для генерации исключения необходим объект класса, а не структуры"},
+        {"if (5) { }", KValuePurpose::Condition,
+         u"(2, 29): Для условия необходимо выражение возвращающее логический тип"},
+        {"if (M) { }", KValuePurpose::Condition, u"(2, 29): Недопустимое использование имени метода"},
+        {"S s; throw (s);", KValuePurpose::ThrownObject,
+         u"(2, 37): Для генерации исключения необходим объект класса, а не структуры"},
+        {"if (1.5) { }", KValuePurpose::IntCount,
+         u"(2, 29): Для счётчика необходимо выражение возвращающее целочисленный тип"},
+        {"if (M()) { }", KValuePurpose::IntCount, u"(2, 29): Процедура не возвращает необходимое значение"},
+        {"if (5) { }", KValuePurpose::IntCount, u"pass 1 done"},
+        // A used value is never dropped: the reader marks every value a statement drops.
+        {"if (5) { }", KValuePurpose::Discarded, u"internal error"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.statement);
-        EXPECT_EQ(Compile(std::string("struct S { int a; }\nclass K { M() { } F() { ") + c.statement + " } }"), c.message);
+        EXPECT_EQ(
+            Compile(std::string("struct S { int a; }\nclass K { M() { } F() { ") + c.statement + " } }", c.purpose),
+            c.message);
     }
 }
 
