@@ -160,6 +160,10 @@ constexpr ListStep ListSteps[] = {
     {KindStaticMethod, [](const KScriptClass &c) { return int(c.StaticRoutines.Count()) - 1; }},
 };
 constexpr int ListStepCount = int(sizeof ListSteps / sizeof ListSteps[0]);
+// Every step but the template parameters' walks a member list by name, through its own index of the
+// class's list-mode record: a step added here needs its index there (and its case in WalkListStep).
+static_assert(sizeof(KListedNames) == (ListStepCount - 1) * sizeof(KNameIndex),
+              "one list-mode name index for each step that walks a member list");
 
 // The position of the cursor's kind among the steps; a kind list mode does not walk raises.
 int ListStepOf(int kind) {
