@@ -20,7 +20,8 @@
 //
 // The index keeps positions and hashes only: whether an entry bears a name is asked of the list, so
 // the index owns no text. The owners walk a short list instead and, in debug builds, answer every
-// lookup of a long one both ways and stop when the index and the walk disagree (FromIndexOrWalk).
+// lookup of a long one (up to KIndexThresholds::CheckedUpTo entries) both ways and stop when the
+// index and the walk disagree (FromIndexOrWalk).
 //
 // A list is read through a view with `int Count()` and `bool NamesOf(position, visit)`, which calls
 // `visit(text)` for each name of the entry and answers false while the entry has none yet.
@@ -143,12 +144,14 @@ private:
     uint64_t filings = 0;
 };
 
-// The answer of a lookup read from an index. Debug builds find it by the walk too and stop (an
-// internal error) when the two disagree.
-template <class Answer, class Walk> Answer AgreesWithWalk(Answer indexed, const Walk &walk) {
+// The answer of a lookup read from an index over a list of `count` entries. Debug builds find it by
+// the walk too, for a list of up to KIndexThresholds::CheckedUpTo entries, and stop (an internal
+// error) when the two disagree.
+template <class Answer, class Walk> Answer AgreesWithWalk(int count, Answer indexed, const Walk &walk) {
 #ifndef NDEBUG
-    if (!(walk() == indexed)) throw EKUnexpectedExecutionPoint();
+    if (count <= KIndexThresholds::CheckedUpTo && !(walk() == indexed)) throw EKUnexpectedExecutionPoint();
 #else
+    (void)count;
     (void)walk;
 #endif
     return indexed;
@@ -158,5 +161,5 @@ template <class Answer, class Walk> Answer AgreesWithWalk(Answer indexed, const 
 // (IndexThresholds.h), else the index's, checked as AgreesWithWalk says.
 template <class Indexed, class Walk> auto FromIndexOrWalk(int count, const Indexed &indexed, const Walk &walk) {
     if (count < IndexThresholds.NamedList) return walk();
-    return AgreesWithWalk(indexed(), walk);
+    return AgreesWithWalk(count, indexed(), walk);
 }

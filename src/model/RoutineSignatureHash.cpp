@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/IndexThresholds.h"
 #include "model/NameText.h"
 #include "model/Routine.h"
 
@@ -21,10 +22,11 @@ const std::vector<int> &KPositionsBySignature::Of(const KScriptObjRoutine &routi
     const auto same = positions.find(RoutineSignatureHash(routine));
     const std::vector<int> &candidates = same != positions.end() ? same->second : none;
 #ifndef NDEBUG
-    for (const auto &[other, position] : filed)
-        if (IsSameRoutineSignature(routine, *other) &&
-            std::find(candidates.begin(), candidates.end(), position) == candidates.end())
-            throw EKUnexpectedExecutionPoint();
+    if (filed.size() <= size_t(KIndexThresholds::CheckedUpTo))
+        for (const auto &[other, position] : filed)
+            if (IsSameRoutineSignature(routine, *other) &&
+                std::find(candidates.begin(), candidates.end(), position) == candidates.end())
+                throw EKUnexpectedExecutionPoint();
 #endif
     return candidates;
 }

@@ -18,7 +18,8 @@ size_t CombineHash(size_t hash, size_t value) noexcept;
 
 // Positions of routines filed by their signature hash: the candidates of one signature, in the
 // order they were filed, read without walking the others. Debug builds check every answer against
-// all the routines filed: each one of the same signature must be among the candidates.
+// all the routines filed (up to KIndexThresholds::CheckedUpTo of them): each one of the same
+// signature must be among the candidates.
 class KPositionsBySignature {
 public:
     void File(const KScriptObjRoutine &routine, int position);
