@@ -71,14 +71,15 @@ function(tovic_test_build_setup target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
-# One GoogleTest executable per test directory, with the shared test support library.
+# One GoogleTest executable per test directory, with the shared test support library (which holds
+# the executables' main).
 function(tovic_test_dir name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(sources)
     add_executable(${name} ${sources})
     tovic_test_build_setup(${name})
     tovic_unity_build(${name} ${TOVIC_UNITY})
-    target_link_libraries(${name} PRIVATE ${ARGN} tovic_test_support GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARGN} tovic_test_support GTest::gtest)
     target_compile_definitions(${name} PRIVATE
       TOVIC_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
       TOVIC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

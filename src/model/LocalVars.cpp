@@ -1,10 +1,8 @@
 #include "model/LocalVars.h"
 
-#include <unordered_map>
-
 #include "base/Diagnostics.h"
 #include "core/Localization.h"
-#include "model/FirstPositionIndex.h"
+#include "model/NameIndex.h"
 #include "model/NameText.h"
 #include "model/Routine.h"
 #include "model/ScriptLookup.h"
@@ -15,55 +13,44 @@ using KLocalVar = KScriptLocalVars::KLocalVar;
 namespace {
 std::u16string_view NameOf(const KLocalVar &entry) noexcept { return NameText(*entry.Name); }
 
-// The index of a long list, keyed by name alone (parameter lists) or by owner and name (local
-// variable lists); a list asked the other way is indexed afresh.
-struct KListIndex {
-    KFirstPositionIndex Positions;
-    bool ByOwner = false;
+// A parameter or local-variable list as its name index reads it.
+struct KLocalNames {
+    const KScriptLocalVars::KLocalVars &list;
+    int Count() const { return list.Count(); }
+    template <class Visit> bool NamesOf(int position, Visit visit) const {
+        const KLocalVar &entry = list.Items()[position];
+        if (entry.Name == nullptr) return false;
+        visit(NameOf(entry));
+        return true;
+    }
 };
-
-// The indexes of the long lists, by list.
-std::unordered_map<const KScriptLocalVars::KLocalVars *, KListIndex> &ListIndexes() {
-    static std::unordered_map<const KScriptLocalVars::KLocalVars *, KListIndex> indexes;
-    return indexes;
-}
 }  // namespace
 
 KScriptLocalVars::KLocalVars::~KLocalVars() {
-    if (indexed) ListIndexes().erase(this);
     if (!OwnsNames) return;
     for (KLocalVar &entry : *this) delete entry.Name;
 }
 
-int KScriptLocalVars::KLocalVars::FindFirst(std::u16string_view name, const KScriptObj *owner) const {
-    const KLocalVar *entries = Items();
-    const auto bearsKey = [&](int position) {
-        const KLocalVar &entry = entries[position];
-        return (owner == nullptr || entry.Owner == owner) && NameOf(entry) == name;
-    };
-    if (Count() < KFirstPositionIndex::IndexedFrom) {
-        for (int position = 0; position < Count(); ++position)
-            if (bearsKey(position)) return position;
-        return -1;
+// The name index of a holder's list and the list it files.
+struct KScriptLocalVars::KFollowedIndex {
+    const KLocalVars *Followed = nullptr;
+    KNameIndex Names;
+};
+
+KScriptLocalVars::KScriptLocalVars() noexcept = default;
+KScriptLocalVars::~KScriptLocalVars() = default;
+
+int KScriptLocalVars::FirstNamedAtOrAfter(std::u16string_view name, int from) const {
+    if (!List) return -1;
+    if (!index) index = std::make_unique<KFollowedIndex>();
+    if (index->Followed != List.get()) {
+        index->Names.Forget();
+        index->Followed = List.get();
     }
-    const bool byOwner = owner != nullptr;
-    KListIndex &index = ListIndexes()[this];
-    indexed = true;
-    if (index.ByOwner != byOwner) {
-        index.Positions.Clear();
-        index.ByOwner = byOwner;
-    }
-    const auto hashOf = [&](const void *holder, std::u16string_view text) {
-        return byOwner ? KFirstPositionIndex::HashText(text, holder) : NameTextHash(text);
-    };
-    index.Positions.Follow(
-        Count(), [&](int position) { return hashOf(entries[position].Owner, NameOf(entries[position])); },
-        [&](int filed, int position) {
-            return (!byOwner || entries[filed].Owner == entries[position].Owner) &&
-                   NameOf(entries[filed]) == NameOf(entries[position]);
-        });
-    return index.Positions.Find(hashOf(owner, name), bearsKey);
+    return index->Names.FirstAtOrAfter(KLocalNames{*List}, name, from);
 }
+
+const KNameIndex *KScriptLocalVars::NameIndex() const noexcept { return index ? &index->Names : nullptr; }
 
 KLocalVar &KScriptLocalVars::At(int i) {
     if (!List) KListDetail::ThrowIndexError(i, 0);
@@ -120,24 +107,26 @@ KLocalVar *AddLocalVariable(KScriptLocalVars &locals, KScriptObj *type, const KS
 
 void PrepareBlockForLocal(KScriptObjBlock &block) {
     if (block.LocalCount++ == 0) block.FirstLocal = block.Locals->Count();
+    block.LastLocal = block.Locals->Count();
 }
 
 namespace {
-// The first entry among [first, first + count) named `name`, or null. Inside the list the index of
-// the whole list answers; a range it cannot answer (reaching past the list's end, which raises the
-// list's index error, or after a name's first entry) is walked.
+// The first entry among [first, first + count) named `name`, or null. A range inside the list is
+// answered by the list; one that reaches past its end is walked, which raises the list's index
+// error unless the name comes first.
 KLocalVar *FindNamedInRange(const KScriptLocalVars &list, std::u16string_view name, int first, int count) {
-    if (first >= 0 && count > 0 && first + count <= list.Count()) {
-        const int position = list.List->FindFirst(name, nullptr);
-        if (position < 0) return nullptr;
-        if (position >= first)
-            return position < first + count ? &const_cast<KScriptLocalVars &>(list).At(position) : nullptr;
-    }
-    for (int i = first; i < first + count; ++i) {
-        KLocalVar &entry = const_cast<KScriptLocalVars &>(list).At(i);
-        if (NameOf(entry) == name) return &entry;
-    }
-    return nullptr;
+    auto &entries = const_cast<KScriptLocalVars &>(list);
+    const auto walk = [&]() -> KLocalVar * {
+        for (int i = first; i < first + count; ++i)
+            if (NameOf(entries.At(i)) == name) return &entries.At(i);
+        return nullptr;
+    };
+    if (first < 0 || count <= 0 || first + count > list.Count()) return walk();
+    const auto indexed = [&]() -> KLocalVar * {
+        const int position = list.FirstNamedAtOrAfter(name, first);
+        return position >= 0 && position < first + count ? &entries.At(position) : nullptr;
+    };
+    return FromIndexOrWalk(list.Count(), indexed, walk);
 }
 }  // namespace
 
@@ -150,19 +139,12 @@ KLocalVar *FindLocalVarByName(const KScriptLocalVars &list, const UString &name,
 }
 
 bool IsSameParameterList(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b) {
-    const int countA = a.Count();
-    const int countB = b.Count();
-    if (countA == 0) return countB == 0;
-    if (countB == 0) return false;
-    int i = ImplicitParameterCount(a);
-    int j = ImplicitParameterCount(b);
-    for (; i < countA; ++i, ++j) {
-        if (j >= countB) return false;
-        const KLocalVar &x = a.At(i);
-        const KLocalVar &y = b.At(j);
-        if (x.Type != y.Type || x.Modifier != y.Modifier) return false;
-    }
-    return j == countB;
+    KSignatureItems x(a);
+    KSignatureItems y(b);
+    if (x.WithoutEntries() || y.WithoutEntries()) return x.WithoutEntries() && y.WithoutEntries();
+    while (!x.Done() && !y.Done())
+        if (x.Next() != y.Next()) return false;
+    return x.Done() && y.Done();
 }
 
 bool FindModifierDifference(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b, KLocalVar **inA,
@@ -227,21 +209,28 @@ bool NextBlockLocal(BlockLocalCursor &cursor) {
 namespace {
 // The first local of `block` named `name`, read as the walk FirstBlockLocal / NextBlockLocal reads
 // them (from `routine`'s list or the block's own routine's, up to the length of the latter), or null.
-// The index of the list read answers when that list is as long as the bound and the block's first
-// local starts the range; anything else is walked.
+// The entries of the name from the block's first local to its last are asked of the list read when
+// that list is as long as the bound; otherwise the walk answers (and raises where it reads past
+// the list).
 KLocalVar *FindBlockLocal(KScriptObjBlock &block, KScriptObjRoutine *routine, std::u16string_view name) {
     if (!block.Locals->List || block.LocalCount == 0) return nullptr;
     KScriptLocalVars &read = routine != nullptr ? routine->Locals : *block.Locals;
     const int bound = block.Locals->Count();
-    if (read.Count() >= bound) {
-        const int position = read.List->FindFirst(name, &block);
-        if (position < 0) return nullptr;
-        if (position >= block.FirstLocal) return position < bound ? &read.At(position) : nullptr;
-    }
-    BlockLocalCursor cursor;
-    for (bool more = FirstBlockLocal(cursor, &block, routine); more; more = NextBlockLocal(cursor))
-        if (NameOf(*cursor.Variable) == name) return cursor.Variable;
-    return nullptr;
+    const auto walk = [&]() -> KLocalVar * {
+        BlockLocalCursor cursor;
+        for (bool more = FirstBlockLocal(cursor, &block, routine); more; more = NextBlockLocal(cursor))
+            if (NameOf(*cursor.Variable) == name) return cursor.Variable;
+        return nullptr;
+    };
+    if (read.Count() < bound) return walk();
+    const auto indexed = [&]() -> KLocalVar * {
+        const int last = block.LastLocal < bound ? block.LastLocal : bound - 1;
+        for (int position = read.FirstNamedAtOrAfter(name, block.FirstLocal); position >= 0 && position <= last;
+             position = read.FirstNamedAtOrAfter(name, position + 1))
+            if (read.At(position).Owner == &block) return &read.At(position);
+        return nullptr;
+    };
+    return FromIndexOrWalk(read.Count(), indexed, walk);
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "base/KeywordTable.h"
 #include "core/Klist.h"
@@ -14,6 +15,7 @@
 #include "model/ScriptObj.h"
 
 class KDiagnostics;
+class KNameIndex;
 class KScriptClass;
 class KScriptObjBlock;
 class KScriptObjRoutine;
@@ -46,22 +48,13 @@ public:
         // With OwnsNames, deletes the name of every entry, in order.
         ~KLocalVars();
 
-        // The position of the first entry named `name` and, unless `owner` is null, owned by it; -1
-        // when there is none. A long list answers from an index that follows it; the name and owner
-        // of an entry must not change once a lookup may have filed it.
-        int FindFirst(std::u16string_view name, const KScriptObj *owner) const;
-
         bool OwnsNames;
-
-    private:
-        // The index of a long list is kept beside it, in a table of LocalVars.cpp, so that the many
-        // short lists carry nothing for it; the list forgets it when it goes.
-        mutable bool indexed = false;
     };
 
-    KScriptLocalVars() noexcept = default;
+    KScriptLocalVars() noexcept;
     KScriptLocalVars(const KScriptLocalVars &) = delete;
     KScriptLocalVars &operator=(const KScriptLocalVars &) = delete;
+    ~KScriptLocalVars();
 
     int Count() const noexcept { return List ? List->Count() : 0; }
     // The entry at i (the list's index error outside it, also without a list).
@@ -70,7 +63,21 @@ public:
     // The list, made (owning its names) when missing.
     KLocalVars &Ensure();
 
+    // The position of the first entry from `from` on named `name`, or -1, read from the name index
+    // of the list, made at the first call (the lookups call this for long lists only). Entries are
+    // only appended, and a list put in the place of another is filed afresh: so the holder keeps the
+    // rule of its name index (NameIndex.h).
+    int FirstNamedAtOrAfter(std::u16string_view name, int from) const;
+    // The name index: null until a lookup finds the list long.
+    const KNameIndex *NameIndex() const noexcept;
+
     std::unique_ptr<KLocalVars> List;
+
+private:
+    struct KFollowedIndex;
+    // Kept beside the holder rather than in the list, which every routine has: a short list carries
+    // nothing for it.
+    mutable std::unique_ptr<KFollowedIndex> index;
 };
 
 static_assert(std::is_trivially_copyable_v<KScriptLocalVars::KLocalVar>, "lists move parameters as bytes");
@@ -108,8 +115,8 @@ int ImplicitParameterCount(const KScriptLocalVars &parameters) noexcept;
 // the list when missing, and returns it.
 KScriptLocalVars::KLocalVar *AddLocalVariable(KScriptLocalVars &locals, KScriptObj *type, const KScriptLexeme &name,
                                               KScriptObj *owner);
-// Before a local is added to `block`: one more local in the block, whose first local is the next
-// entry of its routine's list when it had none.
+// Before a local is added to `block`: one more local in the block, whose last local is the next
+// entry of its routine's list, and its first too when it had none.
 void PrepareBlockForLocal(KScriptObjBlock &block);
 
 // The first entry among [first, first + count) named exactly like the token / the string, or null.
@@ -118,8 +125,28 @@ KScriptLocalVars::KLocalVar *FindParameterByLexeme(const KScriptLocalVars &list,
 KScriptLocalVars::KLocalVar *FindLocalVarByName(const KScriptLocalVars &list, const UString &name, int first,
                                                 int count);
 
-// Whether two parameter lists declare the same types with the same modifiers (implicit entries
-// skipped, but a list without any entry matches only another without any).
+// The signature of a parameter list, item by item, as IsSameParameterList compares two lists and
+// RoutineSignatureHash hashes one, so that the two cannot part: whether the list has any entry at
+// all, then the type and modifier of each declared parameter in order (implicit entries skipped).
+class KSignatureItems {
+public:
+    explicit KSignatureItems(const KScriptLocalVars &list) noexcept
+        : list(list), next(ImplicitParameterCount(list)) {}
+    bool WithoutEntries() const noexcept { return list.Count() == 0; }
+    bool Done() const noexcept { return next >= list.Count(); }
+    // The next declared parameter's type and modifier.
+    std::pair<const KScriptObj *, int> Next() {
+        const KScriptLocalVars::KLocalVar &parameter = list.At(next++);
+        return {parameter.Type, parameter.Modifier};
+    }
+
+private:
+    const KScriptLocalVars &list;
+    int next;
+};
+
+// Whether two parameter lists have the same signature items: the same types with the same
+// modifiers, and a list without any entry matches only another without any.
 bool IsSameParameterList(const KScriptObjRoutineParameters &a, const KScriptObjRoutine &b);
 // The first declared parameter of `a` whose modifier differs from its counterpart in `b`, among
 // the entries both lists have; false when there is none.

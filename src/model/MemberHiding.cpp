@@ -3,6 +3,7 @@
 #include "base/KeywordTable.h"
 #include "core/Localization.h"
 #include "model/EntityTexts.h"
+#include "model/IndexThresholds.h"
 #include "model/LocalVars.h"
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
@@ -37,7 +38,7 @@ public:
     KOwnRoutines(const C::KIndexedName *entries, int own, const C &type) : entries(entries), own(own), type(type) {
         const std::u16string_view name = entries[own].Name(type);
         for (first = own; first > 0 && CompareMemberNames(entries[first - 1].Name(type), name) == 0;) --first;
-        if (own - first < ManyEntries) return;
+        if (own - first < IndexThresholds.HidingRun) return;
         for (int k = own; k >= first; --k)
             if (IsOwnRoutine(entries[k])) bySignature.File(*RoutineOf(entries[k]), k);
         hashed = true;
@@ -57,7 +58,6 @@ public:
     }
 
 private:
-    static constexpr int ManyEntries = 16;
     bool IsOwnRoutine(const C::KIndexedName &entry) const {
         return entry.DeclaringClass(type) == &type && IsRoutineKind(entry.Kind);
     }

@@ -404,7 +404,7 @@ int CountNamedMembers(const KScriptClass &type, bool asParent) {
 }
 
 void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
-    type.ListedNames.reset();  // the lookups of the class read the member index from now on
+    type.MemberListsChanged();  // the lists get their inherited entries; lookups read the member index from now on
     const Parents parents = DirectParents(type);
     // Slot 0 of every table involved holds a destructor, which the counts include and the index skips.
     if (!HasDestructorSlot(type)) throw EKUnexpectedExecutionPoint();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/ListedNameIndex.h"
+#include "model/ListedNames.h"
 #include "model/MemberIndex.h"
 #include "model/Routine.h"
 
@@ -32,46 +32,53 @@ template <class List> auto &EntryAt(List &list, int index) {
     return list.Items()[index];
 }
 
-// The name a list-mode walk looks for, with its hash when the class's lists are indexed (`chains`
-// set: the class's KListedNameIndex).
-struct ListedKey {
-    const KScriptLexeme &name;
-    KListedNameIndex *chains = nullptr;
-    uint32_t hash = 0;
-};
-
-// Walks `list` from the cursor's index down to entry `end`; `nameOf` gives an entry's name, or null
-// for an entry that holds no member yet. On a hit the cursor stays at it.
+// The last entry of `list` from `from` down whose member is named `name`, or -1: the walk of list
+// mode. `nameOf` gives an entry's name, null for an entry that holds no member yet.
 template <class List, class NameOf>
-bool WalkDownTo(Lookup &cursor, List &list, int end, const KScriptLexeme &name, NameOf nameOf) {
-    for (; cursor.Index >= end; --cursor.Index) {
-        auto &entry = EntryAt(list, cursor.Index);
-        const UString *entryName = nameOf(entry);
-        if (entryName == nullptr || !MemberNameMatches(*entryName, name)) continue;
-        cursor.Found = &entry;
-        return true;
+int LastNamedFrom(List &list, int from, const KScriptLexeme &name, NameOf nameOf) {
+    for (; from >= 0; --from) {
+        const UString *entryName = nameOf(EntryAt(list, from));
+        if (entryName != nullptr && MemberNameMatches(*entryName, name)) return from;
     }
-    return false;
+    return -1;
 }
 
-// The same walk over the list of step `step` with the class's chains: the entries after the indexed
-// ones one by one, then the indexed ones of the name's hash.
-template <class List, class NameOf>
-bool WalkDown(Lookup &cursor, int step, List &list, const ListedKey &key, NameOf nameOf) {
-    if (key.chains == nullptr) return WalkDownTo(cursor, list, 0, key.name, nameOf);
-    KListedNameChains &chains = key.chains->Steps[step];
-    chains.Follow(int(list.Count()), [&](int position) { return nameOf(list.Items()[position]); });
-    if (cursor.Index >= 0) EntryAt(list, cursor.Index);  // an index outside the list is the list's error
-    if (WalkDownTo(cursor, list, chains.Indexed(), key.name, nameOf)) return true;
-    for (int at = chains.First(key.hash, cursor.Index); at >= 0; at = chains.Next(at, key.hash)) {
-        auto &entry = list.Items()[at];
-        if (!MemberNameMatches(*nameOf(entry), key.name)) continue;
-        cursor.Index = at;
-        cursor.Found = &entry;
+// A member list as its name index reads it (NameIndex.h).
+template <class List, class NameOf> struct KMemberListNames {
+    List &list;
+    NameOf nameOf;
+    int Count() const { return int(list.Count()); }
+    template <class Visit> bool NamesOf(int position, Visit visit) const {
+        const UString *name = nameOf(list.Items()[position]);
+        if (name == nullptr) return false;
+        visit(NameText(*name));
         return true;
     }
-    cursor.Index = -1;
-    return false;
+};
+
+KListedNames &ListedNamesOf(KScriptClass &owner) {
+    if (owner.ListedNames == nullptr) owner.ListedNames = std::make_unique<KListedNames>();
+    return *owner.ListedNames;
+}
+
+// The list-mode walk over `list` from the cursor's index down; a long list answers from its index
+// in the class's list-mode record (`indexOf`). On a hit the cursor stays at it, else its index is -1.
+template <class List, class NameOf>
+bool WalkDown(Lookup &cursor, List &list, KNameIndex KListedNames::*indexOf, const KScriptLexeme &name,
+              NameOf nameOf) {
+    if (cursor.Index >= 0) EntryAt(list, cursor.Index);  // an index outside the list is the list's error
+    const auto walk = [&] { return LastNamedFrom(list, cursor.Index, name, nameOf); };
+    const int hit = FromIndexOrWalk(
+        int(list.Count()),
+        [&] {
+            const KMemberListNames<List, NameOf> names{list, nameOf};
+            return (ListedNamesOf(*cursor.Class).*indexOf).LastAtOrBefore(names, NameText(name), cursor.Index);
+        },
+        walk);
+    cursor.Index = hit;
+    if (hit < 0) return false;
+    cursor.Found = &list.Items()[hit];
+    return true;
 }
 
 // The first position from `first` up whose parameter of the instance's generic is named like
@@ -104,30 +111,32 @@ const UString *NamedName(const KScriptNamed *named) { return named != nullptr ? 
 const UString *FieldName(const KScriptClass::KField &entry) { return entry.Declaration->Name; }
 
 // One step of list mode: the list of the cursor's kind, from the cursor's index.
-bool WalkListStep(Lookup &cursor, int step, const ListedKey &key) {
+bool WalkListStep(Lookup &cursor, const KScriptLexeme &name) {
     KScriptClass &owner = *cursor.Class;
     using C = KScriptClass;
+    using N = KListedNames;
     switch (cursor.Kind) {
     case KindNestedClass:
-        return WalkDown(cursor, step, owner.Classes, key, [](C::KClassEnvelop &e) { return NamedName(e.Class); });
+        return WalkDown(cursor, owner.Classes, &N::Classes, name, [](C::KClassEnvelop &e) { return NamedName(e.Class); });
     case KindNestedEvent:
-        return WalkDown(cursor, step, owner.Events, key, [](C::KEventEnvelop &e) { return NamedName(e.Event); });
+        return WalkDown(cursor, owner.Events, &N::Events, name, [](C::KEventEnvelop &e) { return NamedName(e.Event); });
     case KindNestedEnum:
-        return WalkDown(cursor, step, owner.Enums, key, [](C::KEnumEnvelop &e) { return NamedName(e.Enum); });
+        return WalkDown(cursor, owner.Enums, &N::Enums, name, [](C::KEnumEnvelop &e) { return NamedName(e.Enum); });
     case KindTemplateParam:
-        return owner.TemplateOrigin != nullptr && WalkTemplateParams(cursor, owner, key.name);
+        return owner.TemplateOrigin != nullptr && WalkTemplateParams(cursor, owner, name);
     case KindField:
-        return WalkDown(cursor, step, owner.Fields, key, FieldName);
+        return WalkDown(cursor, owner.Fields, &N::Fields, name, FieldName);
     case KindStaticField:
-        return WalkDown(cursor, step, owner.StaticFields, key, FieldName);
+        return WalkDown(cursor, owner.StaticFields, &N::StaticFields, name, FieldName);
     case KindProperty:
-        return WalkDown(cursor, step, owner.Properties, key, [](const C::KProperty &e) { return e.Declaration->Name; });
+        return WalkDown(cursor, owner.Properties, &N::Properties, name,
+                        [](const C::KProperty &e) { return e.Declaration->Name; });
     case KindMethod:
-        return WalkDown(cursor, step, owner.Routines, key, RoutineName);
+        return WalkDown(cursor, owner.Routines, &N::Routines, name, RoutineName);
     case KindVirtualMethod:
-        return WalkDown(cursor, step, owner.Rttis[0].VirtualRoutines, key, RoutineName);
+        return WalkDown(cursor, owner.Rttis[0].VirtualRoutines, &N::VirtualRoutines, name, RoutineName);
     case KindStaticMethod:
-        return WalkDown(cursor, step, owner.StaticRoutines, key, RoutineName);
+        return WalkDown(cursor, owner.StaticRoutines, &N::StaticRoutines, name, RoutineName);
     default:
         throw EKUnexpectedExecutionPoint();
     }
@@ -151,6 +160,10 @@ constexpr ListStep ListSteps[] = {
     {KindStaticMethod, [](const KScriptClass &c) { return int(c.StaticRoutines.Count()) - 1; }},
 };
 constexpr int ListStepCount = int(sizeof ListSteps / sizeof ListSteps[0]);
+// Every step but the template parameters' walks a member list by name, through its own index of the
+// class's list-mode record: a step added here needs its index there (and its case in WalkListStep).
+static_assert(sizeof(KListedNames) == (ListStepCount - 1) * sizeof(KNameIndex),
+              "one list-mode name index for each step that walks a member list");
 
 // The position of the cursor's kind among the steps; a kind list mode does not walk raises.
 int ListStepOf(int kind) {
@@ -171,32 +184,13 @@ bool EnterNextListStep(Lookup &cursor) {
     return true;
 }
 
-// The number of entries from which a class's lists are indexed for list mode: below it a walk over
-// every name costs less than keeping the chains.
-constexpr int ListedIndexThreshold = 32;
-
-int ListedEntryCount(const KScriptClass &owner) {
-    return owner.Classes.Count() + owner.Events.Count() + owner.Enums.Count() + owner.Fields.Count() +
-           owner.StaticFields.Count() + owner.Properties.Count() + owner.Routines.Count() +
-           owner.Rttis[0].VirtualRoutines.Count() + owner.StaticRoutines.Count();
-}
-
-// The class's chains for list mode, made once its lists are long enough; null before.
-KListedNameIndex *ListedChains(KScriptClass &owner) {
-    if (owner.ListedNames == nullptr && owner.Rttis.Count() != 0 && ListedEntryCount(owner) >= ListedIndexThreshold)
-        owner.ListedNames = std::make_unique<KListedNameIndex>();
-    return owner.ListedNames.get();
-}
-
 bool FindNextListedMember(Lookup &cursor, const KScriptLexeme &name) {
     cursor.Entry = nullptr;
     ListStepOf(cursor.Kind);
-    ListedKey key{name, ListedChains(*cursor.Class)};
-    if (key.chains != nullptr) key.hash = ListedNameHash(NameText(name));
     // A cursor resumes after its hit: downwards, except in the template parameters.
     cursor.Index += cursor.Kind == KindTemplateParam ? 1 : -1;
     do {
-        if (WalkListStep(cursor, ListStepOf(cursor.Kind), key)) return true;
+        if (WalkListStep(cursor, name)) return true;
     } while (EnterNextListStep(cursor));
     cursor.Kind = KindNone;
     return false;

@@ -2,56 +2,47 @@
 
 #include <algorithm>
 
-#include "model/ScriptNamed.h"
-
-void KNamespaceNameIndex::Restart() {
-    positions.clear();
-    emptySlots.clear();
-    indexedCount = 0;
-    lastIndexed = nullptr;
+void KNameIndex::Forget() noexcept {
+    slots.clear();
+    repeats.clear();
+    used = 0;
+    covered = 0;
 }
 
-// Adds the member's position under each of its names, keeping every name's positions ascending.
-void KNamespaceNameIndex::IndexMember(const KScriptNamed &member, int position) {
-    for (const UString &name : member.LocaleNames) {
-        std::vector<int> &list = positions[std::u16string(name.c_str(), size_t(name.Length()))];
-        const auto at = std::lower_bound(list.begin(), list.end(), position);
-        if (at == list.end() || *at != position) list.insert(at, position);
+// Positions are filed in ascending order, so a name's next one goes at the end of its positions;
+// an entry that bears one name twice is filed once.
+void KNameIndex::AddPosition(KSlot &slot, int position) {
+    if (slot.Ref >= 0) {
+        if (slot.Ref == position) return;
+        repeats.push_back({slot.Ref, position});
+        slot.Ref = ~int32_t(repeats.size() - 1);
+        return;
     }
+    std::vector<int> &positions = repeats[size_t(~slot.Ref)];
+    if (positions.back() != position) positions.push_back(position);
 }
 
-void KNamespaceNameIndex::Follow(const KMembers &members) {
-    const int count = members.Count();
-    if (count < indexedCount || (lastIndexed != nullptr && members.Items()[indexedCount - 1] != lastIndexed) ||
-        namesSeen != KLocaleNames::FurtherNamesAdded)
-        Restart();
-    namesSeen = KLocaleNames::FurtherNamesAdded;
-    for (size_t k = 0; k < emptySlots.size();) {
-        const KScriptNamed *member = members.Items()[emptySlots[k]];
-        if (member == nullptr) {
-            ++k;
-            continue;
-        }
-        IndexMember(*member, emptySlots[k]);
-        emptySlots.erase(emptySlots.begin() + std::ptrdiff_t(k));
-    }
-    for (; indexedCount < count; ++indexedCount) {
-        const KScriptNamed *member = members.Items()[indexedCount];
-        if (member == nullptr)
-            emptySlots.push_back(indexedCount);
-        else
-            IndexMember(*member, indexedCount);
-    }
-    lastIndexed = count > 0 ? members.Items()[count - 1] : nullptr;
+int KNameIndex::PositionAtOrAfter(const KSlot &slot, int from) const noexcept {
+    if (slot.Ref >= 0) return slot.Ref >= from ? slot.Ref : -1;
+    const std::vector<int> &positions = repeats[size_t(~slot.Ref)];
+    const auto at = std::lower_bound(positions.begin(), positions.end(), from);
+    return at != positions.end() ? *at : -1;
 }
 
-int KNamespaceNameIndex::FindFirst(const KMembers &members, const KScriptLexeme &name) {
-    Follow(members);
-    const auto hit = positions.find(NameText(name));
-    if (hit == positions.end()) return -1;
-    for (int position : hit->second) {
-        const KScriptNamed *member = members.Items()[position];
-        if (member != nullptr && MatchLocaleNames(name, member->LocaleNames)) return position;
+int KNameIndex::PositionAtOrBefore(const KSlot &slot, int to) const noexcept {
+    if (slot.Ref >= 0) return slot.Ref <= to ? slot.Ref : -1;
+    const std::vector<int> &positions = repeats[size_t(~slot.Ref)];
+    const auto after = std::upper_bound(positions.begin(), positions.end(), to);
+    return after != positions.begin() ? *(after - 1) : -1;
+}
+
+void KNameIndex::Grow() {
+    std::vector<KSlot> old(slots.size() < 16 ? 32 : 2 * slots.size(), KSlot{0, EmptySlot});
+    old.swap(slots);
+    for (const KSlot &slot : old) {
+        if (slot.Ref == EmptySlot) continue;
+        size_t at = slot.Tag & Mask();
+        while (slots[at].Ref != EmptySlot) at = (at + 1) & Mask();
+        slots[at] = slot;
     }
-    return -1;
 }

@@ -1,46 +1,165 @@
-// The name index of a namespace: for each name, the positions of the members that bear it, in order,
-// so that a lookup reads the candidates of one name instead of every member's names.
+// The name index of a list that grows at its end: for each name, the ascending positions of the
+// entries that bear it, so that a lookup reads the entries of one name instead of every entry's.
+// Every scope that is searched by name through a list of its own keeps one once the list is long
+// (IndexThresholds.h): a namespace's members, an enum's items, a routine's parameters and its
+// locals, and each member list of a class before its member index exists. FirstAtOrAfter and
+// LastAtOrBefore answer for the whole list, in either direction and from any position.
 //
-// The member list is public and filled in several ways (AddChild, a null slot filled later, a second
-// locale name given to an entity after it was added), so the index follows it lazily: each lookup
-// first indexes the members added since the last one and the slots that were empty then, and
-// starts afresh when the list shrank, its last indexed entry changed, or any entity gained a further
-// locale name since (KLocaleNames counts those). A candidate is always checked against its member's
-// names, so the answer is exactly the scan's: the first member, in list order, that bears the name.
+// How the index follows its list. It covers the leading entries it has filed, under the names they
+// bore then; each lookup first files the entries appended since, up to the first entry that has no
+// name yet (an event or enum is entered in its class's list before it is made), and walks the
+// entries after the covered ones. So an append needs nothing. Any other change to a covered entry
+// (entries removed, inserted or moved, a name given, changed or added) is for the list's owner to
+// tell: it calls Forget before the next lookup, which then files the list afresh. A list that only
+// shrank is noticed by its count, so that no answer lies past its end; one that shrank and grew
+// again is not, which is why the owner tells. The owners: a namespace (KScriptNamespace::
+// MembersChanged: a built-in class gets its English name after it was added), an enum (items are
+// only appended), a parameter or local-variable holder (entries are only appended; a list put in
+// the place of another is filed afresh) and a class in list mode (KScriptClass::MemberListsChanged:
+// the destructor's slot goes in front of the virtual table, the member index is built).
+//
+// The index keeps positions and hashes only: whether an entry bears a name is asked of the list, so
+// the index owns no text. The owners walk a short list instead and, in debug builds, answer every
+// lookup of a long one (up to KIndexThresholds::CheckedUpTo entries) both ways and stop when the
+// index and the walk disagree (FromIndexOrWalk).
+//
+// A list is read through a view with `int Count()` and `bool NamesOf(position, visit)`, which calls
+// `visit(text)` for each name of the entry and answers false while the entry has none yet.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "core/Klist.h"
+#include "core/Kexceptions.h"
+#include "model/IndexThresholds.h"
 #include "model/NameText.h"
 
-class KScriptNamed;
-
-class KNamespaceNameIndex {
+class KNameIndex {
 public:
-    using KMembers = KListOwner<KScriptNamed *, int>;
+    // The first position from `from` on whose entry bears `name`, or -1.
+    template <class List> int FirstAtOrAfter(const List &list, std::u16string_view name, int from) {
+        Follow(list);
+        if (from < 0) from = 0;
+        if (from < covered) {
+            const int filed = FiledAtOrAfter(list, name, from);
+            if (filed >= 0) return filed;
+            from = covered;
+        }
+        for (; from < list.Count(); ++from)
+            if (Bears(list, from, name)) return from;
+        return -1;
+    }
 
-    // The position of the first non-null member whose locale names include the lexeme's text, or -1.
-    int FindFirst(const KMembers &members, const KScriptLexeme &name);
+    // The last position up to `to` whose entry bears `name`, or -1.
+    template <class List> int LastAtOrBefore(const List &list, std::u16string_view name, int to) {
+        Follow(list);
+        if (to >= list.Count()) to = list.Count() - 1;
+        for (; to >= covered; --to)
+            if (Bears(list, to, name)) return to;
+        return to >= 0 ? FiledAtOrBefore(list, name, to) : -1;
+    }
+
+    // Drops every filed entry: the next lookup files the list afresh.
+    void Forget() noexcept;
+
+    // The leading entries filed, and how many entries were filed since the index was made (a list
+    // filed afresh counts its entries again).
+    int Covered() const noexcept { return covered; }
+    uint64_t Filings() const noexcept { return filings; }
 
 private:
-    struct KHash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view text) const noexcept { return NameTextHash(text); }
+    // A name's slot: the 32 bits of its hash the table keeps, and its one position (Ref >= 0) or
+    // its positions in `repeats` (~Ref).
+    struct KSlot {
+        uint32_t Tag;
+        int32_t Ref;
     };
-    using KPositions = std::unordered_map<std::u16string, std::vector<int>, KHash, std::equal_to<>>;
+    static constexpr int32_t EmptySlot = INT32_MIN;
 
-    void Follow(const KMembers &members);
-    void Restart();
-    void IndexMember(const KScriptNamed &member, int position);
+    static uint32_t Tag(std::u16string_view name) noexcept {
+        const uint64_t hash = NameTextHash(name);
+        return uint32_t(hash ^ (hash >> 32));
+    }
+    size_t Mask() const noexcept { return slots.size() - 1; }
+    // The first position of a slot's name, which tells what name the slot is for.
+    int FirstOf(const KSlot &slot) const noexcept { return slot.Ref >= 0 ? slot.Ref : repeats[size_t(~slot.Ref)][0]; }
 
-    KPositions positions;
-    std::vector<int> emptySlots;  // positions that held null when they were indexed, ascending
-    int indexedCount = 0;
-    const KScriptNamed *lastIndexed = nullptr;
-    uint64_t namesSeen = 0;  // KLocaleNames::FurtherNamesAdded when the index was last followed
+    template <class List> static bool Bears(const List &list, int position, std::u16string_view name) {
+        bool bears = false;
+        list.NamesOf(position, [&](std::u16string_view text) { bears = bears || text == name; });
+        return bears;
+    }
+
+    // Files the entries appended since the last lookup, after forgetting a list that shrank.
+    template <class List> void Follow(const List &list) {
+        if (list.Count() < covered) Forget();
+        while (covered < list.Count() &&
+               list.NamesOf(covered, [&](std::u16string_view text) { File(list, text, covered); })) {
+            ++covered;
+            ++filings;
+        }
+    }
+
+    // The slot of `name`, or null.
+    template <class List> const KSlot *SlotOf(const List &list, std::u16string_view name) const {
+        if (slots.empty()) return nullptr;
+        const uint32_t tag = Tag(name);
+        for (size_t at = tag & Mask();; at = (at + 1) & Mask()) {
+            const KSlot &slot = slots[at];
+            if (slot.Ref == EmptySlot) return nullptr;
+            if (slot.Tag == tag && Bears(list, FirstOf(slot), name)) return &slot;
+        }
+    }
+
+    template <class List> void File(const List &list, std::u16string_view name, int position) {
+        if (2 * (used + 1) > slots.size()) Grow();
+        const uint32_t tag = Tag(name);
+        size_t at = tag & Mask();
+        for (; slots[at].Ref != EmptySlot; at = (at + 1) & Mask())
+            if (slots[at].Tag == tag && Bears(list, FirstOf(slots[at]), name)) return AddPosition(slots[at], position);
+        slots[at] = {tag, position};
+        ++used;
+    }
+
+    template <class List> int FiledAtOrAfter(const List &list, std::u16string_view name, int from) const {
+        const KSlot *slot = SlotOf(list, name);
+        return slot != nullptr ? PositionAtOrAfter(*slot, from) : -1;
+    }
+    template <class List> int FiledAtOrBefore(const List &list, std::u16string_view name, int to) const {
+        const KSlot *slot = SlotOf(list, name);
+        return slot != nullptr ? PositionAtOrBefore(*slot, to) : -1;
+    }
+
+    void AddPosition(KSlot &slot, int position);
+    int PositionAtOrAfter(const KSlot &slot, int from) const noexcept;
+    int PositionAtOrBefore(const KSlot &slot, int to) const noexcept;
+    // Doubles the table and places the slots again by their tags.
+    void Grow();
+
+    std::vector<KSlot> slots;                // a power of two in size, at most half used
+    std::vector<std::vector<int>> repeats;   // the positions of each name borne more than once, ascending
+    size_t used = 0;
+    int covered = 0;
+    uint64_t filings = 0;
 };
+
+// The answer of a lookup read from an index over a list of `count` entries. Debug builds find it by
+// the walk too, for a list of up to KIndexThresholds::CheckedUpTo entries, and stop (an internal
+// error) when the two disagree.
+template <class Answer, class Walk> Answer AgreesWithWalk(int count, Answer indexed, const Walk &walk) {
+#ifndef NDEBUG
+    if (count <= KIndexThresholds::CheckedUpTo && !(walk() == indexed)) throw EKUnexpectedExecutionPoint();
+#else
+    (void)count;
+    (void)walk;
+#endif
+    return indexed;
+}
+
+// The answer of a lookup over a list of `count` entries: the walk's while the list is short
+// (IndexThresholds.h), else the index's, checked as AgreesWithWalk says.
+template <class Indexed, class Walk> auto FromIndexOrWalk(int count, const Indexed &indexed, const Walk &walk) {
+    if (count < IndexThresholds.NamedList) return walk();
+    return AgreesWithWalk(count, indexed(), walk);
+}

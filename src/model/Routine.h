@@ -62,19 +62,20 @@ public:
         destination.Flags = source.Flags;
     }
 
-    uint16_t Flags = 0;
+    // The fields are ordered by width, so that a routine, of which a program has many, has no gaps.
     KScriptLocalVars Locals;  // every local of the body, in order of declaration
-    int NextBlockNumber = 1;
-    int NativeMarker = NativeBody;
     // Marker 0: the body, owned unless the routine belongs to a generic instance (which shares its
     // generic's bodies). Marker 1: the intrinsic's id. Marker 2: the entry in the library-method table.
     KScriptObjBlock *Body = nullptr;
-    KIntrinsicId Intrinsic = KIntrinsicId::None;
+    int NativeMarker = NativeBody;
+    int NextBlockNumber = 1;
     int LibraryIndex = 0;
     int CodePosition = -1;  // set when the routine is assembled
     // The creation order of routines (restarts with the class serials): ties are ordered by it.
     int Sequence;
     static int NextSequence;  // reset by KScriptClass::ResetSerials
+    uint16_t Flags = 0;
+    KIntrinsicId Intrinsic = KIntrinsicId::None;
 
     // Deletes the body it owns (marker 0, the owner no generic instance), the locals and the
     // parameters with their names; parsed types still held must have been released before.

@@ -17,7 +17,7 @@
 
 #include "core/Klist.h"
 #include "core/Kowners.h"
-#include "model/ListedNameIndex.h"
+#include "model/ListedNames.h"
 #include "model/ScriptNamed.h"
 #include "model/SharedLexeme.h"
 #include "model/SharedRecord.h"
@@ -366,9 +366,11 @@ public:
     KRttis Rttis;
     KPartials Partials;
     KIndexedNames IndexedNames;
-    // The name chains of the member lists while they are looked up in list mode, made for a class
-    // with many members at such a lookup and dropped when the member index is built.
-    std::unique_ptr<KListedNameIndex> ListedNames;
+    // The name indexes of the member lists while they are looked up in list mode (ListedNames.h).
+    std::unique_ptr<KListedNames> ListedNames;
+    // Whoever changes a member list other than by appending calls this before the next lookup: the
+    // list-mode indexes are dropped and made again as lookups need them.
+    void MemberListsChanged() noexcept { ListedNames.reset(); }
 
 protected:
     // The bare class part of a copy made for a generic instance: every list empty (no parent

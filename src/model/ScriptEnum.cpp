@@ -19,19 +19,26 @@ KScriptEnum::KEnumPair &KScriptEnum::AddItem(const KScriptLexeme &nameRange, int
     return *Items.Add(KEnumPair(nameRange, this, value));
 }
 
-int KScriptEnum::FindItem(const KScriptLexeme &name) {
-    const int count = Items.Count();
-    const auto bearsName = [&](int position) { return MemberNameMatches(Items[position].Name, name); };
-    if (count < KFirstPositionIndex::IndexedFrom) {
-        for (int position = 0; position < count; ++position)
-            if (bearsName(position)) return position;
-        return -1;
+namespace {
+// An enum's items as its name index reads them.
+struct KItemNames {
+    const KScriptEnum::KPairs &items;
+    int Count() const { return items.Count(); }
+    template <class Visit> bool NamesOf(int position, Visit visit) const {
+        visit(NameText(items.Items()[position].Name));
+        return true;
     }
-    itemIndex.Follow(
-        count,
-        [&](int position) { return NameTextHash(NameText(Items[position].Name)); },
-        [&](int filed, int position) { return SameText(Items[filed].Name, Items[position].Name); });
-    return itemIndex.Find(NameTextHash(NameText(name)), bearsName);
+};
+}  // namespace
+
+int KScriptEnum::FindItem(const KScriptLexeme &name) {
+    const auto walk = [&] {
+        for (int position = 0; position < Items.Count(); ++position)
+            if (MemberNameMatches(Items[position].Name, name)) return position;
+        return -1;
+    };
+    return FromIndexOrWalk(
+        Items.Count(), [&] { return itemIndex.FirstAtOrAfter(KItemNames{Items}, NameText(name), 0); }, walk);
 }
 
 bool KScriptEnum::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {

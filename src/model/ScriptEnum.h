@@ -2,7 +2,7 @@
 // named items (object kind KindEnumItem) with 32-bit values, in declaration order.
 #pragma once
 
-#include "model/FirstPositionIndex.h"
+#include "model/NameIndex.h"
 #include "model/ScriptClass.h"
 
 class KScriptEnum : public KScriptClass {
@@ -32,8 +32,9 @@ public:
     // The position of that item, or -1.
     int FindItem(const KScriptLexeme &name);
 
+    // Only appended (AddItem): the enum keeps the rule of its name index (NameIndex.h) so.
     KPairs Items;
 
 private:
-    KFirstPositionIndex itemIndex;  // follows Items once they are many
+    KNameIndex itemIndex;  // follows Items once they are many
 };

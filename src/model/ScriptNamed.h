@@ -22,17 +22,9 @@ public:
     }
 };
 
-// Movable, so that entities stored in place in a list (enum items) relocate with their names.
-class KLocaleNames : public KHandOverList<KListObjects<UString, int>> {
-public:
-    // Appends a name; every name after an entity's first is counted in FurtherNamesAdded, which
-    // tells the namespace name indexes that a member they hold may have gained a name.
-    UString *Add(UString name) {
-        if (this->count > 0) ++FurtherNamesAdded;
-        return KHandOverList::Add(static_cast<UString &&>(name));
-    }
-    static inline uint64_t FurtherNamesAdded = 0;
-};
+// Movable, so that entities stored in place in a list (enum items) relocate with their names. A
+// name given to a namespace's member is for the namespace to hear of (KScriptNamespace::MembersChanged).
+class KLocaleNames : public KHandOverList<KListObjects<UString, int>> {};
 
 class KScriptNamed : public KScriptContext {
 public:

@@ -9,8 +9,30 @@ void KScriptNamespace::AddChild(KScriptObj *child) {
     Members.Add(named);
 }
 
+namespace {
+// A namespace's members as its name index reads them: a member under each of its locale names.
+struct KMemberNames {
+    const KListOwner<KScriptNamed *, int> &members;
+    int Count() const { return members.Count(); }
+    template <class Visit> bool NamesOf(int position, Visit visit) const {
+        const KScriptNamed *member = members.Items()[position];
+        if (member == nullptr) return false;
+        for (const UString &name : member->LocaleNames) visit(NameText(name));
+        return true;
+    }
+};
+}  // namespace
+
 bool KScriptNamespace::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {
-    const int position = nameIndex.FindFirst(Members, name);
+    const auto walk = [&] {
+        for (int position = 0; position < Members.Count(); ++position) {
+            const KScriptNamed *member = Members.Items()[position];
+            if (member != nullptr && MatchLocaleNames(name, member->LocaleNames)) return position;
+        }
+        return -1;
+    };
+    const int position = FromIndexOrWalk(
+        Members.Count(), [&] { return nameIndex.FirstAtOrAfter(KMemberNames{Members}, NameText(name), 0); }, walk);
     if (position < 0) {
         lookup.Kind = KindNone;
         return false;

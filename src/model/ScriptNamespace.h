@@ -24,9 +24,12 @@ public:
     // In order of addition; an entry may be null (a declaration that failed before its entity was
     // made). Deleted from the last to the first with the namespace.
     KListOwner<KScriptNamed *, int> Members;
+    // Whoever changes Members other than by appending, or gives a member a further name, calls this
+    // before the next lookup: the name index files the members afresh (NameIndex.h).
+    void MembersChanged() noexcept { nameIndex.Forget(); }
 
 private:
-    KNamespaceNameIndex nameIndex;  // follows Members; FindName reads it instead of scanning
+    KNameIndex nameIndex;  // follows Members once they are many; FindName reads it instead of scanning
 };
 
 class KScriptEngine;

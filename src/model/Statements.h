@@ -29,6 +29,7 @@ public:
     KScriptLocalVars *Locals;  // the local-variable holder of the block's routine
     int FirstLocal = 0;        // index of the block's first local in that list
     int LocalCount = 0;
+    int LastLocal = -1;        // index of the block's last local in that list
     int BlockNumber;
     KListOwner<KScriptObj *, int> Statements;  // deleted from the last to the first
 

@@ -67,9 +67,12 @@ KRoutineEnvelop *FileEntry(KScriptClass &owner, int kind, int access, R *routine
         return entry;
     }
     case R::DeclareDestructor:
-    case R::DeclareImplicitDestructor:
+    case R::DeclareImplicitDestructor: {
         checkRoom(table.Count());
-        return table.Insert(0, filed);  // the destructor's slot, counted apart from the own ones
+        KRoutineEnvelop *entry = table.Insert(0, filed);  // the destructor's slot, counted apart from the own ones
+        owner.MemberListsChanged();                        // the slots behind it moved
+        return entry;
+    }
     case R::DeclareStatic:
     case R::DeclareOperator:
     case R::DeclareCast:

@@ -287,6 +287,7 @@ KScriptClass *MakeTwoNamed(const char16_t *name, const char16_t *englishName, KS
                            KScriptClass *parent, int valueSize, bool valueFlag, bool nullFlag) {
     KScriptClass *type = KScriptClass::ConstructBuiltin(name, root, parent, valueSize, valueFlag, nullFlag);
     type->LocaleNames.Add(UString(englishName));
+    root->MembersChanged();
     return type;
 }
 

@@ -4,6 +4,7 @@
 #include "base/KeywordTable.h"
 #include "base/ScriptEngine.h"
 #include "model/EntityTexts.h"
+#include "model/IndexThresholds.h"
 #include "model/LocalVars.h"
 #include "model/Routine.h"
 #include "model/RoutineSignatureHash.h"
@@ -198,7 +199,7 @@ private:
 class KInheritedSlots {
 public:
     KInheritedSlots(const KSlot *slots, int firstOwn, int ownCount) : firstOwn(firstOwn) {
-        if (ownCount <= FewOwnSlots) return;
+        if (ownCount < IndexThresholds.OwnSlots) return;
         for (int i = 1; i < firstOwn; ++i) bySignature.File(*slots[i].Routine, i);
         hashed = true;
     }
@@ -212,7 +213,6 @@ public:
     }
 
 private:
-    static constexpr int FewOwnSlots = 8;
     KPositionsBySignature bySignature;
     int firstOwn;
     bool hashed = false;

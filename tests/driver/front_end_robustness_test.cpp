@@ -30,6 +30,7 @@
 #include "support/RobustnessRuns.h"
 #include "support/SourceGenerator.h"
 #include "support/TempDirectory.h"
+#include "support/TestSettings.h"
 #include "support/UText.h"
 
 namespace {
@@ -232,7 +233,7 @@ class KCommandRuns {
 public:
     KCommandRuns() {
         std::filesystem::create_directories(dir.PathOf("bin"));
-        std::filesystem::copy_file(std::string(TOVIC_BIN_DIR) + "/tovic", dir.PathOf("bin/tovic"));
+        std::filesystem::copy_file(TovicUnderTest(), dir.PathOf("bin/tovic"));
         dir.Write("bin/tovicframework.tovic", FrameworkSource());
     }
 

@@ -189,10 +189,10 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
     EXPECT_EQ(operators.Found, records[3]);
 }
 
-// A class with many members looks them up through name chains that follow its lists: every hit of
+// A class with many members looks them up through name indexes that follow its lists: every hit of
 // every name, resumed after each, is the walk's over every entry, also after entries are appended,
-// an event's entry is filled in, the destructor goes in front of the virtual routines and a list
-// shrinks.
+// an event's entry is filled in, and once the class is told that the destructor went in front of
+// the virtual routines and that a list shrank.
 TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
     C *cart = NewClass(u"Cart");
     const char16_t *const names[] = {u"a", u"b", u"ab", u"ba", u"c"};
@@ -273,11 +273,11 @@ TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
             AddRoutine(cart->StaticRoutines, Routine(cart, name, KScriptObjRoutine::DeclareStatic));
         }
     };
-    for (int i = 0; i < 120; ++i) add(i);
+    for (int i = 0; i < 180; ++i) add(i);  // 20 a list: every list long enough for its index
     expectWalk("filled");
     EXPECT_NE(cart->ListedNames, nullptr);
 
-    for (int i = 120; i < 150; ++i) add(i);
+    for (int i = 180; i < 210; ++i) add(i);
     cart->Events.Add(C::KEventEnvelop());  // an event still being parsed
     expectWalk("appended");
     C::KEventEnvelop &unfinished = cart->Events.Last();
@@ -288,6 +288,7 @@ TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
     C::KRtti::KVirtualRoutineEnvelop destructor;
     destructor.Routine = Routine(cart, u"~Cart", KScriptObjRoutine::DeclareDestructor);
     cart->Rttis[0].VirtualRoutines.Insert(0, destructor);
+    cart->MemberListsChanged();
     expectWalk("destructor in front");
 
     // Three, so that the routines appended next bear other names at those places.
@@ -295,8 +296,9 @@ TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
         delete cart->Routines.Last().Routine;
         cart->Routines.SetCount(cart->Routines.Count() - 1);
     }
+    cart->MemberListsChanged();
     expectWalk("shrunk");
-    for (int i = 150; i < 200; ++i) add(i);
+    for (int i = 210; i < 260; ++i) add(i);
     expectWalk("appended after shrinking");
 }
 

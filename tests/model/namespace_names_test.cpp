@@ -82,8 +82,8 @@ TEST_F(NamespaceTest, DeletingANamespaceDeletesItsLastMemberFirstAndSkipsEmptySl
 }
 
 // The namespace's name index gives the answer of a scan over the members, whatever happens to the
-// member list between lookups: duplicate names, empty slots filled later, further locale names
-// given after an entity was added, members dropped from the end.
+// member list between lookups: duplicate names, empty slots filled later, and, told to the
+// namespace, further locale names given after an entity was added and members dropped from the end.
 TEST_F(NamespaceTest, NameIndexAnswersAsTheScanThroughEveryChangeOfTheMembers) {
     const char16_t *const names[] = {u"A", u"B", u"Ab", u"Б", u"a", u"AB", u"Бб", u""};
     auto scan = [](const KScriptNamespace &ns, const KScriptLexeme &name) -> KScriptNamed * {
@@ -114,9 +114,11 @@ TEST_F(NamespaceTest, NameIndexAnswersAsTheScanThroughEveryChangeOfTheMembers) {
         } else if (action == 7) {
             KScriptNamed *member = root.Members[int(next(uint32_t(count)))];
             if (member != nullptr) member->LocaleNames.Add(UString(names[next(std::size(names))]));
+            root.MembersChanged();
         } else if (action == 8) {
             delete root.Members.Last();
             root.Members.Decrease();
+            root.MembersChanged();
         }
         for (const char16_t *name : names) {
             KScriptLookup lookup;

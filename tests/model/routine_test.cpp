@@ -3,6 +3,7 @@
 
 #include "ModelTestSupport.h"
 #include "base/ScriptEngine.h"
+#include "model/NameIndex.h"
 #include "semantics/CompletionState.h"
 
 namespace {
@@ -363,14 +364,39 @@ TEST_F(LongLocalsTest, EveryBlockFindsItsOwnFirstLocalAndDuplicatesNameTheEarlie
             if (copy->Locals.At(i).Owner == block) owned.push_back(&copy->Locals.At(i));
         EXPECT_EQ(walked, owned) << "block " << block->BlockNumber;
     }
-    // Asked by name alone, the list answers the first i of all: the first sibling block's.
-    EXPECT_EQ(routine->Locals.List->FindFirst(u"i", nullptr), 20);
-    EXPECT_EQ(routine->Locals.List->FindFirst(u"i", body), 81);
+    // Asked by name alone, the list answers the first i of all (the first sibling block's), and the
+    // first from any place on: the body's after the blocks'.
+    EXPECT_EQ(routine->Locals.FirstNamedAtOrAfter(u"i", 0), 20);
+    EXPECT_EQ(routine->Locals.FirstNamedAtOrAfter(u"i", 79), 81);
+    EXPECT_EQ(routine->Locals.FirstNamedAtOrAfter(u"i", 82), -1);
 
     EXPECT_THROW(Declare(Block(blocks[5]), Name(u"v7", 400)), KScriptParseError);
     using M = std::vector<std::tuple<int, std::u16string, int, int>>;
     EXPECT_EQ(Stored(), (M{{0, u"The variable name 'v7' is already declared", 400, 0},
                            {1, u"Previous variable name 'v7'", 17, 0}}));
+}
+
+// One name index answers a list asked by name alone (as a parameter list is) and by block (as a
+// local-variable list is) in turn: every entry is filed once, however the lookups alternate.
+TEST_F(LongLocalsTest, AListAskedByNameAndByBlockInTurnFilesEachEntryOnce) {
+    KScriptObjBlock *inner = Block(body);
+    for (int i = 0; i < 40; ++i) Declare(i % 4 == 3 ? inner : body, Name(Numbered(u'v', i), 10 + i));
+    const KScriptLocalVars &locals = routine->Locals;
+    for (int round = 0; round < 20; ++round) {
+        const std::u16string text = Numbered(u'v', (round * 7) % 41);
+        const int expected = text == u"v40" ? -1 : (round * 7) % 41;
+        const KScriptLocalVars::KLocalVar *byName = FindLocalVarByName(locals, UString(text.c_str()), 0, 40);
+        EXPECT_EQ(byName, expected < 0 ? nullptr : &locals.At(expected)) << round;
+        for (KScriptObjBlock *block : {body, inner}) {
+            KScriptLookup lookup;
+            EXPECT_EQ(block->FindLocal(Name(text, 1), nullptr, lookup) ? lookup.Found : nullptr,
+                      Walk(*block, locals, text))
+                << round;
+        }
+    }
+    ASSERT_NE(locals.NameIndex(), nullptr);
+    EXPECT_EQ(locals.NameIndex()->Covered(), 40);
+    EXPECT_EQ(locals.NameIndex()->Filings(), 40u);
 }
 
 TEST_F(LongLocalsTest, ALongParameterListFindsAndReportsTheFirstParameterOfAName) {

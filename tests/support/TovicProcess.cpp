@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "support/TestSettings.h"
+
 KProcessResult RunTovic(const KTempDirectory &directory, const std::vector<std::string> &arguments,
                         const std::string &lang) {
-    return RunTovicAt(std::string(TOVIC_BIN_DIR) + "/tovic", directory, arguments, lang);
+    return RunTovicAt(TovicUnderTest(), directory, arguments, lang);
 }
 
 KProcessResult RunTovicAt(const std::string &program, const KTempDirectory &directory,

@@ -7,7 +7,7 @@
 #include "support/ProcessRunner.h"
 #include "support/TempDirectory.h"
 
-// Runs the built `tovic` in `directory` with only LANG set (empty: no locale variable at all); a
+// Runs the built `tovic` (TovicUnderTest) in `directory` with only LANG set (empty: no locale variable at all); a
 // sanitizer build's settings go to the child too.
 KProcessResult RunTovic(const KTempDirectory &directory, const std::vector<std::string> &arguments,
                         const std::string &lang = "C");
