@@ -128,6 +128,20 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool ExecSequence(KRegs &r, c
     }
 }
 
+// The row at a fused entry. Under AddressSanitizer each row is a function of its own: inlined into
+// the one loop function, the instrumented rows made the compiler's work grow much faster than their
+// number (half an hour for this file), and the checked build is for finding faults, not for speed.
+// The row's code is the same either way, and so are the registers a failure inside it leaves.
+#if defined(__SANITIZE_ADDRESS__)
+template <KFusedStep... steps> __attribute__((noinline)) bool RunRow(KRegs &r, const KRunContext &c) {
+    return ExecSequence<steps...>(r, c);
+}
+#else
+template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunRow(KRegs &r, const KRunContext &c) {
+    return ExecSequence<steps...>(r, c);
+}
+#endif
+
 // The dispatch number at IP in the translated form: entries are two bytes, indexed by the code
 // offset; `bias` is the form's address less twice the code's.
 TOVIC_ALWAYS_INLINE uint16_t TranslatedEntry(uintptr_t bias, const uint8_t *ip) {
@@ -189,7 +203,7 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
 #include "vm/AccessorCalls.def"
             TOVIC_DISPATCH();
 #define TOVIC_FUSED(name, ...)                                                                                         \
-    fused_##name : if (!ExecSequence<__VA_ARGS__>(r, c)) goto *table[*r.IP];                                          \
+    fused_##name : if (!RunRow<__VA_ARGS__>(r, c)) goto *table[*r.IP];                                            \
     TOVIC_DISPATCH();
 #include "vm/Superinstructions.def"
             // An accessor call runs nothing with an exception pending; one that stopped leaves r

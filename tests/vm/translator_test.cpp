@@ -1,6 +1,6 @@
-// The translated form of the code: which sequences become superinstructions (none across a jump,
-// route or return target, but one that only the row's own earlier instructions lead to), and
-// that a run of the translated form leaves the same machine state
+// The translated form of the code: which sequences become superinstructions (a row is entered only
+// at its start and may reach over a jump, route or return target, which keeps an entry of its own),
+// and that a run of the translated form leaves the same machine state
 // as the plain loop, one instruction at a time: registers, stack, heap and static memory, and
 // at a failure inside a superinstruction the same message naming the same instruction.
 #include <string>
