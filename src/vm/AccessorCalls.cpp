@@ -31,6 +31,32 @@ constexpr std::array<uint16_t, kAccessorCallCount + 1> kFirst = [] {
     return first;
 }();
 
+// The rows grouped by the opcodes their first instruction matches, so that the translator tries
+// at an instruction only the rows that can start there.
+constexpr size_t kStartCount = [] {
+    size_t count = 0;
+    for (uint16_t row = 0; row < kAccessorCallCount; ++row) {
+        for (uint32_t op = 0; op < kVMOpcodeCount; ++op) count += kSteps[kFirst[row]].Matches(static_cast<uint8_t>(op));
+    }
+    return count;
+}();
+struct KAccessorsByFirstOp {
+    uint16_t Begin[kVMOpcodeCount + 1] = {};
+    KAccessorCall Rows[kStartCount] = {};
+
+    constexpr KAccessorsByFirstOp() {
+        size_t next = 0;
+        for (uint32_t op = 0; op < kVMOpcodeCount; ++op) {
+            Begin[op] = static_cast<uint16_t>(next);
+            for (uint16_t row = 0; row < kAccessorCallCount; ++row) {
+                if (kSteps[kFirst[row]].Matches(static_cast<uint8_t>(op))) Rows[next++] = static_cast<KAccessorCall>(row);
+            }
+        }
+        Begin[kVMOpcodeCount] = static_cast<uint16_t>(next);
+    }
+};
+constexpr KAccessorsByFirstOp kByFirstOp;
+
 #define TOVIC_ACCESSOR(name, ...) #name,
 constexpr const char *kNames[] = {
 #include "vm/AccessorCalls.def"
@@ -57,11 +83,8 @@ std::span<const KFusedStep> AccessorCallSteps(KAccessorCall call) {
     return {kSteps + kFirst[row], kSteps + kFirst[row + 1]};
 }
 
-bool StartsAccessorCall(uint8_t op) {
-    for (uint16_t row = 0; row < kAccessorCallCount; ++row) {
-        if (kSteps[kFirst[row]].Matches(op)) return true;
-    }
-    return false;
+std::span<const KAccessorCall> AccessorCallsStartingWith(uint8_t op) {
+    return {kByFirstOp.Rows + kByFirstOp.Begin[op], kByFirstOp.Rows + kByFirstOp.Begin[op + 1]};
 }
 
 size_t AccessorCallTakes(KAccessorCall call, const uint8_t *code, uint32_t size, std::span<const uint32_t> starts,

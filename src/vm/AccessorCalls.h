@@ -59,5 +59,5 @@ std::span<const KFusedStep> AccessorCallSteps(KAccessorCall call);
 // halves of its releases included), else 0.
 size_t AccessorCallTakes(KAccessorCall call, const uint8_t *code, uint32_t size, std::span<const uint32_t> starts,
                          size_t i);
-// Can any row start with the opcode `op`?
-bool StartsAccessorCall(uint8_t op);
+// The rows that can start with the opcode `op`, in their order.
+std::span<const KAccessorCall> AccessorCallsStartingWith(uint8_t op);

@@ -228,12 +228,8 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
                     weigh(RowMatches(row, code, starts, i), FusedDispatch(static_cast<KFusedOp>(row)));
             }
             // An accessor call counts as a row of its call site's instructions.
-            if (StartsAccessorCall(code[at])) {
-                for (uint16_t call = 0; call < kAccessorCallCount; ++call) {
-                    const auto accessor = static_cast<KAccessorCall>(call);
-                    weigh(AccessorCallTakes(accessor, code, size, starts, i), AccessorDispatch(accessor));
-                }
-            }
+            for (const KAccessorCall accessor : AccessorCallsStartingWith(code[at]))
+                weigh(AccessorCallTakes(accessor, code, size, starts, i), AccessorDispatch(accessor));
             dispatches[i] = best;
         }
     } catch (const std::bad_alloc &) {
