@@ -157,21 +157,8 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
     constexpr KVMOp op = step.Op;
     const uint8_t *const ip = (place == KAccessorPlace::Site ? s.Site : s.Body) + at;
     uint8_t *const top = s.SP + sp;
-    if constexpr (step.Family != KOperatorFamily::None) {
-        OperateFamilyAt<step.Family>(*ip, top);
-    } else if constexpr (op == KVMOp::PushNulls) {
-        std::memset(top, 0, step.Length);
-    } else if constexpr (op == KVMOp::PushInt) {
-        WriteU32(top, ReadU32(ip + KVMOp_PushInt::Value));
-    } else if constexpr (op == KVMOp::PushDouble) {
-        CopyValue<8>(top, ip + KVMOp_PushDouble::Value);
-    } else if constexpr (op == KVMOp::BPOff_SetDP) {
-        s.DP = Offset(s.BP, ReadI32(ip + KVMOp_BPOff_SetDP::BPOff));
-    } else if constexpr (op == KVMOp::BPOffDrfOff_SetDP) {
-        s.DP = Offset(LoadU32(c, Offset(s.BP, ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::BPOff))),
-                      ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::Off2));
-    } else if constexpr (op == KVMOp::BPOffDrf_SetDP) {
-        s.DP = LoadU32(c, Offset(s.BP, ReadI32(ip + KVMOp_BPOffDrf_SetDP::BPOffDrf)));
+    if constexpr (IsOperandStep<step>()) {
+        if (!RunOperandStep<step>(ip, top, s.BP, s.DP, c)) return KAccessorStepEnd::Stop;
     } else if constexpr (op == KVMOp::E_DPDrfNN_Push || op == KVMOp::E_DPDrfNN_PushRef) {
         // A null object raises in the handler, which loads it again from the same word.
         const uint32_t object = LoadU32(c, s.DP);
@@ -179,18 +166,6 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         s.DP = object;
         WriteU32(top, object);
         if constexpr (op == KVMOp::E_DPDrfNN_PushRef) AddReference(c, object);
-    } else if constexpr (op == KVMOp::DP_Push) {
-        WriteU32(top, s.DP);
-    } else if constexpr (op == KVMOp::DP_PushMem) {
-        if (TOVIC_UNLIKELY(!InMachineMemory(s.DP, step.Length))) return KAccessorStepEnd::Stop;
-        CopyValue<step.Length>(top, Host(c, s.DP));
-    } else if constexpr (op == KVMOp::SLP_SLIntMultiplyOff_SetDP) {
-        s.DP = ReadU32(top - 8) + ReadU32(top - 4) * ReadU32(ip + KVMOp_SLP_SLIntMultiplyOff_SetDP::Multiplier);
-    } else if constexpr (op == KVMOp::DPDrf_MemCopy_SLDrfDrf) {
-        const uint32_t target = ReadU32(top - 4);
-        if (TOVIC_UNLIKELY(!InMachineMemory(s.DP, step.Length) || !InMachineMemory(target, step.Length)))
-            return KAccessorStepEnd::Stop;
-        CopyValue<step.Length>(Host(c, target), Host(c, s.DP));
     } else if constexpr (op == KVMOp::AssemblyOff_Push) {
         WriteU32(top, Offset(Addr(ip), ReadI32(ip + KVMOp_AssemblyOff_Push::AssemblyOff)));
     } else if constexpr (op == KVMOp::E_Throw) {

@@ -121,12 +121,21 @@ template <KOperatorFamily family, size_t k = 0> TOVIC_ALWAYS_INLINE void Operate
     }
 }
 
-// Step `step`, at byte `at` of the row and with SP at `sp` from the start.
-template <KFusedStep step, uint32_t at, int32_t sp>
-TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
+// The steps that push an operand or set DP, run alike by a row in registers and by an accessor
+// call (AccessorOps.h): `ip` is the instruction, `top` the stack top before it. False where the
+// instruction would fail, which its own handler is then to run.
+template <KFusedStep step> constexpr bool IsOperandStep() {
+    using enum KVMOp;
     constexpr KVMOp op = step.Op;
-    const uint8_t *const ip = s.IP + at;
-    uint8_t *const top = s.SP + sp;
+    return step.Family != KOperatorFamily::None || op == PushNulls || op == PushInt || op == PushBool ||
+           op == PushDouble || op == PushChar || op == BPOff_SetDP || op == BPOffDrfOff_SetDP || op == BPOffDrf_SetDP ||
+           op == DPOff_SetDP || op == DP_Push || op == DP_PushMem || op == SLP_SLIntMultiplyOff_SetDP ||
+           op == DPDrf_MemCopy_SLDrfDrf;
+}
+template <KFusedStep step>
+TOVIC_ALWAYS_INLINE bool RunOperandStep(const uint8_t *ip, uint8_t *top, uint32_t bp, uint32_t &dp,
+                                        const KRunContext &c) {
+    constexpr KVMOp op = step.Op;
     if constexpr (step.Family != KOperatorFamily::None) {
         OperateFamilyAt<step.Family>(*ip, top);
     } else if constexpr (op == KVMOp::PushNulls) {
@@ -138,14 +147,38 @@ TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
     } else if constexpr (op == KVMOp::PushChar) {
         CopyValue<2>(top, ip + KVMOp_PushChar::Value);
     } else if constexpr (op == KVMOp::BPOff_SetDP) {
-        s.DP = Offset(s.BP, ReadI32(ip + KVMOp_BPOff_SetDP::BPOff));
+        dp = Offset(bp, ReadI32(ip + KVMOp_BPOff_SetDP::BPOff));
     } else if constexpr (op == KVMOp::BPOffDrfOff_SetDP) {
-        s.DP = Offset(LoadU32(c, Offset(s.BP, ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::BPOff))),
-                      ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::Off2));
+        dp = Offset(LoadU32(c, Offset(bp, ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::BPOff))),
+                    ReadI32(ip + KVMOp_BPOffDrfOff_SetDP::Off2));
     } else if constexpr (op == KVMOp::BPOffDrf_SetDP) {
-        s.DP = LoadU32(c, Offset(s.BP, ReadI32(ip + KVMOp_BPOffDrf_SetDP::BPOffDrf)));
+        dp = LoadU32(c, Offset(bp, ReadI32(ip + KVMOp_BPOffDrf_SetDP::BPOffDrf)));
     } else if constexpr (op == KVMOp::DPOff_SetDP) {
-        s.DP = Offset(s.DP, ReadI32(ip + KVMOp_DPOff_SetDP::Off));
+        dp = Offset(dp, ReadI32(ip + KVMOp_DPOff_SetDP::Off));
+    } else if constexpr (op == KVMOp::DP_Push) {
+        WriteU32(top, dp);
+    } else if constexpr (op == KVMOp::DP_PushMem) {
+        if (TOVIC_UNLIKELY(!InMachineMemory(dp, step.Length))) return false;
+        CopyValue<step.Length>(top, Host(c, dp));
+    } else if constexpr (op == KVMOp::SLP_SLIntMultiplyOff_SetDP) {
+        dp = ReadU32(top - 8) + ReadU32(top - 4) * ReadU32(ip + KVMOp_SLP_SLIntMultiplyOff_SetDP::Multiplier);
+    } else {
+        static_assert(op == KVMOp::DPDrf_MemCopy_SLDrfDrf, "IsOperandStep lists the steps run here");
+        const uint32_t target = ReadU32(top - 4);
+        if (TOVIC_UNLIKELY(!InMachineMemory(dp, step.Length) || !InMachineMemory(target, step.Length))) return false;
+        CopyValue<step.Length>(Host(c, target), Host(c, dp));
+    }
+    return true;
+}
+
+// Step `step`, at byte `at` of the row and with SP at `sp` from the start.
+template <KFusedStep step, uint32_t at, int32_t sp>
+TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
+    constexpr KVMOp op = step.Op;
+    const uint8_t *const ip = s.IP + at;
+    uint8_t *const top = s.SP + sp;
+    if constexpr (IsOperandStep<step>()) {
+        if (!RunOperandStep<step>(ip, top, s.BP, s.DP, c)) return KRowStep::Stop;
     } else if constexpr (op == KVMOp::E_DPDrfNN_Off_SetDP || op == KVMOp::E_DPDrfNN_SetDP ||
                          op == KVMOp::E_DPDrfNN_Push) {
         // The handler raises on a null object after it loaded it into DP; left to it, it loads it
@@ -158,13 +191,6 @@ TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
             s.DP = object;
             if constexpr (op == KVMOp::E_DPDrfNN_Push) WriteU32(top, object);
         }
-    } else if constexpr (op == KVMOp::DP_PushMem) {
-        if (TOVIC_UNLIKELY(!InMachineMemory(s.DP, step.Length))) return KRowStep::Stop;
-        CopyValue<step.Length>(top, Host(c, s.DP));
-    } else if constexpr (op == KVMOp::DP_Push) {
-        WriteU32(top, s.DP);
-    } else if constexpr (op == KVMOp::SLP_SLIntMultiplyOff_SetDP) {
-        s.DP = ReadU32(top - 8) + ReadU32(top - 4) * ReadU32(ip + KVMOp_SLP_SLIntMultiplyOff_SetDP::Multiplier);
     } else if constexpr (op == KVMOp::SLInt_Copy_PrevDrf) {
         Store32(c, ReadU32(top - 8), ReadU32(top - 4));
     } else if constexpr (op == KVMOp::SPOff_MemCopy_PrevDrf) {
@@ -174,11 +200,6 @@ TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
         const uint32_t target = LoadU32(c, source - 4);
         if (TOVIC_UNLIKELY(!InMachineMemory(target, length))) return KRowStep::Stop;
         CopyValue(Host(c, target), Host(c, source), length);
-    } else if constexpr (op == KVMOp::DPDrf_MemCopy_SLDrfDrf) {
-        const uint32_t target = ReadU32(top - 4);
-        if (TOVIC_UNLIKELY(!InMachineMemory(s.DP, step.Length) || !InMachineMemory(target, step.Length)))
-            return KRowStep::Stop;
-        CopyValue<step.Length>(Host(c, target), Host(c, s.DP));
     } else if constexpr (op == KVMOp::DPDrf_IntInc || op == KVMOp::DPDrf_IntDec || op == KVMOp::DPDrf_IntAddValue ||
                          op == KVMOp::DPDrf_IntSubtractValue) {
         int32_t amount = 1;
