@@ -16,7 +16,6 @@
 #include "support/TovicProcess.h"
 #include "vm/AccessorCalls.h"
 #include "vm/ImageFormat.h"
-#include "vm/Runner.h"
 #include "vm/Translator.h"
 
 namespace {
@@ -138,10 +137,7 @@ uint32_t BodyCopyOffset(const std::vector<uint8_t> &code, uint32_t site, KAccess
     return 0;
 }
 
-class AccessorPrograms : public RunTest, public ::testing::WithParamInterface<KAccessorProgram> {
-protected:
-    void TearDown() override { SetTranslatedRuns(true); }
-};
+class AccessorPrograms : public RunTest, public ::testing::WithParamInterface<KAccessorProgram> {};
 
 TEST_P(AccessorPrograms, RunAlikeThroughBothLoops) {
     const KAccessorProgram &c = GetParam();
@@ -157,14 +153,7 @@ TEST_P(AccessorPrograms, RunAlikeThroughBothLoops) {
     const auto calls = AccessorCallsIn(code);
     EXPECT_FALSE(calls.empty());
 
-    SetTranslatedRuns(false);
-    const KRunOutcome plain = RunImage(image);
-    SetTranslatedRuns(true);
-    const KRunOutcome translated = RunImage(image);
-    EXPECT_EQ(translated.Result, plain.Result);
-    EXPECT_EQ(translated.Output, plain.Output);
-    EXPECT_EQ(translated.Image, plain.Image);
-    EXPECT_EQ(translated.LiveBlocks, plain.LiveBlocks);
+    const KRunOutcome translated = RunBothWays(image);
     if (!c.Output.empty()) {
         EXPECT_EQ(translated.Output, c.Output);
     } else {
