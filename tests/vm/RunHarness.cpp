@@ -60,6 +60,13 @@ void RunFailures(const std::vector<KFailureCase> &cases) {
     }
 }
 
+void EmitPendingException(KImageBuilder &b, KImageRef exception) {
+    const KLabel thrown = b.NewLabel();
+    b.Op(KVMOp::AssemblyOff_Push).Ref(exception);
+    b.Op(KVMOp::E_Throw).To(thrown);
+    b.Bind(thrown);
+}
+
 void EmitReturnTop(KImageBuilder &b) {
     b.Op(KVMOp::BPOff_SetDP).I32(kResultSlot);
     b.Op(KVMOp::DP_Push);

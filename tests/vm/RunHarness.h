@@ -51,6 +51,8 @@ inline constexpr int32_t kArgumentSlot = -12;
 
 // Stores the int on top of the stack into the result slot, removes it and returns.
 void EmitReturnTop(KImageBuilder &b);
+// Makes `exception` the pending exception: thrown with its route to the next instruction.
+void EmitPendingException(KImageBuilder &b, KImageRef exception);
 // Stores the int on top of the stack into static word `slot` and removes it; DP is kept.
 void Keep(KImageBuilder &b, uint32_t slot);
 // Stores SP - BP into static word `slot` (DP is changed).

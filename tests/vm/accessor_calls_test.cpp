@@ -339,7 +339,7 @@ KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
     const KClassRef other = p.AddClass(16);
     const KImageRef returned = b.Object(m == KMachine::ReturnOfAnotherClass ? other : p.exception, 16);
     const KImageRef pending = b.Object(other, 16);
-    const KLabel route = b.NewLabel(), after = b.NewLabel(), returnedTo = b.NewLabel(), thrown = b.NewLabel();
+    const KLabel route = b.NewLabel(), after = b.NewLabel(), returnedTo = b.NewLabel();
     EmitMachine(p, cls, m);
     if (m == KMachine::ReturnAddressOverwritten) {
         // The element written is the return address (and for a double the BP after it) that the
@@ -356,11 +356,7 @@ KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Op(Op::Remove).U32(8);
     }
-    if (m == KMachine::ExceptionPending) {
-        b.Op(Op::AssemblyOff_Push).Ref(pending);
-        b.Op(Op::E_Throw).To(thrown);  // to the next instruction: now pending
-    }
-    b.Bind(thrown);
+    if (m == KMachine::ExceptionPending) EmitPendingException(b, pending);
     if (m == KMachine::OneWordOfRoom)
         b.Op(Op::Push).U32(kStackCapacity - 16 - kLocals - 4);
     const KLabel site = b.NewLabel();

@@ -587,16 +587,12 @@ TEST_F(Translator, ARowReachesOverAPlaceARouteLandsOn) {
         KTestProgram p;
         KImageBuilder &b = p.b;
         const KImageRef returned = b.Object(p.exception, 16), pending = b.Object(p.exception, 16);
-        const KLabel middle = b.NewLabel(), check = b.NewLabel(), thrown = b.NewLabel();
+        const KLabel middle = b.NewLabel(), check = b.NewLabel();
         b.Op(Op::PushNulls).U32(12);
         SetLocal(b, 4, 42);
         LocalZeroHoldsAFieldAtLocalFour(b);
         b.Op(Op::PushInt).I32(5);  // the word the place's removal takes when the route is taken
-        if (taken) {
-            b.Op(Op::AssemblyOff_Push).Ref(pending);
-            b.Op(Op::E_Throw).To(thrown);  // to the next instruction: now pending
-        }
-        b.Bind(thrown);
+        if (taken) EmitPendingException(b, pending);
         b.Op(Op::E_ExceptionJump).To(middle);
         // `local 8 = this.field` (local 0 holds `this`, whose field at 8 is local 4), as
         // `return (this.field)` stores into its result.
@@ -1313,7 +1309,7 @@ TEST_F(Translator, EveryRowInRegistersStopsWhereItsInstructionsWould) {
             KTestProgram p;
             KImageBuilder &b = p.b;
             const KImageRef pending = b.Object(p.exception, 16);
-            const KLabel after = b.NewLabel(), route = b.NewLabel(), thrown = b.NewLabel();
+            const KLabel after = b.NewLabel(), route = b.NewLabel();
             b.Op(Op::PushNulls).U32(kLocals);
             for (int32_t k = 0; k < 8 && machine != KMachine::Null; ++k) {
                 b.Op(Op::BPOff_SetDP).I32(4 * k);
@@ -1327,11 +1323,7 @@ TEST_F(Translator, EveryRowInRegistersStopsWhereItsInstructionsWould) {
                 b.Op(Op::SLInt_Copy_PrevDrf);
                 b.Op(Op::Remove).U32(8);
             }
-            if (machine == KMachine::ExceptionPending) {
-                b.Op(Op::AssemblyOff_Push).Ref(pending);
-                b.Op(Op::E_Throw).To(thrown);  // to the next instruction: now pending
-            }
-            b.Bind(thrown);
+            if (machine == KMachine::ExceptionPending) EmitPendingException(b, pending);
             if (machine == KMachine::OneWordOfRoom) b.Op(Op::Push).U32(kStackCapacity - kEntered - kLocals - kOperands - 4);
             for (int32_t k = 0; k < 6; ++k) {  // addresses of locals as operands
                 b.Op(Op::BPOff_SetDP).I32(4 * k);
