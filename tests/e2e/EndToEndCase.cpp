@@ -72,11 +72,11 @@ void RunEndToEndCase(const KEndToEndCase &c, KMessages messages) {
     // The English test writes the program, the Russian one stands aside: the comparison runs each
     // program in both languages.
     if (WritingProgramsForComparison()) {
-        if (messages == KMessages::English) WroteProgramForComparison(c.Name, c.Source, c.UsesTestLibrary);
+        if (messages == KMessages::English) WroteProgramForComparison(c.Name, c.Source.Text(), c.UsesTestLibrary);
         GTEST_SKIP() << "program written for comparison";
     }
     KTempDirectory directory;
-    directory.Write("a.tovic", c.Source);
+    directory.Write("a.tovic", c.Source.Text());
     if (c.UsesTestLibrary) {
         const std::string library = ReadWholeFile(std::string(TOVIC_BIN_DIR) + "/tovictestlib.so");
         ASSERT_FALSE(library.empty()) << "tovictestlib.so is built with the machine's tests";
@@ -108,7 +108,7 @@ std::string ReadWholeFile(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-KEndToEndCase Returns(const char *name, const char *source, int result) {
+KEndToEndCase Returns(const char *name, KProgramText source, int result) {
     return {name, source, result & 0xFF, {"[OK] Return code = " + std::to_string(result)}, {}, KRun::Program};
 }
 

@@ -23,9 +23,23 @@ enum class KRun {
     Program,      // tovic -Run a.tovic
 };
 
+// A case's program: its text, or a function that makes the text when the test runs. Programs of
+// tens of thousands of lines are made by a function: every test process lists every case of the
+// executable, and text made up front would be made again in each of them.
+class KProgramText {
+public:
+    KProgramText(const char *text) : Literal(text) {}
+    KProgramText(std::string (*make)()) : Make(make) {}
+    std::string Text() const { return Make != nullptr ? Make() : std::string(Literal); }
+
+private:
+    const char *Literal = "";
+    std::string (*Make)() = nullptr;
+};
+
 struct KEndToEndCase {
     const char *Name;  // the test's name: letters, digits and '_'
-    const char *Source;
+    KProgramText Source;
     int ExitCode;
     std::vector<std::string> English;  // the console's lines with -EnglishMessages
     std::vector<std::string> Russian = {};  // with -RussianMessages; empty: derived from English
@@ -36,7 +50,7 @@ struct KEndToEndCase {
 
 // A program whose start procedure returns `result`: "[OK] Return code = result", exit code its low
 // 8 bits.
-KEndToEndCase Returns(const char *name, const char *source, int result);
+KEndToEndCase Returns(const char *name, KProgramText source, int result);
 
 enum class KMessages { English, Russian };
 

@@ -57,8 +57,8 @@ const std::vector<KEndToEndCase> &EverydayCases() {
 }
 
 TEST(BenchPrograms, EverySizeIsFoundInItsSource) {
-    for (const KEndToEndCase &c : BenchCases()) EXPECT_NE(std::string(c.Source), "") << c.Name;
-    for (const KEndToEndCase &c : EverydayCases()) EXPECT_NE(std::string(c.Source), "") << c.Name;
+    for (const KEndToEndCase &c : BenchCases()) EXPECT_NE(c.Source.Text(), "") << c.Name;
+    for (const KEndToEndCase &c : EverydayCases()) EXPECT_NE(c.Source.Text(), "") << c.Name;
 }
 
 TEST(BenchPrograms, EveryEverydayProgramIsInTheTable) {

@@ -4,6 +4,7 @@
 // through the translated form the machine runs by default. Both runs must print the same, end with
 // the same result (the one the table expects) and leave the same image and the same live heap
 // blocks.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ constexpr uint32_t kWellTypedCount = 30;
 
 struct KLoopCase {
     std::string Name;  // the table's suite and the case's name
-    std::string Source;
+    std::function<std::string()> Source;  // made when the test runs
     int ExitCode;
     bool UsesTestLibrary;
 };
@@ -39,10 +40,12 @@ std::vector<KLoopCase> LoopCases() {
     for (const KNamedCaseTable &table : EndToEndTables())
         for (const KEndToEndCase &c : table.Cases())
             if (RunsAProgram(c))
-                cases.push_back({std::string(table.Suite) + "_" + c.Name, c.Source, c.ExitCode, c.UsesTestLibrary});
+                cases.push_back({std::string(table.Suite) + "_" + c.Name, [text = c.Source] { return text.Text(); },
+                                 c.ExitCode, c.UsesTestLibrary});
     for (uint32_t seed = kFirstWellTypedSeed; seed < kFirstWellTypedSeed + kWellTypedCount; ++seed) {
         const KWellTypedProgram program = GenerateWellTypedProgram(seed);
-        cases.push_back({"WellTyped_Seed" + std::to_string(seed), program.Source, program.Expected & 0xFF, false});
+        cases.push_back({"WellTyped_Seed" + std::to_string(seed),
+                         [seed] { return GenerateWellTypedProgram(seed).Source; }, program.Expected & 0xFF, false});
     }
     return cases;
 }
@@ -53,7 +56,7 @@ TEST_P(BothLoops, PrintAndEndAlike) {
     const KLoopCase &c = GetParam();
     if (WritingProgramsForComparison()) GTEST_SKIP() << "each table writes its own programs for the comparison";
     KTempDirectory directory;
-    directory.Write("a.tovic", c.Source);
+    directory.Write("a.tovic", c.Source());
     if (c.UsesTestLibrary)
         directory.Write("tovictestlib.so", ReadWholeFile(std::string(TOVIC_BIN_DIR) + "/tovictestlib.so"));
     const KProcessResult compile = RunTovic(directory, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "a.tovic"});

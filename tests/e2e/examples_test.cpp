@@ -20,7 +20,7 @@ const std::vector<KEndToEndCase> &ExampleCases() {
 }
 
 TEST(Examples, EveryExampleIsReadable) {
-    for (const KEndToEndCase &c : ExampleCases()) EXPECT_NE(std::string(c.Source), "") << c.Name;
+    for (const KEndToEndCase &c : ExampleCases()) EXPECT_NE(c.Source.Text(), "") << c.Name;
 }
 
 TOVIC_END_TO_END_SUITE(ExamplePrograms, ExampleCases());

@@ -38,50 +38,55 @@ std::string VirtualMethod(int i) { return "    public virtual v" + N(i) + "() { 
 std::string NextK(int) { return ", K"; }
 std::string NextA(int i) { return ", A" + N(i + 1); }
 
+// The programs are made when their test runs (KProgramText): each is some 65,000 lines.
+
 // Every routine list of one class as full as it gets: the routines with the implicit constructor
 // and the copy of the object class's, the static routines with the four comparisons every class
 // receives, the virtual routines with the destructor's slot.
-const std::string FullLists =
-    Big(65532, Method,
-        "    public int Last() { return (7); }\n" + Lines(65530, StaticMethod) +
-            "    public static int LastStatic() { return (20); }\n" + Lines(65533, VirtualMethod) +
-            "    public virtual int LastVirtual() { return (300); }\n") +
-    "class Program { public static int Startup(string a) {\n"
-    "  Big b = Big(); return (b.Last() + Big.LastStatic() + b.LastVirtual()); } }\n";
+std::string FullLists() {
+    return Big(65532, Method,
+               "    public int Last() { return (7); }\n" + Lines(65530, StaticMethod) +
+                   "    public static int LastStatic() { return (20); }\n" + Lines(65533, VirtualMethod) +
+                   "    public virtual int LastVirtual() { return (300); }\n") +
+           "class Program { public static int Startup(string a) {\n"
+           "  Big b = Big(); return (b.Last() + Big.LastStatic() + b.LastVirtual()); } }\n";
+}
 
-const std::string SeventyThousandMethods = Big(70000, Method) + StartClass;
-const std::string StaticMethodPastTheLimit = Big(65536, StaticMethod) + StartClass;
-const std::string VirtualMethodPastTheLimit = Big(65536, VirtualMethod) + StartClass;
-const std::string EventPastTheLimit = Big(65536, [](int i) { return "    event E" + N(i) + "();"; }) + StartClass;
-const std::string EnumPastTheLimit = Big(65536, [](int i) { return "    enum E" + N(i) + " { A }"; }) + StartClass;
+std::string SeventyThousandMethods() { return Big(70000, Method) + StartClass; }
+std::string StaticMethodPastTheLimit() { return Big(65536, StaticMethod) + StartClass; }
+std::string VirtualMethodPastTheLimit() { return Big(65536, VirtualMethod) + StartClass; }
+std::string EventPastTheLimit() { return Big(65536, [](int i) { return "    event E" + N(i) + "();"; }) + StartClass; }
+std::string EnumPastTheLimit() { return Big(65536, [](int i) { return "    enum E" + N(i) + " { A }"; }) + StartClass; }
 // The 65,536th parent name of one header; the names are looked up only after the header is read.
-const std::string ParentPastTheLimit = "class K { }\nclass C : K" + Joined(65535, NextK, "") + " { }\n" + StartClass;
-const std::string ConstructorPastTheLimit = Big(65535, Method) + StartClass;
-const std::string DestructorPastTheLimit = Big(65535, VirtualMethod) + StartClass;
-const std::string ComparisonsOfAnInstancePastTheLimit =
-    ClassOf("class G<T>", 65532, StaticMethod) +
-    "class Program { public static int Startup(string a) { G<int> g; return (0); } }\n";
+std::string ParentPastTheLimit() { return "class K { }\nclass C : K" + Joined(65535, NextK, "") + " { }\n" + StartClass; }
+std::string ConstructorPastTheLimit() { return Big(65535, Method) + StartClass; }
+std::string DestructorPastTheLimit() { return Big(65535, VirtualMethod) + StartClass; }
+std::string ComparisonsOfAnInstancePastTheLimit() {
+    return ClassOf("class G<T>", 65532, StaticMethod) +
+           "class Program { public static int Startup(string a) { G<int> g; return (0); } }\n";
+}
 // A with 256 methods, A0 .. A255 each derived from it, and C derived from all of them: each Ai holds
 // 259 routines (A's, A's constructor, the object class's and its own), so the 254th parent, A253,
 // passes the limit in C, whose own constructor is counted first.
 const std::string InheritingHeader = "class C : A0" + Joined(255, NextA, "") + " { }";
-const std::string InheritedMethodsPastTheLimit = ClassOf("class A", 256, Method) +
-                                                 Lines(256, [](int i) { return "class A" + N(i) + " : A { }"; }) +
-                                                 InheritingHeader + "\n" + StartClass;
+std::string InheritedMethodsPastTheLimit() {
+    return ClassOf("class A", 256, Method) + Lines(256, [](int i) { return "class A" + N(i) + " : A { }"; }) +
+           InheritingHeader + "\n" + StartClass;
+}
 
 // Message 90 at (line, column) for the class, in both languages.
-KEndToEndCase PastTheLimit(const char *name, const std::string &source, int line, int column,
+KEndToEndCase PastTheLimit(const char *name, std::string (*source)(), int line, int column,
                            const std::string &type = "Big") {
     const std::string place = "a.tovic (" + N(line) + ", " + N(column) + "): ";
     return {name,
-            source.c_str(),
+            source,
             255,
             {"[Error] " + place + "Class '" + type + "' has more than 65,535 members"},
             {"[Ошибка] " + place + "Класс '" + type + "' содержит больше 65 535 членов"}};
 }
 
 const KEndToEndCase LimitCases[] = {
-    Returns("ClassWithFullMemberListsRuns", FullLists.c_str(), 327),
+    Returns("ClassWithFullMemberListsRuns", FullLists, 327),
     PastTheLimit("SeventyThousandMethods", SeventyThousandMethods, 65538, 5),
     PastTheLimit("StaticMethodPastTheLimit", StaticMethodPastTheLimit, 65538, 12),
     PastTheLimit("VirtualMethodPastTheLimit", VirtualMethodPastTheLimit, 65538, 20),
