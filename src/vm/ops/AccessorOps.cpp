@@ -9,9 +9,14 @@ using enum KVMOp;
 #include "vm/AccessorCalls.def"
 }  // namespace tovic_accessor_rows
 
+// The row runs on registers of its own and hands them to `out` once at its end: a store into the
+// machine's memory may alias any object, so a row working on `out` itself stored and loaded it again
+// around each of its steps' stores.
 #define TOVIC_ACCESSOR(name, ...)                                                                                      \
     bool RunAccessor_##name(uint8_t *ip, uint8_t *sp, uint32_t bp, uint32_t dp, const KRunContext &c, KRegs &out) {    \
-        out = KRegs{ip, sp, bp, dp, 0};                                                                                \
-        return tovic_accessor_rows::name(out, c);                                                                      \
+        KRegs r{ip, sp, bp, dp, 0};                                                                                    \
+        const bool done = tovic_accessor_rows::name(r, c);                                                             \
+        out = r;                                                                                                       \
+        return done;                                                                                                   \
     }
 #include "vm/AccessorCalls.def"
