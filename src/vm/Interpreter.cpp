@@ -128,15 +128,18 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool ExecSequence(KRegs &r, c
     }
 }
 
-// The row at a fused entry. Under AddressSanitizer each row is a function of its own: inlined into
-// the one loop function, the instrumented rows made the compiler's work grow much faster than their
-// number (half an hour for this file), and the checked build is for finding faults, not for speed.
-// The row's code is the same either way, and so are the registers a failure inside it leaves.
+// The row at a fused entry. Under AddressSanitizer each row is a function of its own, and every
+// accessor call runs through its handler's function: inlined into the one loop function, the
+// instrumented rows made the compiler's work grow much faster than their number (half an hour for
+// this file), and the checked build is for finding faults, not for speed. The row's code is the
+// same either way, and so are the registers a failure inside it leaves.
 #if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAccessorsInTheLoop = false;
 template <KFusedStep... steps> __attribute__((noinline)) bool RunRow(KRegs &r, const KRunContext &c) {
     return ExecSequence<steps...>(r, c);
 }
 #else
+constexpr bool kAccessorsInTheLoop = true;
 template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunRow(KRegs &r, const KRunContext &c) {
     return ExecSequence<steps...>(r, c);
 }
@@ -207,18 +210,23 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
     TOVIC_DISPATCH();
 #include "vm/Superinstructions.def"
             // An accessor call runs nothing with an exception pending; one that stopped leaves r
-            // at the instruction its own handler is to run.
+            // at the instruction its own handler is to run. The commonest run here, the rest in
+            // their handlers' functions (RunsInTheLoop).
 #define TOVIC_ACCESSOR(name, ...)                                                                                      \
     accessor_##name : {                                                                                                \
         if (TOVIC_UNLIKELY(r.Exception != 0)) goto *table[*r.IP];                                                      \
-        KRegs out;                                                                                                     \
-        const bool done = RunAccessor_##name(r.IP, r.SP, r.BP, r.DP, c, out);                                          \
-        r.IP = out.IP;                                                                                                 \
-        r.SP = out.SP;                                                                                                 \
-        r.BP = out.BP;                                                                                                 \
-        r.DP = out.DP;                                                                                                 \
-        r.Exception = out.Exception;                                                                                   \
-        if (!done) goto *table[*r.IP];                                                                                 \
+        if constexpr (kAccessorsInTheLoop && RunsInTheLoop(KAccessorCall::name)) {                                     \
+            if (!RunAccessorCall<__VA_ARGS__>(r, c)) goto *table[*r.IP];                                               \
+        } else {                                                                                                       \
+            KRegs out;                                                                                                 \
+            const bool done = RunAccessor_##name(r.IP, r.SP, r.BP, r.DP, c, out);                                      \
+            r.IP = out.IP;                                                                                             \
+            r.SP = out.SP;                                                                                             \
+            r.BP = out.BP;                                                                                             \
+            r.DP = out.DP;                                                                                             \
+            r.Exception = out.Exception;                                                                               \
+            if (!done) goto *table[*r.IP];                                                                             \
+        }                                                                                                              \
     }                                                                                                                  \
     TOVIC_DISPATCH();
 #include "vm/AccessorCalls.def"

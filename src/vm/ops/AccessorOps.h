@@ -271,6 +271,16 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r
 
 // ---- The handlers, one function each (AccessorOps.cpp) -------------------------------------------
 
+// The calls the run loop runs in its own body, not through their functions: the commonest, an
+// element read at a local index or at one next to it, a property read and an element write on a
+// local object, where the call of a function cost about a quarter of their time. Each row in the
+// body changes how the loop keeps its registers for all of the others, so the rest stay apart.
+constexpr bool RunsInTheLoop(KAccessorCall call) {
+    using enum KAccessorCall;
+    return call == IndexRead4_Local_AtLocal || call == IndexRead4_Local_AtNear || call == PropertyRead4_Local ||
+           call == IndexWrite_Local_AtLocal_Local4 || call == IndexWriteCall4;
+}
+
 // Each runs its row from the registers IP, SP, BP and DP, with no exception pending, and leaves
 // the registers in `out`: true when the row ran, false when it stopped before one of its
 // instructions (`out` then stands there). The loop passes its registers one by one and takes
