@@ -38,7 +38,7 @@ std::string VirtualMethod(int i) { return "    public virtual v" + N(i) + "() { 
 std::string NextK(int) { return ", K"; }
 std::string NextA(int i) { return ", A" + N(i + 1); }
 
-// The programs are made when their test runs (KProgramText): each is some 65,000 lines.
+// The programs are made when their test runs (KProgramText): most are some 65,000 lines.
 
 // Every routine list of one class as full as it gets: the routines with the implicit constructor
 // and the copy of the object class's, the static routines with the four comparisons every class
