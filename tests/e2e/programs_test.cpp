@@ -697,6 +697,45 @@ const KEndToEndCase ConditionalCases[] = {
 };
 TOVIC_END_TO_END_SUITE(ConditionalAndIndexerPrograms, ConditionalCases);
 
+// Integer quotients and remainders written with the conversion of a division, conditions that join
+// a comparison and a flag, elements at index expressions: the quotient truncates toward zero, a zero
+// divisor raises where the division stands, the flag ends both loops at once.
+const KEndToEndCase QuotientCases[] = {
+    Returns("RemaindersOfNegativeAndPositiveIntsInLoopsEndedByAFlag",
+            "class Program { public static int Startup(string a) {\n"
+            "  int s = 0; int n; int d; bool go = true;\n"
+            "  for (n = -7; n <= 7 && go; n++) {\n"
+            "    for (d = 1; d * d <= 49 && go; d = d + 2) {\n"
+            "      if (n - (int) (n / d) * d == 0) s = s + (int) (n / d) + 10;\n"
+            "      if (n == 7 && d == 5) go = false; } }\n"
+            "  return (s); } }\n",
+            249),
+    Returns("AQuotientByAZeroLocalRaisesWhereTheDivisionStands",
+            "class Program { public static int Startup(string a) {\n"
+            "  int s = 0; int d; int n = 12;\n"
+            "  try { for (d = 2; d >= 0; d--) s = s + n - (int) (n / d) * d + 1; }\n"
+            "  exception (ExceptionDivideByZero e) { return (s * 10 + d); }\n"
+            "  return (0); } }\n",
+            20),
+    Returns("ElementsAtIndexExpressionsOfAPointerFieldAndLocal",
+            "class Program {\n"
+            "  int* cells;\n"
+            "  int Sum(int w, int r, int c) {\n"
+            "    int n = 0; int dr; int dc;\n"
+            "    for (dr = -1; dr <= 1; dr++) for (dc = -1; dc <= 1; dc++) n = n + cells[(r + dr) * w + c + dc];\n"
+            "    return (n); }\n"
+            "  public static int Startup(string a) {\n"
+            "    Program p = Program(); int w = 5; int i;\n"
+            "    p.cells = (int*) Memory.Allocate(null, 25 * 4);\n"
+            "    int* q = p.cells;\n"
+            "    for (i = 0; i < 25; i++) q[i * 1 + 0] = i;\n"
+            "    int t = p.Sum(w, 2, 2) + q[(1 + 1) * w + 3];\n"
+            "    Memory.Delete((object*) p.cells);\n"
+            "    return (t); } }\n",
+            121),
+};
+TOVIC_END_TO_END_SUITE(QuotientAndConditionPrograms, QuotientCases);
+
 // Pointers, increments, casts.
 const KEndToEndCase PointerCases[] = {
     Returns("WriteThroughAPointer",
