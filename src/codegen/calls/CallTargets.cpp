@@ -19,12 +19,14 @@ void PushAddress(KBuildParsingWork &work, KOperand &operand, int32_t thisOffset)
     PushDataPointer(work, operand, thisOffset, KVMOp::DP_Push, KVMOp::DPOff_Push, KVMOp_DPOff_Push::Off);
 }
 
-// A value on the stack top: a reference moves to the member's part; a value-type value keeps its
-// place, with the result slot and its address above it.
+// A value on the stack top: a reference is tested (a null raises ExceptionNoObject before the call,
+// as a method call on it does) and moves to the member's part; a value-type value keeps its place,
+// with the result slot and its address above it.
 bool PushStackedValue(KBuildParsingWork &work, KOperand &operand, int32_t thisOffset, int32_t resultSize) {
     KInsertCursor end = KInsertCursor::AtEnd(operand);
     const KScriptClass *type = operand.StaticType;
     if (!IsValueClass(type)) {
+        end.Insert(work, KInstruction(KVMOp::E_SLDrfNN_SetDP), KWindRecord::Routed());
         if (thisOffset != 0) end.Insert(work, WithOperand(KVMOp::SL_Inc, KVMOp_SL_Inc::Inc, thisOffset));
         return false;
     }

@@ -74,8 +74,9 @@ TEST_F(CallTargetsTest, VariablesArePushedAsCountedReferencesOrAddresses) {
     });
 }
 
-// A value on the stack stays where it is: a reference moves to the member's part, a struct value
-// gets a result slot and its address above it, and after the call both go before the value.
+// A value on the stack stays where it is: a reference is tested for null (routed) and moves to the
+// member's part, a struct value gets a result slot and its address above it, and after the call
+// both go before the value.
 TEST_F(CallTargetsTest, ValuesOnTheStackAndThisStayWhereTheyAre) {
     WithClasses(Classes, [](KScriptEngine &engine) {
         const struct {
@@ -91,10 +92,10 @@ TEST_F(CallTargetsTest, ValuesOnTheStackAndThisStayWhereTheyAre) {
             {"its member's part at 4 with nothing to return", KOperand::OperandValue, FindClass(engine, u"Twelve"), 4,
              0, true, "07000000 F8FFFFFF 3B000000 00000000 1B", "24:+4",
              "54000000 04000000 55000000 00000000 0C000000"},
-            {"a reference value", KOperand::OperandValue, FindClass(engine, u"Box"), 0, 4, false, "", "",
-             RoutedReferenceRelease},
+            {"a reference value", KOperand::OperandValue, FindClass(engine, u"Box"), 0, 4, false, "0D000000 00000000",
+             "8:R+0", RoutedReferenceRelease},
             {"a reference value's base part", KOperand::OperandValue, FindClass(engine, u"Box"), 8, 4, false,
-             "4B000000 08000000", "", RoutedReferenceRelease},
+             "0D000000 00000000 4B000000 08000000", "8:R+0", RoutedReferenceRelease},
             {"this", KOperand::OperandDataPointer, FindClass(engine, u"Box"), 0, 4, false, "1B", "8:+4",
              "50000000 00000000"},
             {"this's base part", KOperand::OperandDataPointer, FindClass(engine, u"Box"), 8, 4, false,

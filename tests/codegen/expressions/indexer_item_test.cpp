@@ -132,11 +132,12 @@ TEST_F(IndexerItemTest, NestedIndexersGiveTheirReleaseWorksBackByIdentity) {
     EXPECT_EQ(topAfterItems, 1);  // the statement's work and the outer release work
     EXPECT_TRUE(innerReleased);
     EXPECT_EQ(topAfterRead, 0);
-    // Both result slots, g pushed, 1, Grid's read, 1 and g released; 2, Row's read, 2 and the row
-    // released.
+    // Both result slots, g pushed, 1, Grid's read, 1 and g released; the row tested for null, 2,
+    // Row's read, 2 and the row released.
     EXPECT_EQ(code, "3B 00 00 00 04 00 00 00 3B 00 00 00 04 00 00 00 06 00 00 00 00 00 00 00 "
                     "16 00 00 00 00 00 00 00 3D 00 00 00 01 00 00 00 56 00 00 00 00 00 00 00 "
                     "54 00 00 00 04 00 00 00 52 00 00 00 00 00 00 00 21 00 00 00 00 00 00 00 "
+                    "0D 00 00 00 00 00 00 00 "
                     "3D 00 00 00 02 00 00 00 56 00 00 00 01 00 00 00 54 00 00 00 04 00 00 00 "
                     "52 00 00 00 00 00 00 00 21 00 00 00 00 00 00 00");
 }
