@@ -36,33 +36,75 @@ KScriptClass::KRoutineEnvelop *AddIntrinsic(KScriptEngine *engine, const KScript
     return added;
 }
 
+// One name of a parsed type path and the names of its argument list, if it has one.
+struct KPathStep {
+    const KScriptParsedType::KSeqItem *Name = nullptr;
+    std::vector<const KScriptParsedType::KSeqItem *> Arguments;
+};
+
+// The steps of a name path whose argument lists hold plain names (`Box<T>`, `Tree<K>.Node`); empty
+// for any other type (a pointer, an argument that is itself generic or a path).
+std::vector<KPathStep> NamePathSteps(const KScriptParsedType &parsed) {
+    using P = KScriptParsedType;
+    std::vector<KPathStep> steps;
+    const P::KSeqItem *item = parsed.First();
+    for (;;) {
+        if (item == nullptr || item->Kind != P::ItemName) return {};
+        KPathStep &step = steps.emplace_back();
+        step.Name = item;
+        item = parsed.Next(item);
+        if (item != nullptr && item->Kind == P::ItemTemplateParamsBegin) {
+            do {
+                const P::KSeqItem *argument = parsed.Next(item);
+                if (argument == nullptr || argument->Kind != P::ItemName) return {};
+                step.Arguments.push_back(argument);
+                item = parsed.Next(argument);
+            } while (item != nullptr && item->Kind == P::ItemTemplateParamsDelimiter);
+            if (item == nullptr || item->Kind != P::ItemTemplateParamsEnd) return {};
+            item = parsed.Next(item);
+        }
+        if (item == nullptr) return steps;
+        const bool dot = item->Kind == P::ItemOperation &&
+                         static_cast<const P::KSeqItemOperation *>(item)->Operation == OpMember;
+        if (!dot) return {};
+        item = parsed.Next(item);
+    }
+}
+
+// True when a step's argument list names `level` with its own parameters, in their order: a
+// generic, or an instance of one, whose parameter names the list repeats. A step without a list
+// names any level.
+bool NamesOwnParameters(const KPathStep &step, const KScriptNamed &level) {
+    if (step.Arguments.empty()) return true;
+    const auto *type = dynamic_cast<const KScriptClass *>(&level);
+    if (type == nullptr || type->TemplateParams.Count() != int(step.Arguments.size())) return false;
+    const KScriptClass *generic = type->IsGeneric() ? type : type->TemplateOrigin;
+    if (generic == nullptr || generic->TemplateParams.Count() != type->TemplateParams.Count()) return false;
+    for (size_t i = 0; i < step.Arguments.size(); ++i)
+        if (!TextEqualsLexeme(LexemeText(generic->TemplateParams.Items()[i].Name), *step.Arguments[i])) return false;
+    return true;
+}
+
 // True when the parameter type names `type`: the class itself, or a parsed name of it (its own name
-// after those of some of its enclosing scopes, all of them after "global"). A name that could
-// denote the class only through a lookup is not taken for it.
+// after those of some of its enclosing scopes, all of them after "global"), where a generic, or an
+// instance of one, may be named with its own parameters (`Box<T>`, `Tree<K>.Node`). A name that
+// could denote the class only through a lookup is not taken for it.
 bool NamesClass(const KScriptObj *parameterType, const KScriptClass &type) {
     if (parameterType == &type) return true;
     if (parameterType == nullptr || parameterType->ObjectKind != KindParsedType) return false;
-    const auto &parsed = *static_cast<const KScriptParsedType *>(parameterType);
-    std::vector<const KScriptParsedType::KSeqItem *> names;
-    for (const KScriptParsedType::KSeqItem *item = parsed.First(); item != nullptr; item = parsed.Next(item)) {
-        if (item->Kind == KScriptParsedType::ItemName) {
-            names.push_back(item);
-            continue;
-        }
-        const bool dot = item->Kind == KScriptParsedType::ItemOperation &&
-                         static_cast<const KScriptParsedType::KSeqItemOperation *>(item)->Operation == OpMember;
-        if (!dot) return false;
-    }
-    const bool global = !names.empty() && LexemeIsKeyword(*names.front(), keyword_rows::RowGlobal);
+    const std::vector<KPathStep> steps = NamePathSteps(*static_cast<const KScriptParsedType *>(parameterType));
+    const bool global = !steps.empty() && steps.front().Arguments.empty() &&
+                        LexemeIsKeyword(*steps.front().Name, keyword_rows::RowGlobal);
     const size_t first = global ? 1 : 0;
     const KScriptContext *scope = &type;
-    for (size_t i = names.size(); i > first; --i) {
+    for (size_t i = steps.size(); i > first; --i) {
         const auto *named = dynamic_cast<const KScriptNamed *>(scope);
-        if (named == nullptr || named->Scope == nullptr || !MatchLocaleNames(*names[i - 1], named->LocaleNames))
+        if (named == nullptr || named->Scope == nullptr || !MatchLocaleNames(*steps[i - 1].Name, named->LocaleNames) ||
+            !NamesOwnParameters(steps[i - 1], *named))
             return false;
         scope = named->Scope;
     }
-    return names.size() > first && (!global || scope->Scope == nullptr);
+    return steps.size() > first && (!global || scope->Scope == nullptr);
 }
 
 // True when the class declares the operator over (type, right) among its own static routines.

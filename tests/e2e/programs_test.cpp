@@ -665,6 +665,77 @@ const KEndToEndCase ImageCases[] = {
 };
 TOVIC_END_TO_END_SUITE(ImagePrograms, ImageCases);
 
+// A generic class's own == and != between its instances, however its operators' parameters name
+// it: each instance compares with them in place of the identity comparison, as a plain class
+// does; a derived class, generic or plain, does not inherit them and compares identities.
+const KEndToEndCase GenericComparisonCases[] = {
+    Returns("OneArgumentOverIntStringAndClassInstances",
+            "class Key { public int k; public Key(int v) { k = v; } }\n"
+            "class Box<T> { public T V; public Box(T v) { V = v; }\n"
+            "  public static bool operator == (Box<T> a, Box<T> b) { return (a.V == b.V); }\n"
+            "  public static bool operator != (Box<T> a, Box<T> b) { return (a.V != b.V); } }\n"
+            "class Program { public static int Startup(string args) { int r = 0;\n"
+            "  Box<int> a = Box<int>(4); Box<int> b = Box<int>(4); Box<int> c = Box<int>(5);\n"
+            "  if (a == b) r = r + 1; if (a != c) r = r + 2; if (!(a != b)) r = r + 4;\n"
+            "  Box<string> s = Box<string>(\"x\"); Box<string> t = Box<string>(\"x\"); Box<string> u = Box<string>(\"y\");\n"
+            "  if (s == t) r = r + 8; if (s != u) r = r + 16;\n"
+            "  Key k = Key(1); Box<Key> p = Box<Key>(k); Box<Key> q = Box<Key>(k); Box<Key> w = Box<Key>(Key(1));\n"
+            "  if (p == q) r = r + 32; if (p != w) r = r + 64;\n"
+            "  if (a == null) r = r + 1000; if (s != null) r = r + 128; return (r + 300); } }\n",
+            555),
+    Returns("TwoArguments",
+            "class Pair<A, B> { public A First; public B Second; public Pair(A a, B b) { First = a; Second = b; }\n"
+            "  public static bool operator == (Pair<A, B> x, Pair<A, B> y) {\n"
+            "    return (x.First == y.First && x.Second == y.Second); }\n"
+            "  public static bool operator != (Pair<A, B> x, Pair<A, B> y) { return (!(x == y)); } }\n"
+            "class Program { public static int Startup(string args) { int r = 0;\n"
+            "  Pair<int, string> p = Pair<int, string>(1, \"a\"); Pair<int, string> q = Pair<int, string>(1, \"a\");\n"
+            "  Pair<int, string> s = Pair<int, string>(1, \"b\"); Pair<string, int> t = Pair<string, int>(\"a\", 1);\n"
+            "  if (p == q) r = r + 1; if (p != s) r = r + 2; if (t == Pair<string, int>(\"a\", 1)) r = r + 4;\n"
+            "  return (r); } }\n",
+            7),
+    Returns("AClassNestedInAGeneric",
+            "class Tree<K> {\n"
+            "  public class Node { public K key;\n"
+            "    public static bool operator == (Tree<K>.Node a, Tree<K>.Node b) { return (a.key == b.key); }\n"
+            "    public static bool operator != (Tree<K>.Node a, Tree<K>.Node b) { return (a.key != b.key); } }\n"
+            "  public Node Make(K k) { Node n = Node(); n.key = k; return (n); } }\n"
+            "class Program { public static int Startup(string args) { int r = 0;\n"
+            "  Tree<int> t = Tree<int>(); Tree<string> s = Tree<string>();\n"
+            "  if (t.Make(5) == t.Make(5)) r = r + 1; if (t.Make(5) != t.Make(6)) r = r + 2;\n"
+            "  if (s.Make(\"x\") == s.Make(\"x\")) r = r + 4; return (r); } }\n",
+            7),
+    Returns("DerivedClassesCompareIdentities",
+            "class Box { public int V;\n"
+            "  public static bool operator == (Box a, Box b) { return (a.V == b.V); }\n"
+            "  public static bool operator != (Box a, Box b) { return (a.V != b.V); } }\n"
+            "class Big : Box { }\n"
+            "class GBox<T> { public T V;\n"
+            "  public static bool operator == (GBox<T> a, GBox<T> b) { return (a.V == b.V); }\n"
+            "  public static bool operator != (GBox<T> a, GBox<T> b) { return (a.V != b.V); } }\n"
+            "class GBig<T> : GBox<T> { }\n"
+            "class Program { public static int Startup(string args) { int r = 0;\n"
+            "  Big a = Big(); a.V = 4; Big b = Big(); b.V = 4; if (a == b) r = r + 1;\n"
+            "  Box c = a; Box d = b; if (c == d) r = r + 2;\n"
+            "  GBig<int> e = GBig<int>(); e.V = 4; GBig<int> f = GBig<int>(); f.V = 4;\n"
+            "  if (e == f) r = r + 4; if (e != f) r = r + 8;\n"
+            "  GBox<int> g = e; GBox<int> h = f; if (g == h) r = r + 16; return (r); } }\n",
+            26),
+    // A true duplicate still fails; the class copied into the instance is named with its empty list.
+    {"ADuplicateInAClassNestedInAGeneric",
+     "class Tree<K> {\n"
+     "  public class Node { public K key;\n"
+     "    public static bool operator == (Node a, Node b) { return (a.key == b.key); }\n"
+     "    public static bool operator == (Tree<K>.Node a, Tree<K>.Node b) { return (a.key == b.key); } } }\n"
+     "class Program { public static int Startup(string args) { Tree<int> t = Tree<int>(); return (1); } }\n",
+     255,
+     {"[Error] a.tovic (3, 33): 'логическое Tree<целочисленное>.Node<>.operator ==(Tree<целочисленное>.Node<>, Tree<целочисленное>.Node<>)' already exists",
+      "[Info] a.tovic (4, 33): 'логическое Tree<целочисленное>.Node<>.operator ==(Tree<целочисленное>.Node<>, Tree<целочисленное>.Node<>)'"},
+     {"[Ошибка] a.tovic (3, 33): 'логическое Tree<целочисленное>.Node<>.оператор ==(Tree<целочисленное>.Node<>, Tree<целочисленное>.Node<>)' уже существует",
+      "[Инфо] a.tovic (4, 33): 'логическое Tree<целочисленное>.Node<>.оператор ==(Tree<целочисленное>.Node<>, Tree<целочисленное>.Node<>)'"}},
+};
+TOVIC_END_TO_END_SUITE(GenericComparisonPrograms, GenericComparisonCases);
+
 // Conditional operator and indexers.
 const KEndToEndCase ConditionalCases[] = {
     Returns("ConditionalChoosesEitherValue",
