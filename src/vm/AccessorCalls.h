@@ -45,7 +45,9 @@ constexpr uint16_t AccessorDispatch(KAccessorCall call) {
     return static_cast<uint16_t>(kVMOpcodeCount + kFusedOpCount + static_cast<uint16_t>(call));
 }
 // The row a dispatch number stands for, when it stands for one.
-constexpr bool IsAccessorDispatch(uint16_t entry) { return entry >= kVMOpcodeCount + kFusedOpCount && entry < kDispatchCount; }
+constexpr bool IsAccessorDispatch(uint16_t entry) {
+    return entry >= kVMOpcodeCount + kFusedOpCount && entry < kVMOpcodeCount + kFusedOpCount + kAccessorCallCount;
+}
 constexpr KAccessorCall AccessorCallOf(uint16_t entry) {
     return static_cast<KAccessorCall>(entry - kVMOpcodeCount - kFusedOpCount);
 }

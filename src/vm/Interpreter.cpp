@@ -204,6 +204,24 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
 #include "vm/Superinstructions.def"
 #define TOVIC_ACCESSOR(name, ...) table[AccessorDispatch(KAccessorCall::name)] = &&accessor_##name;
 #include "vm/AccessorCalls.def"
+            table[kReleaseCallingDispatch] = &&release_calling;
+            TOVIC_DISPATCH();
+            // A release whose second half does not follow it: run as in the plain loop, which
+            // knows no quiet destructors (a damaged image only).
+        release_calling : {
+            KRunContext plain = c;
+            plain.Translated = nullptr;
+            switch (static_cast<KVMOp>(*r.IP)) {
+#define TOVIC_RELEASE_CASE(first, second)                                                                              \
+    case KVMOp::first:                                                                                                 \
+        Handle<KVMOp::first>(r, plain);                                                                                \
+        break;
+                TOVIC_RELEASES(TOVIC_RELEASE_CASE)
+#undef TOVIC_RELEASE_CASE
+            default:
+                return InvalidOpcode(c, r.IP);
+            }
+        }
             TOVIC_DISPATCH();
 #define TOVIC_FUSED(name, ...)                                                                                         \
     fused_##name : if (!RunRow<__VA_ARGS__>(r, c)) goto *table[*r.IP];                                            \

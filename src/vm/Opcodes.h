@@ -95,6 +95,31 @@ constexpr bool IsRunnableOpcode(uint8_t op) { return kVMOpRunnable[op]; }
 constexpr bool HasInstruction(uint8_t op) { return kVMOpTable[op].Name != nullptr; }
 constexpr bool IsVariableSize(KVMOp op) { return kVMOpSize[VMOpByte(op)] == 0; }
 
+// The first halves of the releases, each with the second half the compiler writes directly after
+// it (a destructor called by the first returns into the second).
+#define TOVIC_RELEASES(release)                                                                                        \
+    release(DPDrf_SafeAssignRef2Ref_SLDrf_1, E_DestructorTail_2)                                                       \
+    release(SLDrf_SafeAssignRef2Ref_SLPDrf_1, DestructorTail_2)                                                        \
+    release(DP_AssignRef2Ref_SLDrf_1, E_DestructorTail_2)                                                              \
+    release(SL_Assign2Ref_SLPDrf__SL_Nulling_1, DestructorTail_2)                                                      \
+    release(Null_Assign2Ref_SLDrf_1, E_DestructorTail_2)                                                               \
+    release(DPOffSafeDrf_DecRefCatcher_1, DestructorTail_2)                                                            \
+    release(SLSafeDrfOff_DecObjCatcher__SL_Remove_1, DestructorTail_2)                                                 \
+    release(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, E_DestructorTail_2)                                             \
+    release(SL_SafeRefRemove_1, DestructorTail_2)                                                                      \
+    release(E_SL_SafeRefRemove_1, E_DestructorTail_2)                                                                  \
+    release(BPOffDrf_SafeRefRemove_1, DestructorTail_2)
+
+// The second half of the release whose first half is `op`; `op` itself when it is no release.
+constexpr KVMOp ReleaseSecondHalf(KVMOp op) {
+#define TOVIC_RELEASE_CASE(first, second)                                                                              \
+    if (op == KVMOp::first) return KVMOp::second;
+    TOVIC_RELEASES(TOVIC_RELEASE_CASE)
+#undef TOVIC_RELEASE_CASE
+    return op;
+}
+constexpr bool IsReleaseFirstHalf(uint8_t op) { return ReleaseSecondHalf(static_cast<KVMOp>(op)) != static_cast<KVMOp>(op); }
+
 // The size of the instruction at `ip` (reads OpSize for CallLibrary); 0 for an unassigned opcode.
 uint32_t VMInstructionSize(const uint8_t *ip);
 

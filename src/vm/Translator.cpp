@@ -165,6 +165,12 @@ bool IsQuietDestructor(const uint8_t *code, const std::vector<uint32_t> &starts,
            code[target] == VMOpByte(KVMOp::Exception_Pop) && code[target + 1] == VMOpByte(KVMOp::Return);
 }
 
+// Does the release at `offset` have its second half directly after it?
+bool SecondHalfFollows(const uint8_t *code, uint32_t size, uint32_t offset) {
+    const uint32_t next = offset + kVMOpSize[code[offset]];
+    return next < size && code[next] == VMOpByte(ReleaseSecondHalf(static_cast<KVMOp>(code[offset])));
+}
+
 // Does control go on to the next instruction after this one when it does not fail?
 bool FallsThrough(uint8_t op) {
     switch (static_cast<KVMOp>(op)) {
@@ -231,6 +237,13 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
             for (const KAccessorCall accessor : AccessorCallsStartingWith(code[at]))
                 weigh(AccessorCallTakes(accessor, code, size, starts, i), AccessorDispatch(accessor));
             dispatches[i] = best;
+        }
+        // Where a release runs alone (a jump into operand bytes may reach one the walk did not
+        // meet), its quiet destructor runs inline only when the second half follows it.
+        for (uint32_t offset = 0; offset < size; ++offset) {
+            if (result.entries_[offset] == code[offset] && IsReleaseFirstHalf(code[offset]) &&
+                !SecondHalfFollows(code, size, offset))
+                result.entries_[offset] = kReleaseCallingDispatch;
         }
     } catch (const std::bad_alloc &) {
         result.entries_.reset();

@@ -112,8 +112,12 @@ inline constexpr uint32_t kAccessorCallCount = 0
 
 // The dispatch number of a superinstruction in the translated form.
 constexpr uint16_t FusedDispatch(KFusedOp op) { return static_cast<uint16_t>(kVMOpcodeCount + static_cast<uint16_t>(op)); }
+// The entry of a release whose second half does not follow it, which only a damaged image holds:
+// the run loop calls the destructor there as the plain loop does and never runs it inline, so
+// that it returns to whatever the byte after the release holds.
+inline constexpr uint16_t kReleaseCallingDispatch = kVMOpcodeCount + kFusedOpCount + kAccessorCallCount;
 // Entries of the translated loop's dispatch table.
-inline constexpr uint32_t kDispatchCount = kVMOpcodeCount + kFusedOpCount + kAccessorCallCount;
+inline constexpr uint32_t kDispatchCount = kReleaseCallingDispatch + 1;
 
 // Codes up to this size are translated (the form then takes at most 128 MiB).
 inline constexpr uint32_t kMaxTranslatedCode = 64u << 20;

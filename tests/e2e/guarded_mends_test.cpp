@@ -3,8 +3,8 @@
 // as an operand of "++"/"--" or of another assignment, a program's own "&&", a value taken out of
 // an object that the assignment frees, the cast to object as a value, a null object behind an
 // event's handler, the literal room before the native tables, the conditional operator whose
-// branches are both null, the address of a field that holds its object in place, and a destructor
-// that leaves a reference to its object.
+// branches are both null, the address of a field that holds its object in place, a destructor
+// that leaves a reference to its object, and a damaged image whose release lacks its second half.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -13,6 +13,8 @@
 
 #include "EndToEndCase.h"
 #include "support/TovicProcess.h"
+#include "vm/ImageFormat.h"
+#include "vm/Opcodes.h"
 
 namespace {
 
@@ -354,6 +356,13 @@ TOVIC_END_TO_END_SUITE(DestructorsKeepingTheWholeObjectPrograms, DestructorsKeep
 #undef TOVIC_DER_KEEPS_THIS
 #undef TOVIC_DER_PROGRAM
 
+// A generic object thrown and never caught: the start stub releases it (SL_SafeRefRemove_1 at code
+// offset kStubRelease, its second half after it) before the run ends.
+const char *const kThrownGenericBox =
+    "class Box<T> { public T v; }\n"
+    "class Program { public static int Startup(string args) { Box<int> b = Box<int>(); b.v = 4; throw (b); } }\n";
+constexpr size_t kStubRelease = 19;
+
 // A compile with -WriteDisasm and the lines of its objects listing. The program may name the
 // machine's test library; the comparison of outputs runs it with the library beside it.
 struct KObjectsListingCase {
@@ -414,5 +423,44 @@ TEST_P(GuardedObjectsListings, ListsTheAreaExactly) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, GuardedObjectsListings, testing::ValuesIn(ObjectsListings),
                          [](const testing::TestParamInfo<KObjectsListingCase> &info) { return info.param.Name; });
+
+// A damaged image whose release in the start stub is followed by another instruction than its
+// second half: the destructor, quiet, returns to that instruction in both loops (the translated
+// form, run by default, and the plain loop, which a trace takes), so both runs end alike.
+TEST(GuardedDamagedImages, AReleaseWithoutItsSecondHalfRunsAlikeInBothLoops) {
+    if (WroteProgramForComparison("DamagedSecondHalf", kThrownGenericBox, false))
+        GTEST_SKIP() << "program written for comparison";
+    struct KDamage {
+        KVMOp Replacement;
+        const char *Output;  // empty: the loops need only agree
+        int ExitCode;
+    };
+    const KDamage damages[] = {
+        {KVMOp::NormalExit, "[Unhandled exception] Box\n[OK] Return code = 0\n", 0},
+        {KVMOp::BPOffDrf_SetDP, "", 255},
+    };
+    KTempDirectory directory;
+    directory.Write("a.tovic", kThrownGenericBox);
+    ASSERT_EQ(RunTovic(directory, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "a.tovic"}).ExitCode, 0);
+    const std::string image = directory.Read("a.vm");
+    const KImageFooter footer =
+        KImageFooter::Read(reinterpret_cast<const uint8_t *>(image.data()), static_cast<uint32_t>(image.size()));
+    const size_t release = footer[kFooterCodeOffset] + kStubRelease;
+    ASSERT_EQ(static_cast<uint8_t>(image[release]), VMOpByte(KVMOp::SL_SafeRefRemove_1));
+    ASSERT_EQ(static_cast<uint8_t>(image[release + 1]), VMOpByte(KVMOp::DestructorTail_2));
+    for (const KDamage &damage : damages) {
+        SCOPED_TRACE(VMOpInfo(damage.Replacement).Name);
+        std::string damaged = image;
+        damaged[release + 1] = static_cast<char>(VMOpByte(damage.Replacement));
+        directory.Write("d.vm", damaged);
+        const KProcessResult translated = RunTovic(directory, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "d.vm"});
+        const KProcessResult plain =
+            RunTovic(directory, {"-NoShowVer", "-NoShowTime", "-EnglishMessages", "-TraceLog", "d.vm"});
+        EXPECT_EQ(translated.Out, plain.Out);
+        EXPECT_EQ(translated.ExitCode, plain.ExitCode);
+        EXPECT_EQ(translated.ExitCode, damage.ExitCode);
+        if (*damage.Output != 0) EXPECT_EQ(translated.Out, damage.Output);
+    }
+}
 
 }  // namespace

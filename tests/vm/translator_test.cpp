@@ -1381,78 +1381,120 @@ TEST_F(Translator, AQuietDestructorIsMarkedOnlyWhereItsJumpLandsOnThePopAndRetur
     EXPECT_EQ(EntryName(form, elsewhereAt), FusedName(Fused::HideException));
 }
 
+// The release forms a quiet destructor runs through.
+struct KReleaseForm {
+    KVMOp First;
+    bool OnTop;  // the released object is the stack top (else a local)
+};
+const KReleaseForm kReleaseForms[] = {
+    {Op::SL_SafeRefRemove_1, true},
+    {Op::E_SL_SafeRefRemove_1, true},
+    {Op::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, true},
+    {Op::BPOffDrf_SafeRefRemove_1, false},
+    {Op::Null_Assign2Ref_SLDrf_1, false},
+};
+
+// A program that releases local 0, a new object of a class with a quiet destructor, at a count of
+// `count`, with an exception pending or not; the release's second half follows it, or, in a
+// damaged image, a PushInt that the destructor returns to. Then it keeps the words the call wrote
+// above the stack top, the pending exception (static word 14) and the state.
+std::vector<uint8_t> ReleaseThroughAQuietDestructor(const KReleaseForm &form, bool pending, int count,
+                                                    bool secondHalf, uint32_t &releaseAt, uint32_t &destructorAt) {
+    KTestProgram p;
+    KImageBuilder &b = p.b;
+    const KLabel destructor = b.NewLabel(), route = b.NewLabel(), end = b.NewLabel();
+    const KClassRef cls = p.AddClass(16, {}, &destructor);
+    const KImageRef pendingObject = b.Object(p.exception, 16);
+    b.Op(Op::PushNulls).U32(8);
+    b.Op(Op::AllocateObject_PushRef).U32(16);  // local 0 (the slot below the locals)
+    b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(8);
+    if (count == 2) {
+        b.Op(Op::BPOff_SetDP).I32(8);
+        b.Op(Op::DPOffSafeDrf_IncRefCatcher).I32(0);
+    }
+    if (pending) {
+        b.Op(Op::AssemblyOff_Push).Ref(pendingObject);
+        b.Op(Op::E_Throw).To(route);  // to the next instruction: now pending
+    }
+    b.Bind(route);
+    if (form.OnTop) {
+        b.Op(Op::BPOffDrf_Push).I32(8);
+    } else if (form.First == Op::Null_Assign2Ref_SLDrf_1) {
+        b.Op(Op::BPOff_SetDP).I32(8);
+        b.Op(Op::DP_Push);
+    }
+    releaseAt = b.CodeSize();
+    b.Op(form.First);
+    const KVMOpInfo &info = VMOpInfo(form.First);
+    for (int i = 0; i < info.OperandCount; ++i) {
+        if (info.Operands[i].Kind == KVMOperandKind::Route) {
+            b.To(end);
+        } else {
+            b.I32(form.First == Op::BPOffDrf_SafeRefRemove_1 ? 8 : 0);
+        }
+    }
+    const KVMOp second = ReleaseSecondHalf(form.First);
+    if (secondHalf) {
+        b.Op(second);
+        if (second == Op::E_DestructorTail_2) b.To(end);
+    } else {
+        b.Op(Op::PushInt).I32(5);
+        Keep(b, 15);
+    }
+    b.Bind(end);
+    // The words the call wrote above the stack top, then the pending exception.
+    for (int32_t k = 0; k < 4; ++k) {
+        b.Op(Op::SPOff_SetDP).I32(4 * k);
+        b.Op(Op::DP_PushMem).U32(4);
+        Keep(b, 10 + static_cast<uint32_t>(k));
+    }
+    b.Op(Op::Exception_PushHide);
+    Keep(b, 14);
+    KeepState(b);
+    b.Op(Op::NormalExit);
+    destructorAt = b.CodeSize();
+    EmitQuietDestructor(b, destructor);
+    return p.Build();
+}
+
 // Each release form whose object's destructor is quiet runs it inline in the translated form:
 // the same registers, stack (the words the call wrote above the stack top included), heap and
 // route as the plain loop's call, with and without a pending exception and at a count of 1 and 2.
 TEST_F(Translator, AReleaseThroughAQuietDestructorLeavesTheStateOfTheCall) {
-    struct KForm {
-        KVMOp First, Second;
-        bool OnTop;  // the released object is the stack top (else a local)
-    };
-    const KForm forms[] = {
-        {Op::SL_SafeRefRemove_1, Op::DestructorTail_2, true},
-        {Op::E_SL_SafeRefRemove_1, Op::E_DestructorTail_2, true},
-        {Op::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Op::E_DestructorTail_2, true},
-        {Op::BPOffDrf_SafeRefRemove_1, Op::DestructorTail_2, false},
-        {Op::Null_Assign2Ref_SLDrf_1, Op::E_DestructorTail_2, false},
-    };
-    for (const KForm &form : forms) {
+    for (const KReleaseForm &form : kReleaseForms) {
         for (const bool pending : {false, true}) {
             for (const int count : {1, 2}) {
                 SCOPED_TRACE(std::string(VMOpInfo(form.First).Name) + (pending ? " with an exception pending" : "") +
                              " at count " + std::to_string(count));
-                KTestProgram p;
-                KImageBuilder &b = p.b;
-                const KLabel destructor = b.NewLabel(), route = b.NewLabel(), end = b.NewLabel();
-                const KClassRef cls = p.AddClass(16, {}, &destructor);
-                const KImageRef pendingObject = b.Object(p.exception, 16);
-                b.Op(Op::PushNulls).U32(8);
-                b.Op(Op::AllocateObject_PushRef).U32(16);  // local 0 (the slot below the locals)
-                b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(8);
-                if (count == 2) {
-                    b.Op(Op::BPOff_SetDP).I32(8);
-                    b.Op(Op::DPOffSafeDrf_IncRefCatcher).I32(0);
-                }
-                if (pending) {
-                    b.Op(Op::AssemblyOff_Push).Ref(pendingObject);
-                    b.Op(Op::E_Throw).To(route);  // to the next instruction: now pending
-                }
-                b.Bind(route);
-                if (form.OnTop) {
-                    b.Op(Op::BPOffDrf_Push).I32(8);
-                } else if (form.First == Op::Null_Assign2Ref_SLDrf_1) {
-                    b.Op(Op::BPOff_SetDP).I32(8);
-                    b.Op(Op::DP_Push);
-                }
-                b.Op(form.First);
-                const KVMOpInfo &info = VMOpInfo(form.First);
-                for (int i = 0; i < info.OperandCount; ++i) {
-                    if (info.Operands[i].Kind == KVMOperandKind::Route) {
-                        b.To(end);
-                    } else {
-                        b.I32(form.First == Op::BPOffDrf_SafeRefRemove_1 ? 8 : 0);
-                    }
-                }
-                b.Op(form.Second);
-                if (form.Second == Op::E_DestructorTail_2) b.To(end);
-                b.Bind(end);
-                // The words the call wrote above the stack top, then the pending exception.
-                for (int32_t k = 0; k < 4; ++k) {
-                    b.Op(Op::SPOff_SetDP).I32(4 * k);
-                    b.Op(Op::DP_PushMem).U32(4);
-                    Keep(b, 10 + static_cast<uint32_t>(k));
-                }
-                b.Op(Op::Exception_PushHide);
-                Keep(b, 14);
-                KeepState(b);
-                b.Op(Op::NormalExit);
-                const uint32_t destructorAt = b.CodeSize();
-                EmitQuietDestructor(b, destructor);
-                const std::vector<uint8_t> image = p.Build();
-                EXPECT_EQ(EntryName(Translate(image), destructorAt), FusedName(Fused::QuietDestructor));
+                uint32_t releaseAt = 0, destructorAt = 0;
+                const std::vector<uint8_t> image =
+                    ReleaseThroughAQuietDestructor(form, pending, count, true, releaseAt, destructorAt);
+                const KTranslatedCode translated = Translate(image);
+                EXPECT_EQ(EntryName(translated, destructorAt), FusedName(Fused::QuietDestructor));
+                EXPECT_EQ(translated.At(releaseAt), VMOpByte(form.First));  // its own handler, which runs it inline
                 const KRunOutcome run = RunBothWays(image);
                 EXPECT_EQ(run.Static(14) != 0, pending);  // hidden and restored by the destructor
             }
+        }
+    }
+}
+
+// A damaged image whose release is not followed by its second half: the destructor is called and
+// returns to the byte after the release in both loops, not run inline with a second half the code
+// does not hold.
+TEST_F(Translator, AReleaseWithoutItsSecondHalfCallsItsQuietDestructor) {
+    for (const KReleaseForm &form : kReleaseForms) {
+        for (const bool pending : {false, true}) {
+            SCOPED_TRACE(std::string(VMOpInfo(form.First).Name) + (pending ? " with an exception pending" : ""));
+            uint32_t releaseAt = 0, destructorAt = 0;
+            const std::vector<uint8_t> image =
+                ReleaseThroughAQuietDestructor(form, pending, 1, false, releaseAt, destructorAt);
+            const KTranslatedCode translated = Translate(image);
+            EXPECT_EQ(EntryName(translated, destructorAt), FusedName(Fused::QuietDestructor));
+            EXPECT_EQ(translated.At(releaseAt), kReleaseCallingDispatch);
+            const KRunOutcome run = RunBothWays(image);
+            EXPECT_EQ(run.Static(15), 5);  // the destructor returned to the PushInt
+            EXPECT_EQ(run.LiveBlocks, 1u);  // no second half freed the object
         }
     }
 }

@@ -106,7 +106,8 @@ void FreeObjectBlock(const KRunContext &c, const uint8_t *slot);
 // Return leaves them, and the release's second half runs at once. `frame` is what the call
 // reserves (the object pushed, or already on top); the body pushes one word more. Where the stack
 // would not hold that, or the return would leave the code, the call runs as usual and fails as
-// it does.
+// it does. A release whose second half does not follow it never comes here: the translator gives
+// it an entry of its own (kReleaseCallingDispatch), which calls the destructor.
 TOVIC_ALWAYS_INLINE bool IsQuietDestructor(const KRunContext &c, uint32_t routine) {
     const uint32_t offset = routine - Addr(c.CodeBegin);
     return c.Translated != nullptr && offset < c.CodeSize &&
@@ -137,9 +138,12 @@ template <KVMOp first> TOVIC_ALWAYS_INLINE uint32_t TailAddress(const KRegs &r) 
     return Addr(r.IP) + kVMOpSize[VMOpByte(first)];
 }
 // Releases `object` for the first half `first`: a last reference calls the destructor with the
-// object pushed, which returns into the second half `second`; otherwise both halves are skipped.
-template <KVMOp first, KVMOp second>
+// object pushed, which returns into the second half (ReleaseSecondHalf); otherwise both halves are
+// skipped.
+template <KVMOp first>
 TOVIC_ALWAYS_INLINE void ReleasePushing(KRegs &r, const KRunContext &c, uint32_t object) {
+    constexpr KVMOp second = ReleaseSecondHalf(first);
+    static_assert(second != first, "a release's first half");
     if (ReleaseNeedsDestructor(c, object)) {
         const KDestructorCall call = DestructorOf(c, object);
         if (RunQuietDestructor<second, 12>(r, c, call, TailAddress<first>(r))) return;
@@ -300,7 +304,7 @@ TOVIC_HANDLER(DPDrf_SafeAssignRef2Ref_SLDrf_1) {
     if (r.DP != 0) AddReference(c, r.DP);
     const uint32_t old = LoadU32(c, variable);
     Store32(c, variable, r.DP);
-    ReleasePushing<KVMOp::DPDrf_SafeAssignRef2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
+    ReleasePushing<KVMOp::DPDrf_SafeAssignRef2Ref_SLDrf_1>(r, c, old);
 }
 
 TOVIC_HANDLER(SLDrf_SafeAssignRef2Ref_SLPDrf_1) {
@@ -309,7 +313,7 @@ TOVIC_HANDLER(SLDrf_SafeAssignRef2Ref_SLPDrf_1) {
     if (r.DP != 0) AddReference(c, r.DP);
     const uint32_t old = LoadU32(c, variable);
     Store32(c, variable, r.DP);
-    ReleasePushing<KVMOp::SLDrf_SafeAssignRef2Ref_SLPDrf_1, KVMOp::DestructorTail_2>(r, c, old);
+    ReleasePushing<KVMOp::SLDrf_SafeAssignRef2Ref_SLPDrf_1>(r, c, old);
 }
 
 TOVIC_HANDLER(DP_AssignRef2Ref_SLDrf_1) {
@@ -317,7 +321,7 @@ TOVIC_HANDLER(DP_AssignRef2Ref_SLDrf_1) {
     AddReference(c, r.DP);
     const uint32_t old = LoadU32(c, variable);
     Store32(c, variable, r.DP);
-    ReleasePushing<KVMOp::DP_AssignRef2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
+    ReleasePushing<KVMOp::DP_AssignRef2Ref_SLDrf_1>(r, c, old);
 }
 
 TOVIC_HANDLER(SL_Assign2Ref_SLPDrf__SL_Nulling_1) {
@@ -325,34 +329,36 @@ TOVIC_HANDLER(SL_Assign2Ref_SLPDrf__SL_Nulling_1) {
     const uint32_t old = LoadU32(c, variable);
     Store32(c, variable, StackU32(r, 1));  // moved: no count change
     SetStackU32(r, 1, 0);
-    ReleasePushing<KVMOp::SL_Assign2Ref_SLPDrf__SL_Nulling_1, KVMOp::DestructorTail_2>(r, c, old);
+    ReleasePushing<KVMOp::SL_Assign2Ref_SLPDrf__SL_Nulling_1>(r, c, old);
 }
 
 TOVIC_HANDLER(Null_Assign2Ref_SLDrf_1) {
     const uint32_t variable = StackU32(r, 1);
     const uint32_t old = LoadU32(c, variable);
     Store32(c, variable, 0);
-    ReleasePushing<KVMOp::Null_Assign2Ref_SLDrf_1, KVMOp::E_DestructorTail_2>(r, c, old);
+    ReleasePushing<KVMOp::Null_Assign2Ref_SLDrf_1>(r, c, old);
 }
 
 TOVIC_HANDLER(DPOffSafeDrf_DecRefCatcher_1) {
     // The field keeps its value.
     const uint32_t object = LoadU32(c, Offset(r.DP, TOVIC_OPND_I32(DPOffSafeDrf_DecRefCatcher_1, Off)));
-    ReleasePushing<KVMOp::DPOffSafeDrf_DecRefCatcher_1, KVMOp::DestructorTail_2>(r, c, object);
+    ReleasePushing<KVMOp::DPOffSafeDrf_DecRefCatcher_1>(r, c, object);
 }
 
 TOVIC_HANDLER(BPOffDrf_SafeRefRemove_1) {
     // The variable keeps its value.
     const uint32_t object = LoadU32(c, Offset(r.BP, TOVIC_OPND_I32(BPOffDrf_SafeRefRemove_1, Off)));
-    ReleasePushing<KVMOp::BPOffDrf_SafeRefRemove_1, KVMOp::DestructorTail_2>(r, c, object);
+    ReleasePushing<KVMOp::BPOffDrf_SafeRefRemove_1>(r, c, object);
 }
 
 // The forms whose released reference is the stack top: when `destroy`, the destructor is
-// called with that slot as its this argument and returns into the second half `second`;
+// called with that slot as its this argument and returns into the second half;
 // otherwise the slot goes and both halves are skipped, or, for a checked form (its second half
 // is E_DestructorTail_2), its route is taken with an exception pending.
-template <KVMOp first, KVMOp second>
+template <KVMOp first>
 TOVIC_ALWAYS_INLINE void ReleaseOnTop(KRegs &r, const KRunContext &c, bool destroy) {
+    constexpr KVMOp second = ReleaseSecondHalf(first);
+    static_assert(second != first, "a release's first half");
     if (destroy) {
         const KDestructorCall call = DestructorOf(c, StackU32(r, 1));  // the frame puts call.This in the slot
         if (RunQuietDestructor<second, 8>(r, c, call, TailAddress<first>(r))) return;
@@ -368,11 +374,11 @@ TOVIC_ALWAYS_INLINE void ReleaseOnTop(KRegs &r, const KRunContext &c, bool destr
 }
 
 TOVIC_HANDLER(SL_SafeRefRemove_1) {
-    ReleaseOnTop<KVMOp::SL_SafeRefRemove_1, KVMOp::DestructorTail_2>(r, c, ReleaseNeedsDestructor(c, StackU32(r, 1)));
+    ReleaseOnTop<KVMOp::SL_SafeRefRemove_1>(r, c, ReleaseNeedsDestructor(c, StackU32(r, 1)));
 }
 
 TOVIC_HANDLER(E_SL_SafeRefRemove_1) {
-    ReleaseOnTop<KVMOp::E_SL_SafeRefRemove_1, KVMOp::E_DestructorTail_2>(r, c,
+    ReleaseOnTop<KVMOp::E_SL_SafeRefRemove_1>(r, c,
                                                                          ReleaseNeedsDestructor(c, StackU32(r, 1)));
 }
 
@@ -388,12 +394,12 @@ TOVIC_ALWAYS_INLINE bool ReleaseContainer(KRegs &r, const KRunContext &c, int32_
 }
 
 TOVIC_HANDLER(SLSafeDrfOff_DecObjCatcher__SL_Remove_1) {
-    ReleaseOnTop<KVMOp::SLSafeDrfOff_DecObjCatcher__SL_Remove_1, KVMOp::DestructorTail_2>(
+    ReleaseOnTop<KVMOp::SLSafeDrfOff_DecObjCatcher__SL_Remove_1>(
         r, c, ReleaseContainer(r, c, TOVIC_OPND_I32(SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)));
 }
 
 TOVIC_HANDLER(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1) {
-    ReleaseOnTop<KVMOp::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, KVMOp::E_DestructorTail_2>(
+    ReleaseOnTop<KVMOp::E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1>(
         r, c, ReleaseContainer(r, c, TOVIC_OPND_I32(E_SLSafeDrfOff_DecObjCatcher__SL_Remove_1, Off)));
 }
 
