@@ -35,11 +35,50 @@ struct KVMOperandInfo {
 
 inline constexpr int kVMMaxOperands = 4;
 
+// What an instruction does to the stack when it completes (goes on to the next instruction, or
+// jumps, calls, returns or routes), and how it meets exceptions: the fourth column of Opcodes.def.
+// The first half of a release is described with its second half skipped (no destructor ran).
+struct KVMOpEffect {
+    enum class KStack : uint8_t {
+        Keeps,          // SP stays: it works in place, or sets DP, a variable or the pending exception
+        Pushes,         // SP grows by Bytes
+        Removes,        // SP shrinks by Bytes
+        PushesLength,   // SP grows by its Length operand
+        RemovesLength,  // SP shrinks by its Length operand
+        Varies,         // by more than the instruction alone tells (a call of a native method, ...)
+    };
+    KStack Stack = KStack::Varies;
+    uint8_t Bytes = 0;
+    bool Raises = false;  // it can raise a machine exception (ExceptionNoObject, ...) and take its route
+    bool Routes = false;  // it takes its route whenever an exception is pending when it runs
+
+    constexpr KVMOpEffect operator|(KVMOpEffect flags) const {
+        KVMOpEffect joined = *this;
+        joined.Raises = Raises || flags.Raises;
+        joined.Routes = Routes || flags.Routes;
+        return joined;
+    }
+};
+
+// The words of the effect column.
+namespace tovic_opcode_effects {
+using KStack = KVMOpEffect::KStack;
+inline constexpr KVMOpEffect Keeps{KStack::Keeps};
+constexpr KVMOpEffect Pushes(uint8_t bytes) { return {KStack::Pushes, bytes}; }
+constexpr KVMOpEffect Removes(uint8_t bytes) { return {KStack::Removes, bytes}; }
+inline constexpr KVMOpEffect PushesLength{KStack::PushesLength};
+inline constexpr KVMOpEffect RemovesLength{KStack::RemovesLength};
+inline constexpr KVMOpEffect Varies{KStack::Varies};
+inline constexpr KVMOpEffect Raises{KStack::Keeps, 0, true, false};
+inline constexpr KVMOpEffect Routes{KStack::Keeps, 0, false, true};
+}  // namespace tovic_opcode_effects
+
 struct KVMOpInfo {
     const char *Name = nullptr;  // null: no instruction has this number
     const char16_t *Name16 = nullptr;
     uint8_t Size = 0;   // 0: variable, the instruction's OpSize operand
     bool Runs = false;  // the interpreter executes it
+    KVMOpEffect Effect;
     uint8_t OperandCount = 0;
     KVMOperandInfo Operands[kVMMaxOperands] = {};
 };
@@ -53,10 +92,12 @@ inline constexpr int kVMOpcodeCount = 256;
 namespace tovic_opcodes_detail {
 constexpr std::array<KVMOpInfo, kVMOpcodeCount> MakeOpTable() {
     std::array<KVMOpInfo, kVMOpcodeCount> table{};
+    using namespace tovic_opcode_effects;
 #define TOVIC_OPND(offset, name, type, kind) KVMOperandInfo{offset, KVMOperandType::type, KVMOperandKind::kind, #name},
-#define TOVIC_OP(number, name, size, ...)    table[number] = KVMOpInfo{#name, u"" #name, size, true, 0, {__VA_ARGS__}};
-#define TOVIC_OP_NOT_RUN(number, name, size, ...)                                                                      \
-    table[number] = KVMOpInfo{#name, u"" #name, size, false, 0, {__VA_ARGS__}};
+#define TOVIC_OP(number, name, size, effect, ...)                                                                      \
+    table[number] = KVMOpInfo{#name, u"" #name, size, true, effect, 0, {__VA_ARGS__}};
+#define TOVIC_OP_NOT_RUN(number, name, size, effect, ...)                                                              \
+    table[number] = KVMOpInfo{#name, u"" #name, size, false, effect, 0, {__VA_ARGS__}};
 #include "vm/Opcodes.def"
 #undef TOVIC_OPND
     for (KVMOpInfo &info : table) {
@@ -95,6 +136,30 @@ constexpr bool IsRunnableOpcode(uint8_t op) { return kVMOpRunnable[op]; }
 constexpr bool HasInstruction(uint8_t op) { return kVMOpTable[op].Name != nullptr; }
 constexpr bool IsVariableSize(KVMOp op) { return kVMOpSize[VMOpByte(op)] == 0; }
 
+// The bytes SP changes by when `op` completes (pushed > 0, removed < 0), its Length operand being
+// `length` (0: not known); kUnknownStackEffect when the instruction alone does not tell.
+inline constexpr int64_t kUnknownStackEffect = INT64_MIN;
+constexpr int64_t StackEffectBytes(KVMOp op, uint32_t length = 0) {
+    const KVMOpEffect &effect = VMOpInfo(op).Effect;
+    switch (effect.Stack) {
+    case KVMOpEffect::KStack::Keeps:
+        return 0;
+    case KVMOpEffect::KStack::Pushes:
+        return effect.Bytes;
+    case KVMOpEffect::KStack::Removes:
+        return -int64_t{effect.Bytes};
+    case KVMOpEffect::KStack::PushesLength:
+        return length != 0 ? int64_t{length} : kUnknownStackEffect;
+    case KVMOpEffect::KStack::RemovesLength:
+        return length != 0 ? -int64_t{length} : kUnknownStackEffect;
+    default:
+        return kUnknownStackEffect;
+    }
+}
+// Does `op` take its route whenever an exception is pending? After it went on to the next
+// instruction, none is pending.
+constexpr bool RoutesOnPendingException(KVMOp op) { return VMOpInfo(op).Effect.Routes; }
+
 // The first halves of the releases, each with the second half the compiler writes directly after
 // it (a destructor called by the first returns into the second).
 #define TOVIC_RELEASES(release)                                                                                        \
@@ -129,7 +194,7 @@ const KVMOperandInfo *FindOperand(KVMOp op, const char *name);
 // One layout struct per instruction: `KVMOp_<name>::<operand>` is the operand's byte offset,
 // `Opcode` the opcode and `OpLength` the size (0 for CallLibrary).
 #define TOVIC_OPND(offset, name, type, kind) static constexpr uint32_t name = offset;
-#define TOVIC_OP(number, name, size, ...)                                                                              \
+#define TOVIC_OP(number, name, size, effect, ...)                                                                      \
     struct KVMOp_##name {                                                                                              \
         static constexpr KVMOp Opcode = KVMOp::name;                                                                   \
         static constexpr uint32_t OpLength = size;                                                                     \

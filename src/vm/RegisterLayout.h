@@ -42,68 +42,88 @@ constexpr KOperatorShape OperatorShapeOf(KVMOp op) {
 // The lengths a register step pushes, reads and removes with its Length fixed by the row.
 constexpr bool IsValueLength(uint32_t length) { return length == 2 || length == 4 || length == 8; }
 
-// A step's effect on the stack when it falls through: the bytes it pushes (> 0) or removes (< 0),
-// or kNotInRegisters for a step that does not run here.
-inline constexpr int64_t kNotInRegisters = INT64_MIN;
-constexpr int64_t RegisterStepEffect(const KFusedStep &step) {
-    if (step.HasTail) return kNotInRegisters;
-    switch (step.Op) {
-    case KVMOp::PushNulls:
-    case KVMOp::DP_PushMem:
-        return IsValueLength(step.Length) ? int64_t{step.Length} : kNotInRegisters;
-    case KVMOp::Remove:
-    case KVMOp::E_Remove:
-        return step.Length != 0 ? -int64_t{step.Length} : kNotInRegisters;
-    case KVMOp::DPDrf_MemCopy_SLDrfDrf:
-        return IsValueLength(step.Length) ? 0 : kNotInRegisters;
-    case KVMOp::PushInt:
-    case KVMOp::PushBool:
-    case KVMOp::DP_Push:
-    case KVMOp::E_DPDrfNN_Push:
-        return 4;
-    case KVMOp::PushDouble:
-        return 8;
-    case KVMOp::PushChar:
-        return 2;
-    case KVMOp::SL_Remove:
-    case KVMOp::E_SL_Remove:
-    case KVMOp::RemoveBool:
-    case KVMOp::E_RemoveBool:
-    case KVMOp::SLBoolDrf_FalseJump__Remove:
-    case KVMOp::E_SLBoolDrf_FalseJump__Remove:
-        return -4;
-    case KVMOp::BPOff_SetDP:
-    case KVMOp::BPOffDrfOff_SetDP:
-    case KVMOp::BPOffDrf_SetDP:
-    case KVMOp::DPOff_SetDP:
-    case KVMOp::E_DPDrfNN_Off_SetDP:
-    case KVMOp::E_DPDrfNN_SetDP:
-    case KVMOp::SLP_SLIntMultiplyOff_SetDP:
-    case KVMOp::SLInt_Copy_PrevDrf:
-    case KVMOp::SPOff_MemCopy_PrevDrf:
-    case KVMOp::DPDrf_IntInc:
-    case KVMOp::DPDrf_IntDec:
-    case KVMOp::DPDrf_IntAddValue:
-    case KVMOp::DPDrf_IntSubtractValue:
-    case KVMOp::DPDrf_DoubleInc:
-    case KVMOp::DPDrf_DoubleDec:
-    case KVMOp::E_ExceptionJump:
-    case KVMOp::LazyLogicalAnd:
-    case KVMOp::LazyLogicalOr:
-    case KVMOp::Jump:
-    case KVMOp::ShortJump:
-    case KVMOp::NoExceptionJump:
-        return 0;
+// The steps that push an operand or set DP, run alike by a row in registers and by an accessor
+// call (RunOperandStep, RegisterRows.h).
+constexpr bool IsOperandOp(KVMOp op) {
+    using enum KVMOp;
+    return op == PushNulls || op == PushInt || op == PushBool || op == PushDouble || op == PushChar ||
+           op == BPOff_SetDP || op == BPOffDrfOff_SetDP || op == BPOffDrf_SetDP || op == DPOff_SetDP || op == DP_Push ||
+           op == DP_PushMem || op == SLP_SLIntMultiplyOff_SetDP || op == DPDrf_MemCopy_SLDrfDrf;
+}
+// The steps whose Length is the width of a value they copy or zero.
+constexpr bool CopiesValueOfLength(KVMOp op) {
+    return op == KVMOp::PushNulls || op == KVMOp::DP_PushMem || op == KVMOp::DPDrf_MemCopy_SLDrfDrf;
+}
+
+// How the register executor (RunRegisterStep, RegisterRows.h) runs each kind of instruction.
+enum class KRegisterStepKind : uint8_t {
+    None,         // not in registers
+    Operand,      // IsOperandOp
+    NullChecked,  // DP loaded through a reference that may be null
+    Store,        // SLInt_Copy_PrevDrf, SPOff_MemCopy_PrevDrf
+    Increment,    // of the int or double at DP
+    FalseJump,    // a condition's jump
+    Leaves,       // an unconditional jump: the row's last step
+    LazyLogical,  // `&&` and `||`
+    Operator,     // an operator in place (a division stops before a zero divisor)
+    Removal,      // only moves SP (and its route, never taken: no exception is pending in a row)
+};
+constexpr KRegisterStepKind RegisterStepKindOf(KVMOp op) {
+    using enum KVMOp;
+    using enum KRegisterStepKind;
+    if (IsOperandOp(op)) return Operand;
+    if (OperatorShapeOf(op).Kind != KOperatorKind::None) return Operator;
+    switch (op) {
+    case E_DPDrfNN_Off_SetDP:
+    case E_DPDrfNN_SetDP:
+    case E_DPDrfNN_Push:
+        return NullChecked;
+    case SLInt_Copy_PrevDrf:
+    case SPOff_MemCopy_PrevDrf:
+        return Store;
+    case DPDrf_IntInc:
+    case DPDrf_IntDec:
+    case DPDrf_IntAddValue:
+    case DPDrf_IntSubtractValue:
+    case DPDrf_DoubleInc:
+    case DPDrf_DoubleDec:
+        return Increment;
+    case SLBoolDrf_FalseJump__Remove:
+    case E_SLBoolDrf_FalseJump__Remove:
+        return FalseJump;
+    case Jump:
+    case ShortJump:
+    case NoExceptionJump:
+        return Leaves;
+    case LazyLogicalAnd:
+    case LazyLogicalOr:
+        return LazyLogical;
+    case Remove:
+    case E_Remove:
+    case SL_Remove:
+    case E_SL_Remove:
+    case RemoveBool:
+    case E_RemoveBool:
+    case E_ExceptionJump:
+        return Removal;
     default:
-        return OperatorShapeOf(step.Op).Kind != KOperatorKind::None ? 0 : kNotInRegisters;
+        return None;
     }
 }
 
-// Does control leave the row at this step whenever it does not stop (an unconditional jump)?
-constexpr bool AlwaysLeaves(KVMOp op) {
-    return op == KVMOp::Jump || op == KVMOp::ShortJump || op == KVMOp::NoExceptionJump;
+// A step's effect on the stack when it falls through (Opcodes.def): the bytes it pushes (> 0) or
+// removes (< 0), or kNotInRegisters for a step that does not run here.
+inline constexpr int64_t kNotInRegisters = INT64_MIN;
+constexpr int64_t RegisterStepEffect(const KFusedStep &step) {
+    if (step.HasTail || RegisterStepKindOf(step.Op) == KRegisterStepKind::None) return kNotInRegisters;
+    if (CopiesValueOfLength(step.Op) && !IsValueLength(step.Length)) return kNotInRegisters;
+    const int64_t effect = StackEffectBytes(step.Op, step.Length);
+    return effect == kUnknownStackEffect ? kNotInRegisters : effect;
 }
-constexpr bool IsLazyLogical(KVMOp op) { return op == KVMOp::LazyLogicalAnd || op == KVMOp::LazyLogicalOr; }
+
+// Does control leave the row at this step whenever it does not stop (an unconditional jump)?
+constexpr bool AlwaysLeaves(KVMOp op) { return RegisterStepKindOf(op) == KRegisterStepKind::Leaves; }
+constexpr bool IsLazyLogical(KVMOp op) { return RegisterStepKindOf(op) == KRegisterStepKind::LazyLogical; }
 
 // ---- The layout of a row ----------------------------------------------------------------------
 

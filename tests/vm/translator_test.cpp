@@ -1179,10 +1179,15 @@ TEST_F(Translator, ATracedRunListsEveryInstructionOfASequence) {
     EXPECT_EQ(dir.Read("sequence.run.log"), expected);
 }
 
-// The instructions of row `op`, with operands of each kind that keep them going (offsets 4, other
-// numbers 3, jumps to `after`, routes to `route`), and after a release's first half that the row
-// takes with its second half, that second half. A family's step is its instruction number
-// `choice` (modulo the family's size). Returns the row's first instruction's offset.
+// The local whose value a row reads as an int (an operand, an element's index), and the one its
+// other steps address (an object, a pointer, a variable assigned).
+constexpr int32_t kValueLocal = 8, kAddressLocal = 4;
+
+// The instructions of row `op`, with operands of each kind that keep them going (a local's offset
+// kValueLocal where the next instruction reads the local's value, else offsets 4, other numbers
+// 3, jumps to `after`, routes to `route`), and after a release's first half that the row takes
+// with its second half, that second half. A family's step is its instruction number `choice`
+// (modulo the family's size). Returns the row's first instruction's offset.
 uint32_t EmitRowInstructions(KTestProgram &p, KFusedOp op, KLabel after, KLabel route, size_t choice) {
     KImageBuilder &b = p.b;
     const KImageRef object = b.Object(p.exception, 16), text = b.String(u"x");
@@ -1203,7 +1208,9 @@ uint32_t EmitRowInstructions(KTestProgram &p, KFusedOp op, KLabel after, KLabel 
         emitted.push_back({instruction, length});
         if (KTranslatedCode::FusedHasTail(op, step)) emitted.push_back({KTranslatedCode::FusedTail(op, step), 8});
     }
-    for (const auto &[instruction, length] : emitted) {
+    for (size_t k = 0; k < emitted.size(); ++k) {
+        const auto &[instruction, length] = emitted[k];
+        const bool readsValue = instruction == Op::BPOff_SetDP && k + 1 < emitted.size() && emitted[k + 1].first == Op::DP_PushMem;
         b.Op(instruction);
         const KVMOpInfo &info = VMOpInfo(instruction);
         for (int i = 0; i < info.OperandCount; ++i) {
@@ -1221,8 +1228,12 @@ uint32_t EmitRowInstructions(KTestProgram &p, KFusedOp op, KLabel after, KLabel 
                 b.I16(1);
             } else if (operand.Type == KVMOperandType::F64) {
                 b.F64(1.5);
+            } else if (name == "Length") {
+                b.I32(static_cast<int32_t>(length));
+            } else if (name.find("Off") != std::string_view::npos) {
+                b.I32(readsValue ? kValueLocal : kAddressLocal);
             } else {
-                b.I32(name == "Length" ? static_cast<int32_t>(length) : name.find("Off") != std::string_view::npos ? 4 : 3);
+                b.I32(3);
             }
         }
     }
@@ -1275,11 +1286,12 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
 }
 
 // Every row that runs in registers leaves the state of its instructions one by one in each
-// machine the rows meet: objects and pointers that lead to the frame (its stores land there too),
-// null ones (the first instruction that loads through one raises, the route takes it), ones
-// outside the machine's memory (a read fails, named with its instruction, or faults), an
-// exception pending at its start (its removals take their routes), and a stack with room for
-// one word (a push fails where it does one by one).
+// machine the rows meet: objects and pointers that lead to the frame (its stores land there too,
+// and an element at the index kValueLocal holds is read and written there), null ones (the first
+// instruction that loads through one raises, the route takes it), ones outside the machine's
+// memory (a read fails, named with its instruction, or faults), an exception pending at its start
+// (its removals take their routes), and a stack with room for one word (a push fails where it
+// does one by one).
 TEST_F(Translator, EveryRowInRegistersStopsWhereItsInstructionsWould) {
     enum class KMachine { LeadToTheFrame, Null, Outside, ExceptionPending, OneWordOfRoom };
     constexpr struct {
@@ -1314,7 +1326,9 @@ TEST_F(Translator, EveryRowInRegistersStopsWhereItsInstructionsWould) {
             for (int32_t k = 0; k < 8 && machine != KMachine::Null; ++k) {
                 b.Op(Op::BPOff_SetDP).I32(4 * k);
                 b.Op(Op::DP_Push);
-                if (machine == KMachine::Outside) {
+                if (4 * k == kValueLocal) {  // an element's index: the pointer's next element
+                    b.Op(Op::PushInt).I32(1);
+                } else if (machine == KMachine::Outside) {
                     b.Op(Op::PushInt).I32(0x7FFFFFF0);
                 } else {  // the address of local 16
                     b.Op(Op::BPOff_SetDP).I32(16);
@@ -1337,7 +1351,7 @@ TEST_F(Translator, EveryRowInRegistersStopsWhereItsInstructionsWould) {
     EXPECT_GT(rows, 100u);
 }
 
-// ---- Quiet destructors (strings and heap, second round) -------------------------------------
+// ---- Quiet destructors -----------------------------------------------------------------------
 
 // The destructor the compiler gives a class without reference fields: the pending exception
 // hidden, a jump that always lands on its restoration, and the return; the bytes the jump passes
@@ -1528,10 +1542,10 @@ TEST_F(Translator, AQuietDestructorWithoutRoomFailsAsTheCallDoes) {
     }
 }
 
-// ---- Rows through releases (calls, trees, strings and exceptions, third round) --------------
+// ---- Rows through releases -------------------------------------------------------------------
 
 // `local 0 = 77` with the release of a temporary object between the value and the store, the
-// release's halves taken into one row (R3ReleaseAndStore): the row goes on after the release
+// release's halves taken into one row (ReleaseAndStore): the row goes on after the release
 // where it skipped its second half (a count above 1, a quiet destructor run inline), ends where
 // a destructor is called (it returns to the second half's own entry) or the route is taken, and a
 // fault in the store after it is the plain loop's. A route from before the row to the store does not
@@ -1605,7 +1619,7 @@ TEST_F(Translator, ARowGoesOnPastAReleaseThatSkipsItsSecondHalf) {
         }
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
-        EXPECT_EQ(EntryName(form, release), FusedName(Fused::R3ReleaseAndStore));
+        EXPECT_EQ(EntryName(form, release), FusedName(Fused::ReleaseAndStore));
         if (t.Destructor == KDestructor::Quiet) {
             EXPECT_EQ(EntryName(form, destructorAt), FusedName(Fused::QuietDestructor));
         }

@@ -27,57 +27,30 @@
 // Where a step's instruction lies: at the call site, or in the accessor's body.
 enum class KAccessorPlace : uint8_t { Site, Body };
 
-// A step's effect on the stack when it goes on: the bytes it pushes (> 0) or removes (< 0), or
-// kNotAnAccessorStep for an instruction the handlers do not run.
+// The instructions RunAccessorStep runs besides the operand steps (IsOperandOp): the call and the
+// return, the return object's throw and check, the removals, the release of `this`.
+constexpr bool IsAccessorOp(KVMOp op) {
+    using enum KVMOp;
+    return IsOperandOp(op) || op == E_DPDrfNN_Push || op == E_DPDrfNN_PushRef || op == AssemblyOff_Push ||
+           op == E_Throw || op == Exception_Is || op == SLBoolDrf_FalseJump__Remove || op == Exception_Drop ||
+           op == Call || op == Return || op == Remove || op == E_Remove || op == SL_Remove || op == E_SL_Remove ||
+           op == Push || op == NoExceptionJump;
+}
+
+// A step's effect on the stack when it goes on (Opcodes.def): the bytes it pushes (> 0) or removes
+// (< 0), or kNotAnAccessorStep for an instruction the handlers do not run.
 inline constexpr int64_t kNotAnAccessorStep = INT64_MIN;
 constexpr int64_t AccessorStepEffect(const KFusedStep &step) {
     if (step.Family != KOperatorFamily::None)  // an operator in place, on operands that stay
         return OperatorShapeOf(step.Op).Kind == KOperatorKind::Binary && !step.HasTail ? 0 : kNotAnAccessorStep;
     if (step.HasTail)
-        return step.Op == KVMOp::E_SL_SafeRefRemove_1 && step.Tail == KVMOp::E_DestructorTail_2 ? -4 : kNotAnAccessorStep;
-    switch (step.Op) {
-    case KVMOp::PushNulls:
-    case KVMOp::DP_PushMem:
-        return IsValueLength(step.Length) ? int64_t{step.Length} : kNotAnAccessorStep;
-    case KVMOp::Push:
-        return step.Length == 4 ? 4 : kNotAnAccessorStep;
-    case KVMOp::Remove:
-    case KVMOp::E_Remove:
-        return step.Length != 0 ? -int64_t{step.Length} : kNotAnAccessorStep;
-    case KVMOp::DPDrf_MemCopy_SLDrfDrf:
-        return IsValueLength(step.Length) ? 0 : kNotAnAccessorStep;
-    case KVMOp::PushInt:
-    case KVMOp::DP_Push:
-    case KVMOp::E_DPDrfNN_Push:
-    case KVMOp::E_DPDrfNN_PushRef:
-    case KVMOp::AssemblyOff_Push:
-        return 4;
-    case KVMOp::PushDouble:
-    case KVMOp::Call:
-        return 8;
-    case KVMOp::SL_Remove:
-    case KVMOp::E_SL_Remove:
-    case KVMOp::E_Throw:
-    case KVMOp::SLBoolDrf_FalseJump__Remove:
-        return -4;
-    case KVMOp::Return:
-        return -8;
-    case KVMOp::BPOff_SetDP:
-    case KVMOp::BPOffDrfOff_SetDP:
-    case KVMOp::BPOffDrf_SetDP:
-    case KVMOp::SLP_SLIntMultiplyOff_SetDP:
-    case KVMOp::NoExceptionJump:
-    case KVMOp::Exception_Is:
-    case KVMOp::Exception_Drop:
-        return 0;
-    default:
+        return step.Op == KVMOp::E_SL_SafeRefRemove_1 && step.Tail == KVMOp::E_DestructorTail_2 ? StackEffectBytes(step.Op)
+                                                                                          : kNotAnAccessorStep;
+    if (!IsAccessorOp(step.Op) || (CopiesValueOfLength(step.Op) && !IsValueLength(step.Length)) ||
+        (step.Op == KVMOp::Push && step.Length != 4))
         return kNotAnAccessorStep;
-    }
-}
-
-// Does the instruction take its route when an exception is pending?
-constexpr bool ChecksPendingException(KVMOp op) {
-    return op == KVMOp::E_Remove || op == KVMOp::E_SL_Remove || op == KVMOp::E_SL_SafeRefRemove_1;
+    const int64_t effect = StackEffectBytes(step.Op, step.Length);
+    return effect == kUnknownStackEffect ? kNotAnAccessorStep : effect;
 }
 
 template <size_t n> struct KAccessorLayout {
@@ -102,7 +75,7 @@ template <size_t n> constexpr KAccessorLayout<n> MakeAccessorLayout(const std::a
     for (size_t k = 0; k < n; ++k) {
         const KFusedStep &step = steps[k];
         const int64_t effect = AccessorStepEffect(step);
-        if (effect == kNotAnAccessorStep || (ChecksPendingException(step.Op) && pending) ||
+        if (effect == kNotAnAccessorStep || (RoutesOnPendingException(step.Op) && pending) ||
             (step.Op == KVMOp::NoExceptionJump && !pending))
             return {};
         if (step.Op == KVMOp::E_Throw) pending = true;
@@ -226,11 +199,15 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
     return KAccessorStepEnd::Next;
 }
 
+// A row's layout, made once for the row (see kRegisterLayout).
+template <KFusedStep... steps>
+inline constexpr KAccessorLayout<sizeof...(steps)> kAccessorLayout = MakeAccessorLayout(kRowSteps<steps...>);
+
 // The row's steps from the k-th on.
 template <size_t k, KFusedStep... steps>
 TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunContext &c) {
-    constexpr std::array<KFusedStep, sizeof...(steps)> kSteps = {steps...};
-    constexpr KAccessorLayout<sizeof...(steps)> kLayout = MakeAccessorLayout(kSteps);
+    constexpr const auto &kSteps = kRowSteps<steps...>;
+    constexpr const auto &kLayout = kAccessorLayout<steps...>;
     const auto leave = [&](const uint8_t *ip, int32_t sp) __attribute__((always_inline)) {
         r = KRegs{const_cast<uint8_t *>(ip), s.SP + sp, s.BP, s.DP, s.Exception};
     };
@@ -255,8 +232,7 @@ TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunC
 // Runs the row. False when it stopped before one of its instructions (or before the first,
 // having done nothing): r then stands at that instruction, for its own handler to run.
 template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r, const KRunContext &c) {
-    constexpr KAccessorLayout<sizeof...(steps)> kLayout =
-        MakeAccessorLayout(std::array<KFusedStep, sizeof...(steps)>{steps...});
+    constexpr const auto &kLayout = kAccessorLayout<steps...>;
     static_assert(kLayout.Valid, "an accessor call's steps, its Call and its body's Return");
     static_assert(kLayout.Highest < (1 << 16) && -kLayout.Lowest < (1 << 16), "one comparison is exact (Reserve)");
     if (TOVIC_UNLIKELY(r.Exception != 0 ||

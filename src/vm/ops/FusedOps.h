@@ -12,7 +12,7 @@
 #include "vm/Translator.h"
 #include "vm/ops/Families.h"
 
-// ---- Loop and fib, second round ----
+// ---- The shapes: an operator's removals, an int quotient, a run of pushes --------------------
 
 // `Remove n` + `E_Remove m` (an operator's operands) with their lengths fixed by the row: one
 // check that the stack holds both; when it does not, each runs as its instruction, so the one
@@ -52,21 +52,23 @@ template <bool kHeld> TOVIC_ALWAYS_INLINE void DivideIntsAndConvert(KRegs &r, co
 }
 // A run of steps that only push words (or set DP, which checks nothing): the stack's room for
 // the whole run is checked once; when it is short, each step runs as its instruction, so the one
-// that finds no room is named. The growth of such a step, or -1 for any other.
-constexpr int64_t PushRunGrowth(const KFusedStep &step) {
+// that finds no room is named. The growth of such a step (Opcodes.def), or -1 for any other.
+constexpr bool PushesWithRoom(const KFusedStep &step) {
     switch (step.Op) {
     case KVMOp::BPOff_SetDP:
-        return 0;
     case KVMOp::DP_Push:
     case KVMOp::PushInt:
-        return 4;
+        return true;
     case KVMOp::PushNulls:
-        return step.Length == 4 || step.Length == 8 ? int64_t{step.Length} : -1;
+        return step.Length == 4 || step.Length == 8;
     case KVMOp::DP_PushMem:
-        return step.Length == 4 ? 4 : -1;
+        return step.Length == 4;
     default:
-        return -1;
+        return false;
     }
+}
+constexpr int64_t PushRunGrowth(const KFusedStep &step) {
+    return PushesWithRoom(step) ? StackEffectBytes(step.Op, step.Length) : -1;
 }
 // A step of a push run once the room is known to be there: the instruction's handler without
 // its room check (DP_PushMem still checks its source block first).
@@ -111,41 +113,11 @@ constexpr KFusedShapeAt FusedShapeAt(std::span<const KFusedStep> steps, size_t a
     return {};
 }
 
-// ---- End of loop and fib, second round ----
+// ---- What the row's steps hold on the stack ------------------------------------------------------
 
-// ---- Loop and fib, third round ----
-
-// What a row's step does to the stack when it falls through (to the row's next step): the bytes
-// it pushes (> 0) or removes (< 0), or kUnknownStackEffect.
-inline constexpr int64_t kUnknownStackEffect = INT64_MIN;
-constexpr int64_t StepStackEffect(const KFusedStep &step) {
-    if (PushRunGrowth(step) >= 0) return PushRunGrowth(step);
-    switch (step.Op) {
-    case KVMOp::Remove:
-    case KVMOp::E_Remove:
-        return step.Length != 0 ? -int64_t{step.Length} : kUnknownStackEffect;
-    case KVMOp::E_SL_Remove:
-    case KVMOp::E_SLBoolDrf_FalseJump__Remove:
-        return -4;
-    // In place, below the top.
-    case KVMOp::SLPInt_Add_SLInt_SLPP:
-    case KVMOp::SLPInt_Subtract_SLInt_SLPP:
-    case KVMOp::SLPInt_Multiply_SLInt_SLPP:
-    case KVMOp::SLPInt_CompareE_SLInt_SLPP:
-    case KVMOp::SLPInt_CompareNE_SLInt_SLPP:
-    case KVMOp::SLPInt_CompareL_SLInt_SLPP:
-    case KVMOp::SLPInt_CompareLE_SLInt_SLPP:
-    case KVMOp::SLPInt_CompareG_SLInt_SLPP:
-    case KVMOp::SLPInt_CompareGE_SLInt_SLPP:
-    case KVMOp::E_SLPInt_Divide_SLInt_SLPP:
-    case KVMOp::SLDouble_CastInt_SLP:
-    case KVMOp::SLInt_Copy_PrevDrf:
-    case KVMOp::E_ExceptionJump:
-        return 0;
-    default:
-        return kUnknownStackEffect;
-    }
-}
+// What a row's step does to the stack when it falls through (to the row's next step), as
+// Opcodes.def describes it: the bytes it pushes (> 0) or removes (< 0), or kUnknownStackEffect.
+constexpr int64_t StepStackEffect(const KFusedStep &step) { return StackEffectBytes(step.Op, step.Length); }
 
 // The bytes that the row's steps before step k have pushed and not yet removed. The stack
 // always holds at least that much when step k starts (it never holds less than nothing), so a
@@ -160,24 +132,20 @@ constexpr uint32_t RowDepthAt(std::span<const KFusedStep> steps, size_t k) {
     return static_cast<uint32_t>(depth);
 }
 
-// Removals that take their route whenever an exception is pending: after one falls through to
-// the row's next step with no exception pending, none is pending there (a route to the very next
-// instruction, taken, ends the row instead), so the compiler drops the later steps' tests.
-constexpr bool RoutesOnPendingException(KVMOp op) {
-    return op == KVMOp::E_Remove || op == KVMOp::E_SL_Remove || op == KVMOp::E_SLBoolDrf_FalseJump__Remove ||
-           op == KVMOp::E_ExceptionJump;
-}
-
 // A removal whose bytes the row's own earlier steps pushed: the instruction's handler without its
-// check that the stack holds them.
+// check that the stack holds them. The instructions that only remove bytes (and take their route
+// with an exception pending, or their false jump).
 constexpr bool IsRemovalStep(const KFusedStep &step) {
-    const int64_t effect = StepStackEffect(step);
-    return effect != kUnknownStackEffect && effect < 0;
+    using enum KVMOp;
+    const KVMOp op = step.Op;
+    const bool removes = op == Remove || op == E_Remove || op == SL_Remove || op == E_SL_Remove || op == RemoveBool ||
+                         op == E_RemoveBool || op == E_SLBoolDrf_FalseJump__Remove;
+    return removes && !step.HasTail && StepStackEffect(step) != kUnknownStackEffect;
 }
 template <KFusedStep step> TOVIC_ALWAYS_INLINE void RemoveHeld(KRegs &r, const KRunContext &c) {
     constexpr KVMOp op = step.Op;
     r.SP -= static_cast<uint32_t>(-StepStackEffect(step));
-    if constexpr (op != KVMOp::Remove) {
+    if constexpr (RoutesOnPendingException(op)) {
         if (r.Exception != 0) return TakeRoute(r, c, RouteOperandAt(op));
     }
     if constexpr (op == KVMOp::E_SLBoolDrf_FalseJump__Remove) {
@@ -187,122 +155,4 @@ template <KFusedStep step> TOVIC_ALWAYS_INLINE void RemoveHeld(KRegs &r, const K
 }
 
 
-// Whole statements of the loop's shape run in registers: `x = a op (b op constant);` and
-// `x = a - (int)(a / constant) * constant;` as the rows AssignLocalOperationsStatement_* and
-// AssignIntRemainderStatement hold them. One by one, every value goes through the stack and is
-// read back; here the locals are read once, the results computed in registers, and the stack
-// bytes, the variable, DP and IP written as the instructions leave them (the bytes above the
-// final SP too). Only where nothing can go otherwise: no exception pending, room for the
-// statement's stack bytes, the locals read inside the machine's memory and outside those bytes
-// (so that no push changes them before their read), a divisor other than zero. Elsewhere the
-// row runs its instructions (StatementInRegisters returns false, having changed nothing).
-enum class KStatementShape : uint8_t { None, LocalOperations, IntRemainder };
 
-constexpr bool IsIntArithmetic(KVMOp op) {
-    return op == KVMOp::SLPInt_Add_SLInt_SLPP || op == KVMOp::SLPInt_Subtract_SLInt_SLPP ||
-           op == KVMOp::SLPInt_Multiply_SLInt_SLPP;
-}
-template <KVMOp op> TOVIC_ALWAYS_INLINE int32_t IntArithmetic(int32_t a, int32_t b) {
-    if constexpr (op == KVMOp::SLPInt_Add_SLInt_SLPP) return IntAdd(a, b);
-    if constexpr (op == KVMOp::SLPInt_Subtract_SLInt_SLPP) return IntSubtract(a, b);
-    if constexpr (op == KVMOp::SLPInt_Multiply_SLInt_SLPP) return IntMultiply(a, b);
-}
-
-// Do the steps follow `pattern` (an int arithmetic operator there stands for any of them)?
-template <size_t n>
-constexpr bool StepsFollow(std::span<const KFusedStep> steps, const KFusedStep (&pattern)[n]) {
-    if (steps.size() != n) return false;
-    for (size_t k = 0; k < n; ++k) {
-        const bool same = IsIntArithmetic(pattern[k].Op) ? IsIntArithmetic(steps[k].Op) : steps[k].Op == pattern[k].Op;
-        if (!same || steps[k].Length != pattern[k].Length) return false;
-    }
-    return true;
-}
-constexpr KStatementShape StatementShapeOf(std::span<const KFusedStep> steps) {
-    using enum KVMOp;
-    constexpr KFusedStep kArithmetic = SLPInt_Add_SLInt_SLPP;
-    constexpr KFusedStep kLocalOperations[] = {
-        BPOff_SetDP,      DP_Push,         {PushNulls, 4}, BPOff_SetDP,        {DP_PushMem, 4}, {PushNulls, 4},
-        BPOff_SetDP,      {DP_PushMem, 4}, PushInt,        kArithmetic,        {Remove, 4},     {E_Remove, 4},
-        kArithmetic,      {Remove, 4},     {E_Remove, 4},  SLInt_Copy_PrevDrf, {E_Remove, 4},   E_SL_Remove};
-    constexpr KFusedStep kIntRemainder[] = {
-        BPOff_SetDP,  DP_Push,        {PushNulls, 4},       BPOff_SetDP,    {DP_PushMem, 4}, {PushNulls, 4},
-        {PushNulls, 4}, {PushNulls, 8}, BPOff_SetDP,        {DP_PushMem, 4}, PushInt,        E_SLPInt_Divide_SLInt_SLPP,
-        {Remove, 4},  {E_Remove, 4},  SLDouble_CastInt_SLP, {E_Remove, 8},  PushInt,         kArithmetic,
-        {Remove, 4},  {E_Remove, 4},  kArithmetic,          {Remove, 4},    {E_Remove, 4},   SLInt_Copy_PrevDrf,
-        {E_Remove, 4}, E_SL_Remove};
-    if (StepsFollow(steps, kLocalOperations)) return KStatementShape::LocalOperations;
-    if (StepsFollow(steps, kIntRemainder)) return KStatementShape::IntRemainder;
-    return KStatementShape::None;
-}
-
-template <KFusedStep... steps> constexpr bool HasStatementShape() {
-    constexpr KFusedStep kSteps[] = {steps...};
-    return StatementShapeOf(kSteps) != KStatementShape::None;
-}
-
-template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool StatementInRegisters(KRegs &r, const KRunContext &c) {
-    constexpr KFusedStep kSteps[] = {steps...};
-    constexpr KStatementShape kShape = StatementShapeOf(kSteps);
-    if constexpr (kShape == KStatementShape::None) {
-        return false;
-    } else {
-        // Each step's place in the row, and the row's length in bytes.
-        constexpr auto kAt = [] {
-            std::array<uint32_t, sizeof...(steps) + 1> at{};
-            for (size_t k = 0; k < sizeof...(steps); ++k) at[k + 1] = at[k] + kVMOpSize[VMOpByte(kSteps[k].Op)];
-            return at;
-        }();
-        constexpr uint32_t kDepth = kShape == KStatementShape::LocalOperations ? 24 : 36;  // the stack bytes it writes
-        const uint8_t *const ip = r.IP;
-        const auto local = [&](size_t k) { return Offset(r.BP, ReadI32(ip + kAt[k] + KVMOp_BPOff_SetDP::BPOff)); };
-        const auto constant = [&](size_t k) { return ReadI32(ip + kAt[k] + KVMOp_PushInt::Value); };
-        const uint64_t sp = Addr(r.SP);
-        const auto readable = [&](uint32_t address) {
-            return address <= kCageWindowEnd - 4 && (uint64_t{address} + 4 <= sp || address >= sp + kDepth);
-        };
-        if (r.Exception != 0 ||
-            reinterpret_cast<uintptr_t>(r.SP) + kDepth > reinterpret_cast<uintptr_t>(c.StackLimit))
-            return false;
-        uint8_t *const top = r.SP;
-        const uint32_t target = local(0);
-        // The first local read and the result: the words at the statement's start hold them.
-        int32_t a = 0, result = 0;
-        if constexpr (kShape == KStatementShape::LocalOperations) {
-            const uint32_t left = local(3), right = local(6);
-            if (!readable(left) || !readable(right)) return false;
-            a = Load32(c, left);
-            const int32_t b = Load32(c, right), k = constant(8);
-            const int32_t inner = IntArithmetic<kSteps[9].Op>(b, k);
-            result = IntArithmetic<kSteps[12].Op>(a, inner);
-            WriteI32(top + 12, inner);
-            WriteI32(top + 16, b);
-            WriteI32(top + 20, k);
-            r.DP = right;
-        } else {
-            const uint32_t left = local(3), dividend = local(8);
-            const int32_t divisor = constant(10), factor = constant(16);
-            if (!readable(left) || !readable(dividend) || IsZeroDivisor(divisor)) return false;
-            a = Load32(c, left);
-            const int32_t d = Load32(c, dividend);
-            const int32_t quotient = IntQuotientTruncated(d, divisor);
-            const int32_t product = IntArithmetic<kSteps[17].Op>(quotient, factor);
-            result = IntArithmetic<kSteps[20].Op>(a, product);
-            WriteI32(top + 12, product);
-            WriteI32(top + 16, quotient);
-            WriteAs<double>(top + 20, static_cast<double>(d) / divisor);  // the division's double,
-            WriteI32(top + 20, factor);                                   // its first half pushed over
-            WriteI32(top + 28, d);
-            WriteI32(top + 32, divisor);
-            r.DP = dividend;
-        }
-        WriteU32(top, target);
-        WriteI32(top + 4, result);
-        WriteI32(top + 8, a);
-        Store32(c, target, static_cast<uint32_t>(result));  // after every stack byte, as the store runs last
-        r.IP += kAt[sizeof...(steps)];
-        return true;
-    }
-}
-
-// ---- End of loop and fib, third round ----

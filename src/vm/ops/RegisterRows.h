@@ -29,6 +29,7 @@
 
 #include "vm/RegisterLayout.h"
 #include "vm/Translator.h"
+#include "vm/ops/FusedOps.h"
 
 // ---- The steps ----------------------------------------------------------------------------------
 
@@ -121,16 +122,11 @@ template <KOperatorFamily family, size_t k = 0> TOVIC_ALWAYS_INLINE void Operate
     }
 }
 
-// The steps that push an operand or set DP, run alike by a row in registers and by an accessor
-// call (AccessorOps.h): `ip` is the instruction, `top` the stack top before it. False where the
-// instruction would fail, which its own handler is then to run.
+// The steps that push an operand or set DP (IsOperandOp) and the operators of a family, run alike
+// by a row in registers and by an accessor call (AccessorOps.h): `ip` is the instruction, `top` the
+// stack top before it. False where the instruction would fail, which its own handler is then to run.
 template <KFusedStep step> constexpr bool IsOperandStep() {
-    using enum KVMOp;
-    constexpr KVMOp op = step.Op;
-    return step.Family != KOperatorFamily::None || op == PushNulls || op == PushInt || op == PushBool ||
-           op == PushDouble || op == PushChar || op == BPOff_SetDP || op == BPOffDrfOff_SetDP || op == BPOffDrf_SetDP ||
-           op == DPOff_SetDP || op == DP_Push || op == DP_PushMem || op == SLP_SLIntMultiplyOff_SetDP ||
-           op == DPDrf_MemCopy_SLDrfDrf;
+    return step.Family != KOperatorFamily::None || IsOperandOp(step.Op);
 }
 template <KFusedStep step>
 TOVIC_ALWAYS_INLINE bool RunOperandStep(const uint8_t *ip, uint8_t *top, uint32_t bp, uint32_t &dp,
@@ -171,16 +167,23 @@ TOVIC_ALWAYS_INLINE bool RunOperandStep(const uint8_t *ip, uint8_t *top, uint32_
     return true;
 }
 
-// Step `step`, at byte `at` of the row and with SP at `sp` from the start.
-template <KFusedStep step, uint32_t at, int32_t sp>
+// Step `step`, at byte `at` of the row and with SP at `sp` from the start: what its kind of
+// instruction does (RegisterStepKindOf, RegisterLayout.h). kQuotientOfInts: the step converts the
+// double of a division of two ints that the row's three steps before it made and removed
+// (`(int) (a / b)`); the int comes from the ints themselves, which still lie above the stack top
+// (IntQuotientTruncated gives what converting the double gives), so it does not wait for the
+// double division.
+template <KFusedStep step, uint32_t at, int32_t sp, bool kQuotientOfInts = false>
 TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
+    using enum KRegisterStepKind;
     constexpr KVMOp op = step.Op;
+    constexpr KRegisterStepKind kind = RegisterStepKindOf(op);
+    static_assert(RegisterStepEffect(step) != kNotInRegisters, "a step that runs in registers");
     const uint8_t *const ip = s.IP + at;
     uint8_t *const top = s.SP + sp;
     if constexpr (IsOperandStep<step>()) {
         if (!RunOperandStep<step>(ip, top, s.BP, s.DP, c)) return KRowStep::Stop;
-    } else if constexpr (op == KVMOp::E_DPDrfNN_Off_SetDP || op == KVMOp::E_DPDrfNN_SetDP ||
-                         op == KVMOp::E_DPDrfNN_Push) {
+    } else if constexpr (kind == NullChecked) {
         // The handler raises on a null object after it loaded it into DP; left to it, it loads it
         // again from the same word.
         const uint32_t object = LoadU32(c, s.DP);
@@ -200,19 +203,19 @@ TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
         const uint32_t target = LoadU32(c, source - 4);
         if (TOVIC_UNLIKELY(!InMachineMemory(target, length))) return KRowStep::Stop;
         CopyValue(Host(c, target), Host(c, source), length);
-    } else if constexpr (op == KVMOp::DPDrf_IntInc || op == KVMOp::DPDrf_IntDec || op == KVMOp::DPDrf_IntAddValue ||
-                         op == KVMOp::DPDrf_IntSubtractValue) {
-        int32_t amount = 1;
-        if constexpr (op == KVMOp::DPDrf_IntDec) amount = -1;
-        if constexpr (op == KVMOp::DPDrf_IntAddValue) amount = ReadI32(ip + KVMOp_DPDrf_IntAddValue::Value);
-        if constexpr (op == KVMOp::DPDrf_IntSubtractValue)
-            amount = IntNegate(ReadI32(ip + KVMOp_DPDrf_IntSubtractValue::Value));
+    } else if constexpr (kind == Increment) {
         uint8_t *variable = Host(c, s.DP);
-        WriteI32(variable, IntAdd(ReadI32(variable), amount));
-    } else if constexpr (op == KVMOp::DPDrf_DoubleInc || op == KVMOp::DPDrf_DoubleDec) {
-        uint8_t *variable = Host(c, s.DP);
-        WriteF64(variable, ReadF64(variable) + (op == KVMOp::DPDrf_DoubleInc ? 1.0 : -1.0));
-    } else if constexpr (op == KVMOp::SLBoolDrf_FalseJump__Remove || op == KVMOp::E_SLBoolDrf_FalseJump__Remove) {
+        if constexpr (op == KVMOp::DPDrf_DoubleInc || op == KVMOp::DPDrf_DoubleDec) {
+            WriteF64(variable, ReadF64(variable) + (op == KVMOp::DPDrf_DoubleInc ? 1.0 : -1.0));
+        } else {
+            int32_t amount = 1;
+            if constexpr (op == KVMOp::DPDrf_IntDec) amount = -1;
+            if constexpr (op == KVMOp::DPDrf_IntAddValue) amount = ReadI32(ip + KVMOp_DPDrf_IntAddValue::Value);
+            if constexpr (op == KVMOp::DPDrf_IntSubtractValue)
+                amount = IntNegate(ReadI32(ip + KVMOp_DPDrf_IntSubtractValue::Value));
+            WriteI32(variable, IntAdd(ReadI32(variable), amount));
+        }
+    } else if constexpr (kind == FalseJump) {
         if (ReadU32(top - 4) != 0) return KRowStep::Next;
         constexpr uint32_t jumpAt = op == KVMOp::SLBoolDrf_FalseJump__Remove
                                         ? KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump
@@ -220,46 +223,59 @@ TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
         s.Exit = ip + ReadI32(ip + jumpAt);
         if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KRowStep::Stop;
         return KRowStep::Left;
-    } else if constexpr (op == KVMOp::Jump || op == KVMOp::NoExceptionJump) {
-        s.Exit = ip + ReadI32(ip + KVMOp_Jump::Jump);
+    } else if constexpr (kind == Leaves) {
+        if constexpr (op == KVMOp::ShortJump) {
+            s.Exit = ip + ReadI16(ip + KVMOp_ShortJump::ShortJump);
+        } else {
+            static_assert(KVMOp_Jump::Jump == KVMOp_NoExceptionJump::Jump, "one operand place for both jumps");
+            s.Exit = ip + ReadI32(ip + KVMOp_Jump::Jump);
+        }
         if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KRowStep::Stop;
         return KRowStep::Left;
-    } else if constexpr (op == KVMOp::ShortJump) {
-        s.Exit = ip + ReadI16(ip + KVMOp_ShortJump::ShortJump);
-        if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KRowStep::Stop;
-        return KRowStep::Left;
-    } else if constexpr (IsLazyLogical(op)) {
+    } else if constexpr (kind == LazyLogical) {
         // `&&` goes on to its right operand after a true left one, `||` after a false one.
         if ((ReadU32(top - 4) != 0) == (op == KVMOp::LazyLogicalAnd)) return KRowStep::Next;
         s.Exit = ip + ReadI16(ip + KVMOp_LazyLogicalAnd::Jump);
         if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KRowStep::Stop;
         WriteU32(top - 8, op == KVMOp::LazyLogicalAnd ? 0 : 1);
         return KRowStep::Skip;
-    } else if constexpr (OperatorShapeOf(op).Kind == KOperatorKind::Division) {
+    } else if constexpr (kind == Operator && OperatorShapeOf(op).Kind == KOperatorKind::Division) {
         if (TOVIC_UNLIKELY(DivisorIsZeroAt<op>(top))) return KRowStep::Stop;
         DivideAt<op>(top);
-    } else if constexpr (OperatorShapeOf(op).Kind != KOperatorKind::None) {
+    } else if constexpr (kQuotientOfInts) {
+        static_assert(op == KVMOp::SLDouble_CastInt_SLP);
+        WriteI32(top - 12, IntQuotientTruncated(ReadI32(top), ReadI32(top + 4)));
+    } else if constexpr (kind == Operator) {
         OperateAt<op>(top);
     } else {
-        // Removals and E_ExceptionJump: the stack's bytes and the pending exception were checked
-        // at the start.
-        static_assert(RegisterStepEffect(step) <= 0, "a step that runs in registers");
+        // The stack's bytes and the pending exception were checked at the start.
+        static_assert(kind == Removal, "each kind of step has its code here");
     }
     return KRowStep::Next;
 }
 
+// A row's steps and their layout, made once for the row: objects of static storage, so that the
+// steps' code reads their constants from them and never builds a copy on the machine's stack (a
+// local constexpr copy too large for the compiler to take apart into registers is built anew at
+// every step of a long row).
+template <KFusedStep... steps> inline constexpr std::array<KFusedStep, sizeof...(steps)> kRowSteps = {steps...};
+template <KFusedStep... steps>
+inline constexpr KRegisterLayout<sizeof...(steps)> kRegisterLayout = MakeRegisterLayout(kRowSteps<steps...>);
+
 // The row's steps from the k-th on.
 template <size_t k, KFusedStep... steps>
 TOVIC_ALWAYS_INLINE bool RunRegisterSteps(KRowRun &s, KRegs &r, const KRunContext &c) {
-    constexpr std::array<KFusedStep, sizeof...(steps)> kSteps = {steps...};
-    constexpr KRegisterLayout<sizeof...(steps)> kLayout = MakeRegisterLayout(kSteps);
+    constexpr const auto &kSteps = kRowSteps<steps...>;
+    constexpr const auto &kLayout = kRegisterLayout<steps...>;
     if constexpr (k == sizeof...(steps)) {
         r.IP = const_cast<uint8_t *>(s.IP) + kLayout.At[k];
         r.SP = s.SP + kLayout.Sp[k];
         r.DP = s.DP;
         return true;
     } else {
-        const KRowStep done = RunRegisterStep<kSteps[k], kLayout.At[k], kLayout.Sp[k]>(s, c);
+        constexpr bool kQuotientOfInts =
+            k >= 3 && FusedShapeAt(kSteps, k - 3).Shape == KFusedShape::IntDivisionAndConversion;
+        const KRowStep done = RunRegisterStep<kSteps[k], kLayout.At[k], kLayout.Sp[k], kQuotientOfInts>(s, c);
         if (TOVIC_LIKELY(done == KRowStep::Next)) return RunRegisterSteps<k + 1, steps...>(s, r, c);
         if constexpr (IsLazyLogical(kSteps[k].Op)) {
             if (done == KRowStep::Skip) {
@@ -290,14 +306,13 @@ TOVIC_ALWAYS_INLINE bool RunRegisterSteps(KRowRun &s, KRegs &r, const KRunContex
 
 // Does the row run in registers?
 template <KFusedStep... steps> constexpr bool RunsInRegisters() {
-    return MakeRegisterLayout(std::array<KFusedStep, sizeof...(steps)>{steps...}).InRegisters;
+    return kRegisterLayout<steps...>.InRegisters;
 }
 
 // Runs the row. False when it stopped before one of its instructions (or before the first,
 // having done nothing): r then stands at that instruction, for its own handler to run.
 template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunRowInRegisters(KRegs &r, const KRunContext &c) {
-    constexpr KRegisterLayout<sizeof...(steps)> kLayout =
-        MakeRegisterLayout(std::array<KFusedStep, sizeof...(steps)>{steps...});
+    constexpr const auto &kLayout = kRegisterLayout<steps...>;
     static_assert(kLayout.Highest < (1 << 16) && -kLayout.Lowest < (1 << 16), "one comparison is exact (Reserve)");
     if (TOVIC_UNLIKELY(r.Exception != 0 ||
                        reinterpret_cast<uintptr_t>(r.SP) + kLayout.Highest > reinterpret_cast<uintptr_t>(c.StackLimit) ||
