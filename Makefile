@@ -11,7 +11,9 @@
 #              and the worst;
 #              then compile time, lines a second and peak memory of generated programs beside luac5.4 -p,
 #              and the growth of the compile time with the names one scope holds (5,000 and 20,000);
-#              bench/profile build-release lists the instruction sequences each program runs most
+#              bench/profile build-release PROGRAM (fib, everyday/sieve, ...) shows one program's run
+#              at small sizes: the rows and accessor calls the translator placed in its code, the
+#              dispatches of the translated form, the instruction sequences that run most
 JOBS ?= $(shell nproc)
 
 .PHONY: deps check-layers build build-release run bench test build-sanitize test-sanitize clean
@@ -26,7 +28,7 @@ build: deps
 # The faster configuration, for running programs and for timing them.
 build-release: deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build-release -j $(JOBS) --target tovic tovic_compile_bench
+	cmake --build build-release -j $(JOBS) --target tovic tovic_compile_bench tovic_placement
 
 # The example that `make run` compiles and runs, and the exit code its header documents.
 RUN_EXAMPLE := shapes

@@ -271,3 +271,7 @@ KVMOp KTranslatedCode::FusedTail(KFusedOp op, size_t k) { return StepsOf(static_
 KOperatorFamily KTranslatedCode::FusedFamily(KFusedOp op, size_t k) {
     return StepsOf(static_cast<uint16_t>(op))[k].Family;
 }
+
+std::vector<uint32_t> KTranslatedCode::InstructionStarts(const uint8_t *code, uint32_t size) {
+    return WalkInstructions(code, size);
+}

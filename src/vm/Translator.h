@@ -143,6 +143,10 @@ public:
     static KVMOp FusedTail(KFusedOp op, size_t k);
     // The family the row's k-th instruction stands for (None: exactly its instruction).
     static KOperatorFamily FusedFamily(KFusedOp op, size_t k);
+    // The instruction starts the translation walks, in their order: from the code's first byte, each
+    // instruction's size on (a byte that starts no instruction stepped over alone). Only these
+    // offsets get a row or an accessor call.
+    static std::vector<uint32_t> InstructionStarts(const uint8_t *code, uint32_t size);
 
 private:
     std::unique_ptr<uint16_t[]> entries_;
