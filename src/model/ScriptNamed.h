@@ -3,8 +3,6 @@
 // in; declared entities have exactly their primary name). Types add their value size.
 #pragma once
 
-#include <utility>
-
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "model/ScriptObj.h"
@@ -15,11 +13,7 @@
 template <class List> class KHandOverList : public List {
 public:
     KHandOverList() noexcept = default;
-    KHandOverList(KHandOverList &&other) noexcept {
-        std::swap(this->items, other.items);
-        std::swap(this->count, other.count);
-        std::swap(this->capacity, other.capacity);
-    }
+    KHandOverList(KHandOverList &&other) noexcept { this->SwapBlocks(other); }
 };
 
 // Movable, so that entities stored in place in a list (enum items) relocate with their names. A
