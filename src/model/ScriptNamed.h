@@ -17,7 +17,8 @@ public:
 };
 
 // Movable, so that entities stored in place in a list (enum items) relocate with their names. A
-// name given to a namespace's member is for the namespace to hear of (KScriptNamespace::MembersChanged).
+// name given to a namespace's member is for the namespace to hear of (KScriptNamespace::MembersChanged):
+// its name index follows the member list, which does not see it.
 class KLocaleNames : public KHandOverList<KListObjects<UString, int>> {};
 
 class KScriptNamed : public KScriptContext {
