@@ -15,11 +15,12 @@
 // sees by itself: the list has a new version. What no list sees is a change made in place through a
 // reference it gives out, and a name given to the object an entry points to, which does not touch
 // the list at all; whoever makes one to a filed entry tells the list (EntriesChanged) before the
-// next lookup. The namespace tells (KScriptNamespace::MembersChanged: a built-in class gets its
-// English name after it was added); an enum's items and a routine's parameters and locals change
-// only through their lists' own operations, so they tell nothing. A class in list mode still drops
-// its indexes when the destructor's slot goes in front of the virtual table and when the member
-// index is built (KScriptClass::MemberListsChanged).
+// next lookup. Of the owners only the namespace tells (KScriptNamespace::MembersChanged: a built-in
+// class gets its English name after it was added). An enum's items, a routine's parameters and
+// locals and a class's member lists in list mode change only through their lists' own operations
+// (the destructor's slot put in front of the virtual table is an insertion), so they tell nothing;
+// building the member index moves a class's own entries in place and tells their lists, though
+// lookups read that index from then on.
 //
 // The index keeps positions and hashes only: whether an entry bears a name is asked of the list, so
 // the index owns no text. The owners walk a short list instead and, in debug builds, answer every

@@ -370,9 +370,6 @@ public:
     KIndexedNames IndexedNames;
     // The name indexes of the member lists while they are looked up in list mode (ListedNames.h).
     std::unique_ptr<KListedNames> ListedNames;
-    // Whoever changes a member list other than by appending calls this before the next lookup: the
-    // list-mode indexes are dropped and made again as lookups need them.
-    void MemberListsChanged() noexcept { ListedNames.reset(); }
 
 protected:
     // The bare class part of a copy made for a generic instance: every list empty (no parent
