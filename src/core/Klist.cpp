@@ -1,6 +1,7 @@
 // The out-of-line parts of the list templates: block allocation and the error texts.
 #include "core/Klist.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "core/Kexceptions.h"
@@ -24,6 +25,14 @@ void *Allocate(size_t bytes) {
 }
 
 void Free(void *block) noexcept { std::free(block); }
+
+static_assert(sizeof(KList<int, int>) == 16 && sizeof(KList<int, unsigned short>) == 16,
+              "a list that no index follows takes no room for a version");
+
+uint64_t NextVersion() noexcept {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 namespace {
 

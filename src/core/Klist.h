@@ -2,11 +2,11 @@
 // EKListError with a text naming the operation and its numbers; a failed allocation throws the
 // out-of-memory KException. A list whose check fails is left unchanged.
 //
-//   KListBase<T,N>        the block {items, count, capacity} and the read operations
-//   KSimpleListBase<T,N>  plain values or borrowed pointers; nothing is done per item
-//   KList<T,N>            the list of values
-//   KListObjects<T,N>     objects constructed in their places and destroyed when they leave
-//   KListOwner<T*,N>      pointers to objects the list deletes when cleared or destroyed
+//   KListBase<T,N,V>        the block {items, count, capacity}, the version V and the read operations
+//   KSimpleListBase<T,N,V>  plain values or borrowed pointers; nothing is done per item
+//   KList<T,N,V>            the list of values
+//   KListObjects<T,N,V>     objects constructed in their places and destroyed when they leave
+//   KListOwner<T*,N,V>      pointers to objects the list deletes when cleared or destroyed
 //
 // A list grows only when it must hold more items than it has places: to the larger of the places
 // needed and twice its capacity (at least MinGrowth places), so a long list is copied a bounded
@@ -14,6 +14,14 @@
 // asks. Items of trivially copyable types move as
 // bytes; every other item is relocated by move construction followed by destruction of the source,
 // so objects that point into themselves stay valid.
+//
+// A list that an index kept beside it follows is made with V = KListVersion and has a version, by
+// which the index follows it: appending leaves it, and every other change the list makes to its
+// items (an item removed or inserted before others, the count lowered, the list cleared, its block
+// handed to another list) gives the list a new one. Versions come from one process-wide counter, so
+// that no two lists and no two states of one list share one, wherever in memory the lists lie. An
+// item changed in place through a reference the list gives out is not seen: whoever does so tells
+// the list (EntriesChanged). Every other list has V = KNoListVersion, which takes no room.
 #pragma once
 
 #include <algorithm>
@@ -37,9 +45,31 @@ void Free(void *block) noexcept;
 [[noreturn]] void Throw(const char16_t *head, long long n, const char16_t *tail = u"");
 [[noreturn]] void Throw(const char16_t *head, long long n, const char16_t *middle, long long m, const char16_t *tail);
 [[noreturn]] void ThrowIndexError(long long i, long long count);
+
+// The next number of the process-wide counter of list versions, never 0.
+uint64_t NextVersion() noexcept;
 }  // namespace KListDetail
 
-template <class T, class N> class KListBase {
+// The version of a list an index follows: drawn at the first reading after the list was made or
+// changed otherwise than by appending, so that a change costs a store.
+class KListVersion {
+public:
+    uint64_t Read() const noexcept {
+        if (value == 0) value = KListDetail::NextVersion();
+        return value;
+    }
+    void Renew() noexcept { value = 0; }
+
+private:
+    mutable uint64_t value = 0;  // 0 until read
+};
+
+// The version of every other list: none.
+struct KNoListVersion {
+    void Renew() noexcept {}
+};
+
+template <class T, class N, class V> class KListBase {
     static_assert(std::is_same_v<N, int> || std::is_same_v<N, unsigned short>,
                   "lists are indexed by int or unsigned short");
     static_assert(alignof(T) <= alignof(std::max_align_t), "item blocks come from malloc");
@@ -55,6 +85,15 @@ public:
 
     N Count() const noexcept { return count; }
     N Capacity() const noexcept { return capacity; }
+
+    // The version of the items (the head of this file): two readings are equal only when they read
+    // the same items in the same places, any appended between them aside.
+    uint64_t Version() const noexcept requires std::is_same_v<V, KListVersion> { return version.Read(); }
+    // For whoever changes items in place through the references the list gives out (sorts them,
+    // overwrites one, or changes what an index beside the list reads through one): the next reading
+    // of Version gives a new one.
+    void EntriesChanged() noexcept { version.Renew(); }
+
     T *Items() noexcept { return items; }
     const T *Items() const noexcept { return items; }
     T *begin() noexcept { return items; }
@@ -167,12 +206,29 @@ protected:
             if (i < 0) KListDetail::Throw(invalidIndex, i);
         if (i > count) KListDetail::Throw(invalidIndex, i, u" (>", count, u")");
         Grow((long long)count + 1, true);
+        if (i == count) return;  // an append
         Relocate(items + i + 1, items + i, count - i);
+        EntriesChanged();
     }
 
     // Checks a deletion index; "Delete invalid index " i outside [0, count).
     void CheckDeleteIndex(N i) const {
         if (!IsIndex(i)) KListDetail::Throw(u"Delete invalid index ", i);
+    }
+
+    // Sets the count to n, below or at the current one; the items left behind are the caller's.
+    void Shorten(N n) noexcept {
+        if (n == count) return;
+        count = n;
+        EntriesChanged();
+    }
+
+    // Exchanges the blocks of two lists, each with its count, capacity and version.
+    void SwapBlocks(KListBase &other) noexcept {
+        std::swap(items, other.items);
+        std::swap(count, other.count);
+        std::swap(capacity, other.capacity);
+        std::swap(version, other.version);
     }
 
     void ReleaseBlock() noexcept {
@@ -185,12 +241,13 @@ protected:
     T *items = nullptr;
     N count = 0;
     N capacity = 0;
+    [[no_unique_address]] V version;
 };
 
 // A list of plain values or of pointers it does not own: items are copied in, and nothing is run
 // when they leave.
-template <class T, class N> class KSimpleListBase : public KListBase<T, N> {
-    using Base = KListBase<T, N>;
+template <class T, class N, class V> class KSimpleListBase : public KListBase<T, N, V> {
+    using Base = KListBase<T, N, V>;
     static_assert(std::is_trivially_destructible_v<T>, "a plain list runs nothing when its items leave");
 
 public:
@@ -225,13 +282,13 @@ public:
         static_assert(std::is_trivially_copyable_v<T>, "plain lists shift their items as bytes");
         this->CheckDeleteIndex(i);
         Base::Relocate(this->items + i, this->items + i + 1, this->count - i - 1);
-        --this->count;
+        this->Shorten(this->count - 1);
     }
 
     // Drops the last item; an empty list throws "Invalid decrease".
     void Decrease() {
         if (this->count == 0) KListDetail::Throw(u"Invalid decrease");
-        --this->count;
+        this->Shorten(this->count - 1);
     }
 
     // Sets the count; n < 0 throws "Set invalid count " n. The block grows (to exactly n places when
@@ -239,7 +296,8 @@ public:
     void SetCount(N n) {
         if constexpr (std::is_signed_v<N>)
             if (n < 0) KListDetail::Throw(u"Set invalid count ", n);
-        if (n > this->count) this->Grow(n, false);
+        if (n <= this->count) return this->Shorten(n);
+        this->Grow(n, false);
         for (int k = this->count; k < n; ++k) ::new (static_cast<void *>(this->items + k)) T();
         this->count = n;
     }
@@ -257,12 +315,12 @@ public:
 };
 
 // The list of values; its destructor empties the list and frees the block (in KListBase).
-template <class T, class N> class KList : public KSimpleListBase<T, N> {};
+template <class T, class N, class V = KNoListVersion> class KList : public KSimpleListBase<T, N, V> {};
 
 // Objects of class T stored in place. New places are made by T's default constructor (the item
 // type's range initialiser); leaving items are destroyed, from the last to the first.
-template <class T, class N> class KListObjects : public KListBase<T, N> {
-    using Base = KListBase<T, N>;
+template <class T, class N, class V = KNoListVersion> class KListObjects : public KListBase<T, N, V> {
+    using Base = KListBase<T, N, V>;
 
 public:
     ~KListObjects() {
@@ -294,14 +352,14 @@ public:
         this->CheckDeleteIndex(i);
         this->items[i].~T();
         Base::Relocate(this->items + i, this->items + i + 1, this->count - i - 1);
-        --this->count;
+        this->Shorten(this->count - 1);
     }
 
     // Destroys the last item; an empty list throws "Invalid decrease".
     void Decrease() {
         if (this->count == 0) KListDetail::Throw(u"Invalid decrease");
         this->items[this->count - 1].~T();
-        --this->count;
+        this->Shorten(this->count - 1);
     }
 
     // Sets the count; n < 0 throws "Set invalid count " n. New places are constructed (the block
@@ -309,12 +367,12 @@ public:
     void SetCount(N n) {
         if constexpr (std::is_signed_v<N>)
             if (n < 0) KListDetail::Throw(u"Set invalid count ", n);
-        if (n > this->count) {
-            this->Grow(n, false);
-            ConstructRange(this->count, n);
-        } else {
+        if (n <= this->count) {
             DestroyRange(n, this->count);
+            return this->Shorten(n);
         }
+        this->Grow(n, false);
+        ConstructRange(this->count, n);
         this->count = n;
     }
 
@@ -331,7 +389,7 @@ public:
 
 // Pointers to objects the list owns. Delete and Decrease only drop a pointer; Clear and the
 // destructor delete the pointees.
-template <class P, class N> class KListOwner : public KSimpleListBase<P, N> {
+template <class P, class N, class V = KNoListVersion> class KListOwner : public KSimpleListBase<P, N, V> {
     static_assert(std::is_pointer_v<P>, "an owner list holds pointers");
 
 public:
@@ -341,7 +399,8 @@ public:
     // capacity stays.
     void Clear() {
         while (this->count > 0) {
-            P object = this->items[--this->count];
+            P object = this->items[this->count - 1];
+            this->Shorten(this->count - 1);
             delete object;
         }
     }
@@ -349,6 +408,7 @@ public:
 
 // Sorts a list of record pointers in place, ascending by the records' `key` member; records with
 // equal keys keep their order.
-template <class Record, class N> void SortPointerListByField(KList<Record *, N> &list, int Record::*key) {
+template <class Record, class N, class V> void SortPointerListByField(KList<Record *, N, V> &list, int Record::*key) {
     std::stable_sort(list.begin(), list.end(), [key](const Record *a, const Record *b) { return a->*key < b->*key; });
+    list.EntriesChanged();
 }

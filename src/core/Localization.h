@@ -5,10 +5,9 @@
 #include <array>
 #include <span>
 
+#include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "core/Messages.h"
-
-template <class T, class N> class KList;
 
 // Russian text of message n at index 2n, English text at 2n + 1.
 using InternationalMessageTable = std::array<const char16_t *, 2 * InternationalMessageCount>;

@@ -1,8 +1,9 @@
 // The name indexes of a class's member lists while lookups walk the lists themselves (list mode:
 // before the class's member index exists), one per list that the walk searches by name. The class
 // makes the record at the first lookup that reads a long list and drops it when the member index is
-// built; a change to one of its lists other than an append drops it too (KScriptClass::MemberListsChanged),
-// which is how the class keeps the rule of NameIndex.h.
+// built. Each index follows its list by the list's version (NameIndex.h), so a change to a list
+// other than an append (the destructor's slot put in front of the virtual table) needs no word from
+// the class.
 #pragma once
 
 #include "model/NameIndex.h"

@@ -14,9 +14,7 @@ namespace {
 std::u16string_view NameOf(const KLocalVar &entry) noexcept { return NameText(*entry.Name); }
 
 // A parameter or local-variable list as its name index reads it.
-struct KLocalNames {
-    const KScriptLocalVars::KLocalVars &list;
-    int Count() const { return list.Count(); }
+struct KLocalNames : KFollowedList<KScriptLocalVars::KLocalVars> {
     template <class Visit> bool NamesOf(int position, Visit visit) const {
         const KLocalVar &entry = list.Items()[position];
         if (entry.Name == nullptr) return false;
@@ -31,26 +29,16 @@ KScriptLocalVars::KLocalVars::~KLocalVars() {
     for (KLocalVar &entry : *this) delete entry.Name;
 }
 
-// The name index of a holder's list and the list it files.
-struct KScriptLocalVars::KFollowedIndex {
-    const KLocalVars *Followed = nullptr;
-    KNameIndex Names;
-};
-
 KScriptLocalVars::KScriptLocalVars() noexcept = default;
 KScriptLocalVars::~KScriptLocalVars() = default;
 
 int KScriptLocalVars::FirstNamedAtOrAfter(std::u16string_view name, int from) const {
     if (!List) return -1;
-    if (!index) index = std::make_unique<KFollowedIndex>();
-    if (index->Followed != List.get()) {
-        index->Names.Forget();
-        index->Followed = List.get();
-    }
-    return index->Names.FirstAtOrAfter(KLocalNames{*List}, name, from);
+    if (!index) index = std::make_unique<KNameIndex>();
+    return index->FirstAtOrAfter(KLocalNames{{*List}}, name, from);
 }
 
-const KNameIndex *KScriptLocalVars::NameIndex() const noexcept { return index ? &index->Names : nullptr; }
+const KNameIndex *KScriptLocalVars::NameIndex() const noexcept { return index.get(); }
 
 KLocalVar &KScriptLocalVars::At(int i) {
     if (!List) KListDetail::ThrowIndexError(i, 0);

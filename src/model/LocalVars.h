@@ -42,7 +42,8 @@ public:
         int Ordinal;  // a local's index in its routine's list; -1 for every parameter
     };
 
-    class KLocalVars : public KList<KLocalVar, int> {
+    // With the version its name index follows it by (NameIndex.h).
+    class KLocalVars : public KList<KLocalVar, int, KListVersion> {
     public:
         explicit KLocalVars(bool ownsNames = true) noexcept : OwnsNames(ownsNames) {}
         // With OwnsNames, deletes the name of every entry, in order.
@@ -64,9 +65,9 @@ public:
     KLocalVars &Ensure();
 
     // The position of the first entry from `from` on named `name`, or -1, read from the name index
-    // of the list, made at the first call (the lookups call this for long lists only). Entries are
-    // only appended, and a list put in the place of another is filed afresh: so the holder keeps the
-    // rule of its name index (NameIndex.h).
+    // of the list, made at the first call (the lookups call this for long lists only). The index
+    // follows whichever list the holder has by the list's version (NameIndex.h): a list put in the
+    // place of another is filed afresh, wherever it lies.
     int FirstNamedAtOrAfter(std::u16string_view name, int from) const;
     // The name index: null until a lookup finds the list long.
     const KNameIndex *NameIndex() const noexcept;
@@ -74,10 +75,9 @@ public:
     std::unique_ptr<KLocalVars> List;
 
 private:
-    struct KFollowedIndex;
     // Kept beside the holder rather than in the list, which every routine has: a short list carries
     // nothing for it.
-    mutable std::unique_ptr<KFollowedIndex> index;
+    mutable std::unique_ptr<KNameIndex> index;
 };
 
 static_assert(std::is_trivially_copyable_v<KScriptLocalVars::KLocalVar>, "lists move parameters as bytes");

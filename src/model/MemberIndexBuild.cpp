@@ -181,6 +181,7 @@ public:
         list.SetCount(total);
         auto *items = list.Items();
         std::move_backward(items + at, items + own, items + total);
+        if (own > at) list.EntriesChanged();  // the own entries moved behind the inherited ones
         int place = at;
         for (C *parent : parents) {
             typename D::List &from = D::Of(*parent);
@@ -404,7 +405,7 @@ int CountNamedMembers(const KScriptClass &type, bool asParent) {
 }
 
 void BuildIndexedNames(KScriptClass::KIndexedNames &index, KScriptClass &type) {
-    type.MemberListsChanged();  // the lists get their inherited entries; lookups read the member index from now on
+    type.ListedNames.reset();  // lookups read the member index from now on
     const Parents parents = DirectParents(type);
     // Slot 0 of every table involved holds a destructor, which the counts include and the index skips.
     if (!HasDestructorSlot(type)) throw EKUnexpectedExecutionPoint();

@@ -44,12 +44,10 @@ int LastNamedFrom(List &list, int from, const KScriptLexeme &name, NameOf nameOf
 }
 
 // A member list as its name index reads it (NameIndex.h).
-template <class List, class NameOf> struct KMemberListNames {
-    List &list;
+template <class List, class NameOf> struct KMemberListNames : KFollowedList<List> {
     NameOf nameOf;
-    int Count() const { return int(list.Count()); }
     template <class Visit> bool NamesOf(int position, Visit visit) const {
-        const UString *name = nameOf(list.Items()[position]);
+        const UString *name = nameOf(this->list.Items()[position]);
         if (name == nullptr) return false;
         visit(NameText(*name));
         return true;
@@ -71,7 +69,7 @@ bool WalkDown(Lookup &cursor, List &list, KNameIndex KListedNames::*indexOf, con
     const int hit = FromIndexOrWalk(
         int(list.Count()),
         [&] {
-            const KMemberListNames<List, NameOf> names{list, nameOf};
+            const KMemberListNames<List, NameOf> names{{list}, nameOf};
             return (ListedNamesOf(*cursor.Class).*indexOf).LastAtOrBefore(names, NameText(name), cursor.Index);
         },
         walk);
@@ -117,11 +115,14 @@ bool WalkListStep(Lookup &cursor, const KScriptLexeme &name) {
     using N = KListedNames;
     switch (cursor.Kind) {
     case KindNestedClass:
-        return WalkDown(cursor, owner.Classes, &N::Classes, name, [](C::KClassEnvelop &e) { return NamedName(e.Class); });
+        return WalkDown(cursor, owner.Classes, &N::Classes, name,
+                        [](const C::KClassEnvelop &e) { return NamedName(e.Class); });
     case KindNestedEvent:
-        return WalkDown(cursor, owner.Events, &N::Events, name, [](C::KEventEnvelop &e) { return NamedName(e.Event); });
+        return WalkDown(cursor, owner.Events, &N::Events, name,
+                        [](const C::KEventEnvelop &e) { return NamedName(e.Event); });
     case KindNestedEnum:
-        return WalkDown(cursor, owner.Enums, &N::Enums, name, [](C::KEnumEnvelop &e) { return NamedName(e.Enum); });
+        return WalkDown(cursor, owner.Enums, &N::Enums, name,
+                        [](const C::KEnumEnvelop &e) { return NamedName(e.Enum); });
     case KindTemplateParam:
         return owner.TemplateOrigin != nullptr && WalkTemplateParams(cursor, owner, name);
     case KindField:

@@ -6,24 +6,29 @@
 // LastAtOrBefore answer for the whole list, in either direction and from any position.
 //
 // How the index follows its list. It covers the leading entries it has filed, under the names they
-// bore then; each lookup first files the entries appended since, up to the first entry that has no
-// name yet (an event or enum is entered in its class's list before it is made), and walks the
-// entries after the covered ones. So an append needs nothing. Any other change to a covered entry
-// (entries removed, inserted or moved, a name given, changed or added) is for the list's owner to
-// tell: it calls Forget before the next lookup, which then files the list afresh. A list that only
-// shrank is noticed by its count, so that no answer lies past its end; one that shrank and grew
-// again is not, which is why the owner tells. The owners: a namespace (KScriptNamespace::
-// MembersChanged: a built-in class gets its English name after it was added), an enum (items are
-// only appended), a parameter or local-variable holder (entries are only appended; a list put in
-// the place of another is filed afresh) and a class in list mode (KScriptClass::MemberListsChanged:
-// the destructor's slot goes in front of the virtual table, the member index is built).
+// bore then, and keeps the version of the list it filed them from (core/Klist.h). Each lookup first
+// files the list afresh when the list's version is another, then files the entries appended since,
+// up to the first entry that has no name yet (an event or enum is entered in its class's list before
+// it is made), and walks the entries after the covered ones. So an append needs nothing, and every
+// other change the list makes (entries removed, or inserted before others, the count lowered, the
+// list cleared, another list put in the place of the one filed, even at the same address) the index
+// sees by itself: the list has a new version. What no list sees is a change made in place through a
+// reference it gives out, and a name given to the object an entry points to, which does not touch
+// the list at all; whoever makes one to a filed entry tells the list (EntriesChanged) before the
+// next lookup. Of the owners only the namespace tells (KScriptNamespace::MembersChanged: a built-in
+// class gets its English name after it was added). An enum's items, a routine's parameters and
+// locals and a class's member lists in list mode change only through their lists' own operations
+// (the destructor's slot put in front of the virtual table is an insertion), so they tell nothing;
+// building the member index moves a class's own entries in place and tells their lists, though
+// lookups read that index from then on.
 //
 // The index keeps positions and hashes only: whether an entry bears a name is asked of the list, so
 // the index owns no text. The owners walk a short list instead and, in debug builds, answer every
 // lookup of a long one (up to KIndexThresholds::CheckedUpTo entries) both ways and stop when the
 // index and the walk disagree (FromIndexOrWalk).
 //
-// A list is read through a view with `int Count()` and `bool NamesOf(position, visit)`, which calls
+// A list is read through a view with `int Count()`, `uint64_t Version()` (of a list made with
+// KListVersion; KFollowedList gives both) and `bool NamesOf(position, visit)`, which calls
 // `visit(text)` for each name of the entry and answers false while the entry has none yet.
 #pragma once
 
@@ -34,6 +39,13 @@
 #include "core/Kexceptions.h"
 #include "model/IndexThresholds.h"
 #include "model/NameText.h"
+
+// The part of a view that reads the list itself: its count and its version.
+template <class List> struct KFollowedList {
+    const List &list;
+    int Count() const noexcept { return int(list.Count()); }
+    uint64_t Version() const noexcept { return list.Version(); }
+};
 
 class KNameIndex {
 public:
@@ -60,15 +72,15 @@ public:
         return to >= 0 ? FiledAtOrBefore(list, name, to) : -1;
     }
 
-    // Drops every filed entry: the next lookup files the list afresh.
-    void Forget() noexcept;
-
     // The leading entries filed, and how many entries were filed since the index was made (a list
     // filed afresh counts its entries again).
     int Covered() const noexcept { return covered; }
     uint64_t Filings() const noexcept { return filings; }
 
 private:
+    // Drops every filed entry.
+    void Forget() noexcept;
+
     // A name's slot: the 32 bits of its hash the table keeps, and its one position (Ref >= 0) or
     // its positions in `repeats` (~Ref).
     struct KSlot {
@@ -91,9 +103,14 @@ private:
         return bears;
     }
 
-    // Files the entries appended since the last lookup, after forgetting a list that shrank.
+    // Files the entries appended since the last lookup, after forgetting those filed from another
+    // version of the list.
     template <class List> void Follow(const List &list) {
-        if (list.Count() < covered) Forget();
+        const uint64_t version = list.Version();
+        if (version != filedVersion) {
+            Forget();
+            filedVersion = version;
+        }
         while (covered < list.Count() &&
                list.NamesOf(covered, [&](std::u16string_view text) { File(list, text, covered); })) {
             ++covered;
@@ -141,6 +158,7 @@ private:
     std::vector<std::vector<int>> repeats;   // the positions of each name borne more than once, ascending
     size_t used = 0;
     int covered = 0;
+    uint64_t filedVersion = 0;  // the list's version the covered entries were filed from; 0 for none
     uint64_t filings = 0;
 };
 

@@ -188,7 +188,8 @@ public:
             KScriptObjRoutine *OverridingRoutine = nullptr;  // null when nothing overrides the slot
         };
         // The slots, then the number of slots at the end that the class declares itself.
-        class KVirtualRoutines : public KHandOverList<KListObjects<KVirtualRoutineEnvelop, unsigned short>> {
+        class KVirtualRoutines
+            : public KHandOverList<KListObjects<KVirtualRoutineEnvelop, unsigned short, KListVersion>> {
         public:
             KVirtualRoutines() noexcept = default;
             KVirtualRoutines(KVirtualRoutines &&other) noexcept
@@ -264,13 +265,14 @@ public:
         std::u16string_view Name(const KScriptClass &indexed) const noexcept;
     };
 
-    class KClasses : public KListObjects<KClassEnvelop, int> {};
-    class KEvents : public KListObjects<KEventEnvelop, unsigned short> {};
-    class KEnums : public KListObjects<KEnumEnvelop, unsigned short> {};
-    class KFields : public KListObjects<KField, int> {};
-    class KProperties : public KListObjects<KProperty, int> {};
+    // The lists that list mode looks up by name carry the version their name indexes follow them by.
+    class KClasses : public KListObjects<KClassEnvelop, int, KListVersion> {};
+    class KEvents : public KListObjects<KEventEnvelop, unsigned short, KListVersion> {};
+    class KEnums : public KListObjects<KEnumEnvelop, unsigned short, KListVersion> {};
+    class KFields : public KListObjects<KField, int, KListVersion> {};
+    class KProperties : public KListObjects<KProperty, int, KListVersion> {};
     class KIndexers : public KListObjects<KIndexer, int> {};
-    class KRoutines : public KListObjects<KRoutineEnvelop, unsigned short> {};
+    class KRoutines : public KListObjects<KRoutineEnvelop, unsigned short, KListVersion> {};
     class KRttis : public KListObjects<KRtti, unsigned short> {};
     class KPartials : public KListObjects<KPartial, int> {};
     class KTemplateParams : public KList<KTemplateParam, int> {};
@@ -368,9 +370,6 @@ public:
     KIndexedNames IndexedNames;
     // The name indexes of the member lists while they are looked up in list mode (ListedNames.h).
     std::unique_ptr<KListedNames> ListedNames;
-    // Whoever changes a member list other than by appending calls this before the next lookup: the
-    // list-mode indexes are dropped and made again as lookups need them.
-    void MemberListsChanged() noexcept { ListedNames.reset(); }
 
 protected:
     // The bare class part of a copy made for a generic instance: every list empty (no parent

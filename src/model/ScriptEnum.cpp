@@ -21,11 +21,9 @@ KScriptEnum::KEnumPair &KScriptEnum::AddItem(const KScriptLexeme &nameRange, int
 
 namespace {
 // An enum's items as its name index reads them.
-struct KItemNames {
-    const KScriptEnum::KPairs &items;
-    int Count() const { return items.Count(); }
+struct KItemNames : KFollowedList<KScriptEnum::KPairs> {
     template <class Visit> bool NamesOf(int position, Visit visit) const {
-        visit(NameText(items.Items()[position].Name));
+        visit(NameText(list.Items()[position].Name));
         return true;
     }
 };
@@ -38,7 +36,7 @@ int KScriptEnum::FindItem(const KScriptLexeme &name) {
         return -1;
     };
     return FromIndexOrWalk(
-        Items.Count(), [&] { return itemIndex.FirstAtOrAfter(KItemNames{Items}, NameText(name), 0); }, walk);
+        Items.Count(), [&] { return itemIndex.FirstAtOrAfter(KItemNames{{Items}}, NameText(name), 0); }, walk);
 }
 
 bool KScriptEnum::FindName(const KScriptLexeme &name, KScriptLookup &lookup) {

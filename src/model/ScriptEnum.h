@@ -18,7 +18,7 @@ public:
 
         int Value;
     };
-    class KPairs : public KListObjects<KEnumPair, int> {};
+    class KPairs : public KListObjects<KEnumPair, int, KListVersion> {};  // followed by the item index
 
     // The enum named by `nameRange` in `scope`, derived from `objectClass`, without items. Not added
     // to its scope.
@@ -32,7 +32,7 @@ public:
     // The position of that item, or -1.
     int FindItem(const KScriptLexeme &name);
 
-    // Only appended (AddItem): the enum keeps the rule of its name index (NameIndex.h) so.
+    // Only appended (AddItem); the name index would see any other change by itself (NameIndex.h).
     KPairs Items;
 
 private:

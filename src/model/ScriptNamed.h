@@ -3,8 +3,6 @@
 // in; declared entities have exactly their primary name). Types add their value size.
 #pragma once
 
-#include <utility>
-
 #include "core/Klist.h"
 #include "core/Kstrings.h"
 #include "model/ScriptObj.h"
@@ -15,15 +13,12 @@
 template <class List> class KHandOverList : public List {
 public:
     KHandOverList() noexcept = default;
-    KHandOverList(KHandOverList &&other) noexcept {
-        std::swap(this->items, other.items);
-        std::swap(this->count, other.count);
-        std::swap(this->capacity, other.capacity);
-    }
+    KHandOverList(KHandOverList &&other) noexcept { this->SwapBlocks(other); }
 };
 
 // Movable, so that entities stored in place in a list (enum items) relocate with their names. A
-// name given to a namespace's member is for the namespace to hear of (KScriptNamespace::MembersChanged).
+// name given to a namespace's member is for the namespace to hear of (KScriptNamespace::MembersChanged):
+// its name index follows the member list, which does not see it.
 class KLocaleNames : public KHandOverList<KListObjects<UString, int>> {};
 
 class KScriptNamed : public KScriptContext {

@@ -11,11 +11,9 @@ void KScriptNamespace::AddChild(KScriptObj *child) {
 
 namespace {
 // A namespace's members as its name index reads them: a member under each of its locale names.
-struct KMemberNames {
-    const KListOwner<KScriptNamed *, int> &members;
-    int Count() const { return members.Count(); }
+struct KMemberNames : KFollowedList<decltype(KScriptNamespace::Members)> {
     template <class Visit> bool NamesOf(int position, Visit visit) const {
-        const KScriptNamed *member = members.Items()[position];
+        const KScriptNamed *member = list.Items()[position];
         if (member == nullptr) return false;
         for (const UString &name : member->LocaleNames) visit(NameText(name));
         return true;
@@ -32,7 +30,7 @@ bool KScriptNamespace::FindName(const KScriptLexeme &name, KScriptLookup &lookup
         return -1;
     };
     const int position = FromIndexOrWalk(
-        Members.Count(), [&] { return nameIndex.FirstAtOrAfter(KMemberNames{Members}, NameText(name), 0); }, walk);
+        Members.Count(), [&] { return nameIndex.FirstAtOrAfter(KMemberNames{{Members}}, NameText(name), 0); }, walk);
     if (position < 0) {
         lookup.Kind = KindNone;
         return false;

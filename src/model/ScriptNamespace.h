@@ -23,10 +23,11 @@ public:
 
     // In order of addition; an entry may be null (a declaration that failed before its entity was
     // made). Deleted from the last to the first with the namespace.
-    KListOwner<KScriptNamed *, int> Members;
-    // Whoever changes Members other than by appending, or gives a member a further name, calls this
-    // before the next lookup: the name index files the members afresh (NameIndex.h).
-    void MembersChanged() noexcept { nameIndex.Forget(); }
+    KListOwner<KScriptNamed *, int, KListVersion> Members;
+    // Whoever gives a member a further name, or changes an entry of Members in place, calls this
+    // before the next lookup: the name index files the members afresh (NameIndex.h). Every other
+    // change of Members the index sees by itself.
+    void MembersChanged() noexcept { Members.EntriesChanged(); }
 
 private:
     KNameIndex nameIndex;  // follows Members once they are many; FindName reads it instead of scanning

@@ -69,9 +69,7 @@ KRoutineEnvelop *FileEntry(KScriptClass &owner, int kind, int access, R *routine
     case R::DeclareDestructor:
     case R::DeclareImplicitDestructor: {
         checkRoom(table.Count());
-        KRoutineEnvelop *entry = table.Insert(0, filed);  // the destructor's slot, counted apart from the own ones
-        owner.MemberListsChanged();                        // the slots behind it moved
-        return entry;
+        return table.Insert(0, filed);  // the destructor's slot, counted apart from the own ones
     }
     case R::DeclareStatic:
     case R::DeclareOperator:

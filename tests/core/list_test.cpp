@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-void Fill(KList<int, int> &list, int n) {
+template <class List> void Fill(List &list, int n) {
     for (int k = 0; k < n; ++k) list.Add(k * 10);
 }
 
@@ -237,6 +238,107 @@ TEST(ListTest, SortPointerListByFieldSortsAscendingBySignedKey) {
     std::vector<int> order;
     for (KRow *row : list) order.push_back(row->Other);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0}));
+}
+
+// One change of a list of five items and whether it gives the list a new version.
+template <class List> struct VersionCase {
+    const char *what;
+    std::function<void(List &)> change;
+    bool newVersion;
+};
+
+// Each change made to a list of five items: the version is new exactly when the row says so, and
+// reading it twice gives the same.
+template <class List>
+void ExpectVersions(const std::vector<VersionCase<List>> &cases, const std::function<void(List &, int)> &add) {
+    for (const VersionCase<List> &c : cases) {
+        SCOPED_TRACE(c.what);
+        List list;
+        for (int k = 0; k < 5; ++k) add(list, k);
+        const uint64_t before = list.Version();
+        c.change(list);
+        EXPECT_EQ(list.Version() != before, c.newVersion);
+        EXPECT_EQ(list.Version(), list.Version());
+    }
+}
+
+// An index kept beside a list follows it by its version: appends and growth keep it, every other
+// change of the items gives a new one, and so does a change made in place once the list is told.
+TEST(ListTest, EveryChangeButAnAppendGivesTheListANewVersion) {
+    using Values = KList<int, int, KListVersion>;
+    ExpectVersions<Values>(
+        {
+            {"Add", [](Values &l) { l.Add(7); }, false},
+            {"Insert at the count", [](Values &l) { l.Insert(l.Count(), 7); }, false},
+            {"Allocate at the count", [](Values &l) { *l.Allocate(l.Count()) = 7; }, false},
+            {"SetCount higher", [](Values &l) { l.SetCount(9); }, false},
+            {"SetCount to the count", [](Values &l) { l.SetCount(5); }, false},
+            {"AppendList of itself", [](Values &l) { l.AppendList(l); }, false},
+            {"SetCapacity", [](Values &l) { l.SetCapacity(100); }, false},
+            {"an item read", [](Values &l) { EXPECT_EQ(l[2], 2); }, false},
+            {"a refused Delete", [](Values &l) { EXPECT_THROW(l.Delete(5), EKListError); }, false},
+            {"Insert in the middle", [](Values &l) { l.Insert(2, 7); }, true},
+            {"Allocate at the front", [](Values &l) { *l.Allocate(0) = 7; }, true},
+            {"Delete in the middle", [](Values &l) { l.Delete(2); }, true},
+            {"Delete of the last", [](Values &l) { l.Delete(4); }, true},
+            {"Decrease", [](Values &l) { l.Decrease(); }, true},
+            {"SetCount lower", [](Values &l) { l.SetCount(3); }, true},
+            {"shrunk and grown back",
+             [](Values &l) {
+                 l.Decrease();
+                 l.Add(4);
+             },
+             true},
+            {"an item overwritten, told",
+             [](Values &l) {
+                 l[2] = 7;
+                 l.EntriesChanged();
+             },
+             true},
+        },
+        [](Values &l, int k) { l.Add(k); });
+
+    using Texts = KListObjects<UString, unsigned short, KListVersion>;
+    ExpectVersions<Texts>(
+        {
+            {"Add", [](Texts &l) { l.Add(UString(u"x")); }, false},
+            {"SetCount higher", [](Texts &l) { l.SetCount(9); }, false},
+            {"Insert at the front", [](Texts &l) { l.Insert(0, UString(u"x")); }, true},
+            {"Allocate in the middle", [](Texts &l) { l.Allocate(3); }, true},
+            {"Delete", [](Texts &l) { l.Delete(1); }, true},
+            {"Decrease", [](Texts &l) { l.Decrease(); }, true},
+            {"SetCount 0", [](Texts &l) { l.SetCount(0); }, true},
+        },
+        [](Texts &l, int) { l.Add(UString(u"t")); });
+
+    using Owned = KListOwner<UString *, int, KListVersion>;
+    ExpectVersions<Owned>({{"Clear", [](Owned &l) { l.Clear(); }, true}},
+                          [](Owned &l, int) { l.Add(new UString(u"o")); });
+
+    struct KRow {
+        int Key;
+    };
+    KRow rows[] = {{3}, {1}, {2}, {0}, {4}};
+    using Rows = KList<KRow *, int, KListVersion>;
+    ExpectVersions<Rows>({{"sorted", [](Rows &l) { SortPointerListByField(l, &KRow::Key); }, true}},
+                         [&rows](Rows &l, int k) { l.Add(&rows[k]); });
+}
+
+// No two lists share a version, not even a list made where another one lay.
+TEST(ListTest, AListMadeWhereAnotherLayHasAnotherVersion) {
+    using Values = KList<int, int, KListVersion>;
+    alignas(Values) unsigned char place[sizeof(Values)];
+    Values *first = std::construct_at(reinterpret_cast<Values *>(place));
+    Fill(*first, 3);
+    const uint64_t version = first->Version();
+    std::destroy_at(first);
+    Values *second = std::construct_at(reinterpret_cast<Values *>(place));
+    Fill(*second, 3);
+    EXPECT_NE(second->Version(), version);
+    Values other;
+    EXPECT_NE(other.Version(), second->Version());
+    EXPECT_NE(other.Version(), version);
+    std::destroy_at(second);
 }
 
 }  // namespace

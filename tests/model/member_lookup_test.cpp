@@ -191,8 +191,8 @@ TEST_F(MemberLookupTest, IndexModeScansTheSortedIndexUpToTheFirstGreaterName) {
 
 // A class with many members looks them up through name indexes that follow its lists: every hit of
 // every name, resumed after each, is the walk's over every entry, also after entries are appended,
-// an event's entry is filled in, and once the class is told that the destructor went in front of
-// the virtual routines and that a list shrank.
+// an event's entry is filled in, the destructor goes in front of the virtual routines and a list
+// shrinks, which the indexes see by themselves.
 TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
     C *cart = NewClass(u"Cart");
     const char16_t *const names[] = {u"a", u"b", u"ab", u"ba", u"c"};
@@ -287,8 +287,7 @@ TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
 
     C::KRtti::KVirtualRoutineEnvelop destructor;
     destructor.Routine = Routine(cart, u"~Cart", KScriptObjRoutine::DeclareDestructor);
-    cart->Rttis[0].VirtualRoutines.Insert(0, destructor);
-    cart->MemberListsChanged();
+    cart->Rttis[0].VirtualRoutines.Insert(0, destructor);  // the slots behind it move: seen by the index itself
     expectWalk("destructor in front");
 
     // Three, so that the routines appended next bear other names at those places.
@@ -296,7 +295,6 @@ TEST_F(MemberLookupTest, ManyMembersAnswerAsTheWalkOverEveryEntry) {
         delete cart->Routines.Last().Routine;
         cart->Routines.SetCount(cart->Routines.Count() - 1);
     }
-    cart->MemberListsChanged();
     expectWalk("shrunk");
     for (int i = 210; i < 260; ++i) add(i);
     expectWalk("appended after shrinking");

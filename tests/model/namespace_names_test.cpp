@@ -82,8 +82,9 @@ TEST_F(NamespaceTest, DeletingANamespaceDeletesItsLastMemberFirstAndSkipsEmptySl
 }
 
 // The namespace's name index gives the answer of a scan over the members, whatever happens to the
-// member list between lookups: duplicate names, empty slots filled later, and, told to the
-// namespace, further locale names given after an entity was added and members dropped from the end.
+// member list between lookups: duplicate names, empty slots filled later, members dropped from the
+// end or taken out of the middle (the count kept by one added), which the index sees by itself, and,
+// told to the namespace, further locale names given after an entity was added.
 TEST_F(NamespaceTest, NameIndexAnswersAsTheScanThroughEveryChangeOfTheMembers) {
     const char16_t *const names[] = {u"A", u"B", u"Ab", u"Б", u"a", u"AB", u"Бб", u""};
     auto scan = [](const KScriptNamespace &ns, const KScriptLexeme &name) -> KScriptNamed * {
@@ -118,7 +119,11 @@ TEST_F(NamespaceTest, NameIndexAnswersAsTheScanThroughEveryChangeOfTheMembers) {
         } else if (action == 8) {
             delete root.Members.Last();
             root.Members.Decrease();
-            root.MembersChanged();
+        } else {
+            const int taken = int(next(uint32_t(count)));
+            delete root.Members[taken];
+            root.Members.Delete(taken);
+            root.AddChild(make(names[next(std::size(names))]));
         }
         for (const char16_t *name : names) {
             KScriptLookup lookup;

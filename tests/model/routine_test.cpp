@@ -1,5 +1,8 @@
 // NewRoutine, parameter and local lookups, parameter-list comparisons and the duplicate-name checks.
 #include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "ModelTestSupport.h"
 #include "base/ScriptEngine.h"
@@ -397,6 +400,41 @@ TEST_F(LongLocalsTest, AListAskedByNameAndByBlockInTurnFilesEachEntryOnce) {
     ASSERT_NE(locals.NameIndex(), nullptr);
     EXPECT_EQ(locals.NameIndex()->Covered(), 40);
     EXPECT_EQ(locals.NameIndex()->Filings(), 40u);
+}
+
+// A holder whose list is put in the place of the one its index filed answers from the new list,
+// whose entries bear other names at the same places: whether the new list lies where the old one
+// lay (as an allocator may place it) or elsewhere.
+TEST_F(LongLocalsTest, AListPutInThePlaceOfAnotherIsFiledAfreshWhereverItLies) {
+    using Locals = KScriptLocalVars::KLocalVars;
+    const std::pair<const char *, std::function<void(std::unique_ptr<Locals> &)>> replacements[] = {
+        {"where the old list lay",
+         [](std::unique_ptr<Locals> &list) {
+             std::destroy_at(list.get());
+             std::construct_at(list.get(), true);
+         }},
+        {"elsewhere",
+         [](std::unique_ptr<Locals> &list) {
+             auto made = std::make_unique<Locals>(true);  // made while the old one still lies there
+             list = std::move(made);
+         }},
+    };
+    for (const auto &[where, replace] : replacements) {
+        SCOPED_TRACE(where);
+        KScriptLocalVars holder;
+        const auto fill = [&](char16_t letter) {
+            for (int i = 0; i < 40; ++i) AddLocalVariable(holder, nullptr, Name(Numbered(letter, i), i), nullptr);
+        };
+        const auto found = [&](char16_t letter, int i) {
+            return FindLocalVarByName(holder, UString(Numbered(letter, i).c_str()), 0, holder.Count());
+        };
+        fill(u'a');
+        ASSERT_EQ(found(u'a', 5), &holder.At(5));
+        replace(holder.List);
+        fill(u'b');
+        EXPECT_EQ(found(u'b', 5), &holder.At(5));
+        EXPECT_EQ(found(u'a', 5), nullptr);
+    }
 }
 
 TEST_F(LongLocalsTest, ALongParameterListFindsAndReportsTheFirstParameterOfAName) {
