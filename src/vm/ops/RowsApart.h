@@ -1,5 +1,5 @@
 // Superinstruction rows run apart from the run loop: each in a function of its own, compiled in one
-// of the units RowsApart<n>.cpp. The loop holds only the rows that run most (RowsInTheLoop.def):
+// of the units RowUnit<n>.cpp. The loop holds only the rows that run most (RowsInTheLoop.def):
 // it is one function, which the compiler optimises as a whole, so its compile grows faster than
 // its rows; the units grow with theirs and no faster. A row apart does all its instructions do, as
 // it would in the loop; the call costs the loop its registers handed over and back.

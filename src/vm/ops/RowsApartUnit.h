@@ -1,5 +1,5 @@
 // One unit of the rows run apart (RowsApart.h): the functions of the rows whose unit is `unit` and
-// the table of them, which RowsApart<n>.cpp defines for its n.
+// the table of them, which RowUnit<n>.cpp defines for its n.
 #pragma once
 
 #include "vm/ops/Rows.h"
