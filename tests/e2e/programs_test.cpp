@@ -449,6 +449,23 @@ const KEndToEndCase StatementCases[] = {
             "    n = n + 1; }\n"
             "  return (n); } }\n",
             6),
+    // Loops whose blocks hold no locals, break and continue in each kind of loop, and returns from
+    // inside a loop's if and at routines' ends (a return there is one row with the routine's check).
+    Returns("BreakContinueAndReturnWithoutLocalsToRelease",
+            "class Program {\n"
+            "  static int FirstAbove(int limit) { int i; for (i = 0; i < 100; i++) { if (i * i > limit) return (i); }\n"
+            "    return (-1); }\n"
+            "  static int Odd(int v) { if (v - (int) (v / 2) * 2 == 1) return (1); return (0); }\n"
+            "  public static int Startup(string a) {\n"
+            "    int n = 0; int i; int j;\n"
+            "    for (i = 0; i < 20; i++) { if (i == 15) break; if (Odd(i) == 1) continue; n = n + i; }\n"
+            "    for (i = 0; i < 10; i++) { if (i < 5) continue; n = n + 100; }\n"
+            "    for (i = 0; ; i++) { if (i == 4) break; n = n + 1000; }\n"
+            "    for (i = 0; i < 3; i++) {\n"
+            "      for (j = 0; j < 10; j++) { if (j == 2) break; n = n + 10000; }\n"
+            "      if (i == 1) continue; n = n + 100000; }\n"
+            "    return (n + FirstAbove(50) * 1000000); } }\n",
+            8264556),
     Returns("LoopBodyObjectDestroyedEachRound",
             "class Box { public static int Count; ~Box() { Count = Count + 1; } }\n"
             "class Program { public static int Startup(string a) {\n"

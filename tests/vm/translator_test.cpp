@@ -347,8 +347,11 @@ TEST_F(Translator, ReturnCheckAndThrownReturnObject) {
 
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
+        // The throw's route is the check right behind it: `return` runs as one row, which stops at
+        // the check's jump when the object is not the one the check drops; the check keeps its own
+        // entry for a route that reaches it otherwise.
         if (kind != 2) {
-            EXPECT_EQ(EntryName(form, throwAt), FusedName(Fused::ThrowReturnObject));
+            EXPECT_EQ(EntryName(form, throwAt), FusedName(Fused::ReturnAtOnceWithoutLocals));
         }
         EXPECT_EQ(EntryName(form, checkAt), FusedName(Fused::ReturnCheckAndReturn));
         const KRunOutcome run = RunBothWays(image);
