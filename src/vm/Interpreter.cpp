@@ -49,27 +49,37 @@ constexpr bool kAccessorsInTheLoop = false;
 constexpr bool kAccessorsInTheLoop = true;
 #endif
 
-// Runs the row `op` of these steps at IP: in the loop's body when the loop holds it, else through
-// its function apart. False when it stopped before one of its instructions (r stands there).
-template <KFusedOp op, KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunRow(KRegs &r, const KRunContext &c) {
-    if constexpr (RunsInTheLoop(op)) {
-        return ExecSequence<steps...>(r, c);
-    } else if constexpr (RunsInRegisters<steps...>()) {
+// The rows the loop holds (RowsInTheLoop.def) run in its body, each at a label of its own.
+namespace loop_rows {
+using enum KVMOp;
+template <KFusedOp op> struct KLoopRow;
+#define TOVIC_FUSED(name, ...)                                                                                         \
+    template <> struct KLoopRow<KFusedOp::name> {                                                                      \
+        static TOVIC_ALWAYS_INLINE bool Run(KRegs &r, const KRunContext &c) { return ExecSequence<__VA_ARGS__>(r, c); } \
+    };
+#include "vm/Superinstructions.def"
+}  // namespace loop_rows
+using loop_rows::KLoopRow;
+
+// Runs the row `op`, one the loop does not hold, at IP through its function apart: all of them
+// share one label of the loop, so the loop's code does not grow with their number. False when it
+// stopped before one of its instructions (r stands there).
+TOVIC_ALWAYS_INLINE bool RunRowApart(KRegs &r, const KRunContext &c, uint32_t op) {
+    const KRowApart &apart = (*kRowsApart[RowUnitOf(static_cast<KFusedOp>(op))])[op];
+    if (apart.InRegisters) {
         if (TOVIC_UNLIKELY(r.Exception != 0)) return false;  // the instructions run one by one
-        const KRowApart &apart = (*kRowsApart[RowUnitOf(op)])[static_cast<size_t>(op)];
         return TakeRowExit(r, apart.InRegisters(r.IP, r.SP, r.BP, r.DP, c));
-    } else {
-        KRegs copy = r;
-        bool done = false;
-        try {
-            done = (*kRowsApart[RowUnitOf(op)])[static_cast<size_t>(op)].OnCopy(copy, c);
-        } catch (...) {
-            r = copy;  // at the instruction that failed, for the loop's report
-            throw;
-        }
-        r = copy;
-        return done;
     }
+    KRegs copy = r;
+    bool done = false;
+    try {
+        done = apart.OnCopy(copy, c);
+    } catch (...) {
+        r = copy;  // at the instruction that failed, for the loop's report
+        throw;
+    }
+    r = copy;
+    return done;
 }
 
 // The dispatch number at IP in the translated form: entries are two bytes, indexed by the code
@@ -127,8 +137,11 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
         if constexpr (kTranslated) {
             // The superinstructions exist only in the translated loop.
             using enum KVMOp;
-#define TOVIC_FUSED(name, ...) table[FusedDispatch(KFusedOp::name)] = &&fused_##name;
-#include "vm/Superinstructions.def"
+            for (uint32_t op = 0; op < kFusedOpCount; ++op) table[FusedDispatch(static_cast<KFusedOp>(op))] = &&row_apart;
+#if !defined(__SANITIZE_ADDRESS__)
+#define TOVIC_IN_THE_LOOP(name) table[FusedDispatch(KFusedOp::name)] = &&fused_##name;
+#include "vm/RowsInTheLoop.def"
+#endif
 #define TOVIC_ACCESSOR(name, ...) table[AccessorDispatch(KAccessorCall::name)] = &&accessor_##name;
 #include "vm/AccessorCalls.def"
             table[kReleaseCallingDispatch] = &&release_calling;
@@ -150,10 +163,15 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
             }
         }
             TOVIC_DISPATCH();
-#define TOVIC_FUSED(name, ...)                                                                                         \
-    fused_##name : if (!RunRow<KFusedOp::name, __VA_ARGS__>(r, c)) goto *table[*r.IP];                             \
+        row_apart:
+            if (!RunRowApart(r, c, TranslatedEntry(bias, r.IP) - kVMOpcodeCount)) goto *table[*r.IP];
+            TOVIC_DISPATCH();
+#if !defined(__SANITIZE_ADDRESS__)
+#define TOVIC_IN_THE_LOOP(name)                                                                                        \
+    fused_##name : if (!KLoopRow<KFusedOp::name>::Run(r, c)) goto *table[*r.IP];                                    \
     TOVIC_DISPATCH();
-#include "vm/Superinstructions.def"
+#include "vm/RowsInTheLoop.def"
+#endif
             // An accessor call runs nothing with an exception pending; one that stopped leaves r
             // at the instruction its own handler is to run. The commonest run here, the rest in
             // their handlers' functions (RunsInTheLoop).

@@ -2,7 +2,9 @@
 // of the units RowUnit<n>.cpp. The loop holds only the rows that run most (RowsInTheLoop.def):
 // it is one function, which the compiler optimises as a whole, so its compile grows faster than
 // its rows; the units grow with theirs and no faster. A row apart does all its instructions do, as
-// it would in the loop; the call costs the loop its registers handed over and back.
+// it would in the loop; the call costs the loop its registers handed over and back. The loop
+// reaches every row apart through one label, which finds the row's function in these tables by
+// the dispatch number.
 //
 // A row in registers (RegisterRows.h) takes IP, SP, BP and DP and gives back IP, SP and DP in the
 // two words a call returns in registers: it never runs with an exception pending (the loop looks
