@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 enum class KVMOp : uint8_t {
 #define TOVIC_OP(number, name, size, ...) name = number,
@@ -191,14 +190,6 @@ uint32_t VMInstructionSize(const uint8_t *ip);
 
 // The operand of `op` named `name`, or null.
 const KVMOperandInfo *FindOperand(KVMOp op, const char *name);
-// The offset of `op`'s Length operand; 0 for an instruction without one.
-constexpr uint32_t LengthOperandOffset(KVMOp op) {
-    const KVMOpInfo &info = VMOpInfo(op);
-    for (int i = 0; i < info.OperandCount; ++i) {
-        if (std::string_view(info.Operands[i].Name) == "Length") return info.Operands[i].Offset;
-    }
-    return 0;
-}
 
 // One layout struct per instruction: `KVMOp_<name>::<operand>` is the operand's byte offset,
 // `Opcode` the opcode and `OpLength` the size (0 for CallLibrary).

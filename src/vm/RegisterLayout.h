@@ -42,13 +42,14 @@ constexpr KOperatorShape OperatorShapeOf(KVMOp op) {
 // The lengths a register step pushes, reads and removes with its Length fixed by the row.
 constexpr bool IsValueLength(uint32_t length) { return length == 2 || length == 4 || length == 8; }
 
-// The steps that push an operand or set DP, run alike by a row in registers and by an accessor
-// call (RunOperandStep, RegisterRows.h).
+// The steps that push an operand, set DP or step a pointer operand by an int (`p + 6`), run alike
+// by a row in registers and by an accessor call (RunOperandStep, RegisterRows.h).
 constexpr bool IsOperandOp(KVMOp op) {
     using enum KVMOp;
     return op == PushNulls || op == PushInt || op == PushBool || op == PushDouble || op == PushChar ||
            op == BPOff_SetDP || op == BPOffDrfOff_SetDP || op == BPOffDrf_SetDP || op == DPOff_SetDP || op == DP_Push ||
-           op == DP_PushMem || op == SLP_SLIntMultiplyOff_SetDP || op == DPDrf_MemCopy_SLDrfDrf;
+           op == DP_PushMem || op == SLP_SLIntMultiplyOff_SetDP || op == SLP_SLIntMultiplyOff_SLP ||
+           op == DPDrf_MemCopy_SLDrfDrf;
 }
 // The steps whose Length is the width of a value they copy or zero.
 constexpr bool CopiesValueOfLength(KVMOp op) {

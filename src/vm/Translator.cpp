@@ -22,7 +22,7 @@ struct KStepRecord {
     KOperatorFamily Family;  // None: exactly Op
     KVMOp Tail;              // the second half of a release taken with it (Op itself: none)
     uint8_t Length;          // a fixed Length operand, or 0
-    uint8_t LengthAt;        // where the fixed Length operand lies in the instruction
+    uint8_t LengthAt;        // where the instruction holds its Length operand (with Length only)
 };
 struct KRowRecord {
     uint16_t First;  // its first step in kFusedSteps
@@ -43,12 +43,21 @@ struct KFusedTable {
     KStepRecord Steps[kFusedStepCount] = {};
     KRowRecord Rows[kFusedOpCount] = {};
 };
+// Where the instruction holds its Length operand, looked up once when the table is made rather than
+// at each match.
+constexpr uint8_t LengthOperandAt(KVMOp op) {
+    const KVMOpInfo &info = VMOpInfo(op);
+    for (int i = 0; i < info.OperandCount; ++i) {
+        if (std::string_view(info.Operands[i].Name) == "Length") return info.Operands[i].Offset;
+    }
+    throw "a fixed Length on an instruction without a Length operand";
+}
 template <size_t n> constexpr void AddRow(KFusedTable &table, size_t &row, size_t &next, const KFusedStep (&steps)[n]) {
     table.Rows[row++] = {static_cast<uint16_t>(next), static_cast<uint8_t>(n)};
     for (const KFusedStep &step : steps) {
         if (step.Length > UINT8_MAX) throw "a fixed Length above 255";
         table.Steps[next++] = {step.Op, step.Family, step.HasTail ? step.Tail : step.Op, static_cast<uint8_t>(step.Length),
-                               static_cast<uint8_t>(step.Length != 0 ? LengthOperandOffset(step.Op) : 0)};
+                               step.Length == 0 ? uint8_t{0} : LengthOperandAt(step.Op)};
     }
 }
 constexpr KFusedTable kFused = [] {

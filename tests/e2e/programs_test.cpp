@@ -824,7 +824,9 @@ const KEndToEndCase QuotientCases[] = {
 };
 TOVIC_END_TO_END_SUITE(QuotientAndConditionPrograms, QuotientCases);
 
-// Pointers, increments, casts.
+// Pointers, increments, casts; text walked unit by unit through a string's block (its units from
+// byte 12, its length at byte 8) and elements of pointer fields: a unit read or stored as 4 bytes,
+// or another element, changes the result.
 const KEndToEndCase PointerCases[] = {
     Returns("WriteThroughAPointer",
             "class Program { public static int Startup(string a) {\n"
@@ -873,6 +875,50 @@ const KEndToEndCase PointerCases[] = {
             "  try { Top t = (Top)o; r = r + 10; } exception (ExceptionAmbiguousCast e) { r = r + 20; }\n"
             "  return (r); } }\n",
             21),
+    Returns("UnitsOfTextAndElementsOfPointerFieldsReadAndWritten",
+            "class Text {\n"
+            "  static int At(string s, int i) {\n"
+            "    string* slot = &s; int* w = (int*) slot; byte* p = (byte*) w[0] + 6;\n"
+            "    return ((int) p[i]); }\n"
+            "  static int Length(string s) {\n"
+            "    string* slot = &s; int* w = (int*) slot; int* q = (int*) w[0];\n"
+            "    return (q[2]); }\n"
+            "  public static int Compare(string a, string b) {\n"
+            "    int n = Length(a); int m = Length(b); int i;\n"
+            "    for (i = 0; i < n && i < m; i++) { int d = At(a, i) - At(b, i); if (d != 0) return (d); }\n"
+            "    return (n - m); } }\n"
+            "class Board {\n"
+            "  int* keys; bool* cols; bool* up; byte* units;\n"
+            "  public Board() {\n"
+            "    keys = (int*) Memory.Allocate(null, 8 * 4); cols = (bool*) Memory.Allocate(null, 4 * 4);\n"
+            "    up = (bool*) Memory.Allocate(null, 8 * 4); units = (byte*) Memory.Allocate(null, 8 * 2);\n"
+            "    Memory.Zeroize((object*) cols, 4 * 4); Memory.Zeroize((object*) up, 8 * 4);\n"
+            "    int k; for (k = 0; k < 8; k++) { keys[k] = 10 * k + 3; units[k] = (byte) (65 + k); } }\n"
+            "  ~Board() { Memory.Delete((object*) keys); Memory.Delete((object*) cols); Memory.Delete((object*) up);\n"
+            "    Memory.Delete((object*) units); }\n"
+            "  public int Walk() {\n"
+            "    int s = 0; int i; int child; int r = 1; int c;\n"
+            "    for (i = 0; 2 * i + 1 < 8; i = child) {\n"
+            "      child = 2 * i + 1;\n"
+            "      int t = keys[i]; keys[i] = keys[child]; keys[child] = t;\n"
+            "      s = s + keys[i] - keys[i - 1 + 1] + keys[child]; }\n"
+            "    for (c = 0; c < 4; c++) {\n"
+            "      if (cols[c]) s = s + 1000;\n"
+            "      if (up[r + c]) s = s + 100;\n"
+            "      cols[c] = true; up[r + c] = true; r = 0; }\n"
+            "    for (c = 0; c < 4; c++) if (cols[c]) s = s + c;\n"
+            "    int h = 0;\n"
+            "    for (i = 0; i < 7; i++) {\n"
+            "      h = h * 3 + (int) units[i];\n"
+            "      if ((int) units[i] == 67) units[i] = (byte) 99;\n"
+            "      units[i + 1] = (byte) ((int) units[i + 1] + 1); }\n"
+            "    units[0] = (byte) h;\n"
+            "    return (s + h - (int) units[0] + (int) units[2] * 7 + keys[7]); } }\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Board b = Board(); int s = b.Walk();\n"
+            "  s = s + Text.Compare(\"abcdefgh\", \"abcdefgx\") * 10 + Text.Compare(\"abc\", \"ab\");\n"
+            "  return (s - (int) (s / 250) * 250); } }\n",
+            221),
 };
 TOVIC_END_TO_END_SUITE(PointerAndCastPrograms, PointerCases);
 

@@ -815,6 +815,106 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
     }
 }
 
+// The shapes of text walked unit by unit and of elements of a pointer field of `this`, as the
+// compiler writes them: each statement runs as the row named for it, and the units and elements
+// land where the instructions put them. Locals: p at 0 (a `byte*`, later an `int*`), i at 4, c at 8,
+// `this` at 12 (an object whose field at 0 is local p), j at 16, the data from 20.
+TEST_F(Translator, UnitsAndFieldElementsRunAsTheRowsOfTheirShapes) {
+    KTestProgram p;
+    KImageBuilder &b = p.b;
+    KNotes fused;
+    const KLabel route = b.NewLabel(), skip = b.NewLabel();
+    constexpr int32_t pointer = 0, i = 4, c = 8, self = 12, j = 16, data = 20;
+    b.Op(Op::PushNulls).U32(36);
+    for (const auto [off, at] : {std::pair{pointer, data}, std::pair{self, pointer}}) {
+        b.Op(Op::BPOff_SetDP).I32(off);
+        b.Op(Op::DP_Push);
+        b.Op(Op::BPOff_SetDP).I32(at);
+        b.Op(Op::DP_Push);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Op(Op::Remove).U32(8);
+    }
+    for (const auto [off, value] : {std::pair{data, 0x00420041}, {data + 4, 0x00440043}, {data + 8, 7}, {data + 12, 9},
+                                    {i, 1}, {j, 2}})
+        SetLocal(b, off, value);
+    const auto elementAt = [&](Op pointerOp, int32_t index, int32_t multiplier) {
+        if (pointerOp == Op::BPOffDrfOff_SetDP) {
+            b.Op(pointerOp).I32(self).I32(0);
+        } else {
+            b.Op(pointerOp).I32(pointer);
+        }
+        b.Op(Op::E_DPDrfNN_Push).To(route);
+        PushLocal(b, index);
+        b.Op(Op::SLP_SLIntMultiplyOff_SetDP).I32(multiplier);
+        b.Op(Op::SL_Remove);
+        b.Op(Op::E_SL_Remove).To(route);
+    };
+    // c = (int) p[i]
+    ExpectRow(b, fused, Fused::FormLocalStore_IntUnitElement);
+    AssignTarget(b, c);
+    elementAt(Op::BPOff_SetDP, i, 2);
+    b.Op(Op::DP_PushMem).U32(2);
+    b.Op(Op::SLChar_CastInt_SLP);
+    b.Op(Op::E_Remove).To(route).U32(2);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    StoreEnd(b, route);
+    // p[i] = (byte) 0x61
+    ExpectRow(b, fused, Fused::FormStoreUnit_Element_IntConstant);
+    elementAt(Op::BPOff_SetDP, i, 2);
+    b.Op(Op::DP_Push);
+    b.Op(Op::PushNulls).U32(2);
+    b.Op(Op::PushInt).I32(0x61);
+    b.Op(Op::SLInt_CastChar_SLP);
+    b.Op(Op::E_Remove).To(route).U32(4);
+    b.Op(Op::SPOff_MemCopy_PrevDrf).I32(-2);
+    b.Op(Op::E_Remove).To(route).U32(2);
+    b.Op(Op::E_SL_Remove).To(route);
+    // p = p + 2: two units on, where the ints start
+    b.Op(Op::BPOff_SetDP).I32(pointer);
+    b.Op(Op::DP_Push);
+    PushLocal(b, pointer);
+    ExpectRow(b, fused, Fused::FormOffsetStore_IntConstant);
+    b.Op(Op::PushInt).I32(2);
+    b.Op(Op::SLP_SLIntMultiplyOff_SLP).I32(2);
+    b.Op(Op::E_Remove).To(route).U32(4);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    StoreEnd(b, route);
+    // keys[i] = keys[j], keys the field at 0 of `this`
+    ExpectRow(b, fused, Fused::FormCopy4_FieldElement_FieldElement);
+    elementAt(Op::BPOffDrfOff_SetDP, i, 4);
+    b.Op(Op::DP_Push);
+    elementAt(Op::BPOffDrfOff_SetDP, j, 4);
+    b.Op(Op::DPDrf_MemCopy_SLDrfDrf).U32(4);
+    b.Op(Op::E_SL_Remove).To(route);
+    // if (keys[i]) j = 100
+    ExpectRow(b, fused, Fused::FormBranch_BoolFieldElement);
+    elementAt(Op::BPOffDrfOff_SetDP, i, 4);
+    b.Op(Op::DP_PushMem).U32(4);
+    b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(skip);
+    SetLocal(b, j, 100);
+    b.Bind(skip);
+    b.Bind(route);
+    for (const int32_t local : {c, j, data, data + 4, data + 8, data + 12}) {
+        PushLocal(b, local);
+        Keep(b, local / 4);
+    }
+    b.Op(Op::Remove).U32(36);
+    b.Op(Op::Return);
+
+    const std::vector<uint8_t> image = p.Build();
+    const KTranslatedCode form = Translate(image);
+    ASSERT_FALSE(form.Empty());
+    CheckNotes(form, fused);
+    const KRunOutcome run = RunBothWays(image);
+    EXPECT_EQ(run.Output, OkLine(0));
+    EXPECT_EQ(run.Static(c / 4), 0x42);
+    EXPECT_EQ(run.Static(j / 4), 100);
+    EXPECT_EQ(run.Static(data / 4), 0x00610041);
+    EXPECT_EQ(run.Static(data / 4 + 1), 0x00440043);
+    EXPECT_EQ(run.Static(data / 4 + 2), 9);
+    EXPECT_EQ(run.Static(data / 4 + 3), 9);
+}
+
 // The rows that fix a Length are placed only where the code holds that length; a jump into the
 // middle of one leaves the run to the instructions from there; a failure in a row's second or
 // third instruction names that instruction, and the stack runs out at the same depth.

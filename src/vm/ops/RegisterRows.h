@@ -158,6 +158,8 @@ TOVIC_ALWAYS_INLINE bool RunOperandStep(const uint8_t *ip, uint8_t *top, uint32_
         CopyValue<step.Length>(top, Host(c, dp));
     } else if constexpr (op == KVMOp::SLP_SLIntMultiplyOff_SetDP) {
         dp = ReadU32(top - 8) + ReadU32(top - 4) * ReadU32(ip + KVMOp_SLP_SLIntMultiplyOff_SetDP::Multiplier);
+    } else if constexpr (op == KVMOp::SLP_SLIntMultiplyOff_SLP) {
+        WriteU32(top - 8, ReadU32(top - 8) + ReadU32(top - 4) * ReadU32(ip + KVMOp_SLP_SLIntMultiplyOff_SLP::Multiplier));
     } else {
         static_assert(op == KVMOp::DPDrf_MemCopy_SLDrfDrf, "IsOperandStep lists the steps run here");
         const uint32_t target = ReadU32(top - 4);
