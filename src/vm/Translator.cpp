@@ -27,6 +27,9 @@ struct KStepRecord {
 struct KRowRecord {
     uint16_t First;  // its first step in kFusedSteps
     uint8_t Count;
+    uint8_t Next;    // the opcode its second instruction has (a release's second half, or the second
+                     // step's), so most rows that cannot start at a place are passed over at once
+    bool AnyNext;    // the second step stands for a family: no one opcode
 };
 
 template <size_t n> constexpr size_t RowLength(const KFusedStep (&)[n]) {
@@ -53,7 +56,9 @@ constexpr uint8_t LengthOperandAt(KVMOp op) {
     throw "a fixed Length on an instruction without a Length operand";
 }
 template <size_t n> constexpr void AddRow(KFusedTable &table, size_t &row, size_t &next, const KFusedStep (&steps)[n]) {
-    table.Rows[row++] = {static_cast<uint16_t>(next), static_cast<uint8_t>(n)};
+    const KFusedStep &second = steps[0].HasTail ? KFusedStep(steps[0].Tail) : steps[1];
+    table.Rows[row++] = {static_cast<uint16_t>(next), static_cast<uint8_t>(n), VMOpByte(second.Op),
+                         second.Family != KOperatorFamily::None};
     for (const KFusedStep &step : steps) {
         if (step.Length > UINT8_MAX) throw "a fixed Length above 255";
         table.Steps[next++] = {step.Op, step.Family, step.HasTail ? step.Tail : step.Op, static_cast<uint8_t>(step.Length),
@@ -240,7 +245,11 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
                     result.entries_[at] = dispatch;
                 }
             };
+            // Every row takes at least two instructions, the second directly after the first.
+            const int nextOp = linked ? code[starts[i + 1]] : -1;
             for (const uint16_t row : kRowsByFirstOp.Of(code[at])) {
+                const KRowRecord &record = kFused.Rows[row];
+                if (!record.AnyNext && record.Next != nextOp) continue;
                 if (!IsPlacedByShape(row))
                     weigh(RowMatches(row, code, starts, i), FusedDispatch(static_cast<KFusedOp>(row)));
             }
