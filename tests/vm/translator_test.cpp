@@ -103,6 +103,15 @@ void CheckNotes(const KTranslatedCode &form, const KNotes &fused) {
     }
 }
 
+// Builds the program, checks that the translator placed the noted rows and runs it both ways.
+KRunOutcome PlacedAndRunBothWays(KTestProgram &p, const KNotes &fused) {
+    const std::vector<uint8_t> image = p.Build();
+    const KTranslatedCode form = Translate(image);
+    EXPECT_FALSE(form.Empty());
+    CheckNotes(form, fused);
+    return RunBothWays(image);
+}
+
 // A snippet of a start procedure with two int locals at BP + 0 and BP + 4: `Emit` writes it and
 // notes where each superinstruction under test must start; the run ends as `Output` says (the
 // start of the text when it has no final line end).
@@ -801,11 +810,7 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         b.Op(Op::Remove).U32(12);
         b.Op(Op::Return);
 
-        const std::vector<uint8_t> image = p.Build();
-        const KTranslatedCode form = Translate(image);
-        ASSERT_FALSE(form.Empty());
-        CheckNotes(form, fused);
-        const KRunOutcome run = RunBothWays(image);
+        const KRunOutcome run = PlacedAndRunBothWays(p, fused);
         EXPECT_EQ(run.Output, OkLine(0));
         int32_t sum = 0;
         for (int32_t k = 0; divisor != 0 && k < n; ++k) sum = (sum + k * 7) % divisor;
@@ -901,11 +906,7 @@ TEST_F(Translator, UnitsAndFieldElementsRunAsTheRowsOfTheirShapes) {
     b.Op(Op::Remove).U32(36);
     b.Op(Op::Return);
 
-    const std::vector<uint8_t> image = p.Build();
-    const KTranslatedCode form = Translate(image);
-    ASSERT_FALSE(form.Empty());
-    CheckNotes(form, fused);
-    const KRunOutcome run = RunBothWays(image);
+    const KRunOutcome run = PlacedAndRunBothWays(p, fused);
     EXPECT_EQ(run.Output, OkLine(0));
     EXPECT_EQ(run.Static(c / 4), 0x42);
     EXPECT_EQ(run.Static(j / 4), 100);
