@@ -324,6 +324,10 @@ TOVIC_LENGTH_HANDLER(DP_PushMem) {
         WriteU32(r.SP - 4, ReadU32(source));
     } else if (length == 8) {
         WriteAs<uint64_t>(r.SP - 8, ReadAs<uint64_t>(source));
+    } else if (length == 2) {
+        // A unit, read in one access as the rows read it, so that a read the memory refuses
+        // names the same address in every build.
+        WriteU16(r.SP - 2, ReadU16(source));
     } else {
         std::memmove(r.SP - length, source, length);
     }
