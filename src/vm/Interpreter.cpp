@@ -138,7 +138,7 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
             // The superinstructions exist only in the translated loop.
             using enum KVMOp;
             for (uint32_t op = 0; op < kFusedOpCount; ++op) table[FusedDispatch(static_cast<KFusedOp>(op))] = &&row_apart;
-#if !defined(__SANITIZE_ADDRESS__)
+#if TOVIC_LOOP_HOLDS_ROWS
 #define TOVIC_IN_THE_LOOP(name) table[FusedDispatch(KFusedOp::name)] = &&fused_##name;
 #include "vm/RowsInTheLoop.def"
 #endif
@@ -166,7 +166,7 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
         row_apart:
             if (!RunRowApart(r, c, TranslatedEntry(bias, r.IP) - kVMOpcodeCount)) goto *table[*r.IP];
             TOVIC_DISPATCH();
-#if !defined(__SANITIZE_ADDRESS__)
+#if TOVIC_LOOP_HOLDS_ROWS
 #define TOVIC_IN_THE_LOOP(name)                                                                                        \
     fused_##name : if (!KLoopRow<KFusedOp::name>::Run(r, c)) goto *table[*r.IP];                                    \
     TOVIC_DISPATCH();

@@ -34,10 +34,17 @@ struct KRowApart {
     KRowOnCopy OnCopy = nullptr;
 };
 
-// Does the loop hold the row? Under AddressSanitizer no row is in the loop: its instrumented rows
-// made the compile of the one loop function grow far faster than their number.
-constexpr bool RunsInTheLoop(KFusedOp op) {
+// Does the loop hold the rows of RowsInTheLoop.def? Under AddressSanitizer no row is in the loop:
+// its instrumented rows made the compile of the one loop function grow far faster than their number.
 #if defined(__SANITIZE_ADDRESS__)
+#define TOVIC_LOOP_HOLDS_ROWS 0
+#else
+#define TOVIC_LOOP_HOLDS_ROWS 1
+#endif
+
+// Does the loop hold the row?
+constexpr bool RunsInTheLoop(KFusedOp op) {
+#if !TOVIC_LOOP_HOLDS_ROWS
     (void)op;
     return false;
 #else
