@@ -798,6 +798,15 @@ const KEndToEndCase QuotientCases[] = {
             "      if (n == 7 && d == 5) go = false; } }\n"
             "  return (s); } }\n",
             249),
+    Returns("QuotientsOfTheLeastIntKeepTheIntOfTheirDouble",
+            "class Program { public static int Startup(string a) {\n"
+            "  int m = -2147483647 - 1; int s = 0; int d;\n"
+            "  for (d = -3; d <= 3; d++) { if (d != 0) { int q = (int) (m / d); s = s + q - (int) (q / 1000) * 1000; } }\n"
+            "  int w = (int) (m / -1);\n"
+            "  if (w == m) s = s + 1;\n"
+            "  s = s + 2000;\n"
+            "  return (s - (int) (s / 256) * 256); } }\n",
+            193),
     Returns("AQuotientByAZeroLocalRaisesWhereTheDivisionStands",
             "class Program { public static int Startup(string a) {\n"
             "  int s = 0; int d; int n = 12;\n"

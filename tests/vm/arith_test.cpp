@@ -1,6 +1,7 @@
 // Arithmetic, conversion and comparison rules of the built-in operators.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,9 @@ TEST(ArithmeticRules, IntQuotientTruncatedIsTheConvertedDoubleQuotient) {
     for (const int32_t a : values) {
         for (const int32_t b : values) {
             EXPECT_EQ(IntQuotientTruncated(a, b), DoubleToInt(static_cast<double>(a) / b)) << a << " / " << b;
+            // The double the rows write after that int is the division's own.
+            const double after = DoubleQuotientAfter(a, b, IntQuotientTruncated(a, b));
+            EXPECT_EQ(std::bit_cast<uint64_t>(after), std::bit_cast<uint64_t>(static_cast<double>(a) / b)) << a << " / " << b;
         }
         EXPECT_EQ(IntQuotientTruncated(0, a), 0);
     }

@@ -831,7 +831,7 @@ TEST_F(Translator, UnitsAndFieldElementsRunAsTheRowsOfTheirShapes) {
     const KLabel route = b.NewLabel(), skip = b.NewLabel();
     constexpr int32_t pointer = 0, i = 4, c = 8, self = 12, j = 16, data = 20;
     b.Op(Op::PushNulls).U32(36);
-    for (const auto [off, at] : {std::pair{pointer, data}, std::pair{self, pointer}}) {
+    for (const auto &[off, at] : {std::pair{pointer, data}, std::pair{self, pointer}}) {
         b.Op(Op::BPOff_SetDP).I32(off);
         b.Op(Op::DP_Push);
         b.Op(Op::BPOff_SetDP).I32(at);
@@ -839,7 +839,7 @@ TEST_F(Translator, UnitsAndFieldElementsRunAsTheRowsOfTheirShapes) {
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Op(Op::Remove).U32(8);
     }
-    for (const auto [off, value] : {std::pair{data, 0x00420041}, {data + 4, 0x00440043}, {data + 8, 7}, {data + 12, 9},
+    for (const auto &[off, value] : {std::pair{data, 0x00420041}, {data + 4, 0x00440043}, {data + 8, 7}, {data + 12, 9},
                                     {i, 1}, {j, 2}})
         SetLocal(b, off, value);
     const auto elementAt = [&](Op pointerOp, int32_t index, int32_t multiplier) {

@@ -57,6 +57,21 @@ inline int32_t IntQuotientTruncated(int32_t a, int32_t b) {
     return a / b;
 }
 
+// double(a) / b for a division whose int the code goes on with (`(int) (a / b)`): `quotient`,
+// that int, is made first and the double after it, which the code only writes to the stack. Both
+// take the processor's one divider: made first, the double would hold back the int and everything
+// that waits for it. The empty asm makes the double's dividend wait for the int, so that the
+// compiler cannot schedule the double division first.
+inline double DoubleQuotientAfter(int32_t a, int32_t b, int32_t quotient) {
+    double dividend = static_cast<double>(a);
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm("" : "+x"(dividend) : "r"(quotient));
+#else
+    (void)quotient;
+#endif
+    return dividend / b;
+}
+
 // A byte is one UTF-16 unit, unsigned: it widens with zeros and an int narrows to its low 16 bits.
 inline int32_t UnitToInt(uint16_t unit) { return unit; }
 inline uint16_t IntToUnit(int32_t value) { return static_cast<uint16_t>(static_cast<uint32_t>(value)); }

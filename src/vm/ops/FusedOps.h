@@ -34,7 +34,8 @@ TOVIC_ALWAYS_INLINE void RemoveOperandsOnce(KRegs &r, const KRunContext &c) {
 // `(int)(a / b)` of two ints as the compiler emits it: E_SLPInt_Divide_SLInt_SLPP, Remove 4,
 // E_Remove 4, SLDouble_CastInt_SLP. The division's double is written as the division writes it,
 // but the conversion's int comes from the ints (IntQuotientTruncated gives what converting the
-// double gives), so it does not wait for the double division and its reload.
+// double gives), made before the double (DoubleQuotientAfter), so it waits neither for the double
+// division nor for its reload.
 // kHeld: the row's own earlier steps left the operands on the stack, so their removal needs no check.
 template <bool kHeld> TOVIC_ALWAYS_INLINE void DivideIntsAndConvert(KRegs &r, const KRunContext &c) {
     const int32_t divisor = StackI32(r, 1);
@@ -42,12 +43,13 @@ template <bool kHeld> TOVIC_ALWAYS_INLINE void DivideIntsAndConvert(KRegs &r, co
     if (TOVIC_UNLIKELY(IsZeroDivisor(divisor))) return Exec<KVMOp::E_SLPInt_Divide_SLInt_SLPP>(r, c);
     const uint8_t *const cast = r.IP + kVMOpSize[VMOpByte(KVMOp::E_SLPInt_Divide_SLInt_SLPP)] +
                                 kVMOpSize[VMOpByte(KVMOp::Remove)] + kVMOpSize[VMOpByte(KVMOp::E_Remove)];
-    WriteAs<double>(r.SP - 16, static_cast<double>(dividend) / divisor);
+    const int32_t quotient = IntQuotientTruncated(dividend, divisor);
+    WriteAs<double>(r.SP - 16, DoubleQuotientAfter(dividend, divisor, quotient));
     Advance<KVMOp::E_SLPInt_Divide_SLInt_SLPP>(r);
     RemoveOperandsOnce<4, 4, kHeld>(r, c);
     if (TOVIC_UNLIKELY(r.IP != cast)) return;  // the route of a pending exception
     // The double now ends at SP; the int goes below it, where the conversion writes.
-    WriteAs<int32_t>(r.SP - 12, IntQuotientTruncated(dividend, divisor));
+    WriteAs<int32_t>(r.SP - 12, quotient);
     Advance<KVMOp::SLDouble_CastInt_SLP>(r);
 }
 // A run of steps that only push words (or set DP, which checks nothing): the stack's room for

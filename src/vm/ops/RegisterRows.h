@@ -40,6 +40,7 @@ struct KRowRun {
     uint32_t BP;
     uint32_t DP;
     const uint8_t *Exit = nullptr;  // where a jump that ends the row goes
+    int32_t Quotient = 0;           // the int of `(int) (a / b)`, made at the division
 };
 
 enum class KRowStep : uint8_t {
@@ -170,11 +171,11 @@ TOVIC_ALWAYS_INLINE bool RunOperandStep(const uint8_t *ip, uint8_t *top, uint32_
 }
 
 // Step `step`, at byte `at` of the row and with SP at `sp` from the start: what its kind of
-// instruction does (RegisterStepKindOf, RegisterLayout.h). kQuotientOfInts: the step converts the
-// double of a division of two ints that the row's three steps before it made and removed
-// (`(int) (a / b)`); the int comes from the ints themselves, which still lie above the stack top
-// (IntQuotientTruncated gives what converting the double gives), so it does not wait for the
-// double division.
+// instruction does (RegisterStepKindOf, RegisterLayout.h). `(int) (a / b)` of two ints (the
+// division, two removals and the conversion): kQuotientOfInts, at the division, makes the int from
+// the ints themselves (IntQuotientTruncated gives what converting the double gives) before the
+// double (DoubleQuotientAfter), and at the conversion writes that int, so the code after it waits
+// neither for the double division nor for its reload.
 template <KFusedStep step, uint32_t at, int32_t sp, bool kQuotientOfInts = false>
 TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
     using enum KRegisterStepKind;
@@ -243,10 +244,17 @@ TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
         return KRowStep::Skip;
     } else if constexpr (kind == Operator && OperatorShapeOf(op).Kind == KOperatorKind::Division) {
         if (TOVIC_UNLIKELY(DivisorIsZeroAt<op>(top))) return KRowStep::Stop;
-        DivideAt<op>(top);
+        if constexpr (kQuotientOfInts) {
+            static_assert(op == KVMOp::E_SLPInt_Divide_SLInt_SLPP);
+            const int32_t dividend = ReadI32(top - 8), divisor = ReadI32(top - 4);
+            s.Quotient = IntQuotientTruncated(dividend, divisor);
+            WriteF64(top - 16, DoubleQuotientAfter(dividend, divisor, s.Quotient));
+        } else {
+            DivideAt<op>(top);
+        }
     } else if constexpr (kQuotientOfInts) {
         static_assert(op == KVMOp::SLDouble_CastInt_SLP);
-        WriteI32(top - 12, IntQuotientTruncated(ReadI32(top), ReadI32(top + 4)));
+        WriteI32(top - 12, s.Quotient);
     } else if constexpr (kind == Operator) {
         OperateAt<op>(top);
     } else {
@@ -276,7 +284,8 @@ TOVIC_ALWAYS_INLINE bool RunRegisterSteps(KRowRun &s, KRegs &r, const KRunContex
         return true;
     } else {
         constexpr bool kQuotientOfInts =
-            k >= 3 && FusedShapeAt(kSteps, k - 3).Shape == KFusedShape::IntDivisionAndConversion;
+            FusedShapeAt(kSteps, k).Shape == KFusedShape::IntDivisionAndConversion ||
+            (k >= 3 && FusedShapeAt(kSteps, k - 3).Shape == KFusedShape::IntDivisionAndConversion);
         const KRowStep done = RunRegisterStep<kSteps[k], kLayout.At[k], kLayout.Sp[k], kQuotientOfInts>(s, c);
         if (TOVIC_LIKELY(done == KRowStep::Next)) return RunRegisterSteps<k + 1, steps...>(s, r, c);
         if constexpr (IsLazyLogical(kSteps[k].Op)) {
