@@ -191,6 +191,18 @@ uint32_t VMInstructionSize(const uint8_t *ip);
 // The operand of `op` named `name`, or null.
 const KVMOperandInfo *FindOperand(KVMOp op, const char *name);
 
+// The offset of the operand where `op` leads: its jump (an operand that counts code), else its
+// route; 0 for an instruction with neither.
+constexpr uint32_t TargetOperandOffset(KVMOp op) {
+    const KVMOpInfo &info = VMOpInfo(op);
+    for (const KVMOperandKind kind : {KVMOperandKind::Code, KVMOperandKind::Route}) {
+        for (int i = 0; i < info.OperandCount; ++i) {
+            if (info.Operands[i].Kind == kind) return info.Operands[i].Offset;
+        }
+    }
+    return 0;
+}
+
 // One layout struct per instruction: `KVMOp_<name>::<operand>` is the operand's byte offset,
 // `Opcode` the opcode and `OpLength` the size (0 for CallLibrary).
 #define TOVIC_OPND(offset, name, type, kind) static constexpr uint32_t name = offset;

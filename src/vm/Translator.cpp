@@ -23,13 +23,16 @@ struct KStepRecord {
     KVMOp Tail;              // the second half of a release taken with it (Op itself: none)
     uint8_t Length;          // a fixed Length operand, or 0
     uint8_t LengthAt;        // where the instruction holds its Length operand (with Length only)
+    uint8_t TargetAt;        // for a followed step, where its jump or route operand lies; else 0
 };
 struct KRowRecord {
     uint16_t First;  // its first step in kFusedSteps
     uint8_t Count;
     uint8_t Next;    // the opcode its second instruction has (a release's second half, or the second
                      // step's), so most rows that cannot start at a place are passed over at once
-    bool AnyNext;    // the second step stands for a family: no one opcode
+    bool AnyNext;    // the second step stands for a family, or where the first one's jump leads: no one
+                     // opcode after the first
+    bool Follows;    // a step follows a jump or a throw (TOVIC_TAKEN)
 };
 
 template <size_t n> constexpr size_t RowLength(const KFusedStep (&)[n]) {
@@ -58,11 +61,17 @@ constexpr uint8_t LengthOperandAt(KVMOp op) {
 template <size_t n> constexpr void AddRow(KFusedTable &table, size_t &row, size_t &next, const KFusedStep (&steps)[n]) {
     const KFusedStep &second = steps[0].HasTail ? KFusedStep(steps[0].Tail) : steps[1];
     table.Rows[row++] = {static_cast<uint16_t>(next), static_cast<uint8_t>(n), VMOpByte(second.Op),
-                         second.Family != KOperatorFamily::None};
+                         second.Family != KOperatorFamily::None || steps[0].Taken, false};
     for (const KFusedStep &step : steps) {
         if (step.Length > UINT8_MAX) throw "a fixed Length above 255";
-        table.Steps[next++] = {step.Op, step.Family, step.HasTail ? step.Tail : step.Op, static_cast<uint8_t>(step.Length),
-                               step.Length == 0 ? uint8_t{0} : LengthOperandAt(step.Op)};
+        if (step.Taken && &step == &steps[n - 1]) throw "a row's last step is not followed";
+        if (step.Taken) table.Rows[row - 1].Follows = true;
+        table.Steps[next++] = {step.Op,
+                               step.Family,
+                               step.HasTail ? step.Tail : step.Op,
+                               static_cast<uint8_t>(step.Length),
+                               step.Length == 0 ? uint8_t{0} : LengthOperandAt(step.Op),
+                               static_cast<uint8_t>(step.Taken ? TargetOperandOffset(step.Op) : 0)};
     }
 }
 constexpr KFusedTable kFused = [] {
@@ -140,16 +149,33 @@ std::vector<uint32_t> WalkInstructions(const uint8_t *code, uint32_t size) {
     return starts;
 }
 
-// Does row `row` start at starts[i]? Then the number of the walk's instructions it takes (its
-// own and the second halves of its releases), else 0.
-size_t RowMatches(uint16_t row, const uint8_t *code, const std::vector<uint32_t> &starts, size_t i) {
+// Where a row that matched ends: the walk's index after its last instruction (control goes on
+// from there when that instruction falls through), and the number of the walk's instructions it
+// takes (its own and the second halves of its releases). Taken 0: it does not match.
+struct KRowMatch {
+    size_t End = 0;
+    size_t Taken = 0;
+};
+
+// The walk's index of the instruction at `offset`, or starts.size() when none starts there.
+size_t InstructionAt(const std::vector<uint32_t> &starts, int64_t offset) {
+    const auto at = std::lower_bound(starts.begin(), starts.end(), offset);
+    return at != starts.end() && *at == offset ? static_cast<size_t>(at - starts.begin()) : starts.size();
+}
+
+// Does the instruction `op` stand where `step` is?
+bool StepMatches(const KStepRecord &step, uint8_t op) {
+    return step.Family == KOperatorFamily::None ? op == VMOpByte(step.Op) : kOperatorFamilyOf[op] == step.Family;
+}
+
+// Does row `row`, which follows no jump, start at starts[i]? Then the number of the walk's
+// instructions it takes (its own and the second halves of its releases), else 0.
+size_t StraightRowMatches(uint16_t row, const uint8_t *code, const std::vector<uint32_t> &starts, size_t i) {
     size_t j = i;  // the instruction of the walk for the row's k-th
     for (const KStepRecord &step : StepsOf(row)) {
         if (j >= starts.size()) return 0;
         const uint32_t at = starts[j];
-        const bool matches = step.Family == KOperatorFamily::None ? code[at] == VMOpByte(step.Op)
-                                                                  : kOperatorFamilyOf[code[at]] == step.Family;
-        if (!matches) return 0;
+        if (!StepMatches(step, code[at])) return 0;
         if (step.Length != 0 && ReadU32(code + at + step.LengthAt) != step.Length) return 0;
         // Each instruction must directly follow the one before (not across bytes the walk
         // stepped over).
@@ -166,13 +192,59 @@ size_t RowMatches(uint16_t row, const uint8_t *code, const std::vector<uint32_t>
     return j - i;
 }
 
+// The same for a row that follows a jump or a throw: the step after a followed one stands where
+// it leads.
+[[gnu::noinline]] KRowMatch FollowingRowMatches(uint16_t row, const uint8_t *code, const std::vector<uint32_t> &starts, size_t i) {
+    size_t j = i;                   // the instruction of the walk for the row's k-th
+    size_t taken = 0;               // the walk's instructions the row took so far
+    uint32_t expected = starts[i];  // where the k-th must stand: directly after the one before, or
+                                    // where it led
+    bool followed = false;          // did the one before lead there (then j is still to be found)?
+    for (const KStepRecord &step : StepsOf(row)) {
+        if (followed) {
+            // The opcode first: most rows that follow a jump part there, before the walk is searched.
+            if (expected > starts.back() || !StepMatches(step, code[expected])) return {};
+            j = InstructionAt(starts, expected);
+            if (j >= starts.size()) return {};
+            followed = false;
+        } else if (j >= starts.size() || starts[j] != expected || !StepMatches(step, code[expected])) {
+            return {};
+        }
+        const uint32_t at = expected;
+        if (step.Length != 0 && ReadU32(code + at + step.LengthAt) != step.Length) return {};
+        expected = at + kVMOpSize[code[at]];
+        ++j;
+        ++taken;
+        if (step.Tail != step.Op) {
+            if (j >= starts.size() || starts[j] != expected || code[expected] != VMOpByte(step.Tail)) return {};
+            expected += kVMOpSize[code[expected]];
+            ++j;
+            ++taken;
+        }
+        if (step.TargetAt != 0) {
+            const int64_t target = int64_t{at} + ReadI32(code + at + step.TargetAt);
+            if (target < 0 || target > starts.back()) return {};
+            expected = static_cast<uint32_t>(target);
+            followed = true;
+        }
+    }
+    return {j, taken};
+}
+
+// Does row `row` start at starts[i]?
+KRowMatch RowMatches(uint16_t row, const uint8_t *code, const std::vector<uint32_t> &starts, size_t i) {
+    if (kFused.Rows[row].Follows) return FollowingRowMatches(row, code, starts, i);
+    const size_t taken = StraightRowMatches(row, code, starts, i);
+    return {i + taken, taken};
+}
+
 // Rows the generic match never places: the translator puts them where a wider shape holds.
 bool IsPlacedByShape(uint16_t row) { return row == static_cast<uint16_t>(KFusedOp::QuietDestructor); }
 
 // Does a quiet destructor start at starts[i]: Exception_PushHide, then a NoExceptionJump (which,
 // the exception just hidden, always jumps) to an Exception_Pop followed by a Return?
 bool IsQuietDestructor(const uint8_t *code, const std::vector<uint32_t> &starts, size_t i) {
-    if (RowMatches(static_cast<uint16_t>(KFusedOp::QuietDestructor), code, starts, i) == 0) return false;
+    if (RowMatches(static_cast<uint16_t>(KFusedOp::QuietDestructor), code, starts, i).Taken == 0) return false;
     const uint32_t jump = starts[i + 1];
     const int64_t target = int64_t{jump} + ReadI32(code + jump + KVMOp_NoExceptionJump::Jump);
     // The pop and the return must be instructions of the walk (not operand bytes).
@@ -223,11 +295,13 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
         for (size_t i = starts.size(); i-- > 0;) {
             const uint32_t at = starts[i];
             const bool linked = i + 1 < starts.size() && starts[i + 1] == at + kVMOpSize[code[at]];
-            const auto after = [&](size_t taken) {
-                const size_t last = i + taken - 1;
-                const bool goesOn = FallsThrough(code[starts[last]]) && last + 1 < starts.size() &&
-                                    starts[last + 1] == starts[last] + kVMOpSize[code[starts[last]]];
-                return goesOn ? dispatches[last + 1] : 0u;
+            // The dispatches from where a row that ends before the walk's instruction `end` leaves
+            // off (a row that follows a jump back counts none after it: that part is not weighed yet).
+            const auto after = [&](size_t end) {
+                const size_t last = end - 1;
+                const bool goesOn = end > i && FallsThrough(code[starts[last]]) && end < starts.size() &&
+                                    starts[end] == starts[last] + kVMOpSize[code[starts[last]]];
+                return goesOn ? dispatches[end] : 0u;
             };
             uint32_t best = 1 + (linked && FallsThrough(code[at]) ? dispatches[i + 1] : 0);
             size_t bestTaken = 1;
@@ -236,16 +310,18 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
                 dispatches[i] = best;
                 continue;
             }
-            const auto weigh = [&](size_t taken, uint16_t dispatch) {
+            const auto weigh = [&](KRowMatch match, uint16_t dispatch) {
+                const size_t taken = match.Taken;
                 if (taken == 0) return;
-                const uint32_t cost = 1 + after(taken);
+                const uint32_t cost = 1 + after(match.End);
                 if (cost < best || (cost == best && taken > bestTaken)) {
                     best = cost;
                     bestTaken = taken;
                     result.entries_[at] = dispatch;
                 }
             };
-            // Every row takes at least two instructions, the second directly after the first.
+            // Every row takes at least two instructions, the second directly after the first unless
+            // the first is followed (AnyNext).
             const int nextOp = linked ? code[starts[i + 1]] : -1;
             for (const uint16_t row : kRowsByFirstOp.Of(code[at])) {
                 const KRowRecord &record = kFused.Rows[row];
@@ -254,8 +330,10 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
                     weigh(RowMatches(row, code, starts, i), FusedDispatch(static_cast<KFusedOp>(row)));
             }
             // An accessor call counts as a row of its call site's instructions.
-            for (const KAccessorCall accessor : AccessorCallsStartingWith(code[at]))
-                weigh(AccessorCallTakes(accessor, code, size, starts, i), AccessorDispatch(accessor));
+            for (const KAccessorCall accessor : AccessorCallsStartingWith(code[at])) {
+                const size_t taken = AccessorCallTakes(accessor, code, size, starts, i);
+                weigh({i + taken, taken}, AccessorDispatch(accessor));
+            }
             dispatches[i] = best;
         }
         // Where a release runs alone (a jump into operand bytes may reach one the walk did not
@@ -291,6 +369,8 @@ KVMOp KTranslatedCode::FusedTail(KFusedOp op, size_t k) { return StepsOf(static_
 KOperatorFamily KTranslatedCode::FusedFamily(KFusedOp op, size_t k) {
     return StepsOf(static_cast<uint16_t>(op))[k].Family;
 }
+
+bool KTranslatedCode::FusedTaken(KFusedOp op, size_t k) { return StepsOf(static_cast<uint16_t>(op))[k].TargetAt != 0; }
 
 std::vector<uint32_t> KTranslatedCode::InstructionStarts(const uint8_t *code, uint32_t size) {
     return WalkInstructions(code, size);

@@ -2,8 +2,9 @@
 // each code offset, the handler the run loop dispatches to there. It is the instruction's own
 // handler (its opcode), or a superinstruction (Superinstructions.def) where one of the sequences
 // starts: of those that start there, the one that makes the fewest dispatches to where the
-// straight line of code ends. A superinstruction is entered only at its start and every offset
-// keeps an entry of its own, so one may reach over a place that control also comes to otherwise
+// straight line of code ends (a row that follows a jump or a throw goes on where it leads). A
+// superinstruction is entered only at its start and every offset keeps an entry of its own, so
+// one may reach over a place that control also comes to otherwise
 // (the target of a jump or route, the return from a call or a destructor): control arriving
 // there runs that place's own entry, as it does after a superinstruction that a jump leaves.
 //
@@ -64,17 +65,30 @@ inline constexpr std::array<KOperatorFamily, kVMOpcodeCount> kOperatorFamilyOf =
 // An operator written TOVIC_FAMILY(name) stands for any instruction of that family
 // (OperatorFamilies.def): the row runs the one the code holds (such rows run in registers,
 // RegisterRows.h).
+//
+// A jump or a throw written TOVIC_TAKEN(op) is followed: the row's next step stands where its
+// jump leads (its route, for an instruction with no jump), not after it, and the row goes on
+// only when the instruction took it there (a jump not taken, or a route to elsewhere, ends the
+// row where the instruction left IP). So `return`, `break` and `continue`, a throw of a prebuilt
+// object and the check that catches it, run as one row however far apart the two stand.
 struct KFusedStep {
     KVMOp Op;
     uint32_t Length = 0;
     bool HasTail = false;
     KVMOp Tail{};
     KOperatorFamily Family = KOperatorFamily::None;
+    bool Taken = false;
     constexpr KFusedStep(KVMOp op, uint32_t length = 0) : Op(op), Length(length) {}  // NOLINT: a plain op converts
     static constexpr KFusedStep Released(KVMOp op, KVMOp tail) {
         KFusedStep step(op);
         step.HasTail = true;
         step.Tail = tail;
+        return step;
+    }
+    static constexpr KFusedStep Followed(KVMOp op) {
+        KFusedStep step(op);
+        step.Taken = true;
+        if (TargetOperandOffset(op) == 0) throw "a followed step jumps or takes a route";
         return step;
     }
     // The family's first instruction stands for the sizes and the stack, which all its
@@ -143,6 +157,8 @@ public:
     static KVMOp FusedTail(KFusedOp op, size_t k);
     // The family the row's k-th instruction stands for (None: exactly its instruction).
     static KOperatorFamily FusedFamily(KFusedOp op, size_t k);
+    // Does the row go on where its k-th instruction's jump or route leads (TOVIC_TAKEN)?
+    static bool FusedTaken(KFusedOp op, size_t k);
     // The instruction starts the translation walks, in their order: from the code's first byte, each
     // instruction's size on (a byte that starts no instruction stepped over alone). Only these
     // offsets get a row or an accessor call.

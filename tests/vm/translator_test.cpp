@@ -369,6 +369,89 @@ TEST_F(Translator, ReturnCheckAndThrownReturnObject) {
     }
 }
 
+// `break` and `continue` as one row: the prebuilt object thrown, with code between the throw and
+// the loop's checks its route leads to (the row follows the route and the second check's jump).
+// A break, a continue, or an object neither check drops (it stays pending for the route behind
+// them), in a loop with both checks and one with the first alone; and `return` thrown from the
+// middle of a routine to its check at the end.
+TEST_F(Translator, ThrownObjectsRunAsOneRowAcrossTheirRoutes) {
+    enum class KThrown { Break, Continue, Foreign, Return };
+    for (const KThrown thrown : {KThrown::Break, KThrown::Continue, KThrown::Foreign, KThrown::Return}) {
+        for (const bool bothChecks : {true, false}) {
+            if (thrown == KThrown::Return && !bothChecks) continue;
+            SCOPED_TRACE(static_cast<int>(thrown) * 2 + bothChecks);
+            KTestProgram p;
+            KImageBuilder &b = p.b;
+            const KClassRef breakClass = p.AddClass(16), continueClass = p.AddClass(16), other = p.AddClass(16);
+            const KImageRef objects[] = {b.Object(breakClass, 16), b.Object(continueClass, 16), b.Object(other, 16),
+                                         b.Object(p.exception, 16)};
+            const KLabel check = b.NewLabel(), notFirst = b.NewLabel(), neither = b.NewLabel(), onFirst = b.NewLabel(),
+                         onSecond = b.NewLabel(), route = b.NewLabel(), end = b.NewLabel();
+            b.Op(Op::PushNulls).U32(8);
+            const uint32_t throwAt = b.CodeSize();
+            b.Op(Op::AssemblyOff_Push).Ref(objects[static_cast<int>(thrown)]);
+            b.Op(Op::E_Throw).To(check);
+            b.Op(Op::PushInt).I32(99);  // code the route passes over
+            Keep(b, 0);
+            b.Bind(check);
+            if (thrown == KThrown::Return) {
+                const KLabel done = b.NewLabel();
+                b.Op(Op::NoExceptionJump).To(done);
+                b.Op(Op::Push).U32(4);
+                b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
+                b.Op(Op::SLBoolDrf_FalseJump__Remove).To(done);
+                b.Op(Op::Exception_Drop);
+                b.Bind(done);
+                b.Op(Op::Remove).U32(8);
+                b.Op(Op::Return);
+            } else {
+                b.Op(Op::NoExceptionJump).To(end);
+                b.Op(Op::Push).U32(4);
+                b.Op(Op::Exception_Is).Ref(b.ClassPointer(breakClass));
+                b.Op(Op::SLBoolDrf_FalseJump__Remove).To(bothChecks ? notFirst : neither);
+                b.Op(Op::Exception_Drop);
+                b.Op(Op::Jump).To(onFirst);
+                if (bothChecks) {
+                    b.Bind(notFirst);
+                    b.Op(Op::Push).U32(4);
+                    b.Op(Op::Exception_Is).Ref(b.ClassPointer(continueClass));
+                    b.Op(Op::SLBoolDrf_FalseJump__Remove).To(neither);
+                    b.Op(Op::Exception_Drop);
+                    b.Op(Op::Jump).To(onSecond);
+                }
+                b.Bind(neither);
+                b.Op(Op::Jump).To(route);
+                b.Bind(onFirst);
+                b.Op(Op::PushInt).I32(1);
+                Keep(b, 0);
+                b.Op(Op::Jump).To(end);
+                b.Bind(onSecond);
+                b.Op(Op::PushInt).I32(2);
+                Keep(b, 0);
+                b.Op(Op::Jump).To(end);
+                b.Bind(route);
+                b.Op(Op::PushInt).I32(3);
+                Keep(b, 0);
+                b.Op(Op::Exception_Drop);
+                b.Bind(end);
+                KeepState(b);
+                b.Op(Op::Remove).U32(8);
+                b.Op(Op::Return);
+            }
+
+            const std::vector<uint8_t> image = p.Build();
+            const Fused expected = thrown == KThrown::Return ? Fused::ReturnAtOnce
+                                   : bothChecks              ? Fused::ContinueAtOnce
+                                                             : Fused::BreakAtOnce;
+            EXPECT_EQ(EntryName(Translate(image), throwAt), FusedName(expected));
+            const KRunOutcome run = RunBothWays(image);
+            EXPECT_EQ(run.Output, OkLine(0));
+            const int32_t kept[] = {1, bothChecks ? 2 : 3, 3, 0};
+            EXPECT_EQ(run.Static(0), kept[static_cast<int>(thrown)]);
+        }
+    }
+}
+
 TEST_F(Translator, FailuresInsideASuperinstructionNameTheInstructionThatFailed) {
     uint32_t second = 0, third = 0;
     const std::vector<std::string> outputs = RunFusedCases({
@@ -817,6 +900,99 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
         EXPECT_EQ(run.Static(0), sum);
         EXPECT_EQ(run.Static(1), divisor == 0 ? 0 : n);
         EXPECT_EQ(run.Static(2), divisor == 0 ? 1 : 0);
+    }
+}
+
+// A loop that holds a `break` checks at its block's end that none is pending before its step: the
+// check and the step run as one row, and the break as one row from its throw to the jump behind
+// the loop. A `return` from inside a loop's block runs as one row from its throw across the block's
+// end to Return. Locals: i at 0, s at 4; s and i are kept each round, the break or return comes at
+// i == stop (never for 100).
+TEST_F(Translator, ALoopsCheckAndStepAndAThrowFromItsBlockRunAsOneRowEach) {
+    for (const bool returns : {false, true}) {
+        for (const int32_t stop : {3, 100}) {
+            SCOPED_TRACE(stop + (returns ? 1000 : 0));
+            KTestProgram p;
+            KImageBuilder &b = p.b;
+            KNotes fused;
+            const KClassRef breakClass = p.AddClass(16);
+            const KImageRef thrown = returns ? b.Object(p.exception, 16) : b.Object(breakClass, 16);
+            const KLabel head = b.NewLabel(), body = b.NewLabel(), check = b.NewLabel(), notBreak = b.NewLabel(),
+                         step = b.NewLabel(), route = b.NewLabel(), done = b.NewLabel(), end = b.NewLabel();
+            constexpr int32_t i = 0, s = 4, n = 10;
+            b.Op(Op::PushNulls).U32(8);
+            SetLocal(b, i, 0);
+            SetLocal(b, s, 0);
+            b.Bind(head);
+            b.Op(Op::PushNulls).U32(4);
+            PushLocal(b, i);
+            b.Op(Op::PushInt).I32(n);
+            b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
+            b.Op(Op::Remove).U32(4);
+            RemoveToNext(b);
+            b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
+            b.Op(Op::PushNulls).U32(4);
+            PushLocal(b, i);
+            b.Op(Op::PushInt).I32(stop);
+            b.Op(Op::SLPInt_CompareE_SLInt_SLPP);
+            b.Op(Op::Remove).U32(4);
+            RemoveToNext(b);
+            b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(check).To(body);
+            ExpectRow(b, fused, returns ? Fused::ReturnFromBlockAtOnce : Fused::BreakAtOnce);
+            b.Op(Op::AssemblyOff_Push).Ref(thrown);
+            b.Op(Op::E_Throw).To(check);
+            b.Op(Op::Jump).To(body);
+            b.Bind(body);
+            b.Op(Op::BPOff_SetDP).I32(s);
+            b.Op(Op::DPDrf_IntInc);
+            PushLocal(b, s);
+            Keep(b, 0);
+            PushLocal(b, i);
+            Keep(b, 1);
+            b.Bind(check);
+            if (returns) {
+                // The block's end passes a pending object on to the routine's return check.
+                ExpectRow(b, fused, Fused::FormBlockEndIncrementAndJump);
+                b.Op(Op::E_ExceptionJump).To(done);
+                b.Op(Op::BPOff_SetDP).I32(i);
+                b.Op(Op::DPDrf_IntInc);
+                b.Op(Op::Jump).To(head);
+            } else {
+                ExpectRow(b, fused, Fused::FormBlockCheckIncrementAndJump);
+                b.Op(Op::NoExceptionJump).To(step);
+                b.Op(Op::Push).U32(4);
+                b.Op(Op::Exception_Is).Ref(b.ClassPointer(breakClass));
+                b.Op(Op::SLBoolDrf_FalseJump__Remove).To(notBreak);
+                b.Op(Op::Exception_Drop);
+                b.Op(Op::Jump).To(done);
+                b.Bind(notBreak);
+                b.Op(Op::Jump).To(route);
+                b.Bind(step);
+                b.Op(Op::BPOff_SetDP).I32(i);
+                b.Op(Op::DPDrf_IntInc);
+                b.Op(Op::Jump).To(head);
+            }
+            b.Bind(route);
+            b.Op(Op::PushInt).I32(-1);
+            Keep(b, 2);
+            b.Op(Op::Exception_Drop);
+            b.Bind(done);
+            b.Op(Op::NoExceptionJump).To(end);
+            b.Op(Op::Push).U32(4);
+            b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
+            b.Op(Op::SLBoolDrf_FalseJump__Remove).To(end);
+            b.Op(Op::Exception_Drop);
+            b.Bind(end);
+            b.Op(Op::Remove).U32(8);
+            b.Op(Op::Return);
+
+            const KRunOutcome run = PlacedAndRunBothWays(p, fused);
+            EXPECT_EQ(run.Output, OkLine(0));
+            const int32_t rounds = std::min(stop, n);
+            EXPECT_EQ(run.Static(0), rounds);
+            EXPECT_EQ(run.Static(1), stop < n ? stop - 1 : n - 1);
+            EXPECT_EQ(run.Static(2), 0);
+        }
     }
 }
 
@@ -1297,7 +1473,12 @@ uint32_t EmitRowInstructions(KTestProgram &p, KFusedOp op, KLabel after, KLabel 
     const KImageRef object = b.Object(p.exception, 16), text = b.String(u"x");
     const uint32_t start = b.CodeSize();
     const std::vector<KVMOp> instructions = KTranslatedCode::FusedOps(op);
-    std::vector<std::pair<KVMOp, uint32_t>> emitted;  // (instruction, its Length)
+    struct KEmitted {
+        KVMOp Instruction;
+        uint32_t Length;
+        bool Taken = false;  // its jump or route leads to the next instruction (the row follows it)
+    };
+    std::vector<KEmitted> emitted;
     for (size_t step = 0; step < instructions.size(); ++step) {
         // A Length the row fixes, or one that no row fixes.
         const uint32_t length = KTranslatedCode::FusedLength(op, step) != 0 ? KTranslatedCode::FusedLength(op, step) : 12;
@@ -1309,18 +1490,22 @@ uint32_t EmitRowInstructions(KTestProgram &p, KFusedOp op, KLabel after, KLabel 
             }
             instruction = members[(choice + step) % members.size()];
         }
-        emitted.push_back({instruction, length});
+        emitted.push_back({instruction, length, KTranslatedCode::FusedTaken(op, step)});
         if (KTranslatedCode::FusedHasTail(op, step)) emitted.push_back({KTranslatedCode::FusedTail(op, step), 8});
     }
     for (size_t k = 0; k < emitted.size(); ++k) {
-        const auto &[instruction, length] = emitted[k];
-        const bool readsValue = instruction == Op::BPOff_SetDP && k + 1 < emitted.size() && emitted[k + 1].first == Op::DP_PushMem;
+        const auto &[instruction, length, taken] = emitted[k];
+        const bool readsValue =
+            instruction == Op::BPOff_SetDP && k + 1 < emitted.size() && emitted[k + 1].Instruction == Op::DP_PushMem;
+        const KLabel followed = b.NewLabel();
         b.Op(instruction);
         const KVMOpInfo &info = VMOpInfo(instruction);
         for (int i = 0; i < info.OperandCount; ++i) {
             const KVMOperandInfo &operand = info.Operands[i];
             const std::string_view name = operand.Name;
-            if (operand.Kind == KVMOperandKind::Route) {
+            if (taken && operand.Offset == TargetOperandOffset(instruction)) {
+                b.To(followed);
+            } else if (operand.Kind == KVMOperandKind::Route) {
                 b.To(route);
             } else if (operand.Kind == KVMOperandKind::Code) {
                 b.To(after);
@@ -1340,6 +1525,7 @@ uint32_t EmitRowInstructions(KTestProgram &p, KFusedOp op, KLabel after, KLabel 
                 b.I32(3);
             }
         }
+        b.Bind(followed);
     }
     return start;
 }

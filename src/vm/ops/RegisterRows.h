@@ -316,8 +316,10 @@ TOVIC_ALWAYS_INLINE bool RunRegisterSteps(KRowRun &s, KRegs &r, const KRunContex
 }
 
 // Does the row run in registers?
+// A row that follows a jump runs through its instructions' handlers: the registers know only
+// the straight line.
 template <KFusedStep... steps> constexpr bool RunsInRegisters() {
-    return kRegisterLayout<steps...>.InRegisters;
+    return kRegisterLayout<steps...>.InRegisters && !(steps.Taken || ...);
 }
 
 // Runs the row. False when it stopped before one of its instructions (or before the first,

@@ -64,7 +64,15 @@ template <size_t k, KFusedStep... steps> TOVIC_ALWAYS_INLINE void ExecFrom(KRegs
                   "a superinstruction holds fixed-size instructions that are not ending instructions");
     // What the row's earlier steps left on the stack (FusedOps.h): removals within it need no check.
     constexpr uint32_t kHeld = RowDepthAt(kSteps, k);
-    const uint8_t *const next = r.IP + kBytes;
+    // Where the row's next step stands: after the steps taken here, or, after a followed step
+    // (a shape of its own), where its jump or route leads.
+    static_assert([] {
+        for (size_t j = k; j < k + kTaken; ++j)
+            if (kSteps[j].Taken && kTaken != 1) return false;
+        return true;
+    }(), "a followed step is a shape of its own");
+    const uint8_t *next = r.IP + kBytes;
+    if constexpr (kSteps[k].Taken) next = r.IP + ReadI32(r.IP + TargetOperandOffset(op));
     if constexpr (kShape.Shape == KFusedShape::IntDivisionAndConversion) {
         DivideIntsAndConvert<kHeld >= 8>(r, c);
     } else if constexpr (kShape.Shape == KFusedShape::RemoveOperands) {
