@@ -11,14 +11,19 @@ KFusedOp FusedOf(uint16_t entry) { return static_cast<KFusedOp>(entry - kVMOpcod
 
 uint32_t SizeAt(std::span<const uint8_t> code, uint32_t offset) { return VMInstructionSize(code.data() + offset); }
 
-// A row's steps follow one another, each past the second half of a release it takes.
+// A row's steps follow one another, each past the second half of a release it takes, or where the
+// jump or route of a step the row follows leads.
 std::vector<KEntryStep> RowSteps(std::span<const uint8_t> code, uint32_t offset, KFusedOp row) {
     std::vector<KEntryStep> steps;
     uint32_t at = offset;
-    const size_t count = KTranslatedCode::FusedOps(row).size();
-    for (size_t k = 0; k < count; ++k) {
+    const std::vector<KVMOp> ops = KTranslatedCode::FusedOps(row);
+    for (size_t k = 0; k < ops.size(); ++k) {
         const bool tail = KTranslatedCode::FusedHasTail(row, k);
         steps.push_back({at, tail});
+        if (KTranslatedCode::FusedTaken(row, k)) {
+            at += ReadI32(code.data() + at + TargetOperandOffset(ops[k]));
+            continue;
+        }
         at += SizeAt(code, at);
         if (tail) at += SizeAt(code, at);
     }
