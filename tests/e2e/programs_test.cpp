@@ -830,6 +830,34 @@ const KEndToEndCase QuotientCases[] = {
             "    Memory.Delete((object*) p.cells);\n"
             "    return (t); } }\n",
             121),
+    // `||` and `&&` joining bool elements, each operator with the jump that may skip the rest or
+    // the condition's false jump; a chain of three in a search that goes on with `continue`.
+    Returns("ChainsOfOrAndAndOverBoolElements",
+            "class Program {\n"
+            "  bool* cols; bool* d1; bool* d2; int n;\n"
+            "  int Solve(int row) {\n"
+            "    if (row == n) return (1);\n"
+            "    int count = 0; int c;\n"
+            "    for (c = 0; c < n; c++) {\n"
+            "      if (cols[c] || d1[row + c] || d2[row - c + n]) continue;\n"
+            "      cols[c] = true; d1[row + c] = true; d2[row - c + n] = true;\n"
+            "      count = count + Solve(row + 1);\n"
+            "      cols[c] = false; d1[row + c] = false; d2[row - c + n] = false; }\n"
+            "    return (count); }\n"
+            "  public static int Startup(string a) {\n"
+            "    Program p = Program(); p.n = 6;\n"
+            "    p.cols = (bool*) Memory.Allocate(null, 6 * 4);\n"
+            "    p.d1 = (bool*) Memory.Allocate(null, 12 * 4);\n"
+            "    p.d2 = (bool*) Memory.Allocate(null, 12 * 4);\n"
+            "    int i;\n"
+            "    for (i = 0; i < 12; i++) { if (i < 6) p.cols[i] = false; p.d1[i] = i - (int) (i / 2) * 2 == 0; p.d2[i] = i < 5; }\n"
+            "    int m = 0;\n"
+            "    for (i = 0; i < 12; i++) { if (p.d1[i] && p.d2[i] && p.d1[10 - i]) m = m + 1; if (p.d1[i] || p.d2[i]) m = m + 10; }\n"
+            "    for (i = 0; i < 12; i++) { p.d1[i] = false; p.d2[i] = false; }\n"
+            "    int s = p.Solve(0);\n"
+            "    Memory.Delete((object*) p.cols); Memory.Delete((object*) p.d1); Memory.Delete((object*) p.d2);\n"
+            "    return (s * 1000 + m); } }\n",
+            4083),
 };
 TOVIC_END_TO_END_SUITE(QuotientAndConditionPrograms, QuotientCases);
 

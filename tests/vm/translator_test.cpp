@@ -996,6 +996,60 @@ TEST_F(Translator, ALoopsCheckAndStepAndAThrowFromItsBlockRunAsOneRowEach) {
     }
 }
 
+// `a || b || c` over values that are no comparisons, in the compiler's shape: after each right
+// operand, the operator, its removal and the jump that may skip the next one run as one row, and
+// the last with the condition's false jump; every combination takes the branch it should.
+TEST_F(Translator, OrChainsRunTheirOperatorsWithTheJumpsAfterThem) {
+    for (int32_t bits = 0; bits < 8; ++bits) {
+        SCOPED_TRACE(bits);
+        KTestProgram p;
+        KImageBuilder &b = p.b;
+        KNotes fused;
+        const KLabel skipFirst = b.NewLabel(), skipSecond = b.NewLabel(), otherwise = b.NewLabel(), route = b.NewLabel(),
+                     end = b.NewLabel();
+        constexpr int32_t locals[] = {0, 4, 8};
+        b.Op(Op::PushNulls).U32(12);
+        for (int k = 0; k < 3; ++k) SetLocal(b, locals[k], (bits >> k) & 1);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::PushNulls).U32(4);
+        PushLocal(b, locals[0]);
+        b.Op(Op::LazyLogicalOr).To(skipFirst);
+        PushLocal(b, locals[1]);
+        ExpectRow(b, fused, Fused::FormLogicLazyOr);
+        b.Op(Op::SLPBool_LogicalOr_SLBool_SLPP);
+        b.Op(Op::Remove).U32(4);
+        b.Bind(skipFirst);
+        b.Op(Op::E_Remove).To(route).U32(4);
+        b.Op(Op::LazyLogicalOr).To(skipSecond);
+        PushLocal(b, locals[2]);
+        ExpectRow(b, fused, Fused::FormLogicBranch);
+        b.Op(Op::SLPBool_LogicalOr_SLBool_SLPP);
+        b.Op(Op::Remove).U32(4);
+        b.Bind(skipSecond);
+        b.Op(Op::E_Remove).To(route).U32(4);
+        b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(otherwise);
+        b.Op(Op::PushInt).I32(1);
+        Keep(b, 0);
+        b.Op(Op::Jump).To(end);
+        b.Bind(otherwise);
+        b.Op(Op::PushInt).I32(2);
+        Keep(b, 0);
+        b.Op(Op::Jump).To(end);
+        b.Bind(route);
+        b.Op(Op::PushInt).I32(3);
+        Keep(b, 0);
+        b.Op(Op::Exception_Drop);
+        b.Bind(end);
+        KeepState(b);
+        b.Op(Op::Remove).U32(12);
+        b.Op(Op::Return);
+
+        const KRunOutcome run = PlacedAndRunBothWays(p, fused);
+        EXPECT_EQ(run.Output, OkLine(0));
+        EXPECT_EQ(run.Static(0), bits != 0 ? 1 : 2);
+    }
+}
+
 // The shapes of text walked unit by unit and of elements of a pointer field of `this`, as the
 // compiler writes them: each statement runs as the row named for it, and the units and elements
 // land where the instructions put them. Locals: p at 0 (a `byte*`, later an `int*`), i at 4, c at 8,
