@@ -1050,6 +1050,61 @@ TEST_F(Translator, OrChainsRunTheirOperatorsWithTheJumpsAfterThem) {
     }
 }
 
+// A loop's condition `i < n` with n a local or a field of `this` runs whole as one row, and the
+// loop counts to n (0 rounds when n is 0). Locals: the "object" at 0 whose field at 8 is local 4
+// (n), i at 8, s at 12.
+TEST_F(Translator, AConditionOfALocalAndALocalOrFieldIsOneRow) {
+    for (const bool field : {false, true}) {
+        for (const int32_t n : {0, 5}) {
+            SCOPED_TRACE(n + (field ? 100 : 0));
+            KTestProgram p;
+            KImageBuilder &b = p.b;
+            KNotes fused;
+            const KLabel head = b.NewLabel(), done = b.NewLabel(), route = b.NewLabel();
+            b.Op(Op::PushNulls).U32(16);
+            LocalZeroHoldsAFieldAtLocalFour(b);
+            SetLocal(b, 4, n);
+            SetLocal(b, 8, 0);
+            SetLocal(b, 12, 0);
+            b.Bind(head);
+            ExpectRow(b, fused,
+                      field ? Fused::FormLocalBranch_IntComparison_IntThisField : Fused::FormLocalBranch_IntComparison_IntLocal);
+            b.Op(Op::PushNulls).U32(4);
+            PushLocal(b, 8);
+            if (field) {
+                b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
+                b.Op(Op::DP_PushMem).U32(4);
+            } else {
+                PushLocal(b, 4);
+            }
+            b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
+            b.Op(Op::Remove).U32(4);
+            RemoveToNext(b);
+            b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
+            b.Op(Op::BPOff_SetDP).I32(12);
+            b.Op(Op::DPDrf_IntInc);
+            b.Op(Op::BPOff_SetDP).I32(8);
+            b.Op(Op::DPDrf_IntInc);
+            b.Op(Op::Jump).To(head);
+            b.Bind(route);
+            b.Op(Op::PushInt).I32(-1);
+            Keep(b, 2);
+            b.Op(Op::Exception_Drop);
+            b.Bind(done);
+            PushLocal(b, 12);
+            Keep(b, 0);
+            KeepState(b);
+            b.Op(Op::Remove).U32(16);
+            b.Op(Op::Return);
+
+            const KRunOutcome run = PlacedAndRunBothWays(p, fused);
+            EXPECT_EQ(run.Output, OkLine(0));
+            EXPECT_EQ(run.Static(0), n);
+            EXPECT_EQ(run.Static(2), 0);
+        }
+    }
+}
+
 // The shapes of text walked unit by unit and of elements of a pointer field of `this`, as the
 // compiler writes them: each statement runs as the row named for it, and the units and elements
 // land where the instructions put them. Locals: p at 0 (a `byte*`, later an `int*`), i at 4, c at 8,
