@@ -858,6 +858,34 @@ const KEndToEndCase QuotientCases[] = {
             "    Memory.Delete((object*) p.cols); Memory.Delete((object*) p.d1); Memory.Delete((object*) p.d2);\n"
             "    return (s * 1000 + m); } }\n",
             4083),
+    // References taken from places as one step each: a local and an element passed with a count,
+    // `node = node.next` (the last count of the node left, at the end, runs its destructor), a
+    // string element assigned over another, `count++` on a field of `this`.
+    Returns("ReferencesTakenFromLocalsElementsAndFields",
+            "class Node {\n"
+            "  public static int Destroyed;\n"
+            "  public Node next; public string name; public int count;\n"
+            "  public Bump() { count++; }\n"
+            "  ~Node() { Destroyed = Destroyed + 1; } }\n"
+            "class Program {\n"
+            "  static int Len(string s) { string* slot = &s; int* w = (int*) slot; int* q = (int*) ((byte*) w[0] + 4); return (q[0]); }\n"
+            "  public static int Startup(string a) {\n"
+            "    Node head = null; int i;\n"
+            "    for (i = 0; i < 5; i++) { Node n = Node(); n.name = \"n\" + i; n.next = head; head = n; }\n"
+            "    string* names = (string*) Memory.Allocate(null, 5 * 4);\n"
+            "    string* copy = (string*) Memory.Allocate(null, 5 * 4);\n"
+            "    Memory.Zeroize((object*) names, 5 * 4); Memory.Zeroize((object*) copy, 5 * 4);\n"
+            "    int total = 0; Node node = head; i = 0;\n"
+            "    for (; node != null;) { node.Bump(); node.Bump(); names[i] = node.name; total = total + node.count * Len(node.name); i++; node = node.next; }\n"
+            "    for (i = 0; i < 5; i++) { copy[4 - i] = names[i]; total = total + Len(names[i]) * 10; }\n"
+            "    string s = copy[0]; total = total + Len(s) * 1000 + Len(copy[4]) * 10000;\n"
+            "    Node cur = head; head = null; node = null;\n"
+            "    for (; cur != null;) cur = cur.next;\n"
+            "    total = total + Node.Destroyed * 100000;\n"
+            "    for (i = 0; i < 5; i++) { names[i] = null; copy[i] = null; }\n"
+            "    Memory.Delete((object*) names); Memory.Delete((object*) copy);\n"
+            "    return (total); } }\n",
+            522120),
 };
 TOVIC_END_TO_END_SUITE(QuotientAndConditionPrograms, QuotientCases);
 
