@@ -1050,8 +1050,8 @@ TEST_F(Translator, OrChainsRunTheirOperatorsWithTheJumpsAfterThem) {
     }
 }
 
-// A loop's condition `i < n` with n a local or a field of `this` runs whole as one row, and the
-// loop counts to n (0 rounds when n is 0). Locals: the "object" at 0 whose field at 8 is local 4
+// A loop's condition `i < n` and its statement `s = s + i` (or `s = s + n`) with n a local or a
+// field of `this` run whole as one row each (0 rounds when n is 0). Locals: the "object" at 0 whose field at 8 is local 4
 // (n), i at 8, s at 12.
 TEST_F(Translator, AConditionOfALocalAndALocalOrFieldIsOneRow) {
     for (const bool field : {false, true}) {
@@ -1081,8 +1081,23 @@ TEST_F(Translator, AConditionOfALocalAndALocalOrFieldIsOneRow) {
             b.Op(Op::Remove).U32(4);
             RemoveToNext(b);
             b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
-            b.Op(Op::BPOff_SetDP).I32(12);
-            b.Op(Op::DPDrf_IntInc);
+            // s = s + i, or s = s + this.field: the whole statement as one row.
+            ExpectRow(b, fused,
+                      field ? Fused::FormLocalAssign_IntArithmetic_IntThisField : Fused::FormLocalAssign_IntArithmetic_IntLocal);
+            const KLabel stored = b.NewLabel();
+            AssignTarget(b, 12);
+            PushLocal(b, 12);
+            if (field) {
+                b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
+                b.Op(Op::DP_PushMem).U32(4);
+            } else {
+                PushLocal(b, 8);
+            }
+            b.Op(Op::SLPInt_Add_SLInt_SLPP);
+            RemoveOperands(b, stored);
+            b.Op(Op::SLInt_Copy_PrevDrf);
+            b.Bind(stored);
+            StoreEnd(b, route);
             b.Op(Op::BPOff_SetDP).I32(8);
             b.Op(Op::DPDrf_IntInc);
             b.Op(Op::Jump).To(head);
@@ -1099,7 +1114,7 @@ TEST_F(Translator, AConditionOfALocalAndALocalOrFieldIsOneRow) {
 
             const KRunOutcome run = PlacedAndRunBothWays(p, fused);
             EXPECT_EQ(run.Output, OkLine(0));
-            EXPECT_EQ(run.Static(0), n);
+            EXPECT_EQ(run.Static(0), field ? n * n : n * (n - 1) / 2);
             EXPECT_EQ(run.Static(2), 0);
         }
     }
