@@ -886,6 +886,16 @@ const KEndToEndCase QuotientCases[] = {
             "    Memory.Delete((object*) names); Memory.Delete((object*) copy);\n"
             "    return (total); } }\n",
             522120),
+    // Stores into double and int fields of an object a block-local reference holds, each ended
+    // with the release of the count the object took for the store in one step.
+    Returns("StoresIntoFieldsThroughABlockLocalReference",
+            "class Body { public double x; public double vx; public int hits; }\n"
+            "class Program {\n"
+            "  public static int Startup(string a) {\n"
+            "    Body b = Body(); b.vx = 0.5; int i;\n"
+            "    for (i = 0; i < 10; i++) { Body c = b; c.x = c.x + c.vx * 2.0; c.vx = c.vx - 0.125; c.hits = c.hits + i; }\n"
+            "    return ((int) (b.x * 100) + b.hits * 1000); } }\n",
+            44875),
 };
 TOVIC_END_TO_END_SUITE(QuotientAndConditionPrograms, QuotientCases);
 
