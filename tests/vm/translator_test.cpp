@@ -64,6 +64,19 @@ void SetLocal(KImageBuilder &b, int32_t off, int32_t value) {
     b.Op(Op::Remove).U32(8);
 }
 
+// Stores `value` into static word `slot`.
+void KeepValue(KImageBuilder &b, uint32_t slot, int32_t value) {
+    b.Op(Op::PushInt).I32(value);
+    Keep(b, slot);
+}
+
+// Keeps the machine's state (KeepState), removes the routine's `locals` bytes and returns.
+void EndKeepingState(KImageBuilder &b, uint32_t locals) {
+    KeepState(b);
+    b.Op(Op::Remove).U32(locals);
+    b.Op(Op::Return);
+}
+
 // Pushes the int local at `off` (BPOff_SetDP + DP_PushMem 4, as the compiler reads one).
 void PushLocal(KImageBuilder &b, int32_t off) {
     b.Op(Op::BPOff_SetDP).I32(off);
@@ -204,16 +217,13 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
             b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
             b.Op(Op::Remove).U32(8);
             b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(otherwise);
-            b.Op(Op::PushInt).I32(1);
-            Keep(b, 0);
+            KeepValue(b, 0, 1);
             b.Op(Op::Jump).To(end);
             b.Bind(otherwise);
-            b.Op(Op::PushInt).I32(2);
-            Keep(b, 0);
+            KeepValue(b, 0, 2);
             b.Op(Op::Jump).To(end);
             b.Bind(route);
-            b.Op(Op::PushInt).I32(3);
-            Keep(b, 0);
+            KeepValue(b, 0, 3);
             b.Bind(end);
         };
     };
@@ -305,8 +315,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
              b.Op(Op::DPDrf_IntInc);
              b.Op(Op::Jump).To(head);
              b.Bind(route);
-             b.Op(Op::PushInt).I32(-1);
-             Keep(b, 0);
+             KeepValue(b, 0, -1);
              b.Bind(done);
              Expect(b, fused);
              b.Op(Op::BPOff_SetDP).I32(0);
@@ -331,12 +340,10 @@ TEST_F(Translator, ReturnCheckAndThrownReturnObject) {
         b.Op(Op::PushNulls).U32(4);
         b.Op(Op::Call).To(routine);
         b.Op(Op::E_Remove).To(route).U32(4);
-        b.Op(Op::PushInt).I32(1);
-        Keep(b, 0);
+        KeepValue(b, 0, 1);
         b.Op(Op::Jump).To(end);
         b.Bind(route);
-        b.Op(Op::PushInt).I32(2);
-        Keep(b, 0);
+        KeepValue(b, 0, 2);
         b.Op(Op::Exception_Drop);
         b.Bind(end);
         KeepState(b);
@@ -422,21 +429,16 @@ TEST_F(Translator, ThrownObjectsRunAsOneRowAcrossTheirRoutes) {
                 b.Bind(neither);
                 b.Op(Op::Jump).To(route);
                 b.Bind(onFirst);
-                b.Op(Op::PushInt).I32(1);
-                Keep(b, 0);
+                KeepValue(b, 0, 1);
                 b.Op(Op::Jump).To(end);
                 b.Bind(onSecond);
-                b.Op(Op::PushInt).I32(2);
-                Keep(b, 0);
+                KeepValue(b, 0, 2);
                 b.Op(Op::Jump).To(end);
                 b.Bind(route);
-                b.Op(Op::PushInt).I32(3);
-                Keep(b, 0);
+                KeepValue(b, 0, 3);
                 b.Op(Op::Exception_Drop);
                 b.Bind(end);
-                KeepState(b);
-                b.Op(Op::Remove).U32(8);
-                b.Op(Op::Return);
+                EndKeepingState(b, 8);
             }
 
             const std::vector<uint8_t> image = p.Build();
@@ -748,9 +750,7 @@ TEST_F(Translator, AJumpIntoARowRunsFromWhereItLands) {
         b.Op(Op::SLPInt_Add_SLInt_SLPP);
         b.Op(Op::Remove).U32(8);
         Keep(b, 0);
-        KeepState(b);
-        b.Op(Op::Remove).U32(8);
-        b.Op(Op::Return);
+        EndKeepingState(b, 8);
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
         EXPECT_GT(Reach(form, byRoute ? start + 8 : start), 1u);
@@ -889,9 +889,7 @@ TEST_F(Translator, TheCompiledLoopShapeRunsAsWholeRows) {
             PushLocal(b, local);
             Keep(b, local / 4);
         }
-        KeepState(b);
-        b.Op(Op::Remove).U32(12);
-        b.Op(Op::Return);
+        EndKeepingState(b, 12);
 
         const KRunOutcome run = PlacedAndRunBothWays(p, fused);
         EXPECT_EQ(run.Output, OkLine(0));
@@ -973,8 +971,7 @@ TEST_F(Translator, ALoopsCheckAndStepAndAThrowFromItsBlockRunAsOneRowEach) {
                 b.Op(Op::Jump).To(head);
             }
             b.Bind(route);
-            b.Op(Op::PushInt).I32(-1);
-            Keep(b, 2);
+            KeepValue(b, 2, -1);
             b.Op(Op::Exception_Drop);
             b.Bind(done);
             b.Op(Op::NoExceptionJump).To(end);
@@ -1028,21 +1025,16 @@ TEST_F(Translator, OrChainsRunTheirOperatorsWithTheJumpsAfterThem) {
         b.Bind(skipSecond);
         b.Op(Op::E_Remove).To(route).U32(4);
         b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(otherwise);
-        b.Op(Op::PushInt).I32(1);
-        Keep(b, 0);
+        KeepValue(b, 0, 1);
         b.Op(Op::Jump).To(end);
         b.Bind(otherwise);
-        b.Op(Op::PushInt).I32(2);
-        Keep(b, 0);
+        KeepValue(b, 0, 2);
         b.Op(Op::Jump).To(end);
         b.Bind(route);
-        b.Op(Op::PushInt).I32(3);
-        Keep(b, 0);
+        KeepValue(b, 0, 3);
         b.Op(Op::Exception_Drop);
         b.Bind(end);
-        KeepState(b);
-        b.Op(Op::Remove).U32(12);
-        b.Op(Op::Return);
+        EndKeepingState(b, 12);
 
         const KRunOutcome run = PlacedAndRunBothWays(p, fused);
         EXPECT_EQ(run.Output, OkLine(0));
@@ -1102,15 +1094,12 @@ TEST_F(Translator, AConditionOfALocalAndALocalOrFieldIsOneRow) {
             b.Op(Op::DPDrf_IntInc);
             b.Op(Op::Jump).To(head);
             b.Bind(route);
-            b.Op(Op::PushInt).I32(-1);
-            Keep(b, 2);
+            KeepValue(b, 2, -1);
             b.Op(Op::Exception_Drop);
             b.Bind(done);
             PushLocal(b, 12);
             Keep(b, 0);
-            KeepState(b);
-            b.Op(Op::Remove).U32(16);
-            b.Op(Op::Return);
+            EndKeepingState(b, 16);
 
             const KRunOutcome run = PlacedAndRunBothWays(p, fused);
             EXPECT_EQ(run.Output, OkLine(0));
@@ -1236,9 +1225,7 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
         b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(done);
         b.Bind(route);
         b.Bind(done);
-        KeepState(b);
-        b.Op(Op::Remove).U32(other ? 16 : 12);
-        b.Op(Op::Return);
+        EndKeepingState(b, other ? 16 : 12);
         const std::vector<uint8_t> image = p.Build();
         // The whole condition is one row where the slot has the compiler's length; elsewhere the
         // row at the start takes the slot only with a length it does not fix to another.
@@ -1282,9 +1269,7 @@ TEST_F(Translator, StatementRowsKeepTheirInstructionsLengthsTargetsAndFailures) 
         b.Op(Op::Remove).U32(4);
         PushLocal(b, 4);
         Keep(b, 0);
-        KeepState(b);
-        b.Op(Op::Remove).U32(12);
-        b.Op(Op::Return);
+        EndKeepingState(b, 12);
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
         EXPECT_GT(Reach(form, start), 4u);
@@ -1451,9 +1436,7 @@ TEST_F(Translator, AStatementRowReachesOverARouteFromOutside) {
         b.Bind(end);
         PushLocal(b, 8);
         Keep(b, 0);
-        KeepState(b);
-        b.Op(Op::Remove).U32(12);
-        b.Op(Op::Return);
+        EndKeepingState(b, 12);
         const std::vector<uint8_t> image = p.Build();
         const KTranslatedCode form = Translate(image);
         CheckNotes(form, fused);
@@ -1866,8 +1849,7 @@ std::vector<uint8_t> ReleaseThroughAQuietDestructor(const KReleaseForm &form, bo
         b.Op(second);
         if (second == Op::E_DestructorTail_2) b.To(end);
     } else {
-        b.Op(Op::PushInt).I32(5);
-        Keep(b, 15);
+        KeepValue(b, 15, 5);
     }
     b.Bind(end);
     // The words the call wrote above the stack top, then the pending exception.
@@ -2027,8 +2009,7 @@ TEST_F(Translator, ARowGoesOnPastAReleaseThatSkipsItsSecondHalf) {
             EmitQuietDestructor(b, destructor);
         } else {
             b.Bind(destructor);
-            b.Op(Op::PushInt).I32(5);
-            Keep(b, 13);
+            KeepValue(b, 13, 5);
             b.Op(Op::Return);
         }
         const std::vector<uint8_t> image = p.Build();
