@@ -85,6 +85,16 @@ void Keep(KImageBuilder &b, uint32_t slot) {
     b.Op(KVMOp::Remove).U32(8);
 }
 
+void EmitDropPendingOf(KImageBuilder &b, KImageRef cls) {
+    const KLabel done = b.NewLabel();
+    b.Op(KVMOp::NoExceptionJump).To(done);
+    b.Op(KVMOp::Push).U32(4);
+    b.Op(KVMOp::Exception_Is).Ref(cls);
+    b.Op(KVMOp::SLBoolDrf_FalseJump__Remove).To(done);
+    b.Op(KVMOp::Exception_Drop);
+    b.Bind(done);
+}
+
 void ShortenStackTo(KImageBuilder &b, uint32_t capacity) { b.Op(KVMOp::PushNulls).U32(kStackCapacity - capacity); }
 
 void EmitDifference(KImageBuilder &b) {

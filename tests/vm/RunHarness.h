@@ -53,6 +53,9 @@ inline constexpr int32_t kArgumentSlot = -12;
 void EmitReturnTop(KImageBuilder &b);
 // Makes `exception` the pending exception: thrown with its route to the next instruction.
 void EmitPendingException(KImageBuilder &b, KImageRef exception);
+// The check after a throw of a prebuilt object (a `return`'s): drops the pending exception when
+// its class is `cls`; none pending, or one of another class, passes on untouched.
+void EmitDropPendingOf(KImageBuilder &b, KImageRef cls);
 // Stores the int on top of the stack into static word `slot` and removes it; DP is kept.
 void Keep(KImageBuilder &b, uint32_t slot);
 // Stores SP - BP into static word `slot` (DP is changed).

@@ -114,13 +114,7 @@ KBody EmitBody(KTestProgram &p, const KShape &s, KImageRef returned) {
         b.Op(Op::AssemblyOff_Push).Ref(returned);
         b.Op(Op::E_Throw).To(check);
         b.Bind(check);
-        const KLabel done = b.NewLabel();
-        b.Op(Op::NoExceptionJump).To(done);
-        b.Op(Op::Push).U32(4);
-        b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
-        b.Op(Op::SLBoolDrf_FalseJump__Remove).To(done);
-        b.Op(Op::Exception_Drop);
-        b.Bind(done);
+        EmitDropPendingOf(b, b.ClassPointer(p.exception));
     } else {
         if (s.Kind == KKind::IndexWrite) {
             element();

@@ -77,6 +77,37 @@ void EndKeepingState(KImageBuilder &b, uint32_t locals) {
     b.Op(Op::Return);
 }
 
+// Three ways to `end`, each keeping its number in static word 0: 1 where the code before falls
+// through, 2 at `second`, 3 at `route` (where an exception arrives; dropped when `dropAtRoute`).
+void KeepOneOfThree(KImageBuilder &b, KLabel second, KLabel route, KLabel end, bool dropAtRoute) {
+    KeepValue(b, 0, 1);
+    b.Op(Op::Jump).To(end);
+    b.Bind(second);
+    KeepValue(b, 0, 2);
+    b.Op(Op::Jump).To(end);
+    b.Bind(route);
+    KeepValue(b, 0, 3);
+    if (dropAtRoute) b.Op(Op::Exception_Drop);
+    b.Bind(end);
+}
+
+// The three ends of a test routine (KeepOneOfThree, the exception dropped); then, at `end`, the
+// state is kept and the routine returns.
+void EndThreeWays(KImageBuilder &b, KLabel second, KLabel route, KLabel end, uint32_t locals) {
+    KeepOneOfThree(b, second, route, end, true);
+    EndKeepingState(b, locals);
+}
+
+// One check of a catch of a prebuilt object (`break`'s, `continue`'s) after NoExceptionJump: when the
+// pending exception's class is `cls` it is dropped and the code goes on at `on`, else at `otherwise`.
+void EmitCatchOf(KImageBuilder &b, KImageRef cls, KLabel otherwise, KLabel on) {
+    b.Op(Op::Push).U32(4);
+    b.Op(Op::Exception_Is).Ref(cls);
+    b.Op(Op::SLBoolDrf_FalseJump__Remove).To(otherwise);
+    b.Op(Op::Exception_Drop);
+    b.Op(Op::Jump).To(on);
+}
+
 // Pushes the int local at `off` (BPOff_SetDP + DP_PushMem 4, as the compiler reads one).
 void PushLocal(KImageBuilder &b, int32_t off) {
     b.Op(Op::BPOff_SetDP).I32(off);
@@ -173,15 +204,8 @@ protected:
 // The return check a routine ends with after `return` threw the return object (a pending
 // object of the program's exception class is dropped), and the routine's Return.
 void EmitReturnCheckAndReturn(KTestProgram &p) {
-    KImageBuilder &b = p.b;
-    const KLabel done = b.NewLabel();
-    b.Op(Op::NoExceptionJump).To(done);
-    b.Op(Op::Push).U32(4);
-    b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
-    b.Op(Op::SLBoolDrf_FalseJump__Remove).To(done);
-    b.Op(Op::Exception_Drop);
-    b.Bind(done);
-    b.Op(Op::Return);
+    EmitDropPendingOf(p.b, p.b.ClassPointer(p.exception));
+    p.b.Op(Op::Return);
 }
 
 TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
@@ -217,14 +241,7 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
             b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
             b.Op(Op::Remove).U32(8);
             b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(otherwise);
-            KeepValue(b, 0, 1);
-            b.Op(Op::Jump).To(end);
-            b.Bind(otherwise);
-            KeepValue(b, 0, 2);
-            b.Op(Op::Jump).To(end);
-            b.Bind(route);
-            KeepValue(b, 0, 3);
-            b.Bind(end);
+            KeepOneOfThree(b, otherwise, route, end, false);
         };
     };
     RunFusedCases({
@@ -402,43 +419,20 @@ TEST_F(Translator, ThrownObjectsRunAsOneRowAcrossTheirRoutes) {
             Keep(b, 0);
             b.Bind(check);
             if (thrown == KThrown::Return) {
-                const KLabel done = b.NewLabel();
-                b.Op(Op::NoExceptionJump).To(done);
-                b.Op(Op::Push).U32(4);
-                b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
-                b.Op(Op::SLBoolDrf_FalseJump__Remove).To(done);
-                b.Op(Op::Exception_Drop);
-                b.Bind(done);
+                EmitDropPendingOf(b, b.ClassPointer(p.exception));
                 b.Op(Op::Remove).U32(8);
                 b.Op(Op::Return);
             } else {
                 b.Op(Op::NoExceptionJump).To(end);
-                b.Op(Op::Push).U32(4);
-                b.Op(Op::Exception_Is).Ref(b.ClassPointer(breakClass));
-                b.Op(Op::SLBoolDrf_FalseJump__Remove).To(bothChecks ? notFirst : neither);
-                b.Op(Op::Exception_Drop);
-                b.Op(Op::Jump).To(onFirst);
+                EmitCatchOf(b, b.ClassPointer(breakClass), bothChecks ? notFirst : neither, onFirst);
                 if (bothChecks) {
                     b.Bind(notFirst);
-                    b.Op(Op::Push).U32(4);
-                    b.Op(Op::Exception_Is).Ref(b.ClassPointer(continueClass));
-                    b.Op(Op::SLBoolDrf_FalseJump__Remove).To(neither);
-                    b.Op(Op::Exception_Drop);
-                    b.Op(Op::Jump).To(onSecond);
+                    EmitCatchOf(b, b.ClassPointer(continueClass), neither, onSecond);
                 }
                 b.Bind(neither);
                 b.Op(Op::Jump).To(route);
                 b.Bind(onFirst);
-                KeepValue(b, 0, 1);
-                b.Op(Op::Jump).To(end);
-                b.Bind(onSecond);
-                KeepValue(b, 0, 2);
-                b.Op(Op::Jump).To(end);
-                b.Bind(route);
-                KeepValue(b, 0, 3);
-                b.Op(Op::Exception_Drop);
-                b.Bind(end);
-                EndKeepingState(b, 8);
+                EndThreeWays(b, onSecond, route, end, 8);
             }
 
             const std::vector<uint8_t> image = p.Build();
@@ -916,7 +910,7 @@ TEST_F(Translator, ALoopsCheckAndStepAndAThrowFromItsBlockRunAsOneRowEach) {
             const KClassRef breakClass = p.AddClass(16);
             const KImageRef thrown = returns ? b.Object(p.exception, 16) : b.Object(breakClass, 16);
             const KLabel head = b.NewLabel(), body = b.NewLabel(), check = b.NewLabel(), notBreak = b.NewLabel(),
-                         step = b.NewLabel(), route = b.NewLabel(), done = b.NewLabel(), end = b.NewLabel();
+                         step = b.NewLabel(), route = b.NewLabel(), done = b.NewLabel();
             constexpr int32_t i = 0, s = 4, n = 10;
             b.Op(Op::PushNulls).U32(8);
             SetLocal(b, i, 0);
@@ -958,11 +952,7 @@ TEST_F(Translator, ALoopsCheckAndStepAndAThrowFromItsBlockRunAsOneRowEach) {
             } else {
                 ExpectRow(b, fused, Fused::FormBlockCheckIncrementAndJump);
                 b.Op(Op::NoExceptionJump).To(step);
-                b.Op(Op::Push).U32(4);
-                b.Op(Op::Exception_Is).Ref(b.ClassPointer(breakClass));
-                b.Op(Op::SLBoolDrf_FalseJump__Remove).To(notBreak);
-                b.Op(Op::Exception_Drop);
-                b.Op(Op::Jump).To(done);
+                EmitCatchOf(b, b.ClassPointer(breakClass), notBreak, done);
                 b.Bind(notBreak);
                 b.Op(Op::Jump).To(route);
                 b.Bind(step);
@@ -974,12 +964,7 @@ TEST_F(Translator, ALoopsCheckAndStepAndAThrowFromItsBlockRunAsOneRowEach) {
             KeepValue(b, 2, -1);
             b.Op(Op::Exception_Drop);
             b.Bind(done);
-            b.Op(Op::NoExceptionJump).To(end);
-            b.Op(Op::Push).U32(4);
-            b.Op(Op::Exception_Is).Ref(b.ClassPointer(p.exception));
-            b.Op(Op::SLBoolDrf_FalseJump__Remove).To(end);
-            b.Op(Op::Exception_Drop);
-            b.Bind(end);
+            EmitDropPendingOf(b, b.ClassPointer(p.exception));
             b.Op(Op::Remove).U32(8);
             b.Op(Op::Return);
 
@@ -1025,16 +1010,7 @@ TEST_F(Translator, OrChainsRunTheirOperatorsWithTheJumpsAfterThem) {
         b.Bind(skipSecond);
         b.Op(Op::E_Remove).To(route).U32(4);
         b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(otherwise);
-        KeepValue(b, 0, 1);
-        b.Op(Op::Jump).To(end);
-        b.Bind(otherwise);
-        KeepValue(b, 0, 2);
-        b.Op(Op::Jump).To(end);
-        b.Bind(route);
-        KeepValue(b, 0, 3);
-        b.Op(Op::Exception_Drop);
-        b.Bind(end);
-        EndKeepingState(b, 12);
+        EndThreeWays(b, otherwise, route, end, 12);
 
         const KRunOutcome run = PlacedAndRunBothWays(p, fused);
         EXPECT_EQ(run.Output, OkLine(0));
@@ -1053,6 +1029,15 @@ TEST_F(Translator, AConditionOfALocalAndALocalOrFieldIsOneRow) {
             KImageBuilder &b = p.b;
             KNotes fused;
             const KLabel head = b.NewLabel(), done = b.NewLabel(), route = b.NewLabel();
+            // The right operand: the field of `this` (n), or the local at `local`.
+            const auto pushRight = [&](int32_t local) {
+                if (field) {
+                    b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
+                    b.Op(Op::DP_PushMem).U32(4);
+                } else {
+                    PushLocal(b, local);
+                }
+            };
             b.Op(Op::PushNulls).U32(16);
             LocalZeroHoldsAFieldAtLocalFour(b);
             SetLocal(b, 4, n);
@@ -1063,12 +1048,7 @@ TEST_F(Translator, AConditionOfALocalAndALocalOrFieldIsOneRow) {
                       field ? Fused::FormLocalBranch_IntComparison_IntThisField : Fused::FormLocalBranch_IntComparison_IntLocal);
             b.Op(Op::PushNulls).U32(4);
             PushLocal(b, 8);
-            if (field) {
-                b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
-                b.Op(Op::DP_PushMem).U32(4);
-            } else {
-                PushLocal(b, 4);
-            }
+            pushRight(4);
             b.Op(Op::SLPInt_CompareL_SLInt_SLPP);
             b.Op(Op::Remove).U32(4);
             RemoveToNext(b);
@@ -1079,12 +1059,7 @@ TEST_F(Translator, AConditionOfALocalAndALocalOrFieldIsOneRow) {
             const KLabel stored = b.NewLabel();
             AssignTarget(b, 12);
             PushLocal(b, 12);
-            if (field) {
-                b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(8);
-                b.Op(Op::DP_PushMem).U32(4);
-            } else {
-                PushLocal(b, 8);
-            }
+            pushRight(8);
             b.Op(Op::SLPInt_Add_SLInt_SLPP);
             RemoveOperands(b, stored);
             b.Op(Op::SLInt_Copy_PrevDrf);
