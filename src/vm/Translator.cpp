@@ -33,6 +33,8 @@ struct KRowRecord {
     bool AnyNext;    // the second step stands for a family, or where the first one's jump leads: no one
                      // opcode after the first
     bool Follows;    // a step follows a jump or a throw (TOVIC_TAKEN)
+    uint8_t Third;   // the same for its third instruction, checked when the second one passed
+    bool AnyThird;   // no one opcode there (a family, a jump before it, or only two instructions)
 };
 
 template <size_t n> constexpr size_t RowLength(const KFusedStep (&)[n]) {
@@ -58,10 +60,38 @@ constexpr uint8_t LengthOperandAt(KVMOp op) {
     }
     throw "a fixed Length on an instruction without a Length operand";
 }
+// The instruction of the walk that a row's `k`-th instruction stands for: a step, or the second
+// half of the release before it. AfterTaken: it stands where the one before it jumps or throws to,
+// not directly after it; Exists: the row has a `k`-th instruction.
+struct KWalkStep {
+    KFusedStep Step{KVMOp{}};
+    bool AfterTaken = false;
+    bool Exists = false;
+};
+template <size_t n> constexpr KWalkStep WalkStepOf(const KFusedStep (&steps)[n], size_t k) {
+    size_t at = 0;
+    bool afterTaken = false;
+    for (const KFusedStep &step : steps) {
+        if (at == k) return {step, afterTaken, true};
+        ++at;
+        if (step.HasTail) {
+            if (at == k) return {KFusedStep(step.Tail), false, true};
+            ++at;
+        }
+        afterTaken = step.Taken;
+    }
+    return {};
+}
 template <size_t n> constexpr void AddRow(KFusedTable &table, size_t &row, size_t &next, const KFusedStep (&steps)[n]) {
-    const KFusedStep &second = steps[0].HasTail ? KFusedStep(steps[0].Tail) : steps[1];
-    table.Rows[row++] = {static_cast<uint16_t>(next), static_cast<uint8_t>(n), VMOpByte(second.Op),
-                         second.Family != KOperatorFamily::None || steps[0].Taken, false};
+    const KWalkStep second = WalkStepOf(steps, 1), third = WalkStepOf(steps, 2);
+    table.Rows[row++] = {static_cast<uint16_t>(next),
+                         static_cast<uint8_t>(n),
+                         VMOpByte(second.Step.Op),
+                         second.Step.Family != KOperatorFamily::None || second.AfterTaken,
+                         false,
+                         VMOpByte(third.Step.Op),
+                         !third.Exists || third.Step.Family != KOperatorFamily::None || third.AfterTaken ||
+                             second.AfterTaken};
     for (const KFusedStep &step : steps) {
         if (step.Length > UINT8_MAX) throw "a fixed Length above 255";
         if (step.Taken && &step == &steps[n - 1]) throw "a row's last step is not followed";
@@ -321,11 +351,16 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
                 }
             };
             // Every row takes at least two instructions, the second directly after the first unless
-            // the first is followed (AnyNext).
+            // the first is followed (AnyNext); most rows take a third, checked the same way before
+            // the row is matched.
             const int nextOp = linked ? code[starts[i + 1]] : -1;
+            const bool linkedThird = linked && i + 2 < starts.size() &&
+                                     starts[i + 2] == starts[i + 1] + kVMOpSize[code[starts[i + 1]]];
+            const int thirdOp = linkedThird ? code[starts[i + 2]] : -1;
             for (const uint16_t row : kRowsByFirstOp.Of(code[at])) {
                 const KRowRecord &record = kFused.Rows[row];
                 if (!record.AnyNext && record.Next != nextOp) continue;
+                if (!record.AnyThird && record.Third != thirdOp) continue;
                 if (!IsPlacedByShape(row))
                     weigh(RowMatches(row, code, starts, i), FusedDispatch(static_cast<KFusedOp>(row)));
             }
