@@ -62,10 +62,19 @@ constexpr const char *kNames[] = {
 #include "vm/AccessorCalls.def"
 };
 
-// Does `step` stand for the instruction at `at` (its opcode or family, and a Length it fixes)?
-bool StepMatches(const KFusedStep &step, const uint8_t *code, uint32_t at) {
+// Where each step's instruction holds the Length the step fixes (0: it fixes none).
+constexpr std::array<uint8_t, kStepCount> kLengthAt = [] {
+    std::array<uint8_t, kStepCount> at{};
+    for (size_t k = 0; k < kStepCount; ++k) at[k] = kSteps[k].Length == 0 ? 0 : LengthOperandAt(kSteps[k].Op);
+    return at;
+}();
+
+// Does step `k` of kSteps stand for the instruction at `at` (its opcode or family, and a Length it
+// fixes)?
+bool StepMatches(size_t k, const uint8_t *code, uint32_t at) {
+    const KFusedStep &step = kSteps[k];
     if (!step.Matches(code[at])) return false;
-    return step.Length == 0 || ReadU32(code + at + FindOperand(step.Op, "Length")->Offset) == step.Length;
+    return step.Length == 0 || ReadU32(code + at + kLengthAt[k]) == step.Length;
 }
 
 // The walk's index of the instruction that starts at `offset`, or starts.size().
@@ -93,11 +102,13 @@ size_t AccessorCallTakes(KAccessorCall call, const uint8_t *code, uint32_t size,
     size_t callee = starts.size();  // the walk's next instruction of the body, while in it
     bool inBody = false;
     uint32_t expected = starts[i];  // where the next instruction must start
-    for (const KFusedStep &step : AccessorCallSteps(call)) {
+    const auto row = static_cast<uint16_t>(call);
+    for (size_t k = kFirst[row]; k < kFirst[row + 1]; ++k) {
+        const KFusedStep &step = kSteps[k];
         size_t &j = inBody ? callee : site;
         if (j >= starts.size() || starts[j] != expected) return 0;
         const uint32_t at = starts[j];
-        if (!StepMatches(step, code, at)) return 0;
+        if (!StepMatches(k, code, at)) return 0;
         const uint32_t next = at + kVMOpSize[code[at]];
         ++j;
         expected = next;

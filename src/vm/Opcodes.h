@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 enum class KVMOp : uint8_t {
 #define TOVIC_OP(number, name, size, ...) name = number,
@@ -190,6 +191,16 @@ uint32_t VMInstructionSize(const uint8_t *ip);
 
 // The operand of `op` named `name`, or null.
 const KVMOperandInfo *FindOperand(KVMOp op, const char *name);
+
+// Where `op` holds its Length operand: for tables made at compile time, so that a match reads it
+// without looking the operand up by name.
+constexpr uint8_t LengthOperandAt(KVMOp op) {
+    const KVMOpInfo &info = VMOpInfo(op);
+    for (int i = 0; i < info.OperandCount; ++i) {
+        if (std::string_view(info.Operands[i].Name) == "Length") return static_cast<uint8_t>(info.Operands[i].Offset);
+    }
+    throw "a fixed Length on an instruction without a Length operand";
+}
 
 // The offset of the operand where `op` leads: its jump (an operand that counts code), else its
 // route; 0 for an instruction with neither.

@@ -51,15 +51,6 @@ struct KFusedTable {
     KStepRecord Steps[kFusedStepCount] = {};
     KRowRecord Rows[kFusedOpCount] = {};
 };
-// Where the instruction holds its Length operand, looked up once when the table is made rather than
-// at each match.
-constexpr uint8_t LengthOperandAt(KVMOp op) {
-    const KVMOpInfo &info = VMOpInfo(op);
-    for (int i = 0; i < info.OperandCount; ++i) {
-        if (std::string_view(info.Operands[i].Name) == "Length") return info.Operands[i].Offset;
-    }
-    throw "a fixed Length on an instruction without a Length operand";
-}
 // The instruction of the walk that a row's `k`-th instruction stands for: a step, or the second
 // half of the release before it. AfterTaken: it stands where the one before it jumps or throws to,
 // not directly after it; Exists: the row has a `k`-th instruction.
