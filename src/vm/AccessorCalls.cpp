@@ -1,6 +1,5 @@
 #include "vm/AccessorCalls.h"
 
-#include <algorithm>
 #include <array>
 
 #include "vm/VmMemory.h"
@@ -77,12 +76,6 @@ bool StepMatches(size_t k, const uint8_t *code, uint32_t at) {
     return step.Length == 0 || ReadU32(code + at + kLengthAt[k]) == step.Length;
 }
 
-// The walk's index of the instruction that starts at `offset`, or starts.size().
-size_t WalkIndexOf(std::span<const uint32_t> starts, int64_t offset) {
-    const auto it = std::lower_bound(starts.begin(), starts.end(), offset);
-    return it != starts.end() && *it == offset ? static_cast<size_t>(it - starts.begin()) : starts.size();
-}
-
 }  // namespace
 
 const char *AccessorCallName(KAccessorCall call) { return kNames[static_cast<uint16_t>(call)]; }
@@ -116,7 +109,7 @@ size_t AccessorCallTakes(KAccessorCall call, const uint8_t *code, uint32_t size,
             // A direct call: the body starts at its target, an instruction of the walk.
             const int64_t target = int64_t{at} + ReadI32(code + at + KVMOp_Call::AssemblyDelta);
             if (target < 0 || target >= size) return 0;
-            callee = WalkIndexOf(starts, target);
+            callee = KTranslatedCode::InstructionIndex(starts, target);
             expected = static_cast<uint32_t>(target);
             inBody = true;
         } else if (step.Op == KVMOp::Return) {

@@ -178,12 +178,6 @@ struct KRowMatch {
     size_t Taken = 0;
 };
 
-// The walk's index of the instruction at `offset`, or starts.size() when none starts there.
-size_t InstructionAt(const std::vector<uint32_t> &starts, int64_t offset) {
-    const auto at = std::lower_bound(starts.begin(), starts.end(), offset);
-    return at != starts.end() && *at == offset ? static_cast<size_t>(at - starts.begin()) : starts.size();
-}
-
 // Does the instruction `op` stand where `step` is?
 bool StepMatches(const KStepRecord &step, uint8_t op) {
     return step.Family == KOperatorFamily::None ? op == VMOpByte(step.Op) : kOperatorFamilyOf[op] == step.Family;
@@ -225,7 +219,7 @@ size_t StraightRowMatches(uint16_t row, const uint8_t *code, const std::vector<u
         if (followed) {
             // The opcode first: most rows that follow a jump part there, before the walk is searched.
             if (expected > starts.back() || !StepMatches(step, code[expected])) return {};
-            j = InstructionAt(starts, expected);
+            j = KTranslatedCode::InstructionIndex(starts, expected);
             if (j >= starts.size()) return {};
             followed = false;
         } else if (j >= starts.size() || starts[j] != expected || !StepMatches(step, code[expected])) {
@@ -269,8 +263,8 @@ bool IsQuietDestructor(const uint8_t *code, const std::vector<uint32_t> &starts,
     const uint32_t jump = starts[i + 1];
     const int64_t target = int64_t{jump} + ReadI32(code + jump + KVMOp_NoExceptionJump::Jump);
     // The pop and the return must be instructions of the walk (not operand bytes).
-    const auto at = std::lower_bound(starts.begin(), starts.end(), target);
-    return at != starts.end() && *at == target && at + 1 != starts.end() && at[1] == target + 1 &&
+    const size_t pop = KTranslatedCode::InstructionIndex(starts, target);
+    return pop + 1 < starts.size() && starts[pop + 1] == target + 1 &&
            code[target] == VMOpByte(KVMOp::Exception_Pop) && code[target + 1] == VMOpByte(KVMOp::Return);
 }
 
@@ -400,4 +394,9 @@ bool KTranslatedCode::FusedTaken(KFusedOp op, size_t k) { return StepsOf(static_
 
 std::vector<uint32_t> KTranslatedCode::InstructionStarts(const uint8_t *code, uint32_t size) {
     return WalkInstructions(code, size);
+}
+
+size_t KTranslatedCode::InstructionIndex(std::span<const uint32_t> starts, int64_t offset) {
+    const auto at = std::lower_bound(starts.begin(), starts.end(), offset);
+    return at != starts.end() && *at == offset ? static_cast<size_t>(at - starts.begin()) : starts.size();
 }

@@ -163,6 +163,9 @@ public:
     // instruction's size on (a byte that starts no instruction stepped over alone). Only these
     // offsets get a row or an accessor call.
     static std::vector<uint32_t> InstructionStarts(const uint8_t *code, uint32_t size);
+    // The index in `starts` (InstructionStarts) of the instruction at `offset`, or starts.size()
+    // when none starts there.
+    static size_t InstructionIndex(std::span<const uint32_t> starts, int64_t offset);
 
 private:
     std::unique_ptr<uint16_t[]> entries_;
