@@ -159,8 +159,10 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         s.Exception = 0;
     } else if constexpr (op == KVMOp::Call) {
         // The body must lie in the code as the translator saw it; otherwise the Call runs alone.
+        // One comparison: the row is placed only where its body lies in the code, so the code
+        // holds at least its bytes.
         const uint8_t *const body = ip + ReadI32(ip + KVMOp_Call::AssemblyDelta);
-        if (TOVIC_UNLIKELY(!InCode(c, body) || static_cast<uintptr_t>(c.CodeBegin + c.CodeSize - body) < bodyBytes))
+        if (TOVIC_UNLIKELY(static_cast<uintptr_t>(body - c.CodeBegin) > c.CodeSize - bodyBytes))
             return KAccessorStepEnd::Stop;
         WriteU32(top, Addr(ip) + KVMOp_Call::OpLength);
         WriteU32(top + 4, s.BP);
@@ -181,7 +183,7 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         // A count that is not the last goes down by one and both halves are skipped; the last one
         // (a destructor to run), or an object whose constructor never ran, is the handler's.
         const uint32_t object = ReadU32(top - 4);
-        if (object != 0) {
+        if (TOVIC_LIKELY(object != 0)) {
             if (TOVIC_UNLIKELY(LoadU32(c, object + kObjClassLink) == 0) && !IsImageAddress(c, object))
                 return KAccessorStepEnd::Stop;
             const uint32_t countAt = CountWordOf(c, object);
@@ -240,9 +242,7 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r
                        reinterpret_cast<uintptr_t>(r.SP) + kLayout.Lowest < reinterpret_cast<uintptr_t>(c.StackBase)))
         return false;
     KAccessorRun s{r.IP, nullptr, r.SP, r.BP, r.DP};
-    // A copy the steps' stores cannot change: its words stay in host registers between them.
-    const KRunContext context = c;
-    return RunAccessorSteps<0, steps...>(s, r, context);
+    return RunAccessorSteps<0, steps...>(s, r, c);
 }
 
 // ---- The handlers, one function each (AccessorOps.cpp) -------------------------------------------
