@@ -169,7 +169,7 @@ uint32_t PushedBeforeCall(const KShape &s) {
 // The call site: the result slot, the object, the index, the value, the call, the removals and
 // the release of the object's count. Returns its first instruction's offset (the object's for a
 // write).
-uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLabel route) {
+uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLabel route, KLabel call) {
     const uint32_t start = b.CodeSize();
     if (IsRead(s.Kind)) b.Op(Op::PushNulls).U32(s.Width);
     if (s.Object == KObjectForm::Local) {
@@ -180,6 +180,7 @@ uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLab
     b.Op(Op::E_DPDrfNN_PushRef).To(route);
     if (IsIndexer(s.Kind)) PushOperand(b, s.Index, 4, kIndexLocal, route);
     if (!IsRead(s.Kind)) PushOperand(b, s.Value, s.Width, s.Width == 4 ? kIntLocal : kDoubleLocal, route);
+    b.Bind(call);
     b.Op(Op::Call).To(body.Start);
     if (!IsRead(s.Kind)) b.Op(Op::E_Remove).To(route).U32(s.Width);
     if (IsIndexer(s.Kind)) b.Op(Op::Remove).U32(4);
@@ -200,6 +201,7 @@ enum class KMachine {
     LastCount,                 // the local's reference is not counted: the release runs the destructor
     ReturnOfAnotherClass,      // the read throws an object the return check does not drop
     ReturnAddressOverwritten,  // the write's element is its own frame's return address
+    CallRetargeted,            // the program writes its Call's target: the code's last instruction
 };
 constexpr KMachine kMachines[] = {KMachine::Plain,
                                   KMachine::NullObject,
@@ -209,11 +211,12 @@ constexpr KMachine kMachines[] = {KMachine::Plain,
                                   KMachine::OneWordOfRoom,
                                   KMachine::LastCount,
                                   KMachine::ReturnOfAnotherClass,
-                                  KMachine::ReturnAddressOverwritten};
+                                  KMachine::ReturnAddressOverwritten,
+                                  KMachine::CallRetargeted};
 const char *NameOf(KMachine m) {
     static const char *const kNames[] = {"plain",       "null object",     "null pointer field", "element outside",
                                          "exception pending", "one word of room", "the last count", "another class returned",
-                                         "return address overwritten"};
+                                         "return address overwritten", "call retargeted"};
     return kNames[static_cast<int>(m)];
 }
 
@@ -334,7 +337,23 @@ KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
     const KImageRef returned = b.Object(m == KMachine::ReturnOfAnotherClass ? other : p.exception, 16);
     const KImageRef pending = b.Object(other, 16);
     const KLabel route = b.NewLabel(), after = b.NewLabel(), returnedTo = b.NewLabel();
+    const KLabel call = b.NewLabel(), last = b.NewLabel();
     EmitMachine(p, cls, m);
+    if (m == KMachine::CallRetargeted) {
+        // The Call's target := the code's last instruction, so that a body read from there would
+        // run past the code's end: the call runs alone and ends the program there.
+        b.Op(Op::PushCallAddress).To(call);
+        b.Op(Op::Pop_DP);
+        b.Op(Op::DPOff_SetDP).I32(KVMOp_Call::AssemblyDelta);
+        b.Op(Op::DP_Push);
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::PushCallAddress).To(last);
+        b.Op(Op::PushCallAddress).To(call);
+        b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
+        b.Op(Op::Remove).U32(8);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Op(Op::Remove).U32(8);
+    }
     if (m == KMachine::ReturnAddressOverwritten) {
         // The element written is the return address (and for a double the BP after it) that the
         // call pushes: the value written is `returnedTo`'s address (and BP).
@@ -358,7 +377,7 @@ KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
     const KBody body = EmitBody(p, s, returned);
     b.Bind(site);
     KCallProgram program;
-    program.Site = EmitCallSite(b, s, body, route);
+    program.Site = EmitCallSite(b, s, body, route, call);
     b.Op(Op::Jump).To(after);
     b.Bind(route);  // the exception the call left pending, kept and dropped
     p.KeepRaisedAndDrop(KRaisedException::NoObject, kKeptRaised);
@@ -367,6 +386,7 @@ KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
     b.Bind(returnedTo);  // where an overwritten return address leads
     b.Bind(after);
     KeepMachineState(p, m, registersFirst);
+    b.Bind(last);
     b.Op(Op::NormalExit);
     program.Image = p.Build();
     program.Copy = body.Copy;
@@ -456,6 +476,10 @@ TEST_F(AccessorCalls, EveryCallLeavesTheStateOfItsInstructionsInEveryMachine) {
                 }
                 if (m == KMachine::NullObject) {
                     EXPECT_EQ(run.Static(kKeptRaised), 1);
+                }
+                if (m == KMachine::CallRetargeted) {
+                    EXPECT_EQ(run.Output, OkLine(0));
+                    EXPECT_EQ(run.Static(kKeptDepth), 0);  // it ended before keeping the state
                 }
                 if (m == KMachine::ItemsOutside && IsIndexer(s.Kind)) {
                     // The accessor's own instruction fails.
