@@ -124,9 +124,10 @@ enum class KAccessorStepEnd : uint8_t {
 };
 
 // Step `step`, at byte `at` of its place and with SP at `sp` from the start; `callAt` is the
-// Call's offset at the call site and `bodyBytes` the bytes of the body's steps.
+// Call's offset at the call site and `bodyBytes` the bytes of the body's steps. `c` is the copy of
+// the context the run keeps in registers, `run` the run's own (for words only rare paths read).
 template <KFusedStep step, KAccessorPlace place, uint32_t at, int32_t sp, uint32_t callAt, uint32_t bodyBytes>
-TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRunContext &c) {
+TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRunContext &c, const KRunContext &run) {
     constexpr KVMOp op = step.Op;
     const uint8_t *const ip = (place == KAccessorPlace::Site ? s.Site : s.Body) + at;
     uint8_t *const top = s.SP + sp;
@@ -184,7 +185,7 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         // (a destructor to run), or an object whose constructor never ran, is the handler's.
         const uint32_t object = ReadU32(top - 4);
         if (TOVIC_LIKELY(object != 0)) {
-            if (TOVIC_UNLIKELY(LoadU32(c, object + kObjClassLink) == 0) && !IsImageAddress(c, object))
+            if (TOVIC_UNLIKELY(LoadU32(c, object + kObjClassLink) == 0) && !IsImageAddress(run, object))
                 return KAccessorStepEnd::Stop;
             const uint32_t countAt = CountWordOf(c, object);
             const uint32_t count = LoadU32(c, countAt);
@@ -207,7 +208,7 @@ inline constexpr KAccessorLayout<sizeof...(steps)> kAccessorLayout = MakeAccesso
 
 // The row's steps from the k-th on.
 template <size_t k, KFusedStep... steps>
-TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunContext &c) {
+TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunContext &c, const KRunContext &run) {
     constexpr const auto &kSteps = kRowSteps<steps...>;
     constexpr const auto &kLayout = kAccessorLayout<steps...>;
     const auto leave = [&](const uint8_t *ip, int32_t sp) __attribute__((always_inline)) {
@@ -219,8 +220,8 @@ TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunC
     } else {
         const KAccessorStepEnd end =
             RunAccessorStep<kSteps[k], kLayout.Place[k], kLayout.At[k], kLayout.Sp[k], kLayout.CallAt, kLayout.BodyBytes>(
-                s, c);
-        if (TOVIC_LIKELY(end == KAccessorStepEnd::Next)) return RunAccessorSteps<k + 1, steps...>(s, r, c);
+                s, c, run);
+        if (TOVIC_LIKELY(end == KAccessorStepEnd::Next)) return RunAccessorSteps<k + 1, steps...>(s, r, c, run);
         if (end == KAccessorStepEnd::Left) {
             leave(s.Exit, kLayout.Sp[k + 1]);
             return true;
@@ -242,7 +243,12 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r
                        reinterpret_cast<uintptr_t>(r.SP) + kLayout.Lowest < reinterpret_cast<uintptr_t>(c.StackBase)))
         return false;
     KAccessorRun s{r.IP, nullptr, r.SP, r.BP, r.DP};
-    return RunAccessorSteps<0, steps...>(s, r, c);
+    // A copy of the context that the steps' stores cannot change (to the compiler, a store into the
+    // machine's memory might reach the context): the words they read stay in host registers
+    // between them. A word only a rare path reads is read from the run's own context there, so
+    // that it is not loaded at every call.
+    const KRunContext context = c;
+    return RunAccessorSteps<0, steps...>(s, r, context, c);
 }
 
 // ---- The handlers, one function each (AccessorOps.cpp) -------------------------------------------
