@@ -167,8 +167,8 @@ uint32_t PushedBeforeCall(const KShape &s) {
 }
 
 // The call site: the result slot, the object, the index, the value, the call, the removals and
-// the release of the object's count. Returns its first instruction's offset (the object's for a
-// write).
+// the release of the object's count; `call` is bound at the Call. Returns its first instruction's
+// offset (the object's for a write).
 uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLabel route, KLabel call) {
     const uint32_t start = b.CodeSize();
     if (IsRead(s.Kind)) b.Op(Op::PushNulls).U32(s.Width);

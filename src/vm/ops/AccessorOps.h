@@ -115,6 +115,9 @@ struct KAccessorRun {
     uint32_t DP;
     uint32_t Exception = 0;
     const uint8_t *Exit = nullptr;  // where a Return went that did not come back to the call site
+    // The run's own context, for the words only rare paths read; the steps read the copy the
+    // handler keeps in registers (RunAccessorCall).
+    const KRunContext *Run = nullptr;
 };
 
 enum class KAccessorStepEnd : uint8_t {
@@ -124,10 +127,9 @@ enum class KAccessorStepEnd : uint8_t {
 };
 
 // Step `step`, at byte `at` of its place and with SP at `sp` from the start; `callAt` is the
-// Call's offset at the call site and `bodyBytes` the bytes of the body's steps. `c` is the copy of
-// the context the run keeps in registers, `run` the run's own (for words only rare paths read).
+// Call's offset at the call site and `bodyBytes` the bytes of the body's steps.
 template <KFusedStep step, KAccessorPlace place, uint32_t at, int32_t sp, uint32_t callAt, uint32_t bodyBytes>
-TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRunContext &c, const KRunContext &run) {
+TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRunContext &c) {
     constexpr KVMOp op = step.Op;
     const uint8_t *const ip = (place == KAccessorPlace::Site ? s.Site : s.Body) + at;
     uint8_t *const top = s.SP + sp;
@@ -185,7 +187,7 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         // (a destructor to run), or an object whose constructor never ran, is the handler's.
         const uint32_t object = ReadU32(top - 4);
         if (TOVIC_LIKELY(object != 0)) {
-            if (TOVIC_UNLIKELY(LoadU32(c, object + kObjClassLink) == 0) && !IsImageAddress(run, object))
+            if (TOVIC_UNLIKELY(LoadU32(c, object + kObjClassLink) == 0) && !IsImageAddress(*s.Run, object))
                 return KAccessorStepEnd::Stop;
             const uint32_t countAt = CountWordOf(c, object);
             const uint32_t count = LoadU32(c, countAt);
@@ -208,7 +210,7 @@ inline constexpr KAccessorLayout<sizeof...(steps)> kAccessorLayout = MakeAccesso
 
 // The row's steps from the k-th on.
 template <size_t k, KFusedStep... steps>
-TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunContext &c, const KRunContext &run) {
+TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunContext &c) {
     constexpr const auto &kSteps = kRowSteps<steps...>;
     constexpr const auto &kLayout = kAccessorLayout<steps...>;
     const auto leave = [&](const uint8_t *ip, int32_t sp) __attribute__((always_inline)) {
@@ -220,8 +222,8 @@ TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunC
     } else {
         const KAccessorStepEnd end =
             RunAccessorStep<kSteps[k], kLayout.Place[k], kLayout.At[k], kLayout.Sp[k], kLayout.CallAt, kLayout.BodyBytes>(
-                s, c, run);
-        if (TOVIC_LIKELY(end == KAccessorStepEnd::Next)) return RunAccessorSteps<k + 1, steps...>(s, r, c, run);
+                s, c);
+        if (TOVIC_LIKELY(end == KAccessorStepEnd::Next)) return RunAccessorSteps<k + 1, steps...>(s, r, c);
         if (end == KAccessorStepEnd::Left) {
             leave(s.Exit, kLayout.Sp[k + 1]);
             return true;
@@ -242,13 +244,14 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r
                        reinterpret_cast<uintptr_t>(r.SP) + kLayout.Highest > reinterpret_cast<uintptr_t>(c.StackLimit) ||
                        reinterpret_cast<uintptr_t>(r.SP) + kLayout.Lowest < reinterpret_cast<uintptr_t>(c.StackBase)))
         return false;
-    KAccessorRun s{r.IP, nullptr, r.SP, r.BP, r.DP};
     // A copy of the context that the steps' stores cannot change (to the compiler, a store into the
     // machine's memory might reach the context): the words they read stay in host registers
-    // between them. A word only a rare path reads is read from the run's own context there, so
-    // that it is not loaded at every call.
+    // between them. A word only a rare path reads is read from the run's own context there
+    // (KAccessorRun::Run), so that it is not loaded at every call.
+    KAccessorRun s{r.IP, nullptr, r.SP, r.BP, r.DP};
+    s.Run = &c;
     const KRunContext context = c;
-    return RunAccessorSteps<0, steps...>(s, r, context, c);
+    return RunAccessorSteps<0, steps...>(s, r, context);
 }
 
 // ---- The handlers, one function each (AccessorOps.cpp) -------------------------------------------
