@@ -39,16 +39,34 @@ constexpr size_t kStartCount = [] {
     }
     return count;
 }();
+constexpr KAccessorCandidate CandidateOf(uint16_t row) {
+    KAccessorCandidate candidate;
+    candidate.Call = static_cast<KAccessorCall>(row);
+    const KFusedStep &first = kSteps[kFirst[row]];
+    if (first.Op != KVMOp::Call && !first.HasTail && kFirst[row] + 1 < kFirst[row + 1]) {
+        const KFusedStep &second = kSteps[kFirst[row] + 1];
+        if (second.Family == KOperatorFamily::None) candidate.Next = VMOpByte(second.Op);
+    }
+    uint16_t before = 0;
+    for (size_t k = kFirst[row]; k < kFirst[row + 1]; ++k) {
+        if (kSteps[k].Op == KVMOp::Call) {
+            candidate.CallAt = before;
+            break;
+        }
+        before += kSteps[k].HasTail ? 2 : 1;
+    }
+    return candidate;
+}
 struct KAccessorsByFirstOp {
     uint16_t Begin[kVMOpcodeCount + 1] = {};
-    KAccessorCall Rows[kStartCount] = {};
+    KAccessorCandidate Rows[kStartCount] = {};
 
     constexpr KAccessorsByFirstOp() {
         size_t next = 0;
         for (uint32_t op = 0; op < kVMOpcodeCount; ++op) {
             Begin[op] = static_cast<uint16_t>(next);
             for (uint16_t row = 0; row < kAccessorCallCount; ++row) {
-                if (kSteps[kFirst[row]].Matches(static_cast<uint8_t>(op))) Rows[next++] = static_cast<KAccessorCall>(row);
+                if (kSteps[kFirst[row]].Matches(static_cast<uint8_t>(op))) Rows[next++] = CandidateOf(row);
             }
         }
         Begin[kVMOpcodeCount] = static_cast<uint16_t>(next);
@@ -85,7 +103,7 @@ std::span<const KFusedStep> AccessorCallSteps(KAccessorCall call) {
     return {kSteps + kFirst[row], kSteps + kFirst[row + 1]};
 }
 
-std::span<const KAccessorCall> AccessorCallsStartingWith(uint8_t op) {
+std::span<const KAccessorCandidate> AccessorCallsStartingWith(uint8_t op) {
     return {kByFirstOp.Rows + kByFirstOp.Begin[op], kByFirstOp.Rows + kByFirstOp.Begin[op + 1]};
 }
 

@@ -61,5 +61,21 @@ std::span<const KFusedStep> AccessorCallSteps(KAccessorCall call);
 // halves of its releases included), else 0.
 size_t AccessorCallTakes(KAccessorCall call, const uint8_t *code, uint32_t size, std::span<const uint32_t> starts,
                          size_t i);
+// A row that can start with an opcode, and what else must hold for it to start at an instruction:
+// the opcode of its second instruction, when that one is at the call site (-1: any), and how many
+// of the walk's instructions lie before its Call (kNoCall: it holds none), so that most rows are
+// passed over without being matched.
+struct KAccessorCandidate {
+    static constexpr uint16_t kNoCall = UINT16_MAX;
+    KAccessorCall Call{};
+    int16_t Next = -1;
+    uint16_t CallAt = kNoCall;
+
+    // `next` is the opcode of the walk's next instruction when it directly follows (else -1).
+    bool MayStartAt(const uint8_t *code, std::span<const uint32_t> starts, size_t i, int next) const {
+        if (Next >= 0 && Next != next) return false;
+        return CallAt == kNoCall || (i + CallAt < starts.size() && code[starts[i + CallAt]] == VMOpByte(KVMOp::Call));
+    }
+};
 // The rows that can start with the opcode `op`, in their order.
-std::span<const KAccessorCall> AccessorCallsStartingWith(uint8_t op);
+std::span<const KAccessorCandidate> AccessorCallsStartingWith(uint8_t op);

@@ -143,6 +143,7 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
 #include "vm/RowsInTheLoop.def"
 #endif
 #define TOVIC_ACCESSOR(name, ...) table[AccessorDispatch(KAccessorCall::name)] = &&accessor_##name;
+#define TOVIC_ACCESSOR_FAR(name, ...) table[AccessorDispatch(KAccessorCall::name)] = &&row_apart;
 #include "vm/AccessorCalls.def"
             table[kReleaseCallingDispatch] = &&release_calling;
             TOVIC_DISPATCH();
@@ -174,7 +175,9 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
 #endif
             // An accessor call runs nothing with an exception pending; one that stopped leaves r
             // at the instruction its own handler is to run. The commonest run here, the rest in
-            // their handlers' functions (RunsInTheLoop).
+            // their handlers' functions (RunsInTheLoop); the rarer ones (TOVIC_ACCESSOR_FAR) as
+            // the rows apart do, through their one label.
+#define TOVIC_ACCESSOR_FAR(name, ...)
 #define TOVIC_ACCESSOR(name, ...)                                                                                      \
     accessor_##name : {                                                                                                \
         if (TOVIC_UNLIKELY(r.Exception != 0)) goto *table[*r.IP];                                                      \

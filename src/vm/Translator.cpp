@@ -350,9 +350,10 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
                     weigh(RowMatches(row, code, starts, i), FusedDispatch(static_cast<KFusedOp>(row)));
             }
             // An accessor call counts as a row of its call site's instructions.
-            for (const KAccessorCall accessor : AccessorCallsStartingWith(code[at])) {
-                const size_t taken = AccessorCallTakes(accessor, code, size, starts, i);
-                weigh({i + taken, taken}, AccessorDispatch(accessor));
+            for (const KAccessorCandidate &accessor : AccessorCallsStartingWith(code[at])) {
+                if (!accessor.MayStartAt(code, starts, i, nextOp)) continue;
+                const size_t taken = AccessorCallTakes(accessor.Call, code, size, starts, i);
+                weigh({i + taken, taken}, AccessorDispatch(accessor.Call));
             }
             dispatches[i] = best;
         }

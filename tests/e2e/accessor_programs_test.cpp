@@ -1,10 +1,12 @@
 // Programs whose properties and indexers the translated form runs in place of the call (calls of
 // accessors, vm/AccessorCalls.h), compiled by the built `tovic` and run inside the test twice:
 // through the plain loop and through the translated form. Both runs must print the same, end
-// alike and leave the same image and heap; the translated form must hold an accessor call, so that
-// the program takes that path. Among them the failures inside an accessor: a null object, a null
-// pointer field, an element outside the machine's memory (named with the accessor's own
-// instruction).
+// alike and leave the same image and heap; the translated form must hold an accessor call (and the
+// rows a program names), so that the program takes that path. Among them the failures inside an
+// accessor: a null object, a null pointer field, an element outside the machine's memory (named
+// with the accessor's own instruction), and a null met on the way to the object.
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,7 @@ struct KAccessorProgram {
     const char *Source;
     std::string Output;       // what the run prints; empty: the failure of an element outside
     const char *Failing = "";  // the rows (their names' start) whose accessor then fails
+    const char *Holds = "";    // rows the translated form must hold, their names apart by spaces
 };
 
 // An int array class over a memory block, as everyday code writes one.
@@ -82,6 +85,35 @@ const KAccessorProgram kAccessorPrograms[] = {
      "class Program { public static int Startup(string a) {\n"
      "  Holder h = Holder(); return (h.Fill(20) - 300); } }\n",
      OkLine(80)},
+    {"ObjectsReachedThroughAFieldOrAnElement",
+     "class Cell {\n"
+     "  int v;\n"
+     "  public Cell(int x) { v = x; }\n"
+     "  public int Value { read { return (v); } write { v = value; } }\n"
+     "}\n"
+     "class Holder {\n"
+     "  public Cell inner; Cell* cells;\n"
+     "  public Holder(int n) { cells = (Cell*) Memory.Allocate(null, n * 4); }\n"
+     "  public Put(int i, Cell c) { cells[i] = c; }\n"
+     "  public int Sum(int n) { int i; int s = 0;\n"
+     "    for (i = 0; i < n; i++) { cells[i].Value = cells[i].Value + 1; s = s + cells[i].Value; } return (s); }\n"
+     "}\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  Holder h = Holder(4); h.inner = Cell(5); int k = 7; int i;\n"
+     "  h.inner.Value = k; int r = h.inner.Value; h.inner.Value = 20; r = r + h.inner.Value;\n"
+     "  Cell* cs = (Cell*) Memory.Allocate(null, 3 * 4);\n"
+     "  for (i = 0; i < 3; i++) { cs[i] = Cell(i); cs[i].Value = cs[i].Value + 10; h.Put(i, cs[i]); }\n"
+     "  r = r + h.Sum(3);\n"
+     "  try { r = r + h.Sum(4); } exception (ExceptionNoObject e) { r = r + 100; }\n"
+     "  Holder g = Holder(1);\n"
+     "  try { r = r + g.inner.Value; } exception (ExceptionNoObject e) { r = r + 200; }\n"
+     "  try { g.inner.Value = 3; } exception (ExceptionNoObject e) { r = r + 400; }\n"
+     "  Cell* none = null;\n"
+     "  try { r = r + none[0].Value; } exception (ExceptionNoObject e) { r = r + 800; }\n"
+     "  r = r + cs[1].Value + cs[2].Value; return (r - (int) (r / 256) * 256); } }\n",
+     OkLine(54), "",
+     "PropertyRead4_ObjectField PropertyWrite_ObjectField_Local4 PropertyWrite_ObjectField_Constant4 "
+     "PropertyRead4_Element PropertyRead4_FieldElement"},
     {"NullObjectsAndANullPointerFieldRaiseInsideAndOutside",
      TOVIC_INT_ARRAY "class Program { public static int Startup(string a) {\n"
                      "  int r = 0; IntArray x = null;\n"
@@ -152,6 +184,11 @@ TEST_P(AccessorPrograms, RunAlikeThroughBothLoops) {
     const std::vector<uint8_t> code = CodeOf(image);
     const auto calls = AccessorCallsIn(code);
     EXPECT_FALSE(calls.empty());
+    std::istringstream held(c.Holds);
+    for (std::string row; held >> row;) {
+        const auto named = [&](const auto &call) { return row == AccessorCallName(call.second); };
+        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), named)) << row;
+    }
 
     const KRunOutcome translated = RunBothWays(image);
     if (!c.Output.empty()) {

@@ -15,11 +15,11 @@ const std::vector<KCheckoutProgram> Programs = {
 
 // bench/everyday/<name>.tovic, each named in bench/small-sizes as everyday/<name>.
 const std::vector<KCheckoutProgram> EverydayPrograms = {
-    {"conditions", 184}, {"failures", 108},     {"genericlist", 99}, {"heap", 113},       {"indexer", 25},
-    {"insertion", 19},   {"interpreter", 149},  {"mandelbrot", 246}, {"matmul", 79},      {"mergesort", 67},
-    {"particles", 124},  {"pointer", 220},      {"quicksort", 158},  {"searchtree", 114}, {"sieve", 196},
-    {"springs", 132},    {"statemachine", 232}, {"stringsort", 223}, {"virtual", 234},    {"wordcount", 52},
-    {"wordhash", 56},
+    {"conditions", 184}, {"failures", 108},    {"genericlist", 99},   {"heap", 113},       {"indexer", 25},
+    {"insertion", 19},   {"interpreter", 149}, {"ledger", 10},        {"mandelbrot", 246}, {"matmul", 79},
+    {"mergesort", 67},   {"particles", 124},   {"pointer", 220},      {"quicksort", 158},  {"searchtree", 114},
+    {"sieve", 196},      {"springs", 132},     {"statemachine", 232}, {"stringsort", 223}, {"virtual", 234},
+    {"wordcount", 52},   {"wordhash", 56},
 };
 
 // The source of bench/<program>.tovic with each of its sizes in bench/small-sizes written over the

@@ -20,7 +20,10 @@ using Op = KVMOp;
 // ---- The calls, as the compiler writes them -------------------------------------------------
 
 enum class KKind { PropertyRead, IndexRead, IndexWrite, PropertyWrite };
-enum class KObjectForm { Local, Field };
+// Where the object is: a local, a field of `this`, a field of a local's object, an element of a
+// local pointer or of a pointer field (each of them reaches the object of local 0, the last three
+// through local 32).
+enum class KObjectForm { Local, Field, ObjectField, Element, FieldElement };
 // How an index or a value is pushed: a local, a constant, an expression of a local (`i + 1`),
 // or a form no row holds (the call site then runs as two rows around it).
 enum class KOperandForm { Local, Constant, Near, Other };
@@ -36,8 +39,9 @@ struct KShape {
 std::string NameOf(const KShape &s) {
     static const char *const kKinds[] = {"property read", "index read", "index write", "property write"};
     static const char *const kForms[] = {"local", "constant", "near", "other"};
-    std::string name = std::string(kKinds[static_cast<int>(s.Kind)]) + " " + std::to_string(s.Width) +
-                       (s.Object == KObjectForm::Local ? ", local object" : ", field object");
+    static const char *const kObjects[] = {"local", "field", "object field", "element", "field element"};
+    std::string name = std::string(kKinds[static_cast<int>(s.Kind)]) + " " + std::to_string(s.Width) + ", " +
+                       kObjects[static_cast<int>(s.Object)] + " object";
     if (s.Kind == KKind::IndexRead || s.Kind == KKind::IndexWrite)
         name += std::string(", index ") + kForms[static_cast<int>(s.Index)];
     if (s.Kind == KKind::IndexWrite || s.Kind == KKind::PropertyWrite)
@@ -49,9 +53,10 @@ bool IsIndexer(KKind kind) { return kind == KKind::IndexRead || kind == KKind::I
 
 // The start procedure's locals: the object (counted), the address of that local (so that the
 // object is also the "field" at 0 of what local 4 holds), the index, an int value and a double
-// value, and a copy of the object's pointer field.
+// value, a copy of the object's pointer field, and the address 4 bytes below local 0 (so that the
+// object is also the field at 4 of what local 32 holds, and its element at the index).
 constexpr int32_t kObjectLocal = 0, kObjectHolderLocal = 4, kIndexLocal = 8, kIntLocal = 12, kDoubleLocal = 16,
-                  kItemsLocal = 24;
+                  kItemsLocal = 24, kBelowObjectLocal = 32;
 constexpr uint32_t kLocals = 48;
 constexpr int32_t kIndex = 1;
 // The object: its pointer field (to a block of ints or doubles), an int field and a double field.
@@ -172,10 +177,33 @@ uint32_t PushedBeforeCall(const KShape &s) {
 uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLabel route, KLabel call) {
     const uint32_t start = b.CodeSize();
     if (IsRead(s.Kind)) b.Op(Op::PushNulls).U32(s.Width);
-    if (s.Object == KObjectForm::Local) {
+    const auto elementOf = [&] {  // DP at the element [index] of the pointer at DP
+        b.Op(Op::E_DPDrfNN_Push).To(route);
+        b.Op(Op::BPOff_SetDP).I32(kIndexLocal);
+        b.Op(Op::DP_PushMem).U32(4);
+        b.Op(Op::SLP_SLIntMultiplyOff_SetDP).I32(4);
+        b.Op(Op::SL_Remove);
+        b.Op(Op::E_SL_Remove).To(route);
+    };
+    switch (s.Object) {
+    case KObjectForm::Local:
         b.Op(Op::BPOff_SetDP).I32(kObjectLocal);
-    } else {
+        break;
+    case KObjectForm::Field:
         b.Op(Op::BPOffDrfOff_SetDP).I32(kObjectHolderLocal).I32(0);
+        break;
+    case KObjectForm::ObjectField:
+        b.Op(Op::BPOff_SetDP).I32(kBelowObjectLocal);
+        b.Op(Op::E_DPDrfNN_Off_SetDP).To(route).I32(4);
+        break;
+    case KObjectForm::Element:
+        b.Op(Op::BPOff_SetDP).I32(kBelowObjectLocal);
+        elementOf();
+        break;
+    case KObjectForm::FieldElement:  // `this` at local 0's address, its pointer field local 32
+        b.Op(Op::BPOffDrfOff_SetDP).I32(kObjectHolderLocal).I32(kBelowObjectLocal);
+        elementOf();
+        break;
     }
     b.Op(Op::E_DPDrfNN_PushRef).To(route);
     if (IsIndexer(s.Kind)) PushOperand(b, s.Index, 4, kIndexLocal, route);
@@ -247,6 +275,9 @@ void EmitMachine(KTestProgram &p, KClassRef cls, KMachine m) {
     b.Op(Op::BPOff_SetDP).I32(kObjectLocal);
     b.Op(Op::DP_Push);
     StoreTopInto(b, kObjectHolderLocal);
+    b.Op(Op::BPOff_SetDP).I32(kObjectLocal - 4);
+    b.Op(Op::DP_Push);
+    StoreTopInto(b, kBelowObjectLocal);
     SetLocal(b, kIndexLocal, kIndex);
     SetLocal(b, kIntLocal, 77);
     b.Op(Op::BPOff_SetDP).I32(kDoubleLocal);
@@ -417,7 +448,8 @@ std::vector<KShape> AllShapes() {
                                          KOperandForm::Other};
     constexpr KOperandForm kValues[] = {KOperandForm::Local, KOperandForm::Constant, KOperandForm::Other};
     for (const uint32_t w : {4u, 8u}) {
-        for (const KObjectForm object : {KObjectForm::Local, KObjectForm::Field}) {
+        for (const KObjectForm object : {KObjectForm::Local, KObjectForm::Field, KObjectForm::ObjectField,
+                                         KObjectForm::Element, KObjectForm::FieldElement}) {
             shapes.push_back({KKind::PropertyRead, w, object, KOperandForm::Local, KOperandForm::Local});
             for (const KOperandForm value : kValues) shapes.push_back({KKind::PropertyWrite, w, object, KOperandForm::Local, value});
             for (const KOperandForm index : kIndexes) {

@@ -28,13 +28,14 @@
 enum class KAccessorPlace : uint8_t { Site, Body };
 
 // The instructions RunAccessorStep runs besides the operand steps (IsOperandOp): the call and the
-// return, the return object's throw and check, the removals, the release of `this`.
+// return, the return object's throw and check, the removals, the release of `this`, the objects
+// reached through a reference on the way to `this`.
 constexpr bool IsAccessorOp(KVMOp op) {
     using enum KVMOp;
     return IsOperandOp(op) || op == E_DPDrfNN_Push || op == E_DPDrfNN_PushRef || op == AssemblyOff_Push ||
            op == E_Throw || op == Exception_Is || op == SLBoolDrf_FalseJump__Remove || op == Exception_Drop ||
            op == Call || op == Return || op == Remove || op == E_Remove || op == SL_Remove || op == E_SL_Remove ||
-           op == Push || op == NoExceptionJump;
+           op == Push || op == NoExceptionJump || op == E_DPDrfNN_Off_SetDP;
 }
 
 // A step's effect on the stack when it goes on (Opcodes.def): the bytes it pushes (> 0) or removes
@@ -135,13 +136,18 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
     uint8_t *const top = s.SP + sp;
     if constexpr (IsOperandStep<step>()) {
         if (!RunOperandStep<step>(ip, top, s.BP, s.DP, c)) return KAccessorStepEnd::Stop;
-    } else if constexpr (op == KVMOp::E_DPDrfNN_Push || op == KVMOp::E_DPDrfNN_PushRef) {
+    } else if constexpr (op == KVMOp::E_DPDrfNN_Off_SetDP || op == KVMOp::E_DPDrfNN_Push ||
+                         op == KVMOp::E_DPDrfNN_PushRef) {
         // A null object raises in the handler, which loads it again from the same word.
         const uint32_t object = LoadU32(c, s.DP);
         if (TOVIC_UNLIKELY(object == 0)) return KAccessorStepEnd::Stop;
-        s.DP = object;
-        WriteU32(top, object);
-        if constexpr (op == KVMOp::E_DPDrfNN_PushRef) AddReference(c, object);
+        if constexpr (op == KVMOp::E_DPDrfNN_Off_SetDP) {
+            s.DP = Offset(object, ReadI32(ip + KVMOp_E_DPDrfNN_Off_SetDP::Off));
+        } else {
+            s.DP = object;
+            WriteU32(top, object);
+            if constexpr (op == KVMOp::E_DPDrfNN_PushRef) AddReference(c, object);
+        }
     } else if constexpr (op == KVMOp::AssemblyOff_Push) {
         WriteU32(top, Offset(Addr(ip), ReadI32(ip + KVMOp_AssemblyOff_Push::AssemblyOff)));
     } else if constexpr (op == KVMOp::E_Throw) {
@@ -273,3 +279,14 @@ constexpr bool RunsInTheLoop(KAccessorCall call) {
 #define TOVIC_ACCESSOR(name, ...)                                                                                      \
     bool RunAccessor_##name(uint8_t *ip, uint8_t *sp, uint32_t bp, uint32_t dp, const KRunContext &c, KRegs &out);
 #include "vm/AccessorCalls.def"
+
+// The handler's function of a row the loop reaches as a row apart (TOVIC_ACCESSOR_FAR, RowsApart.h),
+// on the loop's registers: nothing runs with an exception pending.
+using KAccessorHandler = bool (*)(uint8_t *ip, uint8_t *sp, uint32_t bp, uint32_t dp, const KRunContext &c, KRegs &out);
+template <KAccessorHandler handler> bool RunAccessorOnCopy(KRegs &r, const KRunContext &c) {
+    if (TOVIC_UNLIKELY(r.Exception != 0)) return false;
+    KRegs out;
+    const bool done = handler(r.IP, r.SP, r.BP, r.DP, c, out);
+    r = out;
+    return done;
+}

@@ -10,6 +10,10 @@
 // two words a call returns in registers: it never runs with an exception pending (the loop looks
 // first) and changes neither BP nor the pending exception. Any other row runs on a copy of the
 // loop's registers, which the loop takes back after it.
+//
+// The rarer accessor calls (TOVIC_ACCESSOR_FAR in AccessorCalls.def) are reached the same way, on a
+// copy: their entries follow the rows', numbered as their dispatch numbers are, so that the loop's
+// code does not grow with them.
 #pragma once
 
 #include <array>
@@ -59,7 +63,7 @@ constexpr bool RunsInTheLoop(KFusedOp op) {
 inline constexpr size_t kRowUnitCount = 4;
 constexpr size_t RowUnitOf(KFusedOp op) { return static_cast<size_t>(op) % kRowUnitCount; }
 
-using KRowsApart = std::array<KRowApart, kFusedOpCount>;
+using KRowsApart = std::array<KRowApart, kFusedOpCount + kAccessorCallCount>;
 extern const KRowsApart kRowsApart0, kRowsApart1, kRowsApart2, kRowsApart3;
 inline constexpr const KRowsApart *kRowsApart[kRowUnitCount] = {&kRowsApart0, &kRowsApart1, &kRowsApart2,
                                                                 &kRowsApart3};

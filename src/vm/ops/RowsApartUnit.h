@@ -2,6 +2,7 @@
 // the table of them, which RowUnit<n>.cpp defines for its n.
 #pragma once
 
+#include "vm/ops/AccessorOps.h"
 #include "vm/ops/Rows.h"
 #include "vm/ops/RowsApart.h"
 
@@ -47,6 +48,12 @@ template <size_t unit> constexpr KRowsApart RowsApart() {
     using enum KVMOp;
 #define TOVIC_FUSED(name, ...) rows[static_cast<size_t>(KFusedOp::name)] = RowApart<unit, KFusedOp::name, __VA_ARGS__>();
 #include "vm/Superinstructions.def"
+#define TOVIC_ACCESSOR(name, ...)
+#define TOVIC_ACCESSOR_FAR(name, ...)                                                                                  \
+    if constexpr ((kFusedOpCount + static_cast<size_t>(KAccessorCall::name)) % kRowUnitCount == unit)                  \
+        rows[kFusedOpCount + static_cast<size_t>(KAccessorCall::name)] = {nullptr,                                     \
+                                                                          &RunAccessorOnCopy<&RunAccessor_##name>};
+#include "vm/AccessorCalls.def"
     return rows;
 }
 
