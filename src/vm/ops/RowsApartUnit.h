@@ -50,9 +50,9 @@ template <size_t unit> constexpr KRowsApart RowsApart() {
 #include "vm/Superinstructions.def"
 #define TOVIC_ACCESSOR(name, ...)
 #define TOVIC_ACCESSOR_FAR(name, ...)                                                                                  \
-    if constexpr ((kFusedOpCount + static_cast<size_t>(KAccessorCall::name)) % kRowUnitCount == unit)                  \
-        rows[kFusedOpCount + static_cast<size_t>(KAccessorCall::name)] = {nullptr,                                     \
-                                                                          &RunAccessorOnCopy<&RunAccessor_##name>};
+    if constexpr (constexpr size_t at = kFusedOpCount + static_cast<size_t>(KAccessorCall::name);                      \
+                  RowUnitOf(static_cast<KFusedOp>(at)) == unit)                                                        \
+        rows[at] = {nullptr, &RunAccessorOnCopy<&RunAccessor_##name>};
 #include "vm/AccessorCalls.def"
     return rows;
 }
