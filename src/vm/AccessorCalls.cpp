@@ -127,6 +127,8 @@ size_t AccessorCallTakes(KAccessorCall call, const uint8_t *code, uint32_t size,
             // A direct call: the body starts at its target, an instruction of the walk.
             const int64_t target = int64_t{at} + ReadI32(code + at + KVMOp_Call::AssemblyDelta);
             if (target < 0 || target >= size) return 0;
+            // The body's first opcode before the walk is searched: most calls reach another body.
+            if (k + 1 < kFirst[row + 1] && !kSteps[k + 1].Matches(code[target])) return 0;
             callee = KTranslatedCode::InstructionIndex(starts, target);
             expected = static_cast<uint32_t>(target);
             inBody = true;

@@ -1,6 +1,7 @@
 #include "vm/Translator.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <span>
 #include <string_view>
@@ -103,6 +104,21 @@ constexpr KFusedTable kFused = [] {
     return table;
 }();
 static_assert(kFusedStepCount < UINT16_MAX);
+
+// What a row costs where the translator weighs it against others, in halves of a dispatch: a row the
+// run loop holds (RowsInTheLoop.def) costs a dispatch, as an instruction alone does; a row apart
+// from the loop two, for the call that hands the loop's registers over and back (weighed at one and
+// a half, a row apart of three instructions took the place of two rows in the loop and the program
+// ran more host instructions). The loop's list decides it in every build: one placement, the
+// sanitizer build's included (there every row runs apart).
+constexpr uint32_t kDispatchCost = 2, kRowApartCost = 4;
+constexpr std::array<uint8_t, kFusedOpCount> kRowCost = [] {
+    std::array<uint8_t, kFusedOpCount> cost{};
+    cost.fill(kRowApartCost);
+#define TOVIC_IN_THE_LOOP(name) cost[static_cast<uint16_t>(KFusedOp::name)] = kDispatchCost;
+#include "vm/RowsInTheLoop.def"
+    return cost;
+}();
 
 std::span<const KStepRecord> StepsOf(uint16_t row) {
     return {kFused.Steps + kFused.Rows[row].First, kFused.Rows[row].Count};
@@ -300,35 +316,35 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
         result.entries_ = std::make_unique<uint16_t[]>(entries);  // zeros: the invalid opcode 0
         for (uint32_t offset = 0; offset < size; ++offset) result.entries_[offset] = code[offset];
         const std::vector<uint32_t> starts = WalkInstructions(code, size);
-        // Each instruction start gets the row that makes the fewest dispatches from there to where
-        // the straight line of code ends (a jump, a return, a byte the walk stepped over), one by
-        // one after it; of rows as good, the longest, then the earlier. Every offset keeps an entry
+        // Each instruction start gets the row that costs the least (kRowCost) from there to where the
+        // straight line of code ends (a jump, a return, a byte the walk stepped over), one by one
+        // after it; of rows as good, the longest, then the earlier. Every offset keeps an entry
         // of its own and a row is entered only at its start, so a row may reach over a place that
         // control also comes to otherwise (a jump's or route's target, the return from a call or a
         // destructor): control arriving there runs that place's own entry.
-        std::vector<uint32_t> dispatches(starts.size() + 1, 0);
+        std::vector<uint32_t> costToEnd(starts.size() + 1, 0);
         for (size_t i = starts.size(); i-- > 0;) {
             const uint32_t at = starts[i];
             const bool linked = i + 1 < starts.size() && starts[i + 1] == at + kVMOpSize[code[at]];
-            // The dispatches from where a row that ends before the walk's instruction `end` leaves
-            // off (a row that follows a jump back counts none after it: that part is not weighed yet).
+            // The cost from where a row that ends before the walk's instruction `end` leaves off (a
+            // row that follows a jump back counts none after it: that part is not weighed yet).
             const auto after = [&](size_t end) {
                 const size_t last = end - 1;
                 const bool goesOn = end > i && FallsThrough(code[starts[last]]) && end < starts.size() &&
                                     starts[end] == starts[last] + kVMOpSize[code[starts[last]]];
-                return goesOn ? dispatches[end] : 0u;
+                return goesOn ? costToEnd[end] : 0u;
             };
-            uint32_t best = 1 + (linked && FallsThrough(code[at]) ? dispatches[i + 1] : 0);
+            uint32_t best = kDispatchCost + (linked && FallsThrough(code[at]) ? costToEnd[i + 1] : 0);
             size_t bestTaken = 1;
             if (IsQuietDestructor(code, starts, i)) {
                 result.entries_[at] = FusedDispatch(KFusedOp::QuietDestructor);
-                dispatches[i] = best;
+                costToEnd[i] = best;
                 continue;
             }
-            const auto weigh = [&](KRowMatch match, uint16_t dispatch) {
+            const auto weigh = [&](KRowMatch match, uint16_t dispatch, uint32_t rowCost) {
                 const size_t taken = match.Taken;
                 if (taken == 0) return;
-                const uint32_t cost = 1 + after(match.End);
+                const uint32_t cost = rowCost + after(match.End);
                 if (cost < best || (cost == best && taken > bestTaken)) {
                     best = cost;
                     bestTaken = taken;
@@ -347,15 +363,15 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
                 if (!record.AnyNext && record.Next != nextOp) continue;
                 if (!record.AnyThird && record.Third != thirdOp) continue;
                 if (!IsPlacedByShape(row))
-                    weigh(RowMatches(row, code, starts, i), FusedDispatch(static_cast<KFusedOp>(row)));
+                    weigh(RowMatches(row, code, starts, i), FusedDispatch(static_cast<KFusedOp>(row)), kRowCost[row]);
             }
             // An accessor call counts as a row of its call site's instructions.
             for (const KAccessorCandidate &accessor : AccessorCallsStartingWith(code[at])) {
                 if (!accessor.MayStartAt(code, starts, i, nextOp)) continue;
                 const size_t taken = AccessorCallTakes(accessor.Call, code, size, starts, i);
-                weigh({i + taken, taken}, AccessorDispatch(accessor.Call));
+                weigh({i + taken, taken}, AccessorDispatch(accessor.Call), kDispatchCost);
             }
-            dispatches[i] = best;
+            costToEnd[i] = best;
         }
         // Where a release runs alone (a jump into operand bytes may reach one the walk did not
         // meet), its quiet destructor runs inline only when the second half follows it.

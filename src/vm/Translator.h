@@ -1,8 +1,9 @@
 // The translated form of an image's code, made once at load time, after the image's checks: for
 // each code offset, the handler the run loop dispatches to there. It is the instruction's own
 // handler (its opcode), or a superinstruction (Superinstructions.def) where one of the sequences
-// starts: of those that start there, the one that makes the fewest dispatches to where the
-// straight line of code ends (a row that follows a jump or a throw goes on where it leads). A
+// starts: of those that start there, the one that costs the fewest dispatches to where the
+// straight line of code ends, a row apart from the run loop counting as two (a row that follows a
+// jump or a throw goes on where it leads). A
 // superinstruction is entered only at its start and every offset keeps an entry of its own, so
 // one may reach over a place that control also comes to otherwise
 // (the target of a jump or route, the return from a call or a destructor): control arriving

@@ -814,6 +814,33 @@ const KEndToEndCase QuotientCases[] = {
             "  exception (ExceptionDivideByZero e) { return (s * 10 + d); }\n"
             "  return (0); } }\n",
             20),
+    // A generator's remainders of a field or a local by a constant, a local or a field, stored or
+    // taken as an operand; the least int by -1; a zero field divisor raises inside the remainder.
+    Returns("RemaindersOfFieldsAndLocalsByConstantsLocalsAndFields",
+            "class Generator {\n"
+            "  int x; int m;\n"
+            "  public Generator(int seed, int modulus) { x = seed; m = modulus; }\n"
+            "  public int Next(int range) {\n"
+            "    x = 1366 * x + 150889;\n"
+            "    x = x - (int) (x / 714025) * 714025;\n"
+            "    return (x - (int) (x / range) * range); }\n"
+            "  public int Wrap(int v) { return (v - (int) (v / m) * m); }\n"
+            "  public int Fold() { x = x - (int) (x / m) * m; return (x); }\n"
+            "}\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Generator g = Generator(42, 97); int s = 0; int i; int k = 7; int least = -2147483647 - 1;\n"
+            "  for (i = 0; i < 200; i++) {\n"
+            "    int v = g.Next(1000) - 500;\n"
+            "    s = s + g.Wrap(v * 31) + g.Fold();\n"
+            "    int r = v - (int) (v / k) * k;\n"
+            "    s = s + r * 3 + (v - (int) (v / 9) * 9);\n"
+            "    if (v - (int) (v / k) * k == 0) s = s + 5; }\n"
+            "  s = s + least - (int) (least / -1) * -1 + g.Wrap(least);\n"
+            "  Generator z = Generator(5, 0);\n"
+            "  try { s = s + z.Fold(); } exception (ExceptionDivideByZero e) { s = s + 1000; }\n"
+            "  try { s = s + z.Wrap(3); } exception (ExceptionDivideByZero e) { s = s + 2000; }\n"
+            "  return (s - (int) (s / 256) * 256); } }\n",
+            129),
     Returns("ElementsAtIndexExpressionsOfAPointerFieldAndLocal",
             "class Program {\n"
             "  int* cells;\n"

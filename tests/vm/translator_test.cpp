@@ -213,10 +213,9 @@ TEST_F(Translator, SuperinstructionsGiveTheStateOfTheirInstructionsOneByOne) {
         return [=](KTestProgram &p, KNotes &fused) {
             KImageBuilder &b = p.b;
             SetLocal(b, 0, local);
-            Expect(b, fused);
             b.Op(Op::PushNulls).U32(4);
-            PushLocal(b, 0);
             Expect(b, fused);
+            PushLocal(b, 0);
             b.Op(Op::PushInt).I32(constant);
             b.Op(Op::SLPInt_Add_SLInt_SLPP);
             b.Op(Op::Remove).U32(8);
@@ -1335,6 +1334,155 @@ TEST_F(Translator, TheRemainderRowGivesTheStateOfItsInstructions) {
     RunFusedCases(cases);
 }
 
+// A remainder's operand in the compiler's shape: a constant, the int local at `local`, or the field
+// of `this` there (local 0 holds `this`, LocalZeroHoldsAFieldAtLocalFour: its field at `local` + 4
+// is that local).
+enum class KRemainderOperand : uint8_t { Constant, Local, ThisField };
+void PushRemainderOperand(KImageBuilder &b, KRemainderOperand operand, int32_t local, int32_t constant) {
+    switch (operand) {
+    case KRemainderOperand::Constant:
+        b.Op(Op::PushInt).I32(constant);
+        return;
+    case KRemainderOperand::Local:
+        PushLocal(b, local);
+        return;
+    case KRemainderOperand::ThisField:
+        b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(local + 4);
+        b.Op(Op::DP_PushMem).U32(4);
+        return;
+    }
+}
+
+// `this.c = a - (int) (a / b) * b;` (c the field over local 12) in the compiler's shape: the target
+// with the difference's slot, then one row from the dividend (local 4, or the field over it) to the
+// store; the divisor is `divisor`, or local 8, or the field over it.
+void EmitFieldRemainder(KImageBuilder &b, KNotes &fused, KRemainderOperand dividend, KRemainderOperand divisorForm,
+                        int32_t divisor, Fused row, KLabel route) {
+    const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
+                 afterStore = b.NewLabel(), next = b.NewLabel();
+    b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(16);
+    b.Op(Op::DP_Push);
+    b.Op(Op::PushNulls).U32(4);
+    ExpectRow(b, fused, row);
+    PushRemainderOperand(b, dividend, 4, 0);
+    b.Op(Op::PushNulls).U32(4);
+    b.Op(Op::PushNulls).U32(4);
+    b.Op(Op::PushNulls).U32(8);
+    PushRemainderOperand(b, dividend, 4, 0);
+    PushRemainderOperand(b, divisorForm, 8, divisor);
+    b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(next);
+    b.Bind(next);
+    RemoveOperands(b, afterCast);
+    b.Op(Op::SLDouble_CastInt_SLP);
+    b.Bind(afterCast);
+    b.Op(Op::E_Remove).To(afterMultiply).U32(8);
+    PushRemainderOperand(b, divisorForm, 8, divisor);
+    b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
+    b.Op(Op::Remove).U32(4);
+    b.Bind(afterMultiply);
+    b.Op(Op::E_Remove).To(afterSubtract).U32(4);
+    b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
+    b.Bind(afterSubtract);
+    RemoveOperands(b, afterStore);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Bind(afterStore);
+    StoreEnd(b, route);
+}
+
+// The remainder rows of a local's or a field's int by a constant, a local or a field (a generator's
+// `x = x - (int) (x / m) * m`) at the edges of the int range and of the signs, and with a zero
+// divisor, which raises inside the row and leaves by the routes.
+TEST_F(Translator, RemaindersOfLocalsAndFieldsGiveTheStateOfTheirInstructions) {
+    using enum KRemainderOperand;
+    const struct {
+        KRemainderOperand Dividend, Divisor;
+        Fused Row;
+    } forms[] = {{Local, Constant, Fused::FormRemainderStore_IntLocal_IntConstant},
+                 {Local, Local, Fused::FormRemainderStore_IntLocal_IntLocal},
+                 {Local, ThisField, Fused::FormRemainderStore_IntLocal_IntThisField},
+                 {ThisField, Constant, Fused::FormRemainderStore_IntThisField_IntConstant},
+                 {ThisField, Local, Fused::FormRemainderStore_IntThisField_IntLocal},
+                 {ThisField, ThisField, Fused::FormRemainderStore_IntThisField_IntThisField}};
+    const struct {
+        int32_t Value, Divisor;
+    } pairs[] = {{INT32_MIN, -1}, {INT32_MAX, -1000003}, {-7, 2}, {7, -2}, {-1, INT32_MIN}, {5, 0}};
+    std::vector<KFusedCase> cases;
+    for (const auto &form : forms) {
+        for (const auto &pair : pairs) {
+            cases.push_back({KTranslatedCode::FusedName(form.Row), [form, pair](KTestProgram &p, KNotes &fused) {
+                                 KImageBuilder &b = p.b;
+                                 const KLabel route = b.NewLabel();
+                                 b.Op(Op::PushNulls).U32(8);  // locals 8 and 12
+                                 LocalZeroHoldsAFieldAtLocalFour(b);
+                                 SetLocal(b, 4, pair.Value);
+                                 SetLocal(b, 8, pair.Divisor);
+                                 EmitFieldRemainder(b, fused, form.Dividend, form.Divisor, pair.Divisor, form.Row, route);
+                                 b.Bind(route);
+                                 p.KeepRaisedAndDrop(KRaisedException::DivideByZero, 2);
+                                 PushLocal(b, 12);
+                                 Keep(b, 0);
+                                 b.Op(Op::Remove).U32(8);
+                             },
+                             OkLine(0)});
+        }
+    }
+    RunFusedCases(cases);
+}
+
+// A row apart from the run loop weighs more than one the loop holds: `if (i - (int) (i / 3) * 3 ==
+// 0) throw (...)` runs as the loop's rows of its slots and quotient, its product, its difference,
+// its comparison and the object's construction, not as the slots, the remainder's row and a
+// comparison row apart, which make one dispatch fewer but two calls out of the loop.
+TEST_F(Translator, ARowApartWeighsMoreThanARowInTheLoop) {
+    KTestProgram p;
+    KImageBuilder &b = p.b;
+    KNotes fused;
+    const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
+                 afterCompare = b.NewLabel(), next = b.NewLabel(), otherwise = b.NewLabel(),
+                 constructor = b.NewLabel();
+    b.Op(Op::PushNulls).U32(8);
+    SetLocal(b, 4, 10);
+    ExpectRow(b, fused, Fused::SlotsLocalSlotsAndQuotient);
+    b.Op(Op::PushNulls).U32(4);  // the comparison's slot and the difference's
+    b.Op(Op::PushNulls).U32(4);
+    PushRemainderOperand(b, KRemainderOperand::Local, 4, 0);
+    b.Op(Op::PushNulls).U32(4);
+    b.Op(Op::PushNulls).U32(4);
+    b.Op(Op::PushNulls).U32(8);
+    PushRemainderOperand(b, KRemainderOperand::Local, 4, 0);
+    b.Op(Op::PushInt).I32(3);
+    b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(next);
+    b.Bind(next);
+    RemoveOperands(b, afterCast);
+    b.Op(Op::SLDouble_CastInt_SLP);
+    b.Bind(afterCast);
+    b.Op(Op::E_Remove).To(afterMultiply).U32(8);
+    b.Op(Op::PushInt).I32(3);
+    b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
+    b.Op(Op::Remove).U32(4);
+    b.Bind(afterMultiply);
+    b.Op(Op::E_Remove).To(afterSubtract).U32(4);
+    b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
+    b.Bind(afterSubtract);
+    RemoveOperands(b, afterCompare);
+    b.Op(Op::PushInt).I32(0);
+    b.Op(Op::SLPInt_CompareE_SLInt_SLPP);
+    b.Op(Op::Remove).U32(4);
+    b.Bind(afterCompare);
+    ExpectRow(b, fused, Fused::ConditionAndConstruct);
+    b.Op(Op::E_Remove).To(otherwise).U32(4);
+    b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(otherwise).To(otherwise);
+    b.Op(Op::AllocateObject_PushRef).U32(16);  // not reached: 10 leaves 1
+    b.Op(Op::Call).To(constructor);
+    b.Op(Op::Remove).U32(4);
+    KeepValue(b, 0, 1);
+    b.Bind(otherwise);
+    EndKeepingState(b, 8);
+    b.Bind(constructor);
+    b.Op(Op::Return);
+    PlacedAndRunBothWays(p, fused);
+}
+
 // The statement rows run whole in registers only where nothing can go otherwise; elsewhere as
 // their instructions. Either way they leave what their instructions leave one by one: here with
 // the locals read and the variable written inside the statement's own stack bytes (a push
@@ -1650,8 +1798,12 @@ TEST_F(Translator, EverySuperinstructionGivesTheStateOfItsInstructionsOneByOne) 
         EmitRowEnds(p, after, route);
         const std::vector<uint8_t> image = p.Build();
         // A quiet destructor's row is placed only at a destructor's shape (its own test); here
-        // its instructions are HideException's.
-        const KFusedOp placed = op == Fused::QuietDestructor ? Fused::HideException : op;
+        // its instructions are HideException's. The add after a conversion's removal is placed as
+        // the loop's row that takes the same instructions at any length (a row apart weighs more).
+        KFusedOp placed = op;
+        if (op == Fused::QuietDestructor) placed = Fused::HideException;
+        if (op == Fused::RemovedAndConstantOperate_SLPInt_Add_SLInt_SLPP)
+            placed = Fused::RemoveAndConstantOperate_SLPInt_Add_SLInt_SLPP;
         EXPECT_EQ(EntryName(Translate(image), start), KTranslatedCode::FusedName(placed));
         RunBothWays(image);
     }
