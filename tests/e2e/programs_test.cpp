@@ -923,6 +923,23 @@ const KEndToEndCase QuotientCases[] = {
             "    for (i = 0; i < 10; i++) { Body c = b; c.x = c.x + c.vx * 2.0; c.vx = c.vx - 0.125; c.hits = c.hits + i; }\n"
             "    return ((int) (b.x * 100) + b.hits * 1000); } }\n",
             44875),
+    // A stack's push into the elements of two pointer fields at an int field, of 4 and 8 bytes, and
+    // the push into a stack whose pointer fields are null.
+    Returns("PushesIntoElementsOfPointerFieldsAtAField",
+            "class Stack {\n"
+            "  int* items; double* weights; int top;\n"
+            "  public Stack(int n) { if (n > 0) { items = (int*) Memory.Allocate(null, n * 4); weights = (double*) Memory.Allocate(null, n * 8); } }\n"
+            "  public Push(int v, double w) { items[top] = v; weights[top] = w; top++; }\n"
+            "  public int Pop() { top--; return (items[top] + (int) (weights[top] * 2.0)); }\n"
+            "}\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  Stack s = Stack(10); int i; int sum = 0; double w = 0.25;\n"
+            "  for (i = 1; i <= 10; i++) { s.Push(i * i, w); w = w + 0.5; }\n"
+            "  for (i = 0; i < 10; i++) sum = sum + s.Pop() * (i + 1);\n"
+            "  Stack e = Stack(0);\n"
+            "  try { e.Push(5, 1.0); } exception (ExceptionNoObject x) { sum = sum + 1000; }\n"
+            "  return (sum - (int) (sum / 256) * 256); } }\n",
+            71),
 };
 TOVIC_END_TO_END_SUITE(QuotientAndConditionPrograms, QuotientCases);
 
