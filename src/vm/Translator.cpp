@@ -108,9 +108,10 @@ static_assert(kFusedStepCount < UINT16_MAX);
 // What a row costs where the translator weighs it against others, in halves of a dispatch: a row the
 // run loop holds (RowsInTheLoop.def) costs a dispatch, as an instruction alone does; a row apart
 // from the loop two, for the call that hands the loop's registers over and back (weighed at one and
-// a half, a row apart of three instructions took the place of two rows in the loop and the program
-// ran more host instructions). The loop's list decides it in every build: one placement, the
-// sanitizer build's included (there every row runs apart).
+// a half, a comparison's row apart and the remainder's row took the place of four rows of the loop
+// in the exceptions benchmark, one dispatch fewer, and it ran 6 % more host instructions). The
+// loop's list decides it in every build: one placement, the sanitizer build's included (there every
+// row runs apart).
 constexpr uint32_t kDispatchCost = 2, kRowApartCost = 4;
 constexpr std::array<uint8_t, kFusedOpCount> kRowCost = [] {
     std::array<uint8_t, kFusedOpCount> cost{};
@@ -365,7 +366,9 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
                 if (!IsPlacedByShape(row))
                     weigh(RowMatches(row, code, starts, i), FusedDispatch(static_cast<KFusedOp>(row)), kRowCost[row]);
             }
-            // An accessor call counts as a row of its call site's instructions.
+            // An accessor call counts as a row of its call site's instructions, and as one dispatch:
+            // the commonest run in the loop, and the rest take the place of far more dispatches
+            // than their call costs.
             for (const KAccessorCandidate &accessor : AccessorCallsStartingWith(code[at])) {
                 if (!accessor.MayStartAt(code, starts, i, nextOp)) continue;
                 const size_t taken = AccessorCallTakes(accessor.Call, code, size, starts, i);

@@ -794,37 +794,52 @@ void EmitSumOfProduct(KImageBuilder &b, int32_t target, int32_t left, int32_t ri
     b.Bind(afterStore);
 }
 
-// `target = local - (int) (local / divisor) * divisor;` in the compiler's shape, one row: the
-// routes of its operators' removals lead to its own later instructions.
-void EmitRemainderStatement(KImageBuilder &b, KNotes &fused, int32_t target, int32_t local, int32_t divisor,
-                            KLabel route) {
+// The remainder `a - (int) (a / b) * b` in the compiler's shape after the slot of its difference:
+// `a`, the slots of the product, the conversion and the quotient, `a` again, `b`, the division and
+// its conversion, `b` again, the product and the difference (whose operands are still to go). Each
+// removal's route skips the next operator or lands on the very next instruction.
+void EmitRemainder(KImageBuilder &b, const std::function<void()> &dividend, const std::function<void()> &divisor) {
     const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
-                 afterStore = b.NewLabel(), next = b.NewLabel();
-    ExpectRow(b, fused, Fused::AssignIntRemainderStatement);
-    AssignTarget(b, target);
-    PushLocal(b, local);
+                 next = b.NewLabel();
+    dividend();
     b.Op(Op::PushNulls).U32(4);
     b.Op(Op::PushNulls).U32(4);
     b.Op(Op::PushNulls).U32(8);
-    PushLocal(b, local);
-    b.Op(Op::PushInt).I32(divisor);
+    dividend();
+    divisor();
     b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(next);
     b.Bind(next);
     RemoveOperands(b, afterCast);
     b.Op(Op::SLDouble_CastInt_SLP);
     b.Bind(afterCast);
     b.Op(Op::E_Remove).To(afterMultiply).U32(8);
-    b.Op(Op::PushInt).I32(divisor);
+    divisor();
     b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
     b.Op(Op::Remove).U32(4);
     b.Bind(afterMultiply);
     b.Op(Op::E_Remove).To(afterSubtract).U32(4);
     b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
     b.Bind(afterSubtract);
+}
+
+// The difference's operands removed and the difference stored into the target below, the store's
+// end routing to `route`.
+void EmitRemainderStore(KImageBuilder &b, KLabel route) {
+    const KLabel afterStore = b.NewLabel();
     RemoveOperands(b, afterStore);
     b.Op(Op::SLInt_Copy_PrevDrf);
     b.Bind(afterStore);
     StoreEnd(b, route);
+}
+
+// `target = local - (int) (local / divisor) * divisor;` in the compiler's shape, one row: the
+// routes of its operators' removals lead to its own later instructions.
+void EmitRemainderStatement(KImageBuilder &b, KNotes &fused, int32_t target, int32_t local, int32_t divisor,
+                            KLabel route) {
+    ExpectRow(b, fused, Fused::AssignIntRemainderStatement);
+    AssignTarget(b, target);
+    EmitRemainder(b, [&] { PushLocal(b, local); }, [&] { b.Op(Op::PushInt).I32(divisor); });
+    EmitRemainderStore(b, route);
 }
 
 // The compiled loop `for (i = 0; i < n; i = i + 1) { a = s + i * 7; s = a - (int) (a / d) * d; }`
@@ -1358,35 +1373,13 @@ void PushRemainderOperand(KImageBuilder &b, KRemainderOperand operand, int32_t l
 // store; the divisor is `divisor`, or local 8, or the field over it.
 void EmitFieldRemainder(KImageBuilder &b, KNotes &fused, KRemainderOperand dividend, KRemainderOperand divisorForm,
                         int32_t divisor, Fused row, KLabel route) {
-    const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
-                 afterStore = b.NewLabel(), next = b.NewLabel();
     b.Op(Op::BPOffDrfOff_SetDP).I32(0).I32(16);
     b.Op(Op::DP_Push);
     b.Op(Op::PushNulls).U32(4);
     ExpectRow(b, fused, row);
-    PushRemainderOperand(b, dividend, 4, 0);
-    b.Op(Op::PushNulls).U32(4);
-    b.Op(Op::PushNulls).U32(4);
-    b.Op(Op::PushNulls).U32(8);
-    PushRemainderOperand(b, dividend, 4, 0);
-    PushRemainderOperand(b, divisorForm, 8, divisor);
-    b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(next);
-    b.Bind(next);
-    RemoveOperands(b, afterCast);
-    b.Op(Op::SLDouble_CastInt_SLP);
-    b.Bind(afterCast);
-    b.Op(Op::E_Remove).To(afterMultiply).U32(8);
-    PushRemainderOperand(b, divisorForm, 8, divisor);
-    b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
-    b.Op(Op::Remove).U32(4);
-    b.Bind(afterMultiply);
-    b.Op(Op::E_Remove).To(afterSubtract).U32(4);
-    b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
-    b.Bind(afterSubtract);
-    RemoveOperands(b, afterStore);
-    b.Op(Op::SLInt_Copy_PrevDrf);
-    b.Bind(afterStore);
-    StoreEnd(b, route);
+    EmitRemainder(b, [&] { PushRemainderOperand(b, dividend, 4, 0); },
+                  [&] { PushRemainderOperand(b, divisorForm, 8, divisor); });
+    EmitRemainderStore(b, route);
 }
 
 // The remainder rows of a local's or a field's int by a constant, a local or a field (a generator's
@@ -1437,33 +1430,13 @@ TEST_F(Translator, ARowApartWeighsMoreThanARowInTheLoop) {
     KTestProgram p;
     KImageBuilder &b = p.b;
     KNotes fused;
-    const KLabel afterCast = b.NewLabel(), afterMultiply = b.NewLabel(), afterSubtract = b.NewLabel(),
-                 afterCompare = b.NewLabel(), next = b.NewLabel(), otherwise = b.NewLabel(),
-                 constructor = b.NewLabel();
+    const KLabel afterCompare = b.NewLabel(), otherwise = b.NewLabel(), constructor = b.NewLabel();
     b.Op(Op::PushNulls).U32(8);
     SetLocal(b, 4, 10);
     ExpectRow(b, fused, Fused::SlotsLocalSlotsAndQuotient);
     b.Op(Op::PushNulls).U32(4);  // the comparison's slot and the difference's
     b.Op(Op::PushNulls).U32(4);
-    PushRemainderOperand(b, KRemainderOperand::Local, 4, 0);
-    b.Op(Op::PushNulls).U32(4);
-    b.Op(Op::PushNulls).U32(4);
-    b.Op(Op::PushNulls).U32(8);
-    PushRemainderOperand(b, KRemainderOperand::Local, 4, 0);
-    b.Op(Op::PushInt).I32(3);
-    b.Op(Op::E_SLPInt_Divide_SLInt_SLPP).To(next);
-    b.Bind(next);
-    RemoveOperands(b, afterCast);
-    b.Op(Op::SLDouble_CastInt_SLP);
-    b.Bind(afterCast);
-    b.Op(Op::E_Remove).To(afterMultiply).U32(8);
-    b.Op(Op::PushInt).I32(3);
-    b.Op(Op::SLPInt_Multiply_SLInt_SLPP);
-    b.Op(Op::Remove).U32(4);
-    b.Bind(afterMultiply);
-    b.Op(Op::E_Remove).To(afterSubtract).U32(4);
-    b.Op(Op::SLPInt_Subtract_SLInt_SLPP);
-    b.Bind(afterSubtract);
+    EmitRemainder(b, [&] { PushLocal(b, 4); }, [&] { b.Op(Op::PushInt).I32(3); });
     RemoveOperands(b, afterCompare);
     b.Op(Op::PushInt).I32(0);
     b.Op(Op::SLPInt_CompareE_SLInt_SLPP);
