@@ -216,6 +216,17 @@ TOVIC_ALWAYS_INLINE void Drop(KRegs &r, const KRunContext &c, uint64_t n) {
     if (TOVIC_UNLIKELY(under)) ThrowStackUnderflow(n);
     r.SP -= n;
 }
+// Does the stack hold every byte a run of steps from `sp` reaches, `lowest` (<= 0) to `highest`
+// (>= 0) from it? The stack top always lies between the stack's base and its limit (every move of
+// SP is checked), so a run that never goes below its start needs no check of the base, and one
+// that never goes above it none of the limit.
+template <int32_t lowest, int32_t highest>
+TOVIC_ALWAYS_INLINE bool StackHoldsRun(const uint8_t *sp, const KRunContext &c) {
+    static_assert(lowest <= 0 && highest >= 0 && highest < (1 << 16) && -lowest < (1 << 16),
+                  "one comparison is exact (Reserve)");
+    return (highest == 0 || reinterpret_cast<uintptr_t>(sp) + highest <= reinterpret_cast<uintptr_t>(c.StackLimit)) &&
+           (lowest == 0 || reinterpret_cast<uintptr_t>(sp) + lowest >= reinterpret_cast<uintptr_t>(c.StackBase));
+}
 // The word k words below the top: 1 is SL, 2 SLP, 3 SLPP.
 TOVIC_ALWAYS_INLINE int32_t StackI32(const KRegs &r, int k) { return ReadI32(r.SP - 4 * k); }
 TOVIC_ALWAYS_INLINE uint32_t StackU32(const KRegs &r, int k) { return ReadU32(r.SP - 4 * k); }

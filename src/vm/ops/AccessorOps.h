@@ -245,11 +245,7 @@ TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunC
 template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r, const KRunContext &c) {
     constexpr const auto &kLayout = kAccessorLayout<steps...>;
     static_assert(kLayout.Valid, "an accessor call's steps, its Call and its body's Return");
-    static_assert(kLayout.Highest < (1 << 16) && -kLayout.Lowest < (1 << 16), "one comparison is exact (Reserve)");
-    if (TOVIC_UNLIKELY(r.Exception != 0 ||
-                       reinterpret_cast<uintptr_t>(r.SP) + kLayout.Highest > reinterpret_cast<uintptr_t>(c.StackLimit) ||
-                       reinterpret_cast<uintptr_t>(r.SP) + kLayout.Lowest < reinterpret_cast<uintptr_t>(c.StackBase)))
-        return false;
+    if (TOVIC_UNLIKELY(r.Exception != 0 || !(StackHoldsRun<kLayout.Lowest, kLayout.Highest>(r.SP, c)))) return false;
     // A copy of the context that the steps' stores cannot change (to the compiler, a store into the
     // machine's memory might reach the context): the words they read stay in host registers
     // between them. A word only a rare path reads is read from the run's own context there

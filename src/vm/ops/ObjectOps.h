@@ -117,7 +117,7 @@ template <KVMOp second, uint32_t frame>
 TOVIC_ALWAYS_INLINE bool RunQuietDestructor(KRegs &r, const KRunContext &c, const KDestructorCall &call,
                                             uint32_t returnAddress) {
     if (!IsQuietDestructor(c, call.Routine) ||
-        reinterpret_cast<uintptr_t>(r.SP) + frame + 4 > reinterpret_cast<uintptr_t>(c.StackLimit) ||
+        !StackHoldsRun<0, static_cast<int32_t>(frame + 4)>(r.SP, c) ||
         returnAddress - Addr(c.CodeBegin) >= c.CodeSize)
         return false;
     uint8_t *const bp = r.SP + frame;  // the BP of the destructor's frame

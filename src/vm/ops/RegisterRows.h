@@ -15,9 +15,9 @@
 // may stop at any of them: before an instruction that would fail or raise (a block outside the
 // machine's memory, a null object, a zero divisor, a jump outside the code), leaving it to its own
 // handler with the registers as the instructions before it left them. It runs nothing when an
-// exception is pending (its removals would take their routes), or when the stack lacks the room
-// for its pushes or the bytes for its removals: the instructions then run one by one and fail
-// where they do.
+// exception is pending and one of its steps would take its route on it (a checked removal), or
+// when the stack lacks the room for its pushes or the bytes for its removals: the instructions
+// then run one by one and fail where they do.
 //
 // A jump ends the row, but for the jump of `&&` and `||` that skips the right operand to the
 // removal of the left one: the row goes on from there.
@@ -322,14 +322,26 @@ template <KFusedStep... steps> constexpr bool RunsInRegisters() {
     return kRegisterLayout<steps...>.InRegisters && !(steps.Taken || ...);
 }
 
+// Does the step take its route when an exception is pending (any member of its family)?
+template <KFusedStep step> constexpr bool StepRoutesOnPendingException() {
+    if constexpr (step.Family != KOperatorFamily::None) {
+        for (const KVMOp member : KFamilyMembers<step.Family>::Ops)
+            if (RoutesOnPendingException(member)) return true;
+        return false;
+    } else {
+        return RoutesOnPendingException(step.Op) || (step.HasTail && RoutesOnPendingException(step.Tail));
+    }
+}
+
 // Runs the row. False when it stopped before one of its instructions (or before the first,
 // having done nothing): r then stands at that instruction, for its own handler to run.
+// A pending exception matters only to a step that takes its route on one (the removals rely on
+// this check), so a row without such a step runs with one pending, as its instructions do.
 template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunRowInRegisters(KRegs &r, const KRunContext &c) {
     constexpr const auto &kLayout = kRegisterLayout<steps...>;
-    static_assert(kLayout.Highest < (1 << 16) && -kLayout.Lowest < (1 << 16), "one comparison is exact (Reserve)");
-    if (TOVIC_UNLIKELY(r.Exception != 0 ||
-                       reinterpret_cast<uintptr_t>(r.SP) + kLayout.Highest > reinterpret_cast<uintptr_t>(c.StackLimit) ||
-                       reinterpret_cast<uintptr_t>(r.SP) + kLayout.Lowest < reinterpret_cast<uintptr_t>(c.StackBase)))
+    constexpr bool kSeesException = (StepRoutesOnPendingException<steps>() || ...);
+    if (TOVIC_UNLIKELY((kSeesException && r.Exception != 0) ||
+                       !(StackHoldsRun<kLayout.Lowest, kLayout.Highest>(r.SP, c))))
         return false;
     KRowRun s{r.IP, r.SP, r.BP, r.DP};
     return RunRegisterSteps<0, steps...>(s, r, c);

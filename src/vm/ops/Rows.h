@@ -32,8 +32,7 @@ template <size_t k, size_t n, KFusedStep... steps> TOVIC_ALWAYS_INLINE void Exec
         for (size_t j = k; j < k + n; ++j) growth += PushRunGrowth(kSteps[j]);
         return static_cast<uint32_t>(growth);
     }();
-    static_assert(kGrowth < (1u << 16), "one comparison is exact for a small length (Reserve)");
-    if (TOVIC_LIKELY(reinterpret_cast<uintptr_t>(r.SP) + kGrowth <= reinterpret_cast<uintptr_t>(c.StackLimit))) {
+    if (TOVIC_LIKELY((StackHoldsRun<0, static_cast<int32_t>(kGrowth)>(r.SP, c)))) {
         [&]<size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
             (PushWithRoom<kSteps[k + i]>(r, c), ...);
         }(std::make_index_sequence<n>{});
