@@ -64,7 +64,7 @@ enum class KRegisterStepKind : uint8_t {
     Store,        // SLInt_Copy_PrevDrf, SPOff_MemCopy_PrevDrf
     Increment,    // of the int or double at DP
     FalseJump,    // a condition's jump
-    Leaves,       // an unconditional jump: the row's last step
+    Leaves,       // an unconditional jump: the row's last step, unless the row follows it
     LazyLogical,  // `&&` and `||`
     Operator,     // an operator in place (a division stops before a zero divisor)
     Removal,      // only moves SP (and its route, never taken: no exception is pending in a row)
@@ -124,12 +124,16 @@ constexpr int64_t RegisterStepEffect(const KFusedStep &step) {
 
 // Does control leave the row at this step whenever it does not stop (an unconditional jump)?
 constexpr bool AlwaysLeaves(KVMOp op) { return RegisterStepKindOf(op) == KRegisterStepKind::Leaves; }
+// Does the row go on where the step's jump leads (a followed `Jump`, which always jumps;
+// `NoExceptionJump` falls through with an exception pending)?
+constexpr bool FollowedInRegisters(const KFusedStep &step) { return step.Taken && step.Op == KVMOp::Jump; }
 constexpr bool IsLazyLogical(KVMOp op) { return RegisterStepKindOf(op) == KRegisterStepKind::LazyLogical; }
 
 // ---- The layout of a row ----------------------------------------------------------------------
 
 // Where each step of a row lies in the code and on the stack, and whether the row runs in
-// registers: every step is of the kinds above, and a jump other than a `&&` or `||` is its last.
+// registers: every step is of the kinds above, and a jump other than a `&&` or `||` is its last
+// unless the row follows it (the steps after it stand where it leads, At counts on from there).
 template <size_t n> struct KRegisterLayout {
     bool InRegisters = false;
     std::array<uint32_t, n + 1> At{};  // byte offset of each step from the row's first
@@ -141,7 +145,8 @@ template <size_t n> struct KRegisterLayout {
 // Does a row of these steps run in registers?
 constexpr bool StepsRunInRegisters(std::span<const KFusedStep> steps) {
     for (size_t k = 0; k < steps.size(); ++k) {
-        if (RegisterStepEffect(steps[k]) == kNotInRegisters || (AlwaysLeaves(steps[k].Op) && k + 1 != steps.size()))
+        if (RegisterStepEffect(steps[k]) == kNotInRegisters ||
+            (AlwaysLeaves(steps[k].Op) && k + 1 != steps.size() && !FollowedInRegisters(steps[k])))
             return false;
     }
     return true;

@@ -189,10 +189,13 @@ std::vector<uint32_t> WalkInstructions(const uint8_t *code, uint32_t size) {
 
 // Where a row that matched ends: the walk's index after its last instruction (control goes on
 // from there when that instruction falls through), and the number of the walk's instructions it
-// takes (its own and the second halves of its releases). Taken 0: it does not match.
+// takes (its own and the second halves of its releases). Taken 0: it does not match. LeftTheLine:
+// it followed a plain jump, where the straight line of code ends whichever row runs it, so the
+// code after the row's end is weighed from there, not with the row.
 struct KRowMatch {
     size_t End = 0;
     size_t Taken = 0;
+    bool LeftTheLine = false;
 };
 
 // Does the instruction `op` stand where `step` is?
@@ -232,6 +235,7 @@ size_t StraightRowMatches(uint16_t row, const uint8_t *code, const std::vector<u
     uint32_t expected = starts[i];  // where the k-th must stand: directly after the one before, or
                                     // where it led
     bool followed = false;          // did the one before lead there (then j is still to be found)?
+    bool leftTheLine = false;       // did it follow a plain jump?
     for (const KStepRecord &step : StepsOf(row)) {
         if (followed) {
             // The opcode first: most rows that follow a jump part there, before the walk is searched.
@@ -258,9 +262,10 @@ size_t StraightRowMatches(uint16_t row, const uint8_t *code, const std::vector<u
             if (target < 0 || target > starts.back()) return {};
             expected = static_cast<uint32_t>(target);
             followed = true;
+            if (step.Op == KVMOp::Jump) leftTheLine = true;
         }
     }
-    return {j, taken};
+    return {j, taken, leftTheLine};
 }
 
 // Does row `row` start at starts[i]?
@@ -345,7 +350,7 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
             const auto weigh = [&](KRowMatch match, uint16_t dispatch, uint32_t rowCost) {
                 const size_t taken = match.Taken;
                 if (taken == 0) return;
-                const uint32_t cost = rowCost + after(match.End);
+                const uint32_t cost = rowCost + (match.LeftTheLine ? 0 : after(match.End));
                 if (cost < best || (cost == best && taken > bestTaken)) {
                     best = cost;
                     bestTaken = taken;

@@ -841,6 +841,34 @@ const KEndToEndCase QuotientCases[] = {
             "  try { s = s + z.Wrap(3); } exception (ExceptionDivideByZero e) { s = s + 2000; }\n"
             "  return (s - (int) (s / 256) * 256); } }\n",
             129),
+    // Loops that step by one, with and without a block's end, and test the next round against a
+    // local, a constant or a field of `this` (changed inside the loop): never entered, stopped by a
+    // break, a counter that wraps past the largest int, a throw out of the block.
+    Returns("LoopsStepByOneAndTestTheNextRound",
+            "class Counter {\n"
+            "  int count; int limit;\n"
+            "  public Counter(int n) { limit = n; }\n"
+            "  public int Run() {\n"
+            "    int i; int s = 0;\n"
+            "    for (i = 0; i < limit; i++) { int t = i; s = s + t; if (t == 5) limit = limit - 2; }\n"
+            "    for (i = 0; i != limit; i++) count++;\n"
+            "    return (s * 100 + count); }\n"
+            "}\n"
+            "class Program { public static int Startup(string a) {\n"
+            "  int s = 0; int i; int j; int n = 10;\n"
+            "  for (i = 0; i < n; i++) s = s + i;\n"
+            "  for (i = 0; i <= 20; i++) { int t = 1; s = s + t; }\n"
+            "  for (i = 5; i < 3; i++) s = s + 1000;\n"
+            "  for (i = 0; i < n; i++) for (j = i; j > 2; j++) { if (j >= 6) break; s = s + j; }\n"
+            "  int w = 0;\n"
+            "  for (i = 2147483645; i > 0; i++) w++;\n"
+            "  if (i == -2147483647 - 1) s = s + w * 10000;\n"
+            "  Counter c = Counter(9);\n"
+            "  s = s + c.Run();\n"
+            "  try { for (i = 0; i < n; i++) { int t = i; if (t == 4) throw (Exception()); s = s + 2; } }\n"
+            "  exception (Exception e) { s = s + i * 1000000; }\n"
+            "  return (s - (int) (s / 251) * 251); } }\n",
+            143),
     Returns("ElementsAtIndexExpressionsOfAPointerFieldAndLocal",
             "class Program {\n"
             "  int* cells;\n"

@@ -957,8 +957,9 @@ TEST_F(Translator, ALoopsCheckAndStepAndAThrowFromItsBlockRunAsOneRowEach) {
             Keep(b, 1);
             b.Bind(check);
             if (returns) {
-                // The block's end passes a pending object on to the routine's return check.
-                ExpectRow(b, fused, Fused::FormBlockEndIncrementAndJump);
+                // The block's end passes a pending object on to the routine's return check; else
+                // the step, the jump back and the next round's test run as one row.
+                ExpectRow(b, fused, Fused::FormBlockEndIncrementJumpAndBranch_IntComparison_IntConstant);
                 b.Op(Op::E_ExceptionJump).To(done);
                 b.Op(Op::BPOff_SetDP).I32(i);
                 b.Op(Op::DPDrf_IntInc);
@@ -1808,6 +1809,7 @@ TEST_F(Translator, EveryRowInRegistersStopsWhereItsInstructionsWould) {
             KFusedStep step(KTranslatedCode::FusedOps(op)[k], KTranslatedCode::FusedLength(op, k));
             if (KTranslatedCode::FusedHasTail(op, k)) step = KFusedStep::Released(step.Op, KTranslatedCode::FusedTail(op, k));
             step.Family = KTranslatedCode::FusedFamily(op, k);
+            step.Taken = KTranslatedCode::FusedTaken(op, k);
             steps.push_back(step);
         }
         if (!StepsRunInRegisters(steps)) continue;

@@ -20,7 +20,8 @@
 // then run one by one and fail where they do.
 //
 // A jump ends the row, but for the jump of `&&` and `||` that skips the right operand to the
-// removal of the left one: the row goes on from there.
+// removal of the left one, and for a jump the row follows (a loop's jump back to the test at its
+// head): the row goes on from where it leads.
 #pragma once
 
 #include <array>
@@ -301,6 +302,13 @@ TOVIC_ALWAYS_INLINE bool RunRegisterSteps(KRowRun &s, KRegs &r, const KRunContex
                 return true;
             }
         }
+        if constexpr (FollowedInRegisters(kSteps[k])) {
+            // The next step stands where the jump led: the steps after it count on from there.
+            if (TOVIC_LIKELY(done == KRowStep::Left)) {
+                s.IP = s.Exit - kLayout.At[k + 1];
+                return RunRegisterSteps<k + 1, steps...>(s, r, c);
+            }
+        }
         if (done == KRowStep::Left) {
             r.IP = const_cast<uint8_t *>(s.Exit);
             r.SP = s.SP + kLayout.Sp[k + 1];
@@ -316,15 +324,17 @@ TOVIC_ALWAYS_INLINE bool RunRegisterSteps(KRowRun &s, KRegs &r, const KRunContex
 }
 
 // Does the row run in registers?
-// A row that follows a jump runs through its instructions' handlers: the registers know only
-// the straight line.
+// A row that follows a conditional jump or a throw runs through its instructions' handlers.
 template <KFusedStep... steps> constexpr bool RunsInRegisters() {
-    return kRegisterLayout<steps...>.InRegisters && !(steps.Taken || ...);
+    return kRegisterLayout<steps...>.InRegisters && !((steps.Taken && !FollowedInRegisters(steps)) || ...);
 }
 
-// Does the step take its route when an exception is pending (any member of its family)?
+// Does the step take its route when an exception is pending (any member of its family), or
+// jump otherwise (`NoExceptionJump`, which the steps take as a jump)?
 template <KFusedStep step> constexpr bool StepRoutesOnPendingException() {
-    if constexpr (step.Family != KOperatorFamily::None) {
+    if constexpr (step.Op == KVMOp::NoExceptionJump) {
+        return true;
+    } else if constexpr (step.Family != KOperatorFamily::None) {
         for (const KVMOp member : KFamilyMembers<step.Family>::Ops)
             if (RoutesOnPendingException(member)) return true;
         return false;
