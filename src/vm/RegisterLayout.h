@@ -67,7 +67,8 @@ enum class KRegisterStepKind : uint8_t {
     Leaves,       // an unconditional jump: the row's last step, unless the row follows it
     LazyLogical,  // `&&` and `||`
     Operator,     // an operator in place (a division stops before a zero divisor)
-    Removal,      // only moves SP (and its route, never taken: no exception is pending in a row)
+    Removal,      // only moves SP (its route is never taken: a row that holds one starts only
+                  // with no exception pending)
 };
 constexpr KRegisterStepKind RegisterStepKindOf(KVMOp op) {
     using enum KVMOp;

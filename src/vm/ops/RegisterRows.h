@@ -329,9 +329,9 @@ template <KFusedStep... steps> constexpr bool RunsInRegisters() {
     return kRegisterLayout<steps...>.InRegisters && !((steps.Taken && !FollowedInRegisters(steps)) || ...);
 }
 
-// Does the step take its route when an exception is pending (any member of its family), or
-// jump otherwise (`NoExceptionJump`, which the steps take as a jump)?
-template <KFusedStep step> constexpr bool StepRoutesOnPendingException() {
+// Does the step act on a pending exception: take its route (any member of its family), or not
+// jump (`NoExceptionJump`, which the steps take as a jump)?
+template <KFusedStep step> constexpr bool StepSeesPendingException() {
     if constexpr (step.Op == KVMOp::NoExceptionJump) {
         return true;
     } else if constexpr (step.Family != KOperatorFamily::None) {
@@ -345,11 +345,11 @@ template <KFusedStep step> constexpr bool StepRoutesOnPendingException() {
 
 // Runs the row. False when it stopped before one of its instructions (or before the first,
 // having done nothing): r then stands at that instruction, for its own handler to run.
-// A pending exception matters only to a step that takes its route on one (the removals rely on
+// A pending exception matters only to a step that sees one (the removals and the jumps rely on
 // this check), so a row without such a step runs with one pending, as its instructions do.
 template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunRowInRegisters(KRegs &r, const KRunContext &c) {
     constexpr const auto &kLayout = kRegisterLayout<steps...>;
-    constexpr bool kSeesException = (StepRoutesOnPendingException<steps>() || ...);
+    constexpr bool kSeesException = (StepSeesPendingException<steps>() || ...);
     if (TOVIC_UNLIKELY((kSeesException && r.Exception != 0) ||
                        !(StackHoldsRun<kLayout.Lowest, kLayout.Highest>(r.SP, c))))
         return false;
