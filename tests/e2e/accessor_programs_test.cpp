@@ -114,6 +114,34 @@ const KAccessorProgram kAccessorPrograms[] = {
      OkLine(54), "",
      "PropertyRead4_ObjectField PropertyWrite_ObjectField_Local4 PropertyWrite_ObjectField_Constant4 "
      "PropertyRead4_Element PropertyRead4_FieldElement"},
+    {"ConditionsOnAPropertyOfALocalOrOfAFieldJumpOrGoOn",
+     "class Counter {\n"
+     "  int n;\n"
+     "  public Counter(int k) { n = k; }\n"
+     "  public int Count { read { return (n); } write { n = value; } }\n"
+     "}\n"
+     "class Walker {\n"
+     "  Counter c;\n"
+     "  public Walker(int k) { c = Counter(k); }\n"
+     "  public int Walk() { int i = 0; int s = 0;\n"
+     "    for (; i < c.Count; i++) s = s + i;\n"
+     "    for (i = 10; i >= c.Count; i = i - 1) s = s + 1;\n"
+     "    if (i == c.Count) s = s + 1000;\n"
+     "    return (s); }\n"
+     "}\n"
+     "class Program { public static int Startup(string a) {\n"
+     "  Counter k = Counter(5); int i; int r = 0;\n"
+     "  for (i = 0; i < k.Count; i++) r = r + 1;\n"
+     "  for (i = 0; i <= k.Count; i++) r = r + 1;\n"
+     "  i = 9; if (i > k.Count) r = r + 100;\n"
+     "  if (i != k.Count) r = r + 200;\n"
+     "  i = 5; if (i != k.Count) r = r + 400;\n"
+     "  k.Count = 0; for (i = 0; i < k.Count; i++) r = r + 1000;\n"
+     "  Walker w = Walker(4); r = r + w.Walk();\n"
+     "  Counter none = null;\n"
+     "  try { for (i = 0; i < none.Count; i++) r = r + 1; } exception (ExceptionNoObject e) { r = r + 2000; }\n"
+     "  return (r - (int) (r / 256) * 256); } }\n",
+     OkLine(20), "", "PropertyBranch4_IntLocal_Local PropertyBranch4_IntLocal_Field"},
     {"NullObjectsAndANullPointerFieldRaiseInsideAndOutside",
      TOVIC_INT_ARRAY "class Program { public static int Startup(string a) {\n"
                      "  int r = 0; IntArray x = null;\n"

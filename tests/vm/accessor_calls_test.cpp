@@ -19,7 +19,9 @@ using Op = KVMOp;
 
 // ---- The calls, as the compiler writes them -------------------------------------------------
 
-enum class KKind { PropertyRead, IndexRead, IndexWrite, PropertyWrite };
+// A test is a property read as the right operand of a comparison with a local int, and the
+// comparison's false jump: one that holds (no jump) and one that does not (the jump taken).
+enum class KKind { PropertyRead, IndexRead, IndexWrite, PropertyWrite, TestHolds, TestJumps };
 // Where the object is: a local, a field of `this`, a field of a local's object, an element of a
 // local pointer or of a pointer field (each of them reaches the object of local 0, the last three
 // through local 32).
@@ -37,7 +39,8 @@ struct KShape {
 };
 
 std::string NameOf(const KShape &s) {
-    static const char *const kKinds[] = {"property read", "index read", "index write", "property write"};
+    static const char *const kKinds[] = {"property read", "index read",      "index write",
+                                         "property write", "test that holds", "test that jumps"};
     static const char *const kForms[] = {"local", "constant", "near", "other"};
     static const char *const kObjects[] = {"local", "field", "object field", "element", "field element"};
     std::string name = std::string(kKinds[static_cast<int>(s.Kind)]) + " " + std::to_string(s.Width) + ", " +
@@ -48,7 +51,8 @@ std::string NameOf(const KShape &s) {
         name += std::string(", value ") + kForms[static_cast<int>(s.Value)];
     return name;
 }
-bool IsRead(KKind kind) { return kind == KKind::PropertyRead || kind == KKind::IndexRead; }
+bool IsTest(KKind kind) { return kind == KKind::TestHolds || kind == KKind::TestJumps; }
+bool IsRead(KKind kind) { return kind == KKind::PropertyRead || kind == KKind::IndexRead || IsTest(kind); }
 bool IsIndexer(KKind kind) { return kind == KKind::IndexRead || kind == KKind::IndexWrite; }
 
 // The start procedure's locals: the object (counted), the address of that local (so that the
@@ -168,14 +172,21 @@ int32_t IndexValue(KOperandForm form) { return form == KOperandForm::Near ? kInd
 
 // The bytes the call site pushes before its Call.
 uint32_t PushedBeforeCall(const KShape &s) {
-    return 4 + (IsIndexer(s.Kind) ? 4 : 0) + (IsRead(s.Kind) ? 0 : s.Width);
+    return 4 + (IsIndexer(s.Kind) ? 4 : 0) + (IsRead(s.Kind) ? 0 : s.Width) + (IsTest(s.Kind) ? 8 : 0);
 }
 
 // The call site: the result slot, the object, the index, the value, the call, the removals and
-// the release of the object's count; `call` is bound at the Call. Returns its first instruction's
-// offset (the object's for a write).
-uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLabel route, KLabel call) {
+// the release of the object's count; `call` is bound at the Call. A test's comparison (of local
+// kIntLocal, 77, with the int field, 31) goes around it, its false jump to `jumped`. Returns its
+// first instruction's offset (the object's for a write).
+uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLabel route, KLabel call,
+                      KLabel jumped) {
     const uint32_t start = b.CodeSize();
+    if (IsTest(s.Kind)) {
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::BPOff_SetDP).I32(kIntLocal);
+        b.Op(Op::DP_PushMem).U32(4);
+    }
     if (IsRead(s.Kind)) b.Op(Op::PushNulls).U32(s.Width);
     const auto elementOf = [&] {  // DP at the element [index] of the pointer at DP
         b.Op(Op::E_DPDrfNN_Push).To(route);
@@ -214,6 +225,12 @@ uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLab
     if (IsIndexer(s.Kind)) b.Op(Op::Remove).U32(4);
     b.Op(Op::E_SL_SafeRefRemove_1).To(route);
     b.Op(Op::E_DestructorTail_2).To(route);
+    if (IsTest(s.Kind)) {
+        b.Op(s.Kind == KKind::TestHolds ? Op::SLPInt_CompareG_SLInt_SLPP : Op::SLPInt_CompareL_SLInt_SLPP);
+        b.Op(Op::Remove).U32(4);
+        b.Op(Op::E_Remove).To(route).U32(4);
+        b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(jumped);
+    }
     return start;
 }
 
@@ -368,7 +385,7 @@ KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
     const KImageRef returned = b.Object(m == KMachine::ReturnOfAnotherClass ? other : p.exception, 16);
     const KImageRef pending = b.Object(other, 16);
     const KLabel route = b.NewLabel(), after = b.NewLabel(), returnedTo = b.NewLabel();
-    const KLabel call = b.NewLabel(), last = b.NewLabel();
+    const KLabel call = b.NewLabel(), last = b.NewLabel(), jumped = b.NewLabel();
     EmitMachine(p, cls, m);
     if (m == KMachine::CallRetargeted) {
         // The Call's target := the code's last instruction, so that a body read from there would
@@ -408,7 +425,10 @@ KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
     const KBody body = EmitBody(p, s, returned);
     b.Bind(site);
     KCallProgram program;
-    program.Site = EmitCallSite(b, s, body, route, call);
+    program.Site = EmitCallSite(b, s, body, route, call, jumped);
+    b.Op(Op::Jump).To(after);
+    b.Bind(jumped);  // where a test's false jump leads: marked in a local
+    SetLocal(b, kIndexLocal, 9);
     b.Op(Op::Jump).To(after);
     b.Bind(route);  // the exception the call left pending, kept and dropped
     p.KeepRaisedAndDrop(KRaisedException::NoObject, kKeptRaised);
@@ -451,6 +471,10 @@ std::vector<KShape> AllShapes() {
         for (const KObjectForm object : {KObjectForm::Local, KObjectForm::Field, KObjectForm::ObjectField,
                                          KObjectForm::Element, KObjectForm::FieldElement}) {
             shapes.push_back({KKind::PropertyRead, w, object, KOperandForm::Local, KOperandForm::Local});
+            if (w == 4) {
+                for (const KKind test : {KKind::TestHolds, KKind::TestJumps})
+                    shapes.push_back({test, w, object, KOperandForm::Local, KOperandForm::Local});
+            }
             for (const KOperandForm value : kValues) shapes.push_back({KKind::PropertyWrite, w, object, KOperandForm::Local, value});
             for (const KOperandForm index : kIndexes) {
                 shapes.push_back({KKind::IndexRead, w, object, index, KOperandForm::Local});

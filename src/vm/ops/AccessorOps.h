@@ -29,13 +29,14 @@ enum class KAccessorPlace : uint8_t { Site, Body };
 
 // The instructions RunAccessorStep runs besides the operand steps (IsOperandOp): the call and the
 // return, the return object's throw and check, the removals, the release of `this`, the objects
-// reached through a reference on the way to `this`.
+// reached through a reference on the way to `this`, and the false jump of a condition on the
+// value read.
 constexpr bool IsAccessorOp(KVMOp op) {
     using enum KVMOp;
     return IsOperandOp(op) || op == E_DPDrfNN_Push || op == E_DPDrfNN_PushRef || op == AssemblyOff_Push ||
            op == E_Throw || op == Exception_Is || op == SLBoolDrf_FalseJump__Remove || op == Exception_Drop ||
            op == Call || op == Return || op == Remove || op == E_Remove || op == SL_Remove || op == E_SL_Remove ||
-           op == Push || op == NoExceptionJump || op == E_DPDrfNN_Off_SetDP;
+           op == Push || op == NoExceptionJump || op == E_DPDrfNN_Off_SetDP || op == E_SLBoolDrf_FalseJump__Remove;
 }
 
 // A step's effect on the stack when it goes on (Opcodes.def): the bytes it pushes (> 0) or removes
@@ -115,7 +116,7 @@ struct KAccessorRun {
     uint32_t BP;
     uint32_t DP;
     uint32_t Exception = 0;
-    const uint8_t *Exit = nullptr;  // where a Return went that did not come back to the call site
+    const uint8_t *Exit = nullptr;  // where a Return went that did not come back, or a false jump
     // The run's own context, for the words only rare paths read; the steps read the copy the
     // handler keeps in registers (RunAccessorCall).
     const KRunContext *Run = nullptr;
@@ -124,7 +125,7 @@ struct KAccessorRun {
 enum class KAccessorStepEnd : uint8_t {
     Next,  // done: the next step follows
     Stop,  // not done: its own handler is to run it
-    Left,  // done, and the body returned elsewhere (KAccessorRun::Exit)
+    Left,  // done, and the body returned elsewhere or a condition jumped (KAccessorRun::Exit)
 };
 
 // Step `step`, at byte `at` of its place and with SP at `sp` from the start; `callAt` is the
@@ -164,6 +165,13 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         WriteU32(top - 4, 1);
     } else if constexpr (op == KVMOp::SLBoolDrf_FalseJump__Remove) {
         if (TOVIC_UNLIKELY(ReadU32(top - 4) == 0)) return KAccessorStepEnd::Stop;
+    } else if constexpr (op == KVMOp::E_SLBoolDrf_FalseJump__Remove) {
+        // A condition after the call: a false one jumps, and the run ends where it leads (no
+        // exception is pending outside the return object's throw and drop).
+        if (ReadU32(top - 4) != 0) return KAccessorStepEnd::Next;
+        s.Exit = ip + ReadI32(ip + KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump);
+        if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KAccessorStepEnd::Stop;
+        return KAccessorStepEnd::Left;
     } else if constexpr (op == KVMOp::Exception_Drop) {
         s.Exception = 0;
     } else if constexpr (op == KVMOp::Call) {
@@ -259,13 +267,15 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r
 // ---- The handlers, one function each (AccessorOps.cpp) -------------------------------------------
 
 // The calls the run loop runs in its own body, not through their functions: the commonest, an
-// element read at a local index or at one next to it, a property read and an element write on a
-// local object, where the call of a function cost about a quarter of their time. Each row in the
+// element read at a local index or at one next to it, a property read, an element write and a
+// loop's test of a property on a local object, where the call of a function cost about a quarter
+// of their time (the test run as a function costs more than the three rows it takes the place of). Each row in the
 // body changes how the loop keeps its registers for all of the others, so the rest stay apart.
 constexpr bool RunsInTheLoop(KAccessorCall call) {
     using enum KAccessorCall;
     return call == IndexRead4_Local_AtLocal || call == IndexRead4_Local_AtNear || call == PropertyRead4_Local ||
-           call == IndexWrite_Local_AtLocal_Local4 || call == IndexWriteCall4;
+           call == IndexWrite_Local_AtLocal_Local4 || call == IndexWriteCall4 ||
+           call == PropertyBranch4_IntLocal_Local;
 }
 
 // Each runs its row from the registers IP, SP, BP and DP, with no exception pending, and leaves
