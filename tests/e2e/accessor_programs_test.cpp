@@ -50,7 +50,7 @@ const KAccessorProgram kAccessorPrograms[] = {
                      "  for (i = 0; i < x.Length; i++) s = s + x[i];\n"
                      "  x.Length = 7; x[2] = 100;\n"
                      "  return ((s + x.Length + x[2]) - (int) ((s + x.Length + x[2]) / 256) * 256); } }\n",
-     OkLine(118)},
+     OkLine(118), "", "PropertyBranch4_IntLocal_Local IndexReadOperateStore4_Local_AtLocal"},
     {"ADoubleIndexerAndProperty",
      "class Doubles {\n"
      "  double* items; double scale;\n"

@@ -20,8 +20,9 @@ using Op = KVMOp;
 // ---- The calls, as the compiler writes them -------------------------------------------------
 
 // A test is a property read as the right operand of a comparison with a local int, and the
-// comparison's false jump: one that holds (no jump) and one that does not (the jump taken).
-enum class KKind { PropertyRead, IndexRead, IndexWrite, PropertyWrite, TestHolds, TestJumps };
+// comparison's false jump: one that holds (no jump) and one that does not (the jump taken). A sum
+// is an index read as the right operand of an addition to a local int, stored into that local.
+enum class KKind { PropertyRead, IndexRead, IndexWrite, PropertyWrite, TestHolds, TestJumps, Sum };
 // Where the object is: a local, a field of `this`, a field of a local's object, an element of a
 // local pointer or of a pointer field (each of them reaches the object of local 0, the last three
 // through local 32).
@@ -38,22 +39,25 @@ struct KShape {
     KOperandForm Value;  // writes
 };
 
+bool IsTest(KKind kind) { return kind == KKind::TestHolds || kind == KKind::TestJumps; }
+bool IsRead(KKind kind) {
+    return kind == KKind::PropertyRead || kind == KKind::IndexRead || IsTest(kind) || kind == KKind::Sum;
+}
+bool IsIndexer(KKind kind) { return kind == KKind::IndexRead || kind == KKind::IndexWrite || kind == KKind::Sum; }
+
 std::string NameOf(const KShape &s) {
-    static const char *const kKinds[] = {"property read", "index read",      "index write",
-                                         "property write", "test that holds", "test that jumps"};
+    static const char *const kKinds[] = {"property read",   "index read",      "index write", "property write",
+                                         "test that holds", "test that jumps", "sum"};
     static const char *const kForms[] = {"local", "constant", "near", "other"};
     static const char *const kObjects[] = {"local", "field", "object field", "element", "field element"};
     std::string name = std::string(kKinds[static_cast<int>(s.Kind)]) + " " + std::to_string(s.Width) + ", " +
                        kObjects[static_cast<int>(s.Object)] + " object";
-    if (s.Kind == KKind::IndexRead || s.Kind == KKind::IndexWrite)
+    if (IsIndexer(s.Kind))
         name += std::string(", index ") + kForms[static_cast<int>(s.Index)];
     if (s.Kind == KKind::IndexWrite || s.Kind == KKind::PropertyWrite)
         name += std::string(", value ") + kForms[static_cast<int>(s.Value)];
     return name;
 }
-bool IsTest(KKind kind) { return kind == KKind::TestHolds || kind == KKind::TestJumps; }
-bool IsRead(KKind kind) { return kind == KKind::PropertyRead || kind == KKind::IndexRead || IsTest(kind); }
-bool IsIndexer(KKind kind) { return kind == KKind::IndexRead || kind == KKind::IndexWrite; }
 
 // The start procedure's locals: the object (counted), the address of that local (so that the
 // object is also the "field" at 0 of what local 4 holds), the index, an int value and a double
@@ -112,7 +116,7 @@ KBody EmitBody(KTestProgram &p, const KShape &s, KImageRef returned) {
     if (IsRead(s.Kind)) {
         b.Op(Op::BPOff_SetDP).I32(self - static_cast<int32_t>(w));  // the result slot
         b.Op(Op::DP_Push);
-        if (s.Kind == KKind::IndexRead) {
+        if (IsIndexer(s.Kind)) {
             element();
         } else {
             b.Op(Op::BPOffDrfOff_SetDP).I32(self).I32(FieldOf(w));
@@ -172,17 +176,23 @@ int32_t IndexValue(KOperandForm form) { return form == KOperandForm::Near ? kInd
 
 // The bytes the call site pushes before its Call.
 uint32_t PushedBeforeCall(const KShape &s) {
-    return 4 + (IsIndexer(s.Kind) ? 4 : 0) + (IsRead(s.Kind) ? 0 : s.Width) + (IsTest(s.Kind) ? 8 : 0);
+    return 4 + (IsIndexer(s.Kind) ? 4 : 0) + (IsRead(s.Kind) ? 0 : s.Width) + (IsTest(s.Kind) ? 8 : 0) +
+           (s.Kind == KKind::Sum ? 12 : 0);
 }
 
 // The call site: the result slot, the object, the index, the value, the call, the removals and
 // the release of the object's count; `call` is bound at the Call. A test's comparison (of local
-// kIntLocal, 77, with the int field, 31) goes around it, its false jump to `jumped`. Returns its
-// first instruction's offset (the object's for a write).
+// kIntLocal, 77, with the int field, 31) goes around it, its false jump to `jumped`; a sum's
+// addition and store into kIntLocal too. Returns its first instruction's offset (the object's for
+// a write).
 uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLabel route, KLabel call,
                       KLabel jumped) {
     const uint32_t start = b.CodeSize();
-    if (IsTest(s.Kind)) {
+    if (s.Kind == KKind::Sum) {
+        b.Op(Op::BPOff_SetDP).I32(kIntLocal);
+        b.Op(Op::DP_Push);
+    }
+    if (IsTest(s.Kind) || s.Kind == KKind::Sum) {
         b.Op(Op::PushNulls).U32(4);
         b.Op(Op::BPOff_SetDP).I32(kIntLocal);
         b.Op(Op::DP_PushMem).U32(4);
@@ -230,6 +240,14 @@ uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLab
         b.Op(Op::Remove).U32(4);
         b.Op(Op::E_Remove).To(route).U32(4);
         b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(route).To(jumped);
+    }
+    if (s.Kind == KKind::Sum) {
+        b.Op(Op::SLPInt_Add_SLInt_SLPP);
+        b.Op(Op::Remove).U32(4);
+        b.Op(Op::E_Remove).To(route).U32(4);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Op(Op::E_Remove).To(route).U32(4);
+        b.Op(Op::E_SL_Remove).To(route);
     }
     return start;
 }
@@ -474,6 +492,7 @@ std::vector<KShape> AllShapes() {
             if (w == 4) {
                 for (const KKind test : {KKind::TestHolds, KKind::TestJumps})
                     shapes.push_back({test, w, object, KOperandForm::Local, KOperandForm::Local});
+                for (const KOperandForm index : kIndexes) shapes.push_back({KKind::Sum, w, object, index, KOperandForm::Local});
             }
             for (const KOperandForm value : kValues) shapes.push_back({KKind::PropertyWrite, w, object, KOperandForm::Local, value});
             for (const KOperandForm index : kIndexes) {

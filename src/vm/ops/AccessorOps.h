@@ -29,14 +29,15 @@ enum class KAccessorPlace : uint8_t { Site, Body };
 
 // The instructions RunAccessorStep runs besides the operand steps (IsOperandOp): the call and the
 // return, the return object's throw and check, the removals, the release of `this`, the objects
-// reached through a reference on the way to `this`, and the false jump of a condition on the
-// value read.
+// reached through a reference on the way to `this`, and what the caller does with the value read:
+// the false jump of a condition on it, the store of an operator's result.
 constexpr bool IsAccessorOp(KVMOp op) {
     using enum KVMOp;
     return IsOperandOp(op) || op == E_DPDrfNN_Push || op == E_DPDrfNN_PushRef || op == AssemblyOff_Push ||
            op == E_Throw || op == Exception_Is || op == SLBoolDrf_FalseJump__Remove || op == Exception_Drop ||
            op == Call || op == Return || op == Remove || op == E_Remove || op == SL_Remove || op == E_SL_Remove ||
-           op == Push || op == NoExceptionJump || op == E_DPDrfNN_Off_SetDP || op == E_SLBoolDrf_FalseJump__Remove;
+           op == Push || op == NoExceptionJump || op == E_DPDrfNN_Off_SetDP || op == E_SLBoolDrf_FalseJump__Remove ||
+           op == SLInt_Copy_PrevDrf;
 }
 
 // A step's effect on the stack when it goes on (Opcodes.def): the bytes it pushes (> 0) or removes
@@ -196,6 +197,8 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
             return KAccessorStepEnd::Left;
         }
         s.BP = callerBP;
+    } else if constexpr (op == KVMOp::SLInt_Copy_PrevDrf) {
+        Store32(c, ReadU32(top - 8), ReadU32(top - 4));
     } else if constexpr (op == KVMOp::E_SL_SafeRefRemove_1) {
         // A count that is not the last goes down by one and both halves are skipped; the last one
         // (a destructor to run), or an object whose constructor never ran, is the handler's.
@@ -267,15 +270,16 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r
 // ---- The handlers, one function each (AccessorOps.cpp) -------------------------------------------
 
 // The calls the run loop runs in its own body, not through their functions: the commonest, an
-// element read at a local index or at one next to it, a property read, an element write and a
-// loop's test of a property on a local object, where the call of a function cost about a quarter
-// of their time (the test run as a function costs more than the three rows it takes the place of). Each row in the
+// element read at a local index or at one next to it (alone, or added into a local), a property
+// read, an element write and a loop's test of a property on a local object, where the call of a
+// function cost about a quarter of their time (the test run as a function costs more than the
+// three rows it takes the place of). Each row in the
 // body changes how the loop keeps its registers for all of the others, so the rest stay apart.
 constexpr bool RunsInTheLoop(KAccessorCall call) {
     using enum KAccessorCall;
     return call == IndexRead4_Local_AtLocal || call == IndexRead4_Local_AtNear || call == PropertyRead4_Local ||
            call == IndexWrite_Local_AtLocal_Local4 || call == IndexWriteCall4 ||
-           call == PropertyBranch4_IntLocal_Local;
+           call == PropertyBranch4_IntLocal_Local || call == IndexReadOperateStore4_Local_AtLocal;
 }
 
 // Each runs its row from the registers IP, SP, BP and DP, with no exception pending, and leaves
