@@ -6,7 +6,9 @@
 // what is often one field or one element. Where the translator finds a call site of a row of
 // AccessorCalls.def whose `Call` (a direct call, never a virtual one) reaches a body of the row,
 // the translated form dispatches there to the row's handler (vm/ops/AccessorOps.h), which runs the
-// call site's instructions and the body's in one go, without the dispatches between them.
+// call site's instructions and the body's in one go, without the dispatches between them. The
+// same holds for the small static helpers through which programs read text unit by unit (the
+// language gives text no indexing): a call of 60 instructions for one unit or one length.
 //
 // Everything a program can observe stays as the instructions make it: the handler does what
 // each instruction does, in their order, to the stack (the bytes the callee's frame leaves above

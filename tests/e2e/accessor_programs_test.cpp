@@ -142,6 +142,24 @@ const KAccessorProgram kAccessorPrograms[] = {
      "  try { for (i = 0; i < none.Count; i++) r = r + 1; } exception (ExceptionNoObject e) { r = r + 2000; }\n"
      "  return (r - (int) (r / 256) * 256); } }\n",
      OkLine(20), "", "PropertyBranch4_IntLocal_Local PropertyBranch4_IntLocal_Field"},
+    {"TextReadUnitByUnitThroughHelperRoutines",
+     "class Program {\n"
+     "  static int Length(string s) {\n"
+     "    string* slot = &s; int* w = (int*) slot; int* q = (int*) ((byte*) w[0] + 4); return (q[0]); }\n"
+     "  static int At(string s, int i) {\n"
+     "    string* slot = &s; int* w = (int*) slot; byte* p = (byte*) w[0] + 6; return ((int) p[i]); }\n"
+     "  static int Compare(string a, string b) {\n"
+     "    int la = Length(a); int lb = Length(b); int i;\n"
+     "    for (i = 0; i < la && i < lb; i++) { int ca = At(a, i); int cb = At(b, i); if (ca != cb) return (ca - cb); }\n"
+     "    return (la - lb); }\n"
+     "  public static int Startup(string args) {\n"
+     "    string x = \"apple\"; string y = \"apricot\"; string z = \"\";\n"
+     "    int r = Compare(x, y) + 10 * Length(y) + At(y, 6) + Length(z) + Compare(y, y) + Compare(z, x);\n"
+     "    int h = 0; int i;\n"
+     "    for (i = 0; i < Length(x); i++) h = h * 31 + At(x, i);\n"
+     "    h = h - (int) (h / 1000) * 1000;\n"
+     "    return (r + h); } }\n",
+     OkLine(389), "", "TextLengthCall_Local TextUnitCall_Local_AtLocal"},
     {"NullObjectsAndANullPointerFieldRaiseInsideAndOutside",
      TOVIC_INT_ARRAY "class Program { public static int Startup(string a) {\n"
                      "  int r = 0; IntArray x = null;\n"

@@ -21,8 +21,10 @@ using Op = KVMOp;
 
 // A test is a property read as the right operand of a comparison with a local int, and the
 // comparison's false jump: one that holds (no jump) and one that does not (the jump taken). A sum
-// is an index read as the right operand of an addition to a local int, stored into that local.
-enum class KKind { PropertyRead, IndexRead, IndexWrite, PropertyWrite, TestHolds, TestJumps, Sum };
+// is an index read as the right operand of an addition to a local int, stored into that local. A
+// text length or unit is a call of a static helper that reads a string's block through its
+// parameter's slot (`Length(s)`, `At(s, i)`), on the object of local 0 taken as the string.
+enum class KKind { PropertyRead, IndexRead, IndexWrite, PropertyWrite, TestHolds, TestJumps, Sum, TextLength, TextUnit };
 // Where the object is: a local, a field of `this`, a field of a local's object, an element of a
 // local pointer or of a pointer field (each of them reaches the object of local 0, the last three
 // through local 32).
@@ -40,14 +42,17 @@ struct KShape {
 };
 
 bool IsTest(KKind kind) { return kind == KKind::TestHolds || kind == KKind::TestJumps; }
+bool IsText(KKind kind) { return kind == KKind::TextLength || kind == KKind::TextUnit; }
 bool IsRead(KKind kind) {
-    return kind == KKind::PropertyRead || kind == KKind::IndexRead || IsTest(kind) || kind == KKind::Sum;
+    return kind == KKind::PropertyRead || kind == KKind::IndexRead || IsTest(kind) || kind == KKind::Sum ||
+           IsText(kind);
 }
 bool IsIndexer(KKind kind) { return kind == KKind::IndexRead || kind == KKind::IndexWrite || kind == KKind::Sum; }
 
 std::string NameOf(const KShape &s) {
     static const char *const kKinds[] = {"property read",   "index read",      "index write", "property write",
-                                         "test that holds", "test that jumps", "sum"};
+                                         "test that holds", "test that jumps", "sum",         "text length",
+                                         "text unit"};
     static const char *const kForms[] = {"local", "constant", "near", "other"};
     static const char *const kObjects[] = {"local", "field", "object field", "element", "field element"};
     std::string name = std::string(kKinds[static_cast<int>(s.Kind)]) + " " + std::to_string(s.Width) + ", " +
@@ -93,7 +98,81 @@ struct KBody {
     KLabel Start;
     uint32_t Copy = 0;  // code offset of its DPDrf_MemCopy_SLDrfDrf
 };
+// A text helper's body: three local slots, `string* slot = &s; int* w = (int*) slot;`, the
+// block's address plus the bytes before the length (4) or the units (6), and the value there; its
+// `return` drops the locals after the return check.
+KBody EmitTextBody(KTestProgram &p, const KShape &s, KImageRef returned) {
+    KImageBuilder &b = p.b;
+    const bool unit = s.Kind == KKind::TextUnit;
+    const int32_t text = unit ? -16 : -12, index = -12, result = text - 4;
+    constexpr int32_t kSlot = 0, kWord = 4, kBytes = 8;
+    KBody body{b.Here()};
+    const KLabel check = b.NewLabel();
+    const auto wordAt = [&](int32_t pointer) {  // DP at the int the pointer local points to
+        b.Op(Op::BPOff_SetDP).I32(pointer);
+        b.Op(Op::E_DPDrfNN_Push).To(check);
+        b.Op(Op::PushInt).I32(0);
+        b.Op(Op::SLP_SLIntMultiplyOff_SetDP).I32(4);
+        b.Op(Op::SL_Remove);
+        b.Op(Op::E_SL_Remove).To(check);
+    };
+    b.Op(Op::PushNulls).U32(12);
+    b.Op(Op::BPOff_SetDP).I32(kSlot);
+    b.Op(Op::DP_Push);
+    b.Op(Op::BPOff_SetDP).I32(text);
+    b.Op(Op::DP_Push);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Op(Op::E_Remove).To(check).U32(4);
+    b.Op(Op::E_SL_Remove).To(check);
+    b.Op(Op::BPOff_SetDP).I32(kWord);
+    b.Op(Op::DP_Push);
+    b.Op(Op::BPOff_SetDP).I32(kSlot);
+    b.Op(Op::DPDrf_MemCopy_SLDrfDrf).U32(4);
+    b.Op(Op::E_SL_Remove).To(check);
+    b.Op(Op::BPOff_SetDP).I32(kBytes);
+    b.Op(Op::DP_Push);
+    wordAt(kWord);
+    b.Op(Op::DP_PushMem).U32(4);
+    b.Op(Op::PushInt).I32(unit ? 6 : 4);
+    b.Op(Op::SLP_SLIntMultiplyOff_SLP).I32(2);
+    b.Op(Op::E_Remove).To(check).U32(4);
+    b.Op(Op::SLInt_Copy_PrevDrf);
+    b.Op(Op::E_Remove).To(check).U32(4);
+    b.Op(Op::E_SL_Remove).To(check);
+    b.Op(Op::BPOff_SetDP).I32(result);
+    b.Op(Op::DP_Push);
+    if (unit) {
+        b.Op(Op::PushNulls).U32(4);
+        b.Op(Op::BPOff_SetDP).I32(kBytes);
+        b.Op(Op::E_DPDrfNN_Push).To(check);
+        b.Op(Op::BPOff_SetDP).I32(index);
+        b.Op(Op::DP_PushMem).U32(4);
+        b.Op(Op::SLP_SLIntMultiplyOff_SetDP).I32(2);
+        b.Op(Op::SL_Remove);
+        b.Op(Op::E_SL_Remove).To(check);
+        body.Copy = b.CodeSize();
+        b.Op(Op::DP_PushMem).U32(2);
+        b.Op(Op::SLChar_CastInt_SLP);
+        b.Op(Op::E_Remove).To(check).U32(2);
+        b.Op(Op::SLInt_Copy_PrevDrf);
+        b.Op(Op::E_Remove).To(check).U32(4);
+    } else {
+        wordAt(kBytes);
+        body.Copy = b.CodeSize();
+        b.Op(Op::DPDrf_MemCopy_SLDrfDrf).U32(4);
+    }
+    b.Op(Op::E_SL_Remove).To(check);
+    b.Op(Op::AssemblyOff_Push).Ref(returned);
+    b.Op(Op::E_Throw).To(check);
+    b.Bind(check);
+    EmitDropPendingOf(b, b.ClassPointer(p.exception));
+    b.Op(Op::Remove).U32(12);
+    b.Op(Op::Return);
+    return body;
+}
+
 KBody EmitBody(KTestProgram &p, const KShape &s, KImageRef returned) {
+    if (IsText(s.Kind)) return EmitTextBody(p, s, returned);
     KImageBuilder &b = p.b;
     const uint32_t w = s.Width;
     const int32_t args = (IsIndexer(s.Kind) ? 4 : 0) + (IsRead(s.Kind) ? 0 : static_cast<int32_t>(w));
@@ -176,8 +255,8 @@ int32_t IndexValue(KOperandForm form) { return form == KOperandForm::Near ? kInd
 
 // The bytes the call site pushes before its Call.
 uint32_t PushedBeforeCall(const KShape &s) {
-    return 4 + (IsIndexer(s.Kind) ? 4 : 0) + (IsRead(s.Kind) ? 0 : s.Width) + (IsTest(s.Kind) ? 8 : 0) +
-           (s.Kind == KKind::Sum ? 12 : 0);
+    return 4 + (IsIndexer(s.Kind) || s.Kind == KKind::TextUnit ? 4 : 0) + (IsRead(s.Kind) ? 0 : s.Width) +
+           (IsTest(s.Kind) ? 8 : 0) + (s.Kind == KKind::Sum ? 12 : 0);
 }
 
 // The call site: the result slot, the object, the index, the value, the call, the removals and
@@ -226,13 +305,17 @@ uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLab
         elementOf();
         break;
     }
-    b.Op(Op::E_DPDrfNN_PushRef).To(route);
-    if (IsIndexer(s.Kind)) PushOperand(b, s.Index, 4, kIndexLocal, route);
+    if (IsText(s.Kind)) {
+        b.Op(Op::DPDrf_SafePushRef);  // a string argument, null or counted
+    } else {
+        b.Op(Op::E_DPDrfNN_PushRef).To(route);
+    }
+    if (IsIndexer(s.Kind) || s.Kind == KKind::TextUnit) PushOperand(b, s.Index, 4, kIndexLocal, route);
     if (!IsRead(s.Kind)) PushOperand(b, s.Value, s.Width, s.Width == 4 ? kIntLocal : kDoubleLocal, route);
     b.Bind(call);
     b.Op(Op::Call).To(body.Start);
     if (!IsRead(s.Kind)) b.Op(Op::E_Remove).To(route).U32(s.Width);
-    if (IsIndexer(s.Kind)) b.Op(Op::Remove).U32(4);
+    if (IsIndexer(s.Kind) || s.Kind == KKind::TextUnit) b.Op(Op::Remove).U32(4);
     b.Op(Op::E_SL_SafeRefRemove_1).To(route);
     b.Op(Op::E_DestructorTail_2).To(route);
     if (IsTest(s.Kind)) {
@@ -435,6 +518,7 @@ KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Op(Op::Remove).U32(8);
     }
+    if (m == KMachine::ItemsOutside && s.Kind == KKind::TextUnit) SetLocal(b, kIndexLocal, 0x48000000);
     if (m == KMachine::ExceptionPending) EmitPendingException(b, pending);
     if (m == KMachine::OneWordOfRoom)
         b.Op(Op::Push).U32(kStackCapacity - 16 - kLocals - 4);
@@ -501,6 +585,8 @@ std::vector<KShape> AllShapes() {
             }
         }
     }
+    for (const KKind text : {KKind::TextLength, KKind::TextUnit})
+        shapes.push_back({text, 4, KObjectForm::Local, KOperandForm::Local, KOperandForm::Local});
     return shapes;
 }
 
@@ -509,8 +595,9 @@ std::vector<KShape> AllShapes() {
 bool MeetsMachine(const KShape &s, KMachine m) {
     switch (m) {
     case KMachine::NullItems:
-    case KMachine::ItemsOutside:
         return IsIndexer(s.Kind);
+    case KMachine::ItemsOutside:  // a text unit's index then reaches outside the machine's memory
+        return IsIndexer(s.Kind) || s.Kind == KKind::TextUnit;
     case KMachine::ReturnOfAnotherClass:
         return IsRead(s.Kind);
     case KMachine::ReturnAddressOverwritten:
@@ -549,14 +636,14 @@ TEST_F(AccessorCalls, EveryCallLeavesTheStateOfItsInstructionsInEveryMachine) {
                     EXPECT_EQ(run.Output, OkLine(0));
                     EXPECT_EQ(run.Static(kKeptRaised), 0);
                 }
-                if (m == KMachine::NullObject) {
+                if (m == KMachine::NullObject && !IsText(s.Kind)) {  // a null string reads low memory
                     EXPECT_EQ(run.Static(kKeptRaised), 1);
                 }
                 if (m == KMachine::CallRetargeted) {
                     EXPECT_EQ(run.Output, OkLine(0));
                     EXPECT_EQ(run.Static(kKeptDepth), 0);  // it ended before keeping the state
                 }
-                if (m == KMachine::ItemsOutside && IsIndexer(s.Kind)) {
+                if (m == KMachine::ItemsOutside) {
                     // The accessor's own instruction fails.
                     const std::string line = InternalLine(At(program.Copy) + "Memory block outside");
                     EXPECT_EQ(run.Output.substr(0, line.size() - 1), line.substr(0, line.size() - 1));

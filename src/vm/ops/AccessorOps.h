@@ -29,15 +29,16 @@ enum class KAccessorPlace : uint8_t { Site, Body };
 
 // The instructions RunAccessorStep runs besides the operand steps (IsOperandOp): the call and the
 // return, the return object's throw and check, the removals, the release of `this`, the objects
-// reached through a reference on the way to `this`, and what the caller does with the value read:
-// the false jump of a condition on it, the store of an operator's result.
+// reached through a reference on the way to `this` and a reference argument counted in, the stores
+// and the conversions of a body with locals, and what the caller does with the value read: the
+// false jump of a condition on it, the store of an operator's result.
 constexpr bool IsAccessorOp(KVMOp op) {
     using enum KVMOp;
     return IsOperandOp(op) || op == E_DPDrfNN_Push || op == E_DPDrfNN_PushRef || op == AssemblyOff_Push ||
            op == E_Throw || op == Exception_Is || op == SLBoolDrf_FalseJump__Remove || op == Exception_Drop ||
            op == Call || op == Return || op == Remove || op == E_Remove || op == SL_Remove || op == E_SL_Remove ||
            op == Push || op == NoExceptionJump || op == E_DPDrfNN_Off_SetDP || op == E_SLBoolDrf_FalseJump__Remove ||
-           op == SLInt_Copy_PrevDrf;
+           op == SLInt_Copy_PrevDrf || op == DPDrf_SafePushRef || OperatorShapeOf(op).Kind == KOperatorKind::Unary;
 }
 
 // A step's effect on the stack when it goes on (Opcodes.def): the bytes it pushes (> 0) or removes
@@ -49,7 +50,9 @@ constexpr int64_t AccessorStepEffect(const KFusedStep &step) {
     if (step.HasTail)
         return step.Op == KVMOp::E_SL_SafeRefRemove_1 && step.Tail == KVMOp::E_DestructorTail_2 ? StackEffectBytes(step.Op)
                                                                                           : kNotAnAccessorStep;
-    if (!IsAccessorOp(step.Op) || (CopiesValueOfLength(step.Op) && !IsValueLength(step.Length)) ||
+    // PushNulls may also make a body's local slots, of any length its stack effect knows.
+    if (!IsAccessorOp(step.Op) ||
+        (CopiesValueOfLength(step.Op) && step.Op != KVMOp::PushNulls && !IsValueLength(step.Length)) ||
         (step.Op == KVMOp::Push && step.Length != 4))
         return kNotAnAccessorStep;
     const int64_t effect = StackEffectBytes(step.Op, step.Length);
@@ -199,6 +202,12 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         s.BP = callerBP;
     } else if constexpr (op == KVMOp::SLInt_Copy_PrevDrf) {
         Store32(c, ReadU32(top - 8), ReadU32(top - 4));
+    } else if constexpr (op == KVMOp::DPDrf_SafePushRef) {
+        s.DP = LoadU32(c, s.DP);
+        WriteU32(top, s.DP);
+        if (s.DP != 0) AddReference(c, s.DP);
+    } else if constexpr (OperatorShapeOf(op).Kind == KOperatorKind::Unary) {
+        OperateAt<op>(top);
     } else if constexpr (op == KVMOp::E_SL_SafeRefRemove_1) {
         // A count that is not the last goes down by one and both halves are skipped; the last one
         // (a destructor to run), or an object whose constructor never ran, is the handler's.
