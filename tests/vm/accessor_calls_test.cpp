@@ -108,11 +108,18 @@ KBody EmitTextBody(KTestProgram &p, const KShape &s, KImageRef returned) {
     constexpr int32_t kSlot = 0, kWord = 4, kBytes = 8;
     KBody body{b.Here()};
     const KLabel check = b.NewLabel();
-    const auto wordAt = [&](int32_t pointer) {  // DP at the int the pointer local points to
+    // DP at the element of `width` bytes that the pointer local points to, at the int local `at`
+    // (or at 0).
+    const auto elementAt = [&](int32_t pointer, uint32_t width, const int32_t *at) {
         b.Op(Op::BPOff_SetDP).I32(pointer);
         b.Op(Op::E_DPDrfNN_Push).To(check);
-        b.Op(Op::PushInt).I32(0);
-        b.Op(Op::SLP_SLIntMultiplyOff_SetDP).I32(4);
+        if (at != nullptr) {
+            b.Op(Op::BPOff_SetDP).I32(*at);
+            b.Op(Op::DP_PushMem).U32(4);
+        } else {
+            b.Op(Op::PushInt).I32(0);
+        }
+        b.Op(Op::SLP_SLIntMultiplyOff_SetDP).I32(static_cast<int32_t>(width));
         b.Op(Op::SL_Remove);
         b.Op(Op::E_SL_Remove).To(check);
     };
@@ -131,7 +138,7 @@ KBody EmitTextBody(KTestProgram &p, const KShape &s, KImageRef returned) {
     b.Op(Op::E_SL_Remove).To(check);
     b.Op(Op::BPOff_SetDP).I32(kBytes);
     b.Op(Op::DP_Push);
-    wordAt(kWord);
+    elementAt(kWord, 4, nullptr);
     b.Op(Op::DP_PushMem).U32(4);
     b.Op(Op::PushInt).I32(unit ? 6 : 4);
     b.Op(Op::SLP_SLIntMultiplyOff_SLP).I32(2);
@@ -143,13 +150,7 @@ KBody EmitTextBody(KTestProgram &p, const KShape &s, KImageRef returned) {
     b.Op(Op::DP_Push);
     if (unit) {
         b.Op(Op::PushNulls).U32(4);
-        b.Op(Op::BPOff_SetDP).I32(kBytes);
-        b.Op(Op::E_DPDrfNN_Push).To(check);
-        b.Op(Op::BPOff_SetDP).I32(index);
-        b.Op(Op::DP_PushMem).U32(4);
-        b.Op(Op::SLP_SLIntMultiplyOff_SetDP).I32(2);
-        b.Op(Op::SL_Remove);
-        b.Op(Op::E_SL_Remove).To(check);
+        elementAt(kBytes, 2, &index);
         body.Copy = b.CodeSize();
         b.Op(Op::DP_PushMem).U32(2);
         b.Op(Op::SLChar_CastInt_SLP);
@@ -157,7 +158,7 @@ KBody EmitTextBody(KTestProgram &p, const KShape &s, KImageRef returned) {
         b.Op(Op::SLInt_Copy_PrevDrf);
         b.Op(Op::E_Remove).To(check).U32(4);
     } else {
-        wordAt(kBytes);
+        elementAt(kBytes, 4, nullptr);
         body.Copy = b.CodeSize();
         b.Op(Op::DPDrf_MemCopy_SLDrfDrf).U32(4);
     }
