@@ -384,7 +384,7 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
         // Where a release runs alone (a jump into operand bytes may reach one the walk did not
         // meet), its quiet destructor runs inline only when the second half follows it.
         for (uint32_t offset = 0; offset < size; ++offset) {
-            if (result.entries_[offset] == code[offset] && IsReleaseFirstHalf(code[offset]) &&
+            if (IsReleaseFirstHalf(code[offset]) && result.entries_[offset] == code[offset] &&
                 !SecondHalfFollows(code, size, offset))
                 result.entries_[offset] = kReleaseCallingDispatch;
         }
