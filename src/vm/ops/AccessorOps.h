@@ -173,7 +173,7 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         // A condition after the call: a false one jumps, and the run ends where it leads (no
         // exception is pending outside the return object's throw and drop).
         if (ReadU32(top - 4) != 0) return KAccessorStepEnd::Next;
-        s.Exit = ip + ReadI32(ip + KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump);
+        s.Exit = FalseJumpTarget<op>(ip);
         if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KAccessorStepEnd::Stop;
         return KAccessorStepEnd::Left;
     } else if constexpr (op == KVMOp::Exception_Drop) {
@@ -282,8 +282,8 @@ template <KFusedStep... steps> TOVIC_ALWAYS_INLINE bool RunAccessorCall(KRegs &r
 // element read at a local index or at one next to it (alone, or added into a local), a property
 // read, an element write and a loop's test of a property on a local object, where the call of a
 // function cost about a quarter of their time (the test run as a function costs more than the
-// three rows it takes the place of). Each row in the
-// body changes how the loop keeps its registers for all of the others, so the rest stay apart.
+// three rows it takes the place of). Each row in the body changes how the loop keeps its
+// registers for all of the others, so the rest stay apart.
 constexpr bool RunsInTheLoop(KAccessorCall call) {
     using enum KAccessorCall;
     return call == IndexRead4_Local_AtLocal || call == IndexRead4_Local_AtNear || call == PropertyRead4_Local ||

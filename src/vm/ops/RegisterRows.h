@@ -58,6 +58,13 @@ TOVIC_ALWAYS_INLINE bool InCode(const KRunContext &c, const uint8_t *target) {
     return static_cast<uintptr_t>(target - c.CodeBegin) < c.CodeSize;
 }
 
+// Where the false jump `op` at `ip` leads.
+template <KVMOp op> TOVIC_ALWAYS_INLINE const uint8_t *FalseJumpTarget(const uint8_t *ip) {
+    constexpr uint32_t jumpAt = op == KVMOp::SLBoolDrf_FalseJump__Remove ? KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump
+                                                                        : KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump;
+    return ip + ReadI32(ip + jumpAt);
+}
+
 // A value of `length` bytes (2, 4 or 8) copied from `from` to `to`.
 template <uint32_t length> TOVIC_ALWAYS_INLINE void CopyValue(uint8_t *to, const uint8_t *from) {
     if constexpr (length == 8) {
@@ -221,10 +228,7 @@ TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
         }
     } else if constexpr (kind == FalseJump) {
         if (ReadU32(top - 4) != 0) return KRowStep::Next;
-        constexpr uint32_t jumpAt = op == KVMOp::SLBoolDrf_FalseJump__Remove
-                                        ? KVMOp_SLBoolDrf_FalseJump__Remove::ShortJump
-                                        : KVMOp_E_SLBoolDrf_FalseJump__Remove::ShortJump;
-        s.Exit = ip + ReadI32(ip + jumpAt);
+        s.Exit = FalseJumpTarget<op>(ip);
         if (TOVIC_UNLIKELY(!InCode(c, s.Exit))) return KRowStep::Stop;
         return KRowStep::Left;
     } else if constexpr (kind == Leaves) {
