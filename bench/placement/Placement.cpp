@@ -32,7 +32,7 @@ std::vector<KEntryStep> RowSteps(std::span<const uint8_t> code, uint32_t offset,
 
 // An accessor call's steps run through its call site up to the Call, the body the Call reaches up
 // to its Return, then the call site after the Call; each past the second half of a release it takes
-// (skipped when no destructor runs).
+// (skipped when no destructor runs), or where the jump of a step the row follows leads.
 std::vector<KEntryStep> AccessorSteps(std::span<const uint8_t> code, uint32_t offset, KAccessorCall call) {
     std::vector<KEntryStep> steps;
     uint32_t at = offset;
@@ -40,7 +40,9 @@ std::vector<KEntryStep> AccessorSteps(std::span<const uint8_t> code, uint32_t of
     for (const KFusedStep &step : AccessorCallSteps(call)) {
         steps.push_back({at, step.HasTail});
         uint32_t next = at + SizeAt(code, at);
-        if (step.Op == KVMOp::Call) {
+        if (step.Taken) {
+            next = static_cast<uint32_t>(int64_t{at} + ReadI32(code.data() + at + TargetOperandOffset(step.Op)));
+        } else if (step.Op == KVMOp::Call) {
             back = next;
             next = static_cast<uint32_t>(int64_t{at} + ReadI32(code.data() + at + KVMOp_Call::AssemblyDelta));
         } else if (step.Op == KVMOp::Return) {

@@ -51,6 +51,8 @@ constexpr KAccessorCandidate CandidateOf(uint16_t row) {
     for (size_t k = kFirst[row]; k < kFirst[row + 1]; ++k) {
         if (kSteps[k].Op == KVMOp::Call) {
             candidate.CallAt = before;
+            if (k + 1 < kFirst[row + 1] && kSteps[k + 1].Family == KOperatorFamily::None)
+                candidate.BodyFirst = VMOpByte(kSteps[k + 1].Op);
             break;
         }
         before += kSteps[k].HasTail ? 2 : 1;
@@ -136,6 +138,12 @@ size_t AccessorCallTakes(KAccessorCall call, const uint8_t *code, uint32_t size,
             // The call site goes on after its Call.
             inBody = false;
             expected = starts[site - 1] + kVMOpSize[code[starts[site - 1]]];
+        } else if (step.Taken) {
+            // A false jump in the body that the row follows: its next step stands where it leads.
+            const int64_t target = int64_t{at} + ReadI32(code + at + TargetOperandOffset(step.Op));
+            if (target < 0 || target >= size) return 0;
+            callee = KTranslatedCode::InstructionIndex(starts, target);
+            expected = static_cast<uint32_t>(target);
         } else if (step.Op == KVMOp::E_Throw) {
             // The thrown return object's route leads to the return check that follows.
             if (int64_t{at} + ReadI32(code + at + KVMOp_E_Throw::ExceptionJump) != next) return 0;

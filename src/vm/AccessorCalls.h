@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "vm/Translator.h"
+#include "vm/VmMemory.h"
 
 // The rows: KAccessorCall::<name>, numbered after the superinstructions in the dispatch table.
 enum class KAccessorCall : uint16_t {
@@ -64,19 +65,26 @@ std::span<const KFusedStep> AccessorCallSteps(KAccessorCall call);
 size_t AccessorCallTakes(KAccessorCall call, const uint8_t *code, uint32_t size, std::span<const uint32_t> starts,
                          size_t i);
 // A row that can start with an opcode, and what else must hold for it to start at an instruction:
-// the opcode of its second instruction, when that one is at the call site (-1: any), and how many
-// of the walk's instructions lie before its Call (kNoCall: it holds none), so that most rows are
-// passed over without being matched.
+// the opcode of its second instruction, when that one is at the call site (-1: any), how many of
+// the walk's instructions lie before its Call (kNoCall: it holds none) and the opcode of its body's
+// first instruction (-1: any), so that most rows are passed over without being matched.
 struct KAccessorCandidate {
     static constexpr uint16_t kNoCall = UINT16_MAX;
     KAccessorCall Call{};
     int16_t Next = -1;
     uint16_t CallAt = kNoCall;
+    int16_t BodyFirst = -1;
 
     // `next` is the opcode of the walk's next instruction when it directly follows (else -1).
-    bool MayStartAt(const uint8_t *code, std::span<const uint32_t> starts, size_t i, int next) const {
+    bool MayStartAt(const uint8_t *code, uint32_t size, std::span<const uint32_t> starts, size_t i, int next) const {
         if (Next >= 0 && Next != next) return false;
-        return CallAt == kNoCall || (i + CallAt < starts.size() && code[starts[i + CallAt]] == VMOpByte(KVMOp::Call));
+        if (CallAt == kNoCall) return true;
+        if (i + CallAt >= starts.size()) return false;
+        const uint32_t at = starts[i + CallAt];
+        if (code[at] != VMOpByte(KVMOp::Call)) return false;
+        if (BodyFirst < 0) return true;
+        const int64_t body = int64_t{at} + ReadI32(code + at + KVMOp_Call::AssemblyDelta);
+        return body >= 0 && body < size && code[body] == BodyFirst;
     }
 };
 // The rows that can start with the opcode `op`, in their order.

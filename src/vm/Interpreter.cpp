@@ -137,13 +137,18 @@ template <bool kTranslated> KLoopEnd Loop(const KRunContext &c, KTraceWriter *tr
         if constexpr (kTranslated) {
             // The superinstructions exist only in the translated loop.
             using enum KVMOp;
-            for (uint32_t op = 0; op < kFusedOpCount; ++op) table[FusedDispatch(static_cast<KFusedOp>(op))] = &&row_apart;
+            // Every row and accessor call runs apart unless the loop holds it (below): the rows in
+            // the loop and the commoner accessor calls have labels of their own; the rarer calls
+            // (TOVIC_ACCESSOR_FAR) are set in this one loop, so that the loop's code does not grow
+            // with their number.
+            for (uint32_t entry = kVMOpcodeCount; entry < kVMOpcodeCount + kFusedOpCount + kAccessorCallCount; ++entry)
+                table[entry] = &&row_apart;
 #if TOVIC_LOOP_HOLDS_ROWS
 #define TOVIC_IN_THE_LOOP(name) table[FusedDispatch(KFusedOp::name)] = &&fused_##name;
 #include "vm/RowsInTheLoop.def"
 #endif
 #define TOVIC_ACCESSOR(name, ...) table[AccessorDispatch(KAccessorCall::name)] = &&accessor_##name;
-#define TOVIC_ACCESSOR_FAR(name, ...) table[AccessorDispatch(KAccessorCall::name)] = &&row_apart;
+#define TOVIC_ACCESSOR_FAR(name, ...)
 #include "vm/AccessorCalls.def"
             table[kReleaseCallingDispatch] = &&release_calling;
             TOVIC_DISPATCH();

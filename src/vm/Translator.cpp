@@ -375,7 +375,7 @@ KTranslatedCode KTranslatedCode::Translate(const uint8_t *code, uint32_t size) {
             // the commonest run in the loop, and the rest take the place of far more dispatches
             // than their call costs.
             for (const KAccessorCandidate &accessor : AccessorCallsStartingWith(code[at])) {
-                if (!accessor.MayStartAt(code, starts, i, nextOp)) continue;
+                if (!accessor.MayStartAt(code, size, starts, i, nextOp)) continue;
                 const size_t taken = AccessorCallTakes(accessor.Call, code, size, starts, i);
                 weigh({i + taken, taken}, AccessorDispatch(accessor.Call), kDispatchCost);
             }

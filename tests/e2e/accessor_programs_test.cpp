@@ -41,6 +41,20 @@ struct KAccessorProgram {
     "  public int operator [int i] { read { return (items[i]); } write { items[i] = value; } }\n"                    \
     "}\n"
 
+// A collection whose Add grows its block through a routine of its own (no locals in Add).
+#define TOVIC_BAG                                                                                                      \
+    "class Bag<T> {\n"                                                                                                 \
+    "  T* items; int count; int capacity;\n"                                                                           \
+    "  ~Bag() { if (items != null) Memory.Delete((object*) items); }\n"                                               \
+    "  Grow() { if (capacity == 0) capacity = 4; else capacity = capacity * 2;\n"                                     \
+    "    T* none = null; int size = (int) (none + 1);\n"                                                              \
+    "    items = (T*) Memory.Allocate((object*) items, capacity * size); }\n"                                         \
+    "  public Add(T item) { if (count == capacity) Grow(); items[count] = item; count++; }\n"                         \
+    "  public Shift(int by) { items = items + by; }\n"                                                                \
+    "  public int Count { read { return (count); } }\n"                                                               \
+    "  public T operator [int i] { read { return (items[i]); } }\n"                                                   \
+    "}\n"
+
 const KAccessorProgram kAccessorPrograms[] = {
     {"SumsThroughAnIndexerAndALength",
      TOVIC_INT_ARRAY "class Program { public static int Startup(string a) {\n"
@@ -84,7 +98,19 @@ const KAccessorProgram kAccessorPrograms[] = {
      "}\n"
      "class Program { public static int Startup(string a) {\n"
      "  Holder h = Holder(); return (h.Fill(20) - 300); } }\n",
-     OkLine(80)},
+     OkLine(80), "", "AddCallWithLocals_Field_Local4"},
+    {"ACollectionsAddStoresInPlaceAndGrowsThroughItsRoutine",
+     TOVIC_BAG "class Program { public static int Startup(string a) {\n"
+               "  Bag<int> b = Bag<int>(); Bag<double> d = Bag<double>(); int i; int r = 0; double x = 0.25;\n"
+               "  for (i = 0; i < 37; i++) { int v = i * 3; b.Add(v); d.Add(x); }\n"
+               "  b.Add(1000); d.Add(2.5);\n"
+               "  for (i = 0; i < b.Count; i++) r = r + b[i];\n"
+               "  double s = 0.0; for (i = 0; i < d.Count; i++) s = s + d[i];\n"
+               "  r = r + (int) (s * 4.0) + b.Count * 1000 + d.Count;\n"
+               "  Bag<int> none = null;\n"
+               "  try { none.Add(5); } exception (ExceptionNoObject e) { r = r + 7; }\n"
+               "  return (r - (int) (r / 256) * 256); } }\n",
+     OkLine(130), "", "AddCall_Local_Local4 AddCall_Local_Constant4 AddCall_Local_Local8 AddCall_Local_Constant8"},
     {"ObjectsReachedThroughAFieldOrAnElement",
      "class Cell {\n"
      "  int v;\n"
@@ -181,6 +207,11 @@ const KAccessorProgram kAccessorPrograms[] = {
                      "  IntArray x = IntArray(4); int k = 3;\n"
                      "  x.Shift(600000000); x[1] = k; return (0); } }\n",
      "", "IndexWrite"},
+    {"AnElementOutsideTheMemoryFailsInsideTheAdd",
+     TOVIC_BAG "class Program { public static int Startup(string a) {\n"
+               "  Bag<int> b = Bag<int>(); int k = 3; b.Add(k); b.Add(k);\n"
+               "  b.Shift(600000000); b.Add(k); return (0); } }\n",
+     "", "AddCall"},
 };
 
 std::vector<uint8_t> CodeOf(const std::vector<uint8_t> &image) {
@@ -199,7 +230,8 @@ std::vector<std::pair<uint32_t, KAccessorCall>> AccessorCallsIn(const std::vecto
 }
 
 // The offset of the element's copy in the body that the row placed at `site` calls: the row's
-// steps are walked at the call site up to its Call and in the body from there.
+// steps are walked at the call site up to its Call and in the body from there, past a jump the row
+// follows to where it leads.
 uint32_t BodyCopyOffset(const std::vector<uint8_t> &code, uint32_t site, KAccessorCall call) {
     uint32_t at = site;
     bool inBody = false;
@@ -208,6 +240,10 @@ uint32_t BodyCopyOffset(const std::vector<uint8_t> &code, uint32_t site, KAccess
         if (!inBody && step.Op == KVMOp::Call) {
             at += ReadI32(code.data() + at + KVMOp_Call::AssemblyDelta);
             inBody = true;
+            continue;
+        }
+        if (step.Taken) {
+            at += ReadI32(code.data() + at + TargetOperandOffset(step.Op));
             continue;
         }
         at += kVMOpSize[code[at]] + (step.HasTail ? kVMOpSize[VMOpByte(step.Tail)] : 0);

@@ -23,8 +23,10 @@ using Op = KVMOp;
 // comparison's false jump: one that holds (no jump) and one that does not (the jump taken). A sum
 // is an index read as the right operand of an addition to a local int, stored into that local. A
 // text length or unit is a call of a static helper that reads a string's block through its
-// parameter's slot (`Length(s)`, `At(s, i)`), on the object of local 0 taken as the string.
-enum class KKind { PropertyRead, IndexRead, IndexWrite, PropertyWrite, TestHolds, TestJumps, Sum, TextLength, TextUnit };
+// parameter's slot (`Length(s)`, `At(s, i)`), on the object of local 0 taken as the string. An add
+// is a collection's `Add(item)`: the item stored at the count of the pointer field unless the count
+// has reached the capacity (then the capacity grows first), and the count counted on.
+enum class KKind { PropertyRead, IndexRead, IndexWrite, PropertyWrite, TestHolds, TestJumps, Sum, TextLength, TextUnit, Add };
 // Where the object is: a local, a field of `this`, a field of a local's object, an element of a
 // local pointer or of a pointer field (each of them reaches the object of local 0, the last three
 // through local 32).
@@ -39,6 +41,7 @@ struct KShape {
     KObjectForm Object;
     KOperandForm Index;  // indexers
     KOperandForm Value;  // writes
+    uint32_t Locals = 0;  // an add's bytes of local slots of its own
 };
 
 bool IsTest(KKind kind) { return kind == KKind::TestHolds || kind == KKind::TestJumps; }
@@ -52,15 +55,16 @@ bool IsIndexer(KKind kind) { return kind == KKind::IndexRead || kind == KKind::I
 std::string NameOf(const KShape &s) {
     static const char *const kKinds[] = {"property read",   "index read",      "index write", "property write",
                                          "test that holds", "test that jumps", "sum",         "text length",
-                                         "text unit"};
+                                         "text unit",     "add"};
     static const char *const kForms[] = {"local", "constant", "near", "other"};
     static const char *const kObjects[] = {"local", "field", "object field", "element", "field element"};
     std::string name = std::string(kKinds[static_cast<int>(s.Kind)]) + " " + std::to_string(s.Width) + ", " +
                        kObjects[static_cast<int>(s.Object)] + " object";
     if (IsIndexer(s.Kind))
         name += std::string(", index ") + kForms[static_cast<int>(s.Index)];
-    if (s.Kind == KKind::IndexWrite || s.Kind == KKind::PropertyWrite)
+    if (s.Kind == KKind::IndexWrite || s.Kind == KKind::PropertyWrite || s.Kind == KKind::Add)
         name += std::string(", value ") + kForms[static_cast<int>(s.Value)];
+    if (s.Locals != 0) name += ", locals " + std::to_string(s.Locals);
     return name;
 }
 
@@ -72,15 +76,19 @@ constexpr int32_t kObjectLocal = 0, kObjectHolderLocal = 4, kIndexLocal = 8, kIn
                   kItemsLocal = 24, kBelowObjectLocal = 32;
 constexpr uint32_t kLocals = 48;
 constexpr int32_t kIndex = 1;
-// The object: its pointer field (to a block of ints or doubles), an int field and a double field.
-constexpr int32_t kItemsField = 8, kIntField = 12, kDoubleField = 16;
-constexpr uint32_t kObjectSize = 4 + 24, kItemsSize = 64;
+// The object: its pointer field (to a block of ints or doubles), an int field, a double field, and
+// an add's count and capacity (kCount, and 8 or in a full block kCount).
+constexpr int32_t kItemsField = 8, kIntField = 12, kDoubleField = 16, kCountField = 24, kCapacityField = 28;
+constexpr int32_t kCount = 2;
+constexpr uint32_t kObjectSize = 4 + 32, kItemsSize = 64;
 constexpr int32_t FieldOf(uint32_t width) { return width == 4 ? kIntField : kDoubleField; }
 
 // The static words the state is kept in: the bytes above the stack top, the locals, DP, the
-// depth, the three words on top, the object's count, whether a NoObject was raised.
+// depth, the three words on top, the object's count, whether a NoObject was raised, the block's
+// first word, the add's count and capacity and the block's bytes an add stores into.
 constexpr uint32_t kKeptAbove = 0, kAboveBytes = 48, kKeptLocals = 12, kKeptDP = 24, kKeptDepth = 25, kKeptTop = 26,
-                   kKeptCount = 29, kKeptRaised = 30, kKeptItems = 31;
+                   kKeptCount = 29, kKeptRaised = 30, kKeptItems = 31, kKeptAddFields = 32, kKeptAdded = 34,
+                   kKeptWords = 38;
 
 // Copies `length` bytes from DP into the static pool from word `slot` on, through the stack (the
 // bytes are pushed as they are, then copied; DP changes).
@@ -172,8 +180,52 @@ KBody EmitTextBody(KTestProgram &p, const KShape &s, KImageRef returned) {
     return body;
 }
 
+// An add's body, as the compiler writes `if (count == capacity) capacity += 8; items[count] = item;
+// count++;`, with the body's local slots made at its start and removed before its Return.
+KBody EmitAddBody(KTestProgram &p, const KShape &s) {
+    KImageBuilder &b = p.b;
+    const int32_t w = static_cast<int32_t>(s.Width);
+    const int32_t self = -(12 + w), value = -(8 + w);
+    KBody body{b.Here()};
+    const KLabel end = b.NewLabel(), tested = b.NewLabel(), store = b.NewLabel();
+    if (s.Locals != 0) b.Op(Op::PushNulls).U32(s.Locals);
+    b.Op(Op::PushNulls).U32(4);
+    b.Op(Op::BPOffDrfOff_SetDP).I32(self).I32(kCountField);
+    b.Op(Op::DP_PushMem).U32(4);
+    b.Op(Op::BPOffDrfOff_SetDP).I32(self).I32(kCapacityField);
+    b.Op(Op::DP_PushMem).U32(4);
+    b.Op(Op::SLPInt_CompareE_SLInt_SLPP);
+    b.Op(Op::Remove).U32(4);
+    b.Op(Op::E_Remove).To(tested).U32(4);
+    b.Bind(tested);
+    b.Op(Op::E_SLBoolDrf_FalseJump__Remove).To(end).To(store);
+    b.Op(Op::BPOffDrfOff_SetDP).I32(self).I32(kCapacityField);
+    b.Op(Op::DPDrf_IntAddValue).I32(8);
+    b.Op(Op::Jump).To(store);
+    b.Bind(store);
+    b.Op(Op::BPOffDrfOff_SetDP).I32(self).I32(kItemsField);
+    b.Op(Op::E_DPDrfNN_Push).To(end);
+    b.Op(Op::BPOffDrfOff_SetDP).I32(self).I32(kCountField);
+    b.Op(Op::DP_PushMem).U32(4);
+    b.Op(Op::SLP_SLIntMultiplyOff_SetDP).I32(w);
+    b.Op(Op::SL_Remove);
+    b.Op(Op::E_SL_Remove).To(end);
+    b.Op(Op::DP_Push);
+    b.Op(Op::BPOff_SetDP).I32(value);
+    body.Copy = b.CodeSize();
+    b.Op(Op::DPDrf_MemCopy_SLDrfDrf).U32(s.Width);
+    b.Op(Op::E_SL_Remove).To(end);
+    b.Op(Op::BPOffDrfOff_SetDP).I32(self).I32(kCountField);
+    b.Op(Op::DPDrf_IntInc);
+    b.Bind(end);
+    if (s.Locals != 0) b.Op(Op::Remove).U32(s.Locals);
+    b.Op(Op::Return);
+    return body;
+}
+
 KBody EmitBody(KTestProgram &p, const KShape &s, KImageRef returned) {
     if (IsText(s.Kind)) return EmitTextBody(p, s, returned);
+    if (s.Kind == KKind::Add) return EmitAddBody(p, s);
     KImageBuilder &b = p.b;
     const uint32_t w = s.Width;
     const int32_t args = (IsIndexer(s.Kind) ? 4 : 0) + (IsRead(s.Kind) ? 0 : static_cast<int32_t>(w));
@@ -315,7 +367,11 @@ uint32_t EmitCallSite(KImageBuilder &b, const KShape &s, const KBody &body, KLab
     if (!IsRead(s.Kind)) PushOperand(b, s.Value, s.Width, s.Width == 4 ? kIntLocal : kDoubleLocal, route);
     b.Bind(call);
     b.Op(Op::Call).To(body.Start);
-    if (!IsRead(s.Kind)) b.Op(Op::E_Remove).To(route).U32(s.Width);
+    if (s.Kind == KKind::Add) {
+        b.Op(Op::Remove).U32(s.Width);
+    } else if (!IsRead(s.Kind)) {
+        b.Op(Op::E_Remove).To(route).U32(s.Width);
+    }
     if (IsIndexer(s.Kind) || s.Kind == KKind::TextUnit) b.Op(Op::Remove).U32(4);
     b.Op(Op::E_SL_SafeRefRemove_1).To(route);
     b.Op(Op::E_DestructorTail_2).To(route);
@@ -349,6 +405,7 @@ enum class KMachine {
     ReturnOfAnotherClass,      // the read throws an object the return check does not drop
     ReturnAddressOverwritten,  // the write's element is its own frame's return address
     CallRetargeted,            // the program writes its Call's target: the code's last instruction
+    Full,                      // an add's count has reached the capacity: the capacity grows first
 };
 constexpr KMachine kMachines[] = {KMachine::Plain,
                                   KMachine::NullObject,
@@ -359,11 +416,12 @@ constexpr KMachine kMachines[] = {KMachine::Plain,
                                   KMachine::LastCount,
                                   KMachine::ReturnOfAnotherClass,
                                   KMachine::ReturnAddressOverwritten,
-                                  KMachine::CallRetargeted};
+                                  KMachine::CallRetargeted,
+                                  KMachine::Full};
 const char *NameOf(KMachine m) {
     static const char *const kNames[] = {"plain",       "null object",     "null pointer field", "element outside",
                                          "exception pending", "one word of room", "the last count", "another class returned",
-                                         "return address overwritten", "call retargeted"};
+                                         "return address overwritten", "call retargeted", "full"};
     return kNames[static_cast<int>(m)];
 }
 
@@ -410,6 +468,10 @@ void EmitMachine(KTestProgram &p, KClassRef cls, KMachine m) {
     b.Op(Op::AssemblyOffRtti_Init_BPOffDrfObj).Ref(b.ClassPointer(cls)).I32(kObjectLocal);
     b.Op(Op::PushInt).I32(31);
     StoreTopIntoField(b, kIntField);
+    b.Op(Op::PushInt).I32(kCount);
+    StoreTopIntoField(b, kCountField);
+    b.Op(Op::PushInt).I32(m == KMachine::Full ? kCount : 8);
+    StoreTopIntoField(b, kCapacityField);
     if (m == KMachine::LastCount) {  // the count word := 0
         b.Op(Op::BPOffDrfOff_SetDP).I32(kObjectLocal).I32(-4);
         b.Op(Op::DP_Push);
@@ -468,9 +530,14 @@ void KeepMachineState(KTestProgram &p, KMachine m, bool registersFirst) {
     if (m == KMachine::NullObject || m == KMachine::LastCount) return;  // no object, or one freed
     b.Op(Op::BPOffDrfOff_SetDP).I32(kObjectLocal).I32(-4);
     KeepBytes(b, kKeptCount, 4);
+    b.Op(Op::BPOffDrfOff_SetDP).I32(kObjectLocal).I32(kCountField);
+    KeepBytes(b, kKeptAddFields, 8);
     if (m == KMachine::NullItems || m == KMachine::ItemsOutside) return;
     b.Op(Op::BPOffDrf_SetDP).I32(kItemsLocal);
     KeepBytes(b, kKeptItems, 4);
+    b.Op(Op::BPOffDrf_SetDP).I32(kItemsLocal);
+    b.Op(Op::DPOff_SetDP).I32(kCount * 4);
+    KeepBytes(b, kKeptAdded, 4 * (kKeptWords - kKeptAdded));
 }
 
 // The program of one call in one machine, and where its call site starts and its body's copy is.
@@ -482,6 +549,7 @@ struct KCallProgram {
 KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
     KTestProgram p;
     KImageBuilder &b = p.b;
+    b.StaticPool(4 * kKeptWords);
     const KClassRef cls = p.AddClass(kObjectSize);
     const KClassRef other = p.AddClass(16);
     const KImageRef returned = b.Object(m == KMachine::ReturnOfAnotherClass ? other : p.exception, 16);
@@ -588,6 +656,15 @@ std::vector<KShape> AllShapes() {
     }
     for (const KKind text : {KKind::TextLength, KKind::TextUnit})
         shapes.push_back({text, 4, KObjectForm::Local, KOperandForm::Local, KOperandForm::Local});
+    for (const uint32_t w : {4u, 8u}) {
+        for (const KObjectForm object : {KObjectForm::Local, KObjectForm::Field}) {
+            for (const KOperandForm value : {KOperandForm::Local, KOperandForm::Constant}) {
+                for (const uint32_t locals : {0u, 8u}) shapes.push_back({KKind::Add, w, object, KOperandForm::Local, value, locals});
+            }
+        }
+    }
+    // More local slots than a body makes in place: the loop makes them and runs the rest.
+    shapes.push_back({KKind::Add, 4, KObjectForm::Local, KOperandForm::Local, KOperandForm::Local, 2048});
     return shapes;
 }
 
@@ -596,9 +673,11 @@ std::vector<KShape> AllShapes() {
 bool MeetsMachine(const KShape &s, KMachine m) {
     switch (m) {
     case KMachine::NullItems:
-        return IsIndexer(s.Kind);
+        return IsIndexer(s.Kind) || s.Kind == KKind::Add;
     case KMachine::ItemsOutside:  // a text unit's index then reaches outside the machine's memory
-        return IsIndexer(s.Kind) || s.Kind == KKind::TextUnit;
+        return IsIndexer(s.Kind) || s.Kind == KKind::TextUnit || s.Kind == KKind::Add;
+    case KMachine::Full:
+        return s.Kind == KKind::Add;
     case KMachine::ReturnOfAnotherClass:
         return IsRead(s.Kind);
     case KMachine::ReturnAddressOverwritten:
@@ -633,7 +712,7 @@ TEST_F(AccessorCalls, EveryCallLeavesTheStateOfItsInstructionsInEveryMachine) {
                 const KRunOutcome run = RunBothWays(program.Image);
                 const bool writesReturnAddress = m == KMachine::ReturnAddressOverwritten && s.Kind == KKind::IndexWrite &&
                                                  s.Value != KOperandForm::Constant;
-                if (m == KMachine::Plain || writesReturnAddress) {
+                if (m == KMachine::Plain || m == KMachine::Full || writesReturnAddress) {
                     EXPECT_EQ(run.Output, OkLine(0));
                     EXPECT_EQ(run.Static(kKeptRaised), 0);
                 }

@@ -29,17 +29,29 @@ enum class KAccessorPlace : uint8_t { Site, Body };
 
 // The instructions RunAccessorStep runs besides the operand steps (IsOperandOp): the call and the
 // return, the return object's throw and check, the removals, the release of `this`, the objects
-// reached through a reference on the way to `this` and a reference argument counted in, the stores
-// and the conversions of a body with locals, and what the caller does with the value read: the
-// false jump of a condition on it, the store of an operator's result.
+// reached through a reference on the way to `this` and a reference argument counted in, the stores,
+// the conversions and the increments of a body with locals, and what the caller does with the value
+// read: the false jump of a condition on it, the store of an operator's result.
 constexpr bool IsAccessorOp(KVMOp op) {
     using enum KVMOp;
     return IsOperandOp(op) || op == E_DPDrfNN_Push || op == E_DPDrfNN_PushRef || op == AssemblyOff_Push ||
            op == E_Throw || op == Exception_Is || op == SLBoolDrf_FalseJump__Remove || op == Exception_Drop ||
            op == Call || op == Return || op == Remove || op == E_Remove || op == SL_Remove || op == E_SL_Remove ||
            op == Push || op == NoExceptionJump || op == E_DPDrfNN_Off_SetDP || op == E_SLBoolDrf_FalseJump__Remove ||
-           op == SLInt_Copy_PrevDrf || op == DPDrf_SafePushRef || OperatorShapeOf(op).Kind == KOperatorKind::Unary;
+           op == SLInt_Copy_PrevDrf || op == DPDrf_SafePushRef || OperatorShapeOf(op).Kind == KOperatorKind::Unary ||
+           RegisterStepKindOf(op) == KRegisterStepKind::Increment;
 }
+
+// A body's local slots: a PushNulls in the body that fixes no length makes them, of the length its
+// instruction holds, and a Remove that fixes none removes them again before the Return. The layout
+// counts neither (the run moves its start by the length), so that one row serves a body with any
+// number of locals.
+constexpr bool IsBodyLocals(const KFusedStep &step) {
+    return (step.Op == KVMOp::PushNulls || step.Op == KVMOp::Remove) && step.Length == 0 &&
+           step.Family == KOperatorFamily::None && !step.HasTail;
+}
+// The most bytes of local slots a body may make in place; a longer run of them is the loop's.
+inline constexpr uint32_t kMostBodyLocalBytes = 1024;
 
 // A step's effect on the stack when it goes on (Opcodes.def): the bytes it pushes (> 0) or removes
 // (< 0), or kNotAnAccessorStep for an instruction the handlers do not run.
@@ -50,6 +62,7 @@ constexpr int64_t AccessorStepEffect(const KFusedStep &step) {
     if (step.HasTail)
         return step.Op == KVMOp::E_SL_SafeRefRemove_1 && step.Tail == KVMOp::E_DestructorTail_2 ? StackEffectBytes(step.Op)
                                                                                           : kNotAnAccessorStep;
+    if (IsBodyLocals(step)) return 0;  // the run moves its start instead
     // PushNulls may also make a body's local slots, of any length its stack effect knows.
     if (!IsAccessorOp(step.Op) ||
         (CopiesValueOfLength(step.Op) && step.Op != KVMOp::PushNulls && !IsValueLength(step.Length)) ||
@@ -72,18 +85,28 @@ template <size_t n> struct KAccessorLayout {
 
 // The layout, valid when every step is one the handlers run, a Call leads into the body and its
 // Return back to the call site, and an exception is pending only between the return object's
-// throw and its drop (where no step checks for one, and the return check's jump finds it).
+// throw and its drop (where no step checks for one, and the return check's jump finds it). In the
+// body, a condition's false jump may be followed (TOVIC_TAKEN: the next step stands where it leads),
+// and the local slots made once are removed before the Return.
 template <size_t n> constexpr KAccessorLayout<n> MakeAccessorLayout(const std::array<KFusedStep, n> &steps) {
     KAccessorLayout<n> layout;
     KAccessorPlace place = KAccessorPlace::Site;
     uint32_t siteAt = 0, bodyAt = 0;
     bool pending = false, called = false;
+    int locals = 0;  // 1 while the body's local slots are made, 2 after their removal
     for (size_t k = 0; k < n; ++k) {
         const KFusedStep &step = steps[k];
         const int64_t effect = AccessorStepEffect(step);
         if (effect == kNotAnAccessorStep || (RoutesOnPendingException(step.Op) && pending) ||
             (step.Op == KVMOp::NoExceptionJump && !pending))
             return {};
+        if (step.Taken && (step.Op != KVMOp::E_SLBoolDrf_FalseJump__Remove || place != KAccessorPlace::Body))
+            return {};
+        if (IsBodyLocals(step)) {
+            if (place != KAccessorPlace::Body || locals != (step.Op == KVMOp::PushNulls ? 0 : 1)) return {};
+            ++locals;
+        }
+        if (step.Op == KVMOp::Return && locals == 1) return {};
         if (step.Op == KVMOp::E_Throw) pending = true;
         if (step.Op == KVMOp::Exception_Drop) pending = false;
         layout.Place[k] = place;
@@ -124,6 +147,7 @@ struct KAccessorRun {
     // The run's own context, for the words only rare paths read; the steps read the copy the
     // handler keeps in registers (RunAccessorCall).
     const KRunContext *Run = nullptr;
+    uint32_t Locals = 0;  // the bytes of the body's local slots, while they are made
 };
 
 enum class KAccessorStepEnd : uint8_t {
@@ -133,13 +157,30 @@ enum class KAccessorStepEnd : uint8_t {
 };
 
 // Step `step`, at byte `at` of its place and with SP at `sp` from the start; `callAt` is the
-// Call's offset at the call site and `bodyBytes` the bytes of the body's steps.
-template <KFusedStep step, KAccessorPlace place, uint32_t at, int32_t sp, uint32_t callAt, uint32_t bodyBytes>
+// Call's offset at the call site, `bodyBytes` the bytes of the body's steps and `highest` the most
+// stack bytes the steps push above the start (the body's local slots not counted).
+template <KFusedStep step, KAccessorPlace place, uint32_t at, int32_t sp, uint32_t callAt, uint32_t bodyBytes,
+          int32_t highest>
 TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRunContext &c) {
     constexpr KVMOp op = step.Op;
     const uint8_t *const ip = (place == KAccessorPlace::Site ? s.Site : s.Body) + at;
     uint8_t *const top = s.SP + sp;
-    if constexpr (IsOperandStep<step>()) {
+    if constexpr (IsBodyLocals(step) && op == KVMOp::PushNulls) {
+        // The slots, and the room for them and for what the steps after them push; the start
+        // moves on by their length until their removal.
+        const uint32_t length = ReadU32(ip + KVMOp_PushNulls::Length);
+        if (TOVIC_UNLIKELY(length > kMostBodyLocalBytes ||
+                           reinterpret_cast<uintptr_t>(top) + length + (highest - sp) >
+                               reinterpret_cast<uintptr_t>(c.StackLimit)))
+            return KAccessorStepEnd::Stop;
+        std::memset(top, 0, length);
+        s.SP += length;
+        s.Locals = length;
+    } else if constexpr (IsBodyLocals(step)) {
+        // Their removal, of the length they were made with (any other is the handler's).
+        if (TOVIC_UNLIKELY(ReadU32(ip + KVMOp_Remove::Length) != s.Locals)) return KAccessorStepEnd::Stop;
+        s.SP -= s.Locals;
+    } else if constexpr (IsOperandStep<step>()) {
         if (!RunOperandStep<step>(ip, top, s.BP, s.DP, c)) return KAccessorStepEnd::Stop;
     } else if constexpr (op == KVMOp::E_DPDrfNN_Off_SetDP || op == KVMOp::E_DPDrfNN_Push ||
                          op == KVMOp::E_DPDrfNN_PushRef) {
@@ -169,6 +210,13 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         WriteU32(top - 4, 1);
     } else if constexpr (op == KVMOp::SLBoolDrf_FalseJump__Remove) {
         if (TOVIC_UNLIKELY(ReadU32(top - 4) == 0)) return KAccessorStepEnd::Stop;
+    } else if constexpr (op == KVMOp::E_SLBoolDrf_FalseJump__Remove && step.Taken) {
+        // A condition in the body whose false branch the row holds: a false one jumps and the
+        // steps go on where it leads (RunAccessorSteps); a true one takes the branch the row does
+        // not hold, which the loop runs from the jump on.
+        if (ReadU32(top - 4) != 0) return KAccessorStepEnd::Stop;
+        s.Exit = FalseJumpTarget<op>(ip);
+        return KAccessorStepEnd::Left;
     } else if constexpr (op == KVMOp::E_SLBoolDrf_FalseJump__Remove) {
         // A condition after the call: a false one jumps, and the run ends where it leads (no
         // exception is pending outside the return object's throw and drop).
@@ -208,6 +256,8 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         if (s.DP != 0) AddReference(c, s.DP);
     } else if constexpr (OperatorShapeOf(op).Kind == KOperatorKind::Unary) {
         OperateAt<op>(top);
+    } else if constexpr (RegisterStepKindOf(op) == KRegisterStepKind::Increment) {
+        IncrementAtDP<op>(ip, s.DP, c);
     } else if constexpr (op == KVMOp::E_SL_SafeRefRemove_1) {
         // A count that is not the last goes down by one and both halves are skipped; the last one
         // (a destructor to run), or an object whose constructor never ran, is the handler's.
@@ -246,10 +296,21 @@ TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunC
         leave(s.Site + kLayout.SiteBytes, kLayout.Sp[k]);
         return true;
     } else {
-        const KAccessorStepEnd end =
-            RunAccessorStep<kSteps[k], kLayout.Place[k], kLayout.At[k], kLayout.Sp[k], kLayout.CallAt, kLayout.BodyBytes>(
-                s, c);
+        const KAccessorStepEnd end = RunAccessorStep<kSteps[k], kLayout.Place[k], kLayout.At[k], kLayout.Sp[k],
+                                                     kLayout.CallAt, kLayout.BodyBytes, kLayout.Highest>(s, c);
         if (TOVIC_LIKELY(end == KAccessorStepEnd::Next)) return RunAccessorSteps<k + 1, steps...>(s, r, c);
+        if constexpr (kSteps[k].Taken) {
+            // The body's next step stands where the jump led, with the rest of the body's steps
+            // in the code after it: the steps after it count on from there.
+            constexpr uint32_t kRest = kLayout.BodyBytes - kLayout.At[k + 1];
+            if (TOVIC_LIKELY(end == KAccessorStepEnd::Left &&
+                             static_cast<uintptr_t>(s.Exit - c.CodeBegin) <= c.CodeSize - kRest)) {
+                s.Body = s.Exit - kLayout.At[k + 1];
+                return RunAccessorSteps<k + 1, steps...>(s, r, c);
+            }
+            leave(s.Body + kLayout.At[k], kLayout.Sp[k]);
+            return false;
+        }
         if (end == KAccessorStepEnd::Left) {
             leave(s.Exit, kLayout.Sp[k + 1]);
             return true;

@@ -131,6 +131,21 @@ template <KOperatorFamily family, size_t k = 0> TOVIC_ALWAYS_INLINE void Operate
     }
 }
 
+// `++`, `--`, `+= constant` or `-= constant` of the int or double at DP (the instruction `op` at `ip`).
+template <KVMOp op> TOVIC_ALWAYS_INLINE void IncrementAtDP(const uint8_t *ip, uint32_t dp, const KRunContext &c) {
+    uint8_t *variable = Host(c, dp);
+    if constexpr (op == KVMOp::DPDrf_DoubleInc || op == KVMOp::DPDrf_DoubleDec) {
+        WriteF64(variable, ReadF64(variable) + (op == KVMOp::DPDrf_DoubleInc ? 1.0 : -1.0));
+    } else {
+        int32_t amount = 1;
+        if constexpr (op == KVMOp::DPDrf_IntDec) amount = -1;
+        if constexpr (op == KVMOp::DPDrf_IntAddValue) amount = ReadI32(ip + KVMOp_DPDrf_IntAddValue::Value);
+        if constexpr (op == KVMOp::DPDrf_IntSubtractValue)
+            amount = IntNegate(ReadI32(ip + KVMOp_DPDrf_IntSubtractValue::Value));
+        WriteI32(variable, IntAdd(ReadI32(variable), amount));
+    }
+}
+
 // The steps that push an operand or set DP (IsOperandOp) and the operators of a family, run alike
 // by a row in registers and by an accessor call (AccessorOps.h): `ip` is the instruction, `top` the
 // stack top before it. False where the instruction would fail, which its own handler is then to run.
@@ -215,17 +230,7 @@ TOVIC_ALWAYS_INLINE KRowStep RunRegisterStep(KRowRun &s, const KRunContext &c) {
         if (TOVIC_UNLIKELY(!InMachineMemory(target, length))) return KRowStep::Stop;
         CopyValue(Host(c, target), Host(c, source), length);
     } else if constexpr (kind == Increment) {
-        uint8_t *variable = Host(c, s.DP);
-        if constexpr (op == KVMOp::DPDrf_DoubleInc || op == KVMOp::DPDrf_DoubleDec) {
-            WriteF64(variable, ReadF64(variable) + (op == KVMOp::DPDrf_DoubleInc ? 1.0 : -1.0));
-        } else {
-            int32_t amount = 1;
-            if constexpr (op == KVMOp::DPDrf_IntDec) amount = -1;
-            if constexpr (op == KVMOp::DPDrf_IntAddValue) amount = ReadI32(ip + KVMOp_DPDrf_IntAddValue::Value);
-            if constexpr (op == KVMOp::DPDrf_IntSubtractValue)
-                amount = IntNegate(ReadI32(ip + KVMOp_DPDrf_IntSubtractValue::Value));
-            WriteI32(variable, IntAdd(ReadI32(variable), amount));
-        }
+        IncrementAtDP<op>(ip, s.DP, c);
     } else if constexpr (kind == FalseJump) {
         if (ReadU32(top - 4) != 0) return KRowStep::Next;
         s.Exit = FalseJumpTarget<op>(ip);
