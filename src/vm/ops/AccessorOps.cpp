@@ -1,4 +1,5 @@
 #include "vm/ops/AccessorOps.h"
+#include "vm/ops/RowsApart.h"
 
 // Each row's handler, made from its steps: a function of its own, so that the run loop's
 // translation unit does not grow with the rows.
@@ -16,7 +17,7 @@ using enum KVMOp;
     bool RunAccessor_##name(uint8_t *ip, uint8_t *sp, uint32_t bp, uint32_t dp, const KRunContext &c, KRegs &out) {    \
         KRegs r{ip, sp, bp, dp, 0};                                                                                    \
         const bool done = tovic_accessor_rows::name(r, c);                                                             \
-        out = r;                                                                                                       \
+        HandBackRegs(out, r);                                                                                          \
         return done;                                                                                                   \
     }
 #include "vm/AccessorCalls.def"

@@ -365,8 +365,6 @@ constexpr bool RunsInTheLoop(KAccessorCall call) {
 using KAccessorHandler = bool (*)(uint8_t *ip, uint8_t *sp, uint32_t bp, uint32_t dp, const KRunContext &c, KRegs &out);
 template <KAccessorHandler handler> bool RunAccessorOnCopy(KRegs &r, const KRunContext &c) {
     if (TOVIC_UNLIKELY(r.Exception != 0)) return false;
-    KRegs out;
-    const bool done = handler(r.IP, r.SP, r.BP, r.DP, c, out);
-    r = out;
-    return done;
+    // The handler hands the registers back into the copy itself (HandBackRegs, RowsApart.h).
+    return handler(r.IP, r.SP, r.BP, r.DP, c, r);
 }

@@ -17,8 +17,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "vm/Interpreter.h"
 #include "vm/Translator.h"
@@ -67,6 +69,20 @@ using KRowsApart = std::array<KRowApart, kFusedOpCount + kAccessorCallCount>;
 extern const KRowsApart kRowsApart0, kRowsApart1, kRowsApart2, kRowsApart3;
 inline constexpr const KRowsApart *kRowsApart[kRowUnitCount] = {&kRowsApart0, &kRowsApart1, &kRowsApart2,
                                                                 &kRowsApart3};
+
+// A row on a copy hands the registers back into it as two 16-byte words: the loop reads the copy
+// back that way, and a wide read of words just written one by one cannot be forwarded from the
+// stores still in flight (the processor stalls a dozen cycles on each).
+TOVIC_ALWAYS_INLINE void HandBackRegs(KRegs &copy, const KRegs &r) {
+    static_assert(std::endian::native == std::endian::little && sizeof(KRegs) == 32 && offsetof(KRegs, SP) == 8 &&
+                      offsetof(KRegs, BP) == 16 && offsetof(KRegs, DP) == 20 && offsetof(KRegs, Exception) == 24,
+                  "the registers as two pairs of 8-byte words");
+    using KWordPair = uint64_t __attribute__((vector_size(16)));
+    const KWordPair low = {reinterpret_cast<uint64_t>(r.IP), reinterpret_cast<uint64_t>(r.SP)};
+    const KWordPair high = {uint64_t{r.BP} | uint64_t{r.DP} << 32, uint64_t{r.Exception}};
+    std::memcpy(&copy, &low, sizeof low);
+    std::memcpy(reinterpret_cast<uint8_t *>(&copy) + sizeof low, &high, sizeof high);
+}
 
 // The loop's registers with the IP, SP and DP a row in registers left; false where it stopped.
 TOVIC_ALWAYS_INLINE bool TakeRowExit(KRegs &r, const KRowExit &exit) {

@@ -25,10 +25,10 @@ template <KFusedStep... steps> bool RunOnCopy(KRegs &copy, const KRunContext &c)
     KRegs r = copy;
     try {
         const bool done = ExecSequence<steps...>(r, c);
-        copy = r;
+        HandBackRegs(copy, r);
         return done;
     } catch (...) {
-        copy = r;
+        HandBackRegs(copy, r);
         throw;
     }
 }
