@@ -70,7 +70,9 @@ TOVIC_ALWAYS_INLINE bool RunRowApart(KRegs &r, const KRunContext &c, uint32_t op
         if (TOVIC_UNLIKELY(r.Exception != 0)) return false;  // the instructions run one by one
         return TakeRowExit(r, apart.InRegisters(r.IP, r.SP, r.BP, r.DP, c));
     }
-    KRegs copy = r;
+    // Filled word by word from the loop's registers (a copy of the whole struct read them back as
+    // 16-byte words just after writing them one by one, which stalled: see HandBackRegs).
+    KRegs copy{r.IP, r.SP, r.BP, r.DP, r.Exception};
     bool done = false;
     try {
         done = apart.OnCopy(copy, c);
