@@ -75,6 +75,7 @@ std::string NameOf(const KShape &s) {
 constexpr int32_t kObjectLocal = 0, kObjectHolderLocal = 4, kIndexLocal = 8, kIntLocal = 12, kDoubleLocal = 16,
                   kItemsLocal = 24, kBelowObjectLocal = 32;
 constexpr uint32_t kLocals = 48;
+constexpr uint32_t kDirtyWords = 32;
 constexpr int32_t kIndex = 1;
 // The object: its pointer field (to a block of ints or doubles), an int field, a double field, and
 // an add's count and capacity (kCount, and 8 or in a full block kCount).
@@ -589,6 +590,10 @@ KCallProgram BuildCall(const KShape &s, KMachine m, bool registersFirst) {
     }
     if (m == KMachine::ItemsOutside && s.Kind == KKind::TextUnit) SetLocal(b, kIndexLocal, 0x48000000);
     if (m == KMachine::ExceptionPending) EmitPendingException(b, pending);
+    // Words of no zero byte above the stack top, where the call's frame and slots will lie: a slot
+    // a step leaves unwritten shows.
+    for (uint32_t k = 0; k < kDirtyWords; ++k) b.Op(Op::PushInt).I32(0x5A5A5A5A);
+    b.Op(Op::Remove).U32(4 * kDirtyWords);
     if (m == KMachine::OneWordOfRoom)
         b.Op(Op::Push).U32(kStackCapacity - 16 - kLocals - 4);
     const KLabel site = b.NewLabel();
@@ -663,8 +668,10 @@ std::vector<KShape> AllShapes() {
             }
         }
     }
-    // More local slots than a body makes in place: the loop makes them and runs the rest.
-    shapes.push_back({KKind::Add, 4, KObjectForm::Local, KOperandForm::Local, KOperandForm::Local, 2048});
+    // Local slots of three and five words (zeroed word by word, and at once), and more than a body
+    // makes in place: the loop makes them and runs the rest.
+    for (const uint32_t locals : {12u, 20u, 2048u})
+        shapes.push_back({KKind::Add, 4, KObjectForm::Local, KOperandForm::Local, KOperandForm::Local, locals});
     return shapes;
 }
 

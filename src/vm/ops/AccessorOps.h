@@ -135,6 +135,15 @@ template <size_t n> constexpr KAccessorLayout<n> MakeAccessorLayout(const std::a
 
 // ---- The steps ----------------------------------------------------------------------------------
 
+// A body's local slots zeroed: the few words of most bodies one store each (a string instruction
+// for so few bytes costs more than the whole call), any others at once.
+TOVIC_ALWAYS_INLINE void ZeroLocalSlots(uint8_t *at, uint32_t length) {
+    if (TOVIC_UNLIKELY(length > 16 || length % 4 != 0)) return void(std::memset(at, 0, length));
+    if (length >= 8) WriteAs<uint64_t>(at, 0);
+    if (length == 16) WriteAs<uint64_t>(at + 8, 0);
+    if (length % 8 != 0) WriteU32(at + length - 4, 0);
+}
+
 // A run's registers as its steps leave them, and where its code lies.
 struct KAccessorRun {
     const uint8_t *Site;           // the call site's first instruction
@@ -173,7 +182,7 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
                            reinterpret_cast<uintptr_t>(top) + length + (highest - sp) >
                                reinterpret_cast<uintptr_t>(c.StackLimit)))
             return KAccessorStepEnd::Stop;
-        std::memset(top, 0, length);
+        ZeroLocalSlots(top, length);
         s.SP += length;
         s.Locals = length;
     } else if constexpr (IsBodyLocals(step)) {
