@@ -144,6 +144,11 @@ TOVIC_ALWAYS_INLINE void ZeroLocalSlots(uint8_t *at, uint32_t length) {
     if (length % 8 != 0) WriteU32(at + length - 4, 0);
 }
 
+// Do the `bytes` bytes from `at` lie in the code? (The steps there read their operands.)
+TOVIC_ALWAYS_INLINE bool CodeHolds(const KRunContext &c, const uint8_t *at, uint32_t bytes) {
+    return static_cast<uintptr_t>(at - c.CodeBegin) <= c.CodeSize - bytes;
+}
+
 // A run's registers as its steps leave them, and where its code lies.
 struct KAccessorRun {
     const uint8_t *Site;           // the call site's first instruction
@@ -240,8 +245,7 @@ TOVIC_ALWAYS_INLINE KAccessorStepEnd RunAccessorStep(KAccessorRun &s, const KRun
         // One comparison: the row is placed only where its body lies in the code, so the code
         // holds at least its bytes.
         const uint8_t *const body = ip + ReadI32(ip + KVMOp_Call::AssemblyDelta);
-        if (TOVIC_UNLIKELY(static_cast<uintptr_t>(body - c.CodeBegin) > c.CodeSize - bodyBytes))
-            return KAccessorStepEnd::Stop;
+        if (TOVIC_UNLIKELY(!CodeHolds(c, body, bodyBytes))) return KAccessorStepEnd::Stop;
         WriteU32(top, Addr(ip) + KVMOp_Call::OpLength);
         WriteU32(top + 4, s.BP);
         s.BP = Addr(top + 8);
@@ -311,9 +315,8 @@ TOVIC_ALWAYS_INLINE bool RunAccessorSteps(KAccessorRun &s, KRegs &r, const KRunC
         if constexpr (kSteps[k].Taken) {
             // The body's next step stands where the jump led, with the rest of the body's steps
             // in the code after it: the steps after it count on from there.
-            constexpr uint32_t kRest = kLayout.BodyBytes - kLayout.At[k + 1];
             if (TOVIC_LIKELY(end == KAccessorStepEnd::Left &&
-                             static_cast<uintptr_t>(s.Exit - c.CodeBegin) <= c.CodeSize - kRest)) {
+                             CodeHolds(c, s.Exit, kLayout.BodyBytes - kLayout.At[k + 1]))) {
                 s.Body = s.Exit - kLayout.At[k + 1];
                 return RunAccessorSteps<k + 1, steps...>(s, r, c);
             }
